@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for HM_FUZZ_SECONDS (default 30)
+# on a copy of its seed corpus. Fails on the first crash, leak or sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${HM_FUZZ_SECONDS:-30}
+ls fuzz/*.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DHM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/fuzz -j "$(nproc)"
+
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen
+for src in fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  work=$(mktemp -d)
+  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
+  echo "fuzzing $name for ${seconds}s"
+  ./build/fuzz/fuzz/fuzz_"$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+      -print_final_stats=0 "$work" 2>&1 | tail -n 5
+  rc=${PIPESTATUS[0]}
+  rm -rf "$work"
+  if [ "$rc" -ne 0 ]; then
+    echo "fuzzer $name failed (exit $rc)"
+    exit "$rc"
+  fi
+done
+echo "fuzzing: all targets ran without a crash"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds an optimised Hushmark and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup-debian.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_TESTS=OFF
+cmake --build build/release -j "$(nproc)"
+
+if [ -x build/release/src/app/hushmark ]; then
+  exec build/release/src/app/hushmark "$@"
+fi
+# Until the window exists: protect standard input on the command line.
+exec build/release/tools/hm_protect "$@"

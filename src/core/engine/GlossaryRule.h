@@ -1,0 +1,32 @@
+// One user glossary rule: the aliases of a person, organization or project and how
+// they are replaced.
+#pragma once
+
+#include "engine/Uuid.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark {
+
+enum class ReplacementMode { code, tag, mask };
+
+inline constexpr ReplacementMode kAllReplacementModes[] = {
+    ReplacementMode::code, ReplacementMode::tag, ReplacementMode::mask};
+
+std::string_view rawValue(ReplacementMode mode);
+std::optional<ReplacementMode> replacementModeFromRaw(std::string_view raw);
+
+struct GlossaryRule {
+    Uuid id;
+    std::vector<std::u16string> aliases;
+    ReplacementMode mode = ReplacementMode::code;
+    std::u16string replacement;  // code name (code mode) or source of the tag label (tag mode)
+    bool isEnabled = true;
+
+    friend bool operator==(const GlossaryRule&, const GlossaryRule&) = default;
+};
+
+} // namespace hushmark

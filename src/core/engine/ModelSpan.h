@@ -1,0 +1,16 @@
+// One span reported by a local model; the engine checks it before use.
+#pragma once
+
+#include "engine/Category.h"
+#include "engine/TextRange.h"
+
+namespace hushmark {
+
+struct ModelSpan {
+    TextRange range;
+    Category category = Category::person;
+
+    friend bool operator==(const ModelSpan&, const ModelSpan&) = default;
+};
+
+} // namespace hushmark

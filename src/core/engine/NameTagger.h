@@ -1,0 +1,45 @@
+// Finds the names of people, places and organizations in English and German text.
+// An interface so that tests inject fakes with fixed ranges; builtIn() is the shipped
+// tagger. Contract: ranges in text order, never overlapping, never across a line
+// break, on word boundaries. Never fails.
+#pragma once
+
+#include "engine/TextRange.h"
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace hushmark {
+
+enum class NameKind { person, organization, place };
+enum class Language { en, de };
+
+struct NamedToken {
+    TextRange range;
+    NameKind kind = NameKind::person;
+    friend bool operator==(const NamedToken&, const NamedToken&) = default;
+};
+
+// The dominant language of one line of the text (the range excludes its terminator).
+struct LanguageHint {
+    TextRange line;
+    Language language = Language::en;
+};
+
+class NameTagger {
+public:
+    virtual ~NameTagger() = default;
+    virtual std::vector<NamedToken> tag(std::u16string_view text,
+                                        std::span<const LanguageHint> hints = {}) const = 0;
+
+    static const NameTagger& builtIn();
+};
+
+namespace LanguageRecognition {
+// English or German when the text is recognisably one of them; none otherwise.
+std::optional<Language> dominant(std::u16string_view text);
+}
+
+} // namespace hushmark

@@ -1,0 +1,16 @@
+// The built-in detectors: links, e-mail, postal addresses, cards, identification
+// numbers, dates, phone numbers, person names and organizations.
+#pragma once
+
+#include "engine/NameTagger.h"
+#include "engine/RedactionCandidate.h"
+
+#include <string_view>
+#include <vector>
+
+namespace hushmark::RedactionDetectors {
+
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled,
+                                     const NameTagger& tagger);
+
+} // namespace hushmark::RedactionDetectors

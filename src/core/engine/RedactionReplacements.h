@@ -1,0 +1,65 @@
+// Decides the token that replaces each selected match while one text is protected
+// (numbered tag, code name, "[REDACTED]", "[SECRET]") and keeps what makes it
+// reversible: the restore map and the warnings about code names that are not.
+#pragma once
+
+#include "engine/GlossaryRule.h"
+#include "engine/RedactionCandidate.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace hushmark {
+
+inline constexpr std::u16string_view kRedactedMask = u"[REDACTED]";
+inline constexpr std::u16string_view kSecretMask = u"[SECRET]";
+
+class RedactionReplacements {
+public:
+    // `source` is the text being protected; its tag-shaped texts and the code names of
+    // code-mode rules are reserved.
+    RedactionReplacements(std::u16string_view source, const std::vector<GlossaryRule>& rules);
+
+    // The token for one selected match, whose text is `original`, inserted at
+    // `outputPosition` in the output.
+    std::u16string token(const RedactionCandidate& candidate, std::u16string_view original,
+                         int32_t outputPosition);
+
+    // Moves each trustworthy code name into the restore map, warns about the others.
+    void checkCodes(std::u16string_view output);
+
+    // The label of an automatic category: "ID" for identifier, else the raw value upper-cased.
+    static std::u16string label(Category category);
+
+    std::map<std::u16string, std::u16string, std::less<>>& mapping() { return mapping_; }
+    std::vector<std::u16string>& warnings() { return warnings_; }
+
+private:
+    struct CodeUse {
+        std::u16string original;
+        bool hasOriginal = false;
+        bool hasDifferentOriginals = false;
+        std::set<TextRange> outputRanges;
+    };
+    struct CodeOrder {
+        bool operator()(const std::u16string& a, const std::u16string& b) const;
+    };
+
+    std::u16string tag(std::u16string_view original, const std::u16string& label);
+    std::u16string rememberCode(const GlossaryRule& rule, std::u16string_view original,
+                                int32_t outputPosition);
+
+    std::unordered_set<std::u16string> reserved_;
+    std::unordered_map<std::u16string, int32_t> nextNumber_;
+    std::map<std::pair<std::u16string, std::u16string>, std::u16string> tags_;  // (original, label)
+    std::map<std::u16string, CodeUse, CodeOrder> codes_;
+    std::map<std::u16string, std::u16string, std::less<>> mapping_;
+    std::vector<std::u16string> warnings_;
+};
+
+} // namespace hushmark

@@ -1,0 +1,28 @@
+// Turns an input text into a Protection: gathers candidates from every detector the
+// preferences switch on, merges overlapping secrets, selects one non-overlapping set
+// by priority, drops allowlisted matches and rebuilds the text with tokens.
+#pragma once
+
+#include "engine/CustomFormat.h"
+#include "engine/GlossaryRule.h"
+#include "engine/ModelSpan.h"
+#include "engine/NameTagger.h"
+#include "engine/Protection.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::Redactor {
+
+// Never fails and sets no length limit; callers refuse texts over the text limit.
+Protection protect(std::u16string_view text,
+                   const std::vector<GlossaryRule>& rules,
+                   CategorySet enabled,
+                   const std::vector<std::u16string>& allowlist,
+                   const std::vector<ModelSpan>& extra,
+                   const std::vector<CustomFormat>& formats,
+                   bool strict,
+                   const NameTagger& tagger = NameTagger::builtIn());
+
+} // namespace hushmark::Redactor

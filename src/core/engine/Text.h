@@ -1,0 +1,114 @@
+// Text helpers shared by the engine's detectors: grapheme clusters, the word-boundary
+// rule, white space, case mapping, tag labels, UTF-8 conversion and running built-in
+// ICU patterns. Internal to the engine and its tests; ICU types appear only here.
+#pragma once
+
+#include "engine/TextRange.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hushmark::text {
+
+// A read-only ICU view of the text (no copy). The text must outlive the view and
+// every matcher or iterator set on it.
+inline icu::UnicodeString alias(std::u16string_view text)
+{
+    return icu::UnicodeString(false, text.data(), int32_t(text.size()));
+}
+
+[[noreturn]] void fatal(const char* message);
+
+// Grapheme clusters (ICU extended grapheme clusters) of one text. Not thread-safe;
+// make one per call.
+class Graphemes {
+public:
+    explicit Graphemes(std::u16string_view text);
+    Graphemes(const Graphemes&) = delete;
+    Graphemes& operator=(const Graphemes&) = delete;
+
+    // The cluster that contains the code unit at pos (0 <= pos < length).
+    TextRange clusterAt(int32_t pos) const;
+    bool isBoundary(int32_t pos) const;
+    // Neither starts nor ends inside a cluster.
+    bool isAligned(TextRange range) const { return isBoundary(range.location) && isBoundary(range.end()); }
+    // The smallest run of whole clusters covering the range.
+    TextRange widen(TextRange range) const;
+
+private:
+    std::u16string_view text_;
+    icu::UnicodeString alias_;
+    std::unique_ptr<icu::BreakIterator> it_;
+};
+
+// Letter, mark or number by general category (L, M, N) — not ICU's \w.
+bool isWordScalar(UChar32 c);
+// The White_Space property (newlines included; no-break spaces included).
+bool isWhiteSpace(UChar32 c);
+
+// The cluster containing pos holds "_" or a scalar of category L, M or N.
+bool touchesWord(std::u16string_view text, const Graphemes& g, int32_t pos);
+// Neither the cluster before the range nor the one after it touches a word.
+bool standsAsWord(std::u16string_view text, const Graphemes& g, TextRange range);
+
+// Trimmed of White_Space at both ends.
+std::u16string_view trim(std::u16string_view s);
+// The range trimmed of White_Space at both ends; none when it is all white space.
+std::optional<TextRange> contentRange(std::u16string_view text, TextRange range);
+
+inline std::u16string_view slice(std::u16string_view text, TextRange r)
+{
+    return text.substr(size_t(r.location), size_t(r.length));
+}
+
+// Full case mappings in the root locale (ß -> SS), and default case folding.
+std::u16string upper(std::u16string_view s);
+std::u16string lower(std::u16string_view s);
+std::u16string foldCase(std::u16string_view s);
+
+// Canonical composition, used for allowlist membership only.
+std::u16string nfc(std::u16string_view s);
+
+// Orders by code point (not by UTF-16 code unit).
+bool codePointLess(std::u16string_view a, std::u16string_view b);
+
+// Lone surrogates become U+FFFD; invalid UTF-8 becomes U+FFFD.
+std::string toUtf8(std::u16string_view s);
+std::u16string fromUtf8(std::string_view s);
+
+// The label of a tag-mode rule: upper-cased, split at every character that is not a
+// letter, mark or number, pieces joined by "_"; "GLOSSARY" when nothing is left.
+std::u16string tagLabel(std::u16string_view replacement);
+
+// "\[[\p{L}\p{M}\p{N}_]+_[0-9]+\]", compiled once.
+const icu::RegexPattern& numberedTagPattern();
+// The tag pattern's first match covers the whole text.
+bool isTagShaped(std::u16string_view s);
+
+// Compiles a built-in pattern (flags inline, no options); a failure stops the program.
+std::unique_ptr<icu::RegexPattern> compileBuiltin(std::u16string_view pattern);
+
+// Calls fn for every match of the pattern in the text, in order. An ICU error while
+// matching (stack or time limit) ends the enumeration quietly, keeping earlier hits.
+// Return false from fn to stop early.
+void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text,
+                  const std::function<bool(icu::RegexMatcher&)>& fn);
+
+// Group g's range in the last match; none when the group did not take part.
+std::optional<TextRange> groupRange(icu::RegexMatcher& m, int32_t g = 0);
+
+// Literal case-sensitive occurrences of `needle` that pass `accept`; after an accepted
+// occurrence the search resumes at its end, after a rejected one at the end of the
+// cluster at its start.
+std::vector<TextRange> literalOccurrences(std::u16string_view text, const Graphemes& g,
+                                          std::u16string_view needle,
+                                          const std::function<bool(TextRange)>& accept);
+
+} // namespace hushmark::text
