@@ -68,6 +68,16 @@ std::optional<Kind> failureOf(std::string_view content, const Preferences& curre
     }
 }
 
+std::string sentenceOf(std::string_view content, const Preferences& current = {})
+{
+    try {
+        RulePack::mergingContent(content, current);
+        return "";
+    } catch (const RulePack::Failure& f) {
+        return f.what();
+    }
+}
+
 Preferences current()
 {
     Preferences p;
@@ -182,11 +192,7 @@ TEST(RulePack, Versions)
         {"version true", file(R"("version":true)"), Kind::invalidFormat},
     };
     for (const auto& c : cases) EXPECT_EQ(failureOf(c.content), c.expected) << c.what;
-    try {
-        RulePack::mergingContent(file(R"("version":3)"), {});
-    } catch (const RulePack::Failure& f) {
-        EXPECT_STREQ(f.what(), "This rule file requires a different version of Hushmark.");
-    }
+    EXPECT_EQ(sentenceOf(file(R"("version":3)")), "This rule file requires a different version of Hushmark.");
 }
 
 TEST(RulePack, HostileOrDamagedContentIsAnInvalidFile)
@@ -260,6 +266,11 @@ TEST(RulePack, RuleValidation)
         {"alias twice by case folding", {rule(1, {u"Stra\u00dfe", u"STRASSE"})}, Kind::duplicateAlias},
     };
     for (const auto& c : cases) EXPECT_EQ(failureOf(ruleFile(c.rules, {})), c.expected) << c.what;
+
+    EXPECT_EQ(sentenceOf(ruleFile({rule(1, {u"a"}), rule(1, {u"b"})}, {})),
+              "More than one glossary rule uses the same ID.");
+    EXPECT_EQ(sentenceOf(ruleFile({rule(1, {u"a", u"A"})}, {})), "A glossary alias appears more than once.");
+    EXPECT_EQ(sentenceOf(ruleFile({rule(1, {u"a,b"})}, {})), "A glossary rule contains an invalid alias or replacement.");
 }
 
 TEST(RulePack, Limits)
@@ -281,11 +292,7 @@ TEST(RulePack, Limits)
     wide.push_back(rule(99, {u"one more"}));
     EXPECT_EQ(failureOf(ruleFile(wide, {})), Kind::tooManyRules);
 
-    try {
-        RulePack::mergingContent(ruleFile(wide, {}), {});
-    } catch (const RulePack::Failure& f) {
-        EXPECT_STREQ(f.what(), "The glossary can contain up to 512 rules and 4,096 aliases.");
-    }
+    EXPECT_EQ(sentenceOf(ruleFile(wide, {})), "The glossary can contain up to 512 rules and 4,096 aliases.");
 
     // A huge alias list within 4 MiB fails as a rule, not as a crash.
     EXPECT_EQ(failureOf(ruleFile({rule(1, std::vector<std::u16string>(100'000, u"x"))}, {})), Kind::tooManyRules);
@@ -362,11 +369,7 @@ TEST(RulePack, Conflicts)
             EXPECT_EQ(f.kind(), Kind::conflict) << c.what;
         }
     }
-    try {
-        RulePack::mergingContent(ruleFile(cases[0].rules, {}), p);
-    } catch (const RulePack::Failure& f) {
-        EXPECT_STREQ(f.what(), "The imported glossary conflicts with an existing rule.");
-    }
+    EXPECT_EQ(sentenceOf(ruleFile(cases[0].rules, {}), p), "The imported glossary conflicts with an existing rule.");
 }
 
 TEST(RulePack, MergedListsMustStayWithinLimits)
@@ -381,6 +384,8 @@ TEST(RulePack, MergedListsMustStayWithinLimits)
     Preferences broken;
     broken.rules = {rule(1, {u"Roe, Jane"})};
     EXPECT_EQ(failureOf(ruleFile({}, {}), broken), Kind::invalidRule);
+    // The file's own faults are reported before those of the current rules.
+    EXPECT_EQ(failureOf(ruleFile({rule(5, {u"a"}), rule(5, {u"b"})}, {}), broken), Kind::duplicateRule);
 }
 
 TEST(RulePack, Formats)
