@@ -99,7 +99,7 @@ const Json& require(const Json& object, const char* key)
     return *it;
 }
 
-const Json* optional(const Json& object, const char* key)
+const Json* optionalMember(const Json& object, const char* key)
 {
     if (!object.is_object()) fail(std::string("Expected an object, found ") + typeName(object));
     auto it = object.find(key);

@@ -52,7 +52,7 @@ std::optional<int64_t> wholeNumber(const Json& json);
 // A member that must be present; the value may still be null.
 const Json& require(const Json& object, const char* key);
 // The member, or none when it is absent or null.
-const Json* optional(const Json& object, const char* key);
+const Json* optionalMember(const Json& object, const char* key);
 
 } // namespace EngineJson
 

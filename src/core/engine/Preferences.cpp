@@ -91,7 +91,7 @@ Preferences decodeJson(const Json& root)
     if (!root.is_object()) throw JsonDecodeError("The settings are not a JSON object");
 
     Preferences p;
-    if (const Json* strict = optional(root, "strict")) p.strict = decodeBool(*strict);
+    if (const Json* strict = optionalMember(root, "strict")) p.strict = decodeBool(*strict);
 
     const Json& rules = require(root, "rules");
     if (!rules.is_array()) throw JsonDecodeError("\"rules\" is not an array");
@@ -101,13 +101,13 @@ Preferences decodeJson(const Json& root)
     if (!enabled.is_array()) throw JsonDecodeError("\"enabled\" is not an array");
     for (const auto& category : enabled) p.enabled.insert(decodeCategory(category));
 
-    if (const Json* formats = optional(root, "formats")) {
+    if (const Json* formats = optionalMember(root, "formats")) {
         if (!formats->is_array()) throw JsonDecodeError("\"formats\" is not an array");
         for (const auto& format : *formats) p.formats.push_back(decodeFormat(format));
         if (!CustomFormat::validSet(p.formats)) throw JsonDecodeError("Invalid formats");
     }
 
-    if (const Json* allowlist = optional(root, "allowlist")) p.allowlist = decodeTexts(*allowlist);
+    if (const Json* allowlist = optionalMember(root, "allowlist")) p.allowlist = decodeTexts(*allowlist);
 
     // Older files predate some categories; a user who had everything on gets the new
     // ones on too. A "schema" that is not a whole number counts as no schema.
