@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -248,6 +250,147 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
     return {s, e - s};
 }
 
+// Scanning `assignments` or `urls` from every word start is most of the detector's cost
+// on large texts; both run only near what every match must hold. An assignment ends at a ":" or "=" that follows a key word, an optional closing
+// quote and blanks, and lies within a run of key characters on one line; so the
+// expression runs only in those windows, which yields exactly the matches of a full scan.
+constexpr std::array<std::u16string_view, 16> kKeyWordEndings = {
+    u"key",    u"password", u"passwd", u"pwd",       u"passphrase", u"passwort",   u"token",
+    u"secret", u"string",   u"url",    u"uri",       u"dsn",        u"signature",  u"credential",
+    u"credentials", u"sessionid"};
+constexpr int32_t kLongestKeyWordEnding = 11;
+
+bool isKeyQuote(char16_t u)
+{
+    return u == u'"' || u == u'\'' || (u >= u'\u2018' && u <= u'\u2019') || (u >= u'\u201C' && u <= u'\u201D');
+}
+
+// Anything a key (with its line-start indent, "export" and quotes) may consist of. Under
+// case-insensitive matching the key's letter classes stay within letters, marks and numbers.
+bool isKeyUnit(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 || c == u'.' ||
+           c == u'_' || c == u'-' || (c <= 0xFFFF && (isBlank(char16_t(c)) || isKeyQuote(char16_t(c))));
+}
+
+// The separator at j follows blanks, an optional quote and letters whose case folding ends
+// in a key word's last word (every key form ends in one; letters that fold to ASCII, such
+// as the long s or the Kelvin sign, are letters too).
+bool endsKeyWord(std::u16string_view text, int32_t j)
+{
+    int32_t i = j;
+    while (i > 0 && isBlank(text[size_t(i - 1)])) --i;
+    if (i > 0 && isKeyQuote(text[size_t(i - 1)])) --i;
+    int32_t start = i;
+    for (int32_t count = 0; start > 0 && count < kLongestKeyWordEnding; ++count) {
+        int32_t k = start;
+        UChar32 c;
+        U16_PREV(text.data(), 0, k, c);
+        if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0) break;
+        start = k;
+    }
+    if (start == i) return false;
+    const std::u16string folded = text::foldCase(text.substr(size_t(start), size_t(i - start)));
+    return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(),
+                       [&](std::u16string_view w) { return folded.ends_with(w); });
+}
+
+// Runs a pattern only in windows that hold every match of it: matches contain an anchor
+// (a position found by a cheap scan), start no earlier than window(anchor).location and
+// end at window(anchor).end() at the latest. A full scan resumes at the end of its last
+// match; so does this, which keeps the matches exactly those of a full scan.
+void forEachMatchNear(const icu::RegexPattern& pattern, std::u16string_view text,
+                      const std::vector<int32_t>& anchors,
+                      const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
+                      const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    if (anchors.empty()) return;
+    const icu::UnicodeString view = text::alias(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    if (U_FAILURE(status) || !m) return;
+    int32_t searched = 0;
+    for (int32_t anchor : anchors) {
+        if (anchor < searched) continue;
+        const TextRange w = window(anchor, searched);
+        status = U_ZERO_ERROR;
+        m->region(w.location, w.end(), status);
+        // Look-behinds and "^" see the text before the window, as in a full scan.
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) continue;
+        fn(*m);
+        searched = m->end(status);
+    }
+}
+
+// The start of the run of units that pass `inRun` and end before `pos`, not before `floor`.
+template <typename Pred>
+int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRun)
+{
+    while (pos > floor) {
+        int32_t k = pos;
+        UChar32 c;
+        U16_PREV(text.data(), 0, k, c);
+        if (!inRun(c)) break;
+        pos = k;
+    }
+    return pos;
+}
+
+void forEachAssignment(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    std::vector<int32_t> separators;
+    for (int32_t j = 0; j < n; ++j)
+        if ((text[size_t(j)] == u':' || text[size_t(j)] == u'=') && endsKeyWord(text, j))
+            separators.push_back(j);
+    forEachMatchNear(assignments(), text, separators,
+                     [&](int32_t j, int32_t searched) {
+                         const int32_t from = runStart(text, j, searched, isKeyUnit);
+                         int32_t to = j + 1;
+                         while (to < n && isBlank(text[size_t(to)])) ++to;
+                         return TextRange{from, to - from};
+                     },
+                     fn);
+}
+
+bool isSchemeUnit(UChar32 c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+           c == u'.' || c == u'-';
+}
+
+// Ends a URL: white space, angle brackets, quotes and the backquote.
+bool endsURL(UChar32 c)
+{
+    return text::isWhiteSpace(c) || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u'`' ||
+           c == u'\u201C' || c == u'\u201D' || c == u'\u2018' || c == u'\u2019';
+}
+
+// A URL match holds "://" right after its scheme and runs to the next unit that ends a URL.
+void forEachURL(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    std::vector<int32_t> marks;
+    for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
+        marks.push_back(int32_t(at));
+    forEachMatchNear(urls(), text, marks,
+                     [&](int32_t j, int32_t searched) {
+                         const int32_t from = runStart(text, j, searched, isSchemeUnit);
+                         int32_t to = j + 3;
+                         while (to < n) {
+                             int32_t k = to;
+                             UChar32 c;
+                             U16_NEXT(text.data(), k, n, c);
+                             if (endsURL(c)) break;
+                             to = k;
+                         }
+                         return TextRange{from, to - from};
+                     },
+                     fn);
+}
+
 bool hasMatch(const icu::RegexPattern& pattern, std::u16string_view text)
 {
     bool found = false;
@@ -367,24 +510,25 @@ std::vector<RedactionCandidate> find(std::u16string_view text)
 
     // The cursor keeps a key word inside a value already taken (say "token" inside a
     // password) from yielding a second, shorter value.
-    auto takeValues = [&](const icu::RegexPattern& pattern, bool alwaysKeepSpaces) {
-        int32_t cursor = 0;
-        text::forEachMatch(pattern, text, [&](icu::RegexMatcher& m) {
-            const auto whole = text::groupRange(m);
-            if (!whole || whole->end() < cursor) return true;
-            const bool keepSpaces = alwaysKeepSpaces || text::groupRange(m, 1).has_value();
-            const TextRange value = valueRange(whole->end(), text, keepSpaces);
-            cursor = value.end();
-            add(value);
-            return true;
-        });
+    int32_t cursor = 0;
+    auto takeValue = [&](icu::RegexMatcher& m, bool keepSpaces) {
+        const auto whole = text::groupRange(m);
+        if (!whole || whole->end() < cursor) return;
+        const TextRange value = valueRange(whole->end(), text, keepSpaces);
+        cursor = value.end();
+        add(value);
     };
-    takeValues(assignments(), false);
-    takeValues(headerAssignments(), true);
-
-    text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
+    forEachAssignment(text, [&](icu::RegexMatcher& m) {
+        takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
+    });
+    cursor = 0;
+    text::forEachMatch(headerAssignments(), text, [&](icu::RegexMatcher& m) {
+        takeValue(m, true);
         return true;
+    });
+
+    forEachURL(text, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
     });
 
     text::forEachMatch(connectionStrings(), text, [&](icu::RegexMatcher& m) {
