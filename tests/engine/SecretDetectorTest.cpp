@@ -286,6 +286,8 @@ TEST(SecretDetectorUrls, CredentialsInAddresses)
         {"https://app.example.com/cb?token&x=1", false},
         {"https://app.example.com/cb?page=2&sort=asc&q=token", false},
         {"https://app.example.com/token=abc", false},
+        {"https://app.example.com/s/eyJhbGciOiJub25lIn0.eyJ4IjoxfQ.c2ln/view", true},
+        {"https://app.example.com/s/npm_FakeFakeFake0", true},
     };
     for (const auto& c : cases) {
         const std::string text = "see " + std::string(c.url) + " now";

@@ -459,9 +459,21 @@ bool isWebhook(std::u16string_view authority, std::u16string_view rest)
     return discord && rest.starts_with(u"/api/") && rest.find(u"/webhooks/") != std::u16string_view::npos;
 }
 
+// Literal pieces without which `knownToken` cannot match (it is case-sensitive); most
+// addresses hold none, which spares a scan per address.
+bool mayHoldKnownToken(std::u16string_view s)
+{
+    static constexpr std::array<std::u16string_view, 19> pieces = {
+        u"gh",   u"github_pat_", u"xox",  u"xapp-", u"gl",   u"pypi-",   u"npm_",  u"hf_",  u"shp", u"sk-",
+        u"k_live_", u"k_test_", u"AKIA", u"ASIA",  u"AIza", u"GOCSPX-", u"ya29.", u"sl.", u"SG."};
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](std::u16string_view p) { return s.find(p) != std::u16string_view::npos; });
+}
+
 bool containsURLSecret(std::u16string_view url)
 {
-    if (hasMatch(knownToken(), url) || hasMatch(jwt(), url)) return true;
+    if (mayHoldKnownToken(url) && hasMatch(knownToken(), url)) return true;
+    if (url.find(u"eyJ") != std::u16string_view::npos && hasMatch(jwt(), url)) return true;
 
     const size_t scheme = url.find(u"://");
     if (scheme == std::u16string_view::npos) return false;
