@@ -210,7 +210,7 @@ TextRange quotedValue(int32_t p, char16_t close, std::u16string_view text)
         }
         ++i;
     }
-    return {p, std::min(i, n) - p};
+    return {p, i - p};
 }
 
 // The value that starts at s. keepSpaces is for keys that open a line: their values may
@@ -251,9 +251,9 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
 }
 
 // Scanning `assignments` or `urls` from every word start is most of the detector's cost
-// on large texts; both run only near what every match must hold. An assignment ends at a ":" or "=" that follows a key word, an optional closing
-// quote and blanks, and lies within a run of key characters on one line; so the
-// expression runs only in those windows, which yields exactly the matches of a full scan.
+// on large texts, so both run only near what each of their matches must hold. An
+// assignment ends at a ":" or "=" that follows a key word, an optional closing quote and
+// blanks, and lies within one run of key characters; a URL holds "://" after its scheme.
 constexpr std::array<std::u16string_view, 16> kKeyWordEndings = {
     u"key",    u"password", u"passwd", u"pwd",       u"passphrase", u"passwort",   u"token",
     u"secret", u"string",   u"url",    u"uri",       u"dsn",        u"signature",  u"credential",
@@ -295,10 +295,11 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
                        [&](std::u16string_view w) { return folded.ends_with(w); });
 }
 
-// Runs a pattern only in windows that hold every match of it: matches contain an anchor
-// (a position found by a cheap scan), start no earlier than window(anchor).location and
-// end at window(anchor).end() at the latest. A full scan resumes at the end of its last
-// match; so does this, which keeps the matches exactly those of a full scan.
+// Runs a pattern only in windows that hold every match of it: each match contains an
+// anchor (found by a cheap scan), starts no earlier than window(anchor).location and ends
+// at window(anchor).end() at the latest. Like a full scan it resumes after its last
+// match, so it yields exactly the matches of a full scan. A window that trips ICU's
+// limits yields nothing, and the next window still runs.
 void forEachMatchNear(const icu::RegexPattern& pattern, std::u16string_view text,
                       const std::vector<int32_t>& anchors,
                       const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
