@@ -1,0 +1,187 @@
+#include "documents/DocumentTextEncoding.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace hushmark::DocumentTextEncoding {
+namespace {
+
+bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+void appendScalar(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out.push_back(char16_t(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(char16_t(0xD800 + (c >> 10)));
+        out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, no encoded surrogates,
+// nothing past U+10FFFF.
+std::optional<std::u16string> decodeUtf8Strict(ByteView b)
+{
+    std::u16string out;
+    out.reserve(b.size());
+    const size_t n = b.size();
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t lead = b[i];
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        int extra;
+        uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
+        char32_t c;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            c = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            c = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return std::nullopt;
+        }
+        if (n - i <= size_t(extra)) return std::nullopt;
+        if (b[i + 1] < low || b[i + 1] > high) return std::nullopt;
+        for (int k = 1; k <= extra; ++k) {
+            const uint8_t t = b[i + k];
+            if ((t & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (t & 0x3F);
+        }
+        appendScalar(out, c);
+        i += size_t(extra) + 1;
+    }
+    return out;
+}
+
+std::optional<std::u16string> decodeUtf16(ByteView b, bool bigEndian)
+{
+    if (b.size() % 2 != 0) return std::nullopt;
+    std::u16string out;
+    out.reserve(b.size() / 2);
+    const size_t n = b.size() / 2;
+    auto unit = [&](size_t k) -> char16_t {
+        const uint8_t x = b[2 * k], y = b[2 * k + 1];
+        return bigEndian ? char16_t(x << 8 | y) : char16_t(y << 8 | x);
+    };
+    for (size_t k = 0; k < n; ++k) {
+        const char16_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (k + 1 == n) return std::nullopt;
+            const char16_t v = unit(k + 1);
+            if (v < 0xDC00 || v > 0xDFFF) return std::nullopt;
+            out.push_back(u);
+            out.push_back(v);
+            ++k;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return std::nullopt;
+        } else {
+            out.push_back(u);
+        }
+    }
+    return out;
+}
+
+std::optional<std::u16string> decodeUtf32(ByteView b, bool bigEndian)
+{
+    if (b.size() % 4 != 0) return std::nullopt;
+    std::u16string out;
+    out.reserve(b.size() / 4);
+    for (size_t i = 0; i < b.size(); i += 4) {
+        const char32_t c = bigEndian
+            ? char32_t(b[i]) << 24 | char32_t(b[i + 1]) << 16 | char32_t(b[i + 2]) << 8 | b[i + 3]
+            : char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 | char32_t(b[i + 1]) << 8 | b[i];
+        if (c > 0x10FFFF || isSurrogate(c)) return std::nullopt;
+        appendScalar(out, c);
+    }
+    return out;
+}
+
+bool startsWith(ByteView b, std::initializer_list<uint8_t> prefix)
+{
+    if (b.size() < prefix.size()) return false;
+    size_t i = 0;
+    for (uint8_t p : prefix)
+        if (b[i++] != p) return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<std::u16string> decode(ByteView bytes)
+{
+    if (startsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return decodeUtf32(bytes.subspan(4), true);
+    if (startsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return decodeUtf32(bytes.subspan(4), false);
+    if (startsWith(bytes, {0xFE, 0xFF})) return decodeUtf16(bytes.subspan(2), true);
+    if (startsWith(bytes, {0xFF, 0xFE})) return decodeUtf16(bytes.subspan(2), false);
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) return decodeUtf8Strict(bytes.subspan(3));
+    return decodeUtf8Strict(bytes);
+}
+
+std::optional<std::u16string> fromUtf8(ByteView bytes) { return decodeUtf8Strict(bytes); }
+
+std::size_t utf8Length(std::u16string_view text)
+{
+    std::size_t total = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t u = text[i];
+        if (u < 0x80) {
+            total += 1;
+        } else if (u < 0x800) {
+            total += 2;
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            total += 4;
+            ++i;
+        } else {
+            total += 3;  // the BMP, or a lone surrogate written as U+FFFD
+        }
+    }
+    return total;
+}
+
+std::string utf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(utf8Length(text));
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | c >> 6));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | c >> 12));
+            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | c >> 18));
+            out.push_back(char(0x80 | (c >> 12 & 0x3F)));
+            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+} // namespace hushmark::DocumentTextEncoding

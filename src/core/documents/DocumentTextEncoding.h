@@ -1,0 +1,28 @@
+// The byte-order-mark decoder shared by plain-text import, Word import and Word export,
+// and the UTF-8 measures that document import applies to decoded text.
+#pragma once
+
+#include "documents/Bytes.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hushmark::DocumentTextEncoding {
+
+// Picks the encoding by the leading byte-order mark (UTF-32 BE/LE, UTF-16 BE/LE, else
+// UTF-8 with an optional EF BB BF) and decodes the rest strictly: a malformed sequence,
+// a lone surrogate, a value past U+10FFFF or a truncated last unit gives no text.
+// Empty input is the empty text.
+std::optional<std::u16string> decode(ByteView bytes);
+
+// Strict UTF-8 without byte-order-mark handling: a leading U+FEFF stays in the text.
+std::optional<std::u16string> fromUtf8(ByteView bytes);
+
+// UTF-8 byte count of the text; a lone surrogate counts as its replacement character.
+std::size_t utf8Length(std::u16string_view text);
+// The text as UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf8(std::u16string_view text);
+
+} // namespace hushmark::DocumentTextEncoding
