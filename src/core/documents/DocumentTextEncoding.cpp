@@ -1,6 +1,7 @@
 #include "documents/DocumentTextEncoding.h"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace hushmark::DocumentTextEncoding {
@@ -20,17 +21,29 @@ void appendScalar(std::u16string& out, char32_t c)
 }
 
 // Well-formed UTF-8 as Unicode defines it: no overlong forms, no encoded surrogates,
-// nothing past U+10FFFF.
-std::optional<std::u16string> decodeUtf8Strict(ByteView b)
+// nothing past U+10FFFF. Writes UTF-16 to out when it is given (room for one unit per
+// byte), and returns the units written, or none when the bytes are not well-formed.
+std::optional<size_t> walkUtf8(ByteView b, char16_t* out)
 {
-    std::u16string out;
-    out.reserve(b.size());
     const size_t n = b.size();
-    size_t i = 0;
+    const uint8_t* p = b.data();
+    size_t i = 0, written = 0;
     while (i < n) {
-        const uint8_t lead = b[i];
+        // Runs of ASCII dominate markup and most prose; take them eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080u) break;
+            if (out)
+                for (int k = 0; k < 8; ++k) out[written + size_t(k)] = p[i + size_t(k)];
+            i += 8;
+            written += 8;
+        }
+        if (i >= n) break;
+        const uint8_t lead = p[i];
         if (lead < 0x80) {
-            out.push_back(lead);
+            if (out) out[written] = lead;
+            ++written;
             ++i;
             continue;
         }
@@ -54,15 +67,33 @@ std::optional<std::u16string> decodeUtf8Strict(ByteView b)
             return std::nullopt;
         }
         if (n - i <= size_t(extra)) return std::nullopt;
-        if (b[i + 1] < low || b[i + 1] > high) return std::nullopt;
+        if (p[i + 1] < low || p[i + 1] > high) return std::nullopt;
         for (int k = 1; k <= extra; ++k) {
-            const uint8_t t = b[i + k];
+            const uint8_t t = p[i + size_t(k)];
             if ((t & 0xC0) != 0x80) return std::nullopt;
             c = (c << 6) | (t & 0x3F);
         }
-        appendScalar(out, c);
+        if (c < 0x10000) {
+            if (out) out[written] = char16_t(c);
+            written += 1;
+        } else {
+            if (out) {
+                out[written] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+                out[written + 1] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
+            written += 2;
+        }
         i += size_t(extra) + 1;
     }
+    return written;
+}
+
+std::optional<std::u16string> decodeUtf8Strict(ByteView b)
+{
+    std::u16string out(b.size(), u'\0');
+    const std::optional<size_t> written = walkUtf8(b, out.data());
+    if (!written) return std::nullopt;
+    out.resize(*written);
     return out;
 }
 
@@ -120,17 +151,32 @@ bool startsWith(ByteView b, std::initializer_list<uint8_t> prefix)
 
 } // namespace
 
+Detected detect(ByteView bytes)
+{
+    if (startsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return {Encoding::utf32BigEndian, 4};
+    if (startsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return {Encoding::utf32LittleEndian, 4};
+    if (startsWith(bytes, {0xFE, 0xFF})) return {Encoding::utf16BigEndian, 2};
+    if (startsWith(bytes, {0xFF, 0xFE})) return {Encoding::utf16LittleEndian, 2};
+    return {Encoding::utf8, startsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3u : 0u};
+}
+
 std::optional<std::u16string> decode(ByteView bytes)
 {
-    if (startsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return decodeUtf32(bytes.subspan(4), true);
-    if (startsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return decodeUtf32(bytes.subspan(4), false);
-    if (startsWith(bytes, {0xFE, 0xFF})) return decodeUtf16(bytes.subspan(2), true);
-    if (startsWith(bytes, {0xFF, 0xFE})) return decodeUtf16(bytes.subspan(2), false);
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) return decodeUtf8Strict(bytes.subspan(3));
-    return decodeUtf8Strict(bytes);
+    const Detected detected = detect(bytes);
+    const ByteView rest = bytes.subspan(detected.markBytes);
+    switch (detected.encoding) {
+    case Encoding::utf32BigEndian: return decodeUtf32(rest, true);
+    case Encoding::utf32LittleEndian: return decodeUtf32(rest, false);
+    case Encoding::utf16BigEndian: return decodeUtf16(rest, true);
+    case Encoding::utf16LittleEndian: return decodeUtf16(rest, false);
+    case Encoding::utf8: return decodeUtf8Strict(rest);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::u16string> fromUtf8(ByteView bytes) { return decodeUtf8Strict(bytes); }
+
+bool isUtf8(ByteView bytes) { return walkUtf8(bytes, nullptr).has_value(); }
 
 std::size_t utf8Length(std::u16string_view text)
 {
@@ -154,31 +200,33 @@ std::size_t utf8Length(std::u16string_view text)
 
 std::string utf8(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(utf8Length(text));
+    std::string out(utf8Length(text), '\0');
+    char* o = out.data();
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
         char32_t c = text[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (isSurrogate(c)) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | c >> 6));
-            out.push_back(char(0x80 | (c & 0x3F)));
+        if (c < 0x800) {
+            *o++ = char(0xC0 | c >> 6);
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | c >> 12));
-            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xE0 | c >> 12);
+            *o++ = char(0x80 | (c >> 6 & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         } else {
-            out.push_back(char(0xF0 | c >> 18));
-            out.push_back(char(0x80 | (c >> 12 & 0x3F)));
-            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *o++ = char(0xF0 | c >> 18);
+            *o++ = char(0x80 | (c >> 12 & 0x3F));
+            *o++ = char(0x80 | (c >> 6 & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
     return out;

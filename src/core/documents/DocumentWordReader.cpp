@@ -7,7 +7,9 @@
 
 #include <expat.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -41,20 +43,35 @@ std::optional<std::string_view> wordLocalName(const XML_Char* qualified)
 // The part as UTF-8 for a parser forced to UTF-8: whatever encoding the declaration
 // names, the byte-order mark decided it, so the declaration is cut. A document type
 // declaration is refused outright: without one no entity can be declared, so nothing
-// can expand or load.
-std::string normalizedXML(ByteView part)
+// can expand or load. A UTF-8 part is only validated and viewed in place (decoding and
+// encoding it again gives the same bytes); other encodings are converted into storage.
+std::string_view normalizedXML(ByteView part, std::string& storage)
 {
-    const std::optional<std::u16string> decoded = DocumentTextEncoding::decode(part);
-    if (!decoded) damaged();
-    std::u16string_view text = *decoded;
-    if (text.find(u'\0') != std::u16string_view::npos) damaged();
-    if (text.find(u"<!DOCTYPE") != std::u16string_view::npos) damaged();
-    if (text.starts_with(u"<?xml") && text.size() > 5 && u_isUWhiteSpace(text[5])) {
-        const size_t close = text.find(u"?>");
-        if (close == std::u16string_view::npos) damaged();
-        text.remove_prefix(close + 2);
+    std::string_view xml;
+    const DocumentTextEncoding::Detected detected = DocumentTextEncoding::detect(part);
+    if (detected.encoding == DocumentTextEncoding::Encoding::utf8) {
+        const ByteView rest = part.subspan(detected.markBytes);
+        if (!DocumentTextEncoding::isUtf8(rest)) damaged();
+        xml = std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size());
+    } else {
+        const std::optional<std::u16string> decoded = DocumentTextEncoding::decode(part);
+        if (!decoded) damaged();
+        storage = DocumentTextEncoding::utf8(*decoded);
+        xml = storage;
     }
-    return DocumentTextEncoding::utf8(text);
+    if (xml.find('\0') != std::string_view::npos) damaged();
+    if (xml.find("<!DOCTYPE") != std::string_view::npos) damaged();
+    if (xml.starts_with("<?xml") && xml.size() > 5) {
+        UChar32 next;
+        int32_t at = 5;
+        U8_NEXT(xml.data(), at, int32_t(std::min<std::size_t>(xml.size(), 16)), next);
+        if (u_isUWhiteSpace(next)) {
+            const std::size_t close = xml.find("?>");
+            if (close == std::string_view::npos) damaged();
+            xml.remove_prefix(close + 2);
+        }
+    }
+    return xml;
 }
 
 // Streams the part once, keeping only counters and the depths of the open runs, so an
@@ -148,7 +165,8 @@ struct ParserFree {
 
 std::u16string bodyText(ByteView documentPart)
 {
-    const std::string xml = normalizedXML(documentPart);
+    std::string storage;
+    const std::string_view xml = normalizedXML(documentPart, storage);
 
     const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", namespaceSeparator));
     if (!parser) damaged();
