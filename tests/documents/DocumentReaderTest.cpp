@@ -1,6 +1,7 @@
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentReader.h"
 #include "documents/DocumentTextEncoding.h"
+#include "engine/Text.h"
 
 #include "ZipBuilder.h"
 
@@ -63,7 +64,7 @@ private:
     fs::path path_;
 };
 
-std::string utf8(const std::u16string& s) { return DocumentTextEncoding::utf8(s); }
+std::string utf8(const std::u16string& s) { return text::toUtf8(s); }
 
 std::optional<Kind> failureOf(const fs::path& file)
 {

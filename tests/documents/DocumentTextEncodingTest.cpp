@@ -53,17 +53,12 @@ TEST(DocumentTextEncoding, DecodesByTheByteOrderMark)
     for (const DecodeCase& c : cases) EXPECT_EQ(DocumentTextEncoding::decode(c.bytes), c.text) << c.what;
 }
 
-TEST(DocumentTextEncoding, MeasuresAndWritesUtf8)
+TEST(DocumentTextEncoding, MeasuresUtf8)
 {
-    const std::u16string text = u"A\u00E4\u20AC\U0001F600";
-    EXPECT_EQ(DocumentTextEncoding::utf8Length(text), 10u);
-    EXPECT_EQ(DocumentTextEncoding::utf8(text), "A\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80");
-    const std::u16string lone = {u'a', char16_t(0xD800), u'b'};
-    EXPECT_EQ(DocumentTextEncoding::utf8(lone), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(DocumentTextEncoding::utf8Length(lone), 5u);
-    // fromUtf8 keeps a leading U+FEFF that decode would take for a mark.
-    const Bytes marked = {0xEF, 0xBB, 0xBF, 'x'};
-    EXPECT_EQ(DocumentTextEncoding::fromUtf8(marked), u"\uFEFFx");
+    EXPECT_EQ(DocumentTextEncoding::utf8Length(u"A\u00E4\u20AC\U0001F600"), 10u);
+    EXPECT_EQ(DocumentTextEncoding::utf8Length(std::u16string{u'a', char16_t(0xD800), u'b'}), 5u);
+    EXPECT_TRUE(DocumentTextEncoding::isUtf8(Bytes{0xEF, 0xBB, 0xBF, 'x', 0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_FALSE(DocumentTextEncoding::isUtf8(Bytes{'x', 0xED, 0xA0, 0x80}));
 }
 
 } // namespace

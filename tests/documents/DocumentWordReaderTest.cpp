@@ -1,5 +1,6 @@
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentTextEncoding.h"
+#include "engine/Text.h"
 #include "documents/DocumentWordReader.h"
 
 #include "ZipBuilder.h"
@@ -33,7 +34,7 @@ std::string document(const std::string& body) { return declaration + root(body);
 std::string run(const std::string& inner) { return "<w:r>" + inner + "</w:r>"; }
 std::string paragraph(const std::string& text) { return "<w:p>" + run("<w:t>" + text + "</w:t>") + "</w:p>"; }
 
-std::string utf8(const std::u16string& s) { return DocumentTextEncoding::utf8(s); }
+std::string utf8(const std::u16string& s) { return text::toUtf8(s); }
 
 std::string bodyOf(const std::string& xml) { return utf8(DocumentWordReader::bodyText(bytesOf(xml))); }
 std::string bodyOf(const Bytes& xml) { return utf8(DocumentWordReader::bodyText(xml)); }

@@ -3,13 +3,11 @@
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentTextEncoding.h"
 #include "documents/DocumentWordReader.h"
+#include "engine/Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unicode/uchar.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -52,9 +50,7 @@ std::optional<FileType> fileType(const std::filesystem::path& file)
     const std::string extension = name.extension().string();
     if (extension.size() < 2) return std::nullopt;
     const std::string_view raw = std::string_view(extension).substr(1);
-    icu::UnicodeString lowered = icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), int32_t(raw.size())));
-    lowered.toLower(icu::Locale::getRoot());
-    const std::u16string_view key(lowered.getBuffer(), size_t(lowered.length()));
+    const std::u16string key = text::lower(text::fromUtf8(raw));
     for (const TypeExtensions& entry : typeTable)
         for (std::u16string_view candidate : entry.extensions)
             if (!candidate.empty() && candidate == key) return entry.type;
@@ -93,7 +89,7 @@ bool isBlank(std::u16string_view text)
     for (size_t i = 0; i < text.size();) {
         UChar32 c;
         U16_NEXT(text.data(), i, text.size(), c);
-        if (!u_isUWhiteSpace(c)) return false;
+        if (!text::isWhiteSpace(c)) return false;
     }
     return true;
 }

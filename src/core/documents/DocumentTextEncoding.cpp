@@ -174,8 +174,6 @@ std::optional<std::u16string> decode(ByteView bytes)
     return std::nullopt;
 }
 
-std::optional<std::u16string> fromUtf8(ByteView bytes) { return decodeUtf8Strict(bytes); }
-
 bool isUtf8(ByteView bytes) { return walkUtf8(bytes, nullptr).has_value(); }
 
 std::size_t utf8Length(std::u16string_view text)
@@ -196,40 +194,6 @@ std::size_t utf8Length(std::u16string_view text)
         }
     }
     return total;
-}
-
-std::string utf8(std::u16string_view text)
-{
-    std::string out(utf8Length(text), '\0');
-    char* o = out.data();
-    const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        char32_t c = text[i];
-        if (c < 0x80) {
-            *o++ = char(c);
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (isSurrogate(c)) {
-            c = 0xFFFD;
-        }
-        if (c < 0x800) {
-            *o++ = char(0xC0 | c >> 6);
-            *o++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *o++ = char(0xE0 | c >> 12);
-            *o++ = char(0x80 | (c >> 6 & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
-        } else {
-            *o++ = char(0xF0 | c >> 18);
-            *o++ = char(0x80 | (c >> 12 & 0x3F));
-            *o++ = char(0x80 | (c >> 6 & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 } // namespace hushmark::DocumentTextEncoding

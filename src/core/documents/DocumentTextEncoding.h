@@ -1,5 +1,5 @@
 // The byte-order-mark decoder shared by plain-text import, Word import and Word export,
-// and the UTF-8 measures that document import applies to decoded text.
+// and the UTF-8 measures that document import applies to bytes and decoded text.
 #pragma once
 
 #include "documents/Bytes.h"
@@ -27,15 +27,10 @@ Detected detect(ByteView bytes);
 // Empty input is the empty text.
 std::optional<std::u16string> decode(ByteView bytes);
 
-// Strict UTF-8 without byte-order-mark handling: a leading U+FEFF stays in the text.
-std::optional<std::u16string> fromUtf8(ByteView bytes);
-
-// The bytes are well-formed UTF-8 (the rule fromUtf8 applies), checked without decoding.
+// The bytes are well-formed UTF-8 (the rule decode applies), checked without decoding.
 bool isUtf8(ByteView bytes);
 
 // UTF-8 byte count of the text; a lone surrogate counts as its replacement character.
 std::size_t utf8Length(std::u16string_view text);
-// The text as UTF-8; a lone surrogate becomes U+FFFD.
-std::string utf8(std::u16string_view text);
 
 } // namespace hushmark::DocumentTextEncoding

@@ -4,6 +4,7 @@
 #include "documents/DocumentReader.h"
 #include "documents/DocumentTextEncoding.h"
 #include "documents/DocumentZipArchive.h"
+#include "engine/Text.h"
 
 #include <expat.h>
 #include <unicode/uchar.h>
@@ -56,7 +57,7 @@ std::string_view normalizedXML(ByteView part, std::string& storage)
     } else {
         const std::optional<std::u16string> decoded = DocumentTextEncoding::decode(part);
         if (!decoded) damaged();
-        storage = DocumentTextEncoding::utf8(*decoded);
+        storage = text::toUtf8(*decoded);
         xml = storage;
     }
     if (xml.find('\0') != std::string_view::npos) damaged();
@@ -193,11 +194,7 @@ std::u16string bodyText(ByteView documentPart)
     if (status != XML_STATUS_OK) damaged();
     if (!collector.sawBody) damaged();
 
-    const std::optional<std::u16string> text =
-        DocumentTextEncoding::fromUtf8(ByteView(reinterpret_cast<const std::uint8_t*>(collector.text.data()),
-                                                collector.text.size()));
-    if (!text) damaged();  // expat reports well-formed UTF-8 only
-    return *text;
+    return text::fromUtf8(collector.text);  // expat reports well-formed UTF-8 only
 }
 
 std::u16string read(ByteView package)
