@@ -1,10 +1,12 @@
 #include "engine/RedactionBusiness.h"
 
+#include "engine/AnchoredScan.h"
 #include "engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -17,15 +19,17 @@ namespace {
 using Evidence = RedactionCandidate::Evidence;
 
 // Calls fn for every match inside range. The range acts like the platform's default
-// search range: opaque to look-around, with ^ and $ anchoring at its ends.
-void forEachMatchIn(const icu::RegexPattern& pattern, std::u16string_view text, TextRange range,
-                    const std::function<void(icu::RegexMatcher&)>& fn)
+// search range: opaque to look-around, with ^ and $ anchoring at its ends. Over the
+// whole text the pattern's planner picks the places to try.
+void forEachMatchIn(const anchored::AnchoredPattern& pattern, const anchored::ScanText& scan, TextRange range,
+                    anchored::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
 {
+    const std::u16string_view text = scan.text();
     const int32_t n = int32_t(text.size());
     const int32_t start = std::clamp(range.location, 0, n);
     const int32_t end = std::clamp(range.end(), start, n);
     if (start == 0 && end == n) {
-        text::forEachMatch(pattern, text, [&](icu::RegexMatcher& m) {
+        anchored::forEachMatch(pattern, scan, mode, [&](icu::RegexMatcher& m) {
             fn(m);
             return true;
         });
@@ -33,7 +37,7 @@ void forEachMatchIn(const icu::RegexPattern& pattern, std::u16string_view text, 
     }
     const icu::UnicodeString view = text::alias(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    std::unique_ptr<icu::RegexMatcher> m(pattern.pattern->matcher(view, status));
     if (U_FAILURE(status) || !m) return;
     m->region(start, end, status);
     if (U_FAILURE(status)) return;
@@ -42,6 +46,29 @@ void forEachMatchIn(const icu::RegexPattern& pattern, std::u16string_view text, 
         if (!m->find(status) || U_FAILURE(status)) return;
         fn(*m);
     }
+}
+
+// Calls fn for every run of letters, marks, numbers and "_" inside range, as the word
+// pattern finds them.
+void forEachWord(std::u16string_view text, TextRange range, const std::function<void(TextRange)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    const int32_t end = std::clamp(range.end(), 0, n);
+    int32_t i = std::clamp(range.location, 0, end);
+    int32_t wordStart = -1;
+    while (i < end) {
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, end, c);
+        const bool inWord = c < 0x80 ? ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
+                                     : (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+        if (inWord && wordStart < 0) wordStart = at;
+        if (!inWord && wordStart >= 0) {
+            fn({wordStart, at - wordStart});
+            wordStart = -1;
+        }
+    }
+    if (wordStart >= 0) fn({wordStart, end - wordStart});
 }
 
 std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
@@ -182,14 +209,18 @@ bool eligibleBrand(std::u16string_view name)
 }
 
 // The length of leadingLabel's match at the start of s (0 when none).
-int32_t leadingLabelLength(std::u16string_view s)
+int32_t leadingLabelLength(std::u16string_view s, anchored::FirstMatch& leadingLabel, anchored::ScanMode mode)
 {
-    int32_t length = 0;
-    text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && r->location == 0) length = r->length;
-        return false;
-    });
-    return length;
+    std::optional<TextRange> r;
+    if (mode == anchored::ScanMode::anchored) {
+        r = leadingLabel.in(s);
+    } else {
+        text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
+            r = text::groupRange(m);
+            return false;
+        });
+    }
+    return r && r->location == 0 ? r->length : 0;
 }
 
 int32_t graphemeCount(std::u16string_view s)
@@ -228,9 +259,10 @@ private:
 };
 
 // Later mentions of the found names, without their legal form and in any letter case.
-void repeatedBrands(const std::vector<std::u16string>& names, std::u16string_view text, TextRange range,
-                    const text::Graphemes& g, RangeSet& found)
+void repeatedBrands(const std::vector<std::u16string>& names, const anchored::ScanText& scan, TextRange range,
+                    const text::Graphemes& g, anchored::ScanMode mode, RangeSet& found)
 {
+    const std::u16string_view text = scan.text();
     struct Name {
         std::unique_ptr<icu::RegexPattern> literal;
         std::unique_ptr<icu::RegexMatcher> matcher;  // made on first use, then reused
@@ -261,35 +293,135 @@ void repeatedBrands(const std::vector<std::u16string>& names, std::u16string_vie
 
     const int32_t n = int32_t(text.size());
     const int32_t searchEnd = std::min(range.end(), n);
-    forEachMatchIn(wordPattern(), text, range, [&](icu::RegexMatcher& m) {
-        const auto word = text::groupRange(m);
-        if (!word) return;
-        if (!keyStarts.count(firstCodePoint(text::foldCase(text.substr(size_t(word->location), firstLength(text, *word))))))
-            return;
-        const auto group = groups.find(text::foldCase(text::slice(text, *word)));
+    auto visit = [&](TextRange word) {
+        const UChar32 first = firstCodePoint(text.substr(size_t(word.location), firstLength(text, word)));
+        const UChar32 foldedFirst = first < 0x80 ? UChar32(u_tolower(first))
+                                                 : firstCodePoint(text::foldCase(text.substr(size_t(word.location), firstLength(text, word))));
+        if (!keyStarts.count(foldedFirst)) return;
+        const auto group = groups.find(text::foldCase(text::slice(text, word)));
         if (group == groups.end()) return;
         for (Name& name : group->second) {
             UErrorCode status = U_ZERO_ERROR;
             if (!name.matcher) name.matcher.reset(name.literal->matcher(view, status));
             if (U_FAILURE(status) || !name.matcher) continue;
             icu::RegexMatcher* literal = name.matcher.get();
-            literal->region(word->location, searchEnd, status);
+            literal->region(word.location, searchEnd, status);
             if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
             const auto hit = text::groupRange(*literal);
-            if (!hit || hit->location != word->location) continue;
+            if (!hit || hit->location != word.location) continue;
             if (hit->end() == n || !text::touchesWord(text, g, hit->end())) found.add(*hit);
         }
+    };
+    if (mode == anchored::ScanMode::anchored && range.location <= 0 && range.end() >= n) {
+        forEachWord(text, {0, n}, visit);
+        return;
+    }
+    const anchored::AnchoredPattern words{"word", &wordPattern(), nullptr};
+    forEachMatchIn(words, scan, range, anchored::ScanMode::wholeText, [&](icu::RegexMatcher& m) {
+        if (const auto word = text::groupRange(m)) visit(*word);
     });
+}
+
+// ---- Where the patterns can match ----
+// Each planner lists a superset of the positions where its expression can start.
+
+using anchored::Keywords;
+using anchored::ScanText;
+
+// A closing phrase opens its line after blanks.
+std::vector<int32_t> planSignoff(const ScanText& t)
+{
+    static const Keywords phrases{u"best",  u"kind",   u"warm",        u"many",      u"regards",    u"cheers",
+                                  u"sincerely", u"yours", u"thank",    u"mit",       u"viele",      u"freundliche",
+                                  u"herzliche", u"liebe", u"sch\u00f6ne", u"gr\u00fc", u"grue",     u"mfg",
+                                  u"lg",    u"vg"};
+    return anchored::linesStartingWith(t, phrases);
+}
+
+// Where the look-behind allows a name word to start: a letter or number after anything
+// but a letter, mark, number or one of "_@./-".
+bool mayOpenName(const ScanText& t, int32_t pos)
+{
+    UChar32 c;
+    U16_GET(t.text().data(), 0, pos, t.length(), c);
+    if (!(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK))) return false;
+    const auto before = t.before(pos);
+    if (!before) return true;
+    return !(U_GET_GC_MASK(*before) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) && *before != u'_' &&
+           *before != u'@' && *before != u'.' && *before != u'/' && *before != u'-';
+}
+
+// A legal form follows blanks or a comma; the name before it has at most five words and
+// four joining words, each a run without blanks on the form's line.
+std::vector<int32_t> planLegalOrganization(const ScanText& t)
+{
+    static const Keywords anyCase{u"gmbh", u"ug", u"inc", u"ltd", u"limited", u"corp"};
+    static const Keywords exactCase({u"Company", u"AG", u"UG", u"KG", u"OHG", u"GbR", u"SE", u"LLC", u"L.L.C",
+                                     u"LLP", u"PLC", u"S.A", u"B.V", u"N.V"},
+                                    true);
+    constexpr int kMostTokens = 9;
+    const std::u16string_view text = t.text();
+    auto blankBefore = [&](int32_t pos) { return pos > 0 && anchored::isBlank(text[size_t(pos - 1)]); };
+    std::vector<int32_t> out;
+    for (int32_t form : t.wordStarts()) {
+        if (form == 0 || (!blankBefore(form) && text[size_t(form - 1)] != u',')) continue;
+        if (!anyCase.startsAt(text, form) && !exactCase.startsAt(text, form)) continue;
+        int32_t end = form;
+        while (blankBefore(end)) --end;
+        if (end > 0 && text[size_t(end - 1)] == u',') {
+            --end;
+            while (blankBefore(end)) --end;
+        }
+        for (int token = 0; token < kMostTokens && end > 0; ++token) {
+            int32_t start = end;
+            while (start > 0 && !anchored::isBlank(text[size_t(start - 1)]) &&
+                   !anchored::isLineTerminator(text[size_t(start - 1)]))
+                --start;
+            for (int32_t i = start; i < end;) {
+                if (mayOpenName(t, i)) out.push_back(i);
+                U16_FWD_1(text.data(), i, end);
+            }
+            if (!blankBefore(start)) break;
+            end = start;
+            while (blankBefore(end)) --end;
+        }
+    }
+    return anchored::sorted(std::move(out));
+}
+
+// A label opens its line after blanks.
+std::vector<int32_t> planOrganizationLabel(const ScanText& t)
+{
+    static const Keywords labels{u"team", u"firma", u"company", u"unternehmen", u"organi"};
+    return anchored::linesStartingWith(t, labels);
+}
+
+std::vector<int32_t> planInlineTeam(const ScanText& t)
+{
+    static const Keywords team({u"Team"}, true);
+    return anchored::wordsStartingWith(t, team);
 }
 
 } // namespace
 
-std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range)
+const std::vector<anchored::AnchoredPattern>& patterns()
+{
+    static const std::vector<anchored::AnchoredPattern> list = {
+        {"signoff", &signoffPattern(), planSignoff},
+        {"legalOrganization", &legalOrganizationPattern(), planLegalOrganization},
+        {"organizationLabel", &organizationLabelPattern(), planOrganizationLabel},
+        {"inlineTeam", &inlineTeamPattern(), planInlineTeam},
+    };
+    return list;
+}
+
+std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range, anchored::ScanMode mode)
 {
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     std::optional<text::Graphemes> g;
-    forEachMatchIn(signoffPattern(), text, range, [&](icu::RegexMatcher& m) {
+    const anchored::ScanText scan(text);
+    forEachMatchIn(patterns()[0], scan, range, mode, [&](icu::RegexMatcher& m) {
         const auto name = text::groupRange(m, 1);
         if (!name) return;
         const std::u16string lowered = text::lower(text::slice(text, *name));
@@ -301,7 +433,7 @@ std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange
     return out;
 }
 
-std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range)
+std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range, anchored::ScanMode mode)
 {
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
@@ -311,19 +443,21 @@ std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRang
     auto addName = [&](std::u16string_view name) {
         if (nameSet.emplace(name).second) names.emplace_back(name);
     };
+    const anchored::ScanText scan(text);
+    anchored::FirstMatch leadingLabel(leadingLabelPattern());
 
-    forEachMatchIn(legalOrganizationPattern(), text, range, [&](icu::RegexMatcher& m) {
+    forEachMatchIn(patterns()[1], scan, range, mode, [&](icu::RegexMatcher& m) {
         const auto whole = text::groupRange(m);
         const auto group = text::groupRange(m, 1);
         if (!whole || !group) return;
-        const int32_t s = leadingLabelLength(text::slice(text, *group));
+        const int32_t s = leadingLabelLength(text::slice(text, *group), leadingLabel, mode);
         const std::u16string_view name = text::slice(text, *group).substr(size_t(s));
         if (name.size() < 2 || !eligibleBrand(name)) return;
         addName(name);
         found.add({whole->location + s, whole->length - s});
     });
-    for (const icu::RegexPattern* pattern : {&organizationLabelPattern(), &inlineTeamPattern()}) {
-        forEachMatchIn(*pattern, text, range, [&](icu::RegexMatcher& m) {
+    for (const anchored::AnchoredPattern* pattern : {&patterns()[2], &patterns()[3]}) {
+        forEachMatchIn(*pattern, scan, range, mode, [&](icu::RegexMatcher& m) {
             const auto group = text::groupRange(m, 1);
             if (!group || group->length < 2) return;
             const std::u16string_view name = text::slice(text, *group);
@@ -334,7 +468,7 @@ std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRang
     }
 
     const text::Graphemes g(text);
-    repeatedBrands(names, text, range, g, found);
+    repeatedBrands(names, scan, range, g, mode, found);
     for (TextRange r : found.ranges())
         out.push_back(RedactionCandidate::automatic(g.widen(r), Category::organization, Evidence::contextual));
     return out;

@@ -2,6 +2,7 @@
 // names that follow a sign-off phrase.
 #pragma once
 
+#include "engine/AnchoredScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -9,7 +10,13 @@
 
 namespace hushmark::RedactionBusiness {
 
-std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range);
-std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range);
+// wholeText runs every expression over the whole range, for the equivalence tests.
+std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range,
+                                             anchored::ScanMode mode = anchored::ScanMode::anchored);
+std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range,
+                                              anchored::ScanMode mode = anchored::ScanMode::anchored);
+
+// The sign-off, legal-form, label and team expressions with their planners.
+const std::vector<anchored::AnchoredPattern>& patterns();
 
 } // namespace hushmark::RedactionBusiness

@@ -1,10 +1,12 @@
 #include "engine/RedactionNames.h"
 
+#include "engine/AnchoredScan.h"
 #include "engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -33,10 +35,97 @@ const std::u16string kNameTwoToFour = kNameWord + u"(?:\\h+" + kParticle + u"){0
 const std::u16string kRoleWords =
     uR"re((?i:employee|candidate|applicant|customer|client|tenant|bewerber(?:in)?|mitarbeiter(?:in)?|kandidat(?:in)?))re";
 
-// The context expressions, in the order find() runs them; group 1 is the name.
-const std::vector<std::unique_ptr<icu::RegexPattern>>& contextPatterns()
+// ---- Where the context expressions can match ----
+// Each planner lists a superset of the positions where its expression can start.
+
+using anchored::Keywords;
+using anchored::ScanText;
+
+// Each of these opens with a look-behind refusing a letter, mark, number or "_", then a
+// case-insensitive keyword.
+std::vector<int32_t> planLabeled(const ScanText& t)
 {
-    static const std::vector<std::unique_ptr<icu::RegexPattern>> patterns = [] {
+    static const Keywords labels{u"full",  u"first",   u"last",          u"employee", u"customer",
+                                 u"patient", u"name",  u"client",        u"candidate", u"attn",
+                                 u"contact", u"voll",  u"vorname",       u"nachname", u"mitarbeiter",
+                                 u"kunde",   u"kundin", u"ansprechpartner", u"kontakt", u"z."};
+    if (!t.contains(u':') && !t.contains(u'=')) return {};
+    return anchored::wordsStartingWith(t, labels);
+}
+
+std::vector<int32_t> planTitled(const ScanText& t)
+{
+    static const Keywords titles{u"frau", u"herr", u"mr", u"ms", u"miss", u"dr", u"prof"};
+    return anchored::wordsStartingWith(t, titles);
+}
+
+std::vector<int32_t> planMentioned(const ScanText& t)
+{
+    static const Keywords verbs{u"spoke", u"talked", u"met", u"called", u"emailed", u"contacted", u"hab", u"hat"};
+    return anchored::wordsStartingWith(t, verbs);
+}
+
+std::vector<int32_t> planRoleAndName(const ScanText& t)
+{
+    static const Keywords roles{u"employee", u"candidate", u"applicant", u"customer", u"client",
+                                u"tenant",   u"bewerber",  u"mitarbeiter", u"kandidat"};
+    return anchored::wordsStartingWith(t, roles);
+}
+
+// A greeting opens its line after blanks.
+std::vector<int32_t> planGreeting(const ScanText& t)
+{
+    static const Keywords greetings{u"dear", u"hello", u"hi", u"hallo", u"guten"};
+    return anchored::linesStartingWith(t, greetings);
+}
+
+// "contact" or "ansprechpartner", or a possessive or article and blanks before it.
+std::vector<int32_t> planContactSentence(const ScanText& t)
+{
+    static const Keywords nouns{u"contact", u"ansprechpartner"};
+    static const Keywords leads{u"your", u"our", u"the", u"ihr", u"unser"};
+    const std::u16string_view text = t.text();
+    std::vector<int32_t> out;
+    for (int32_t p : t.wordStarts()) {
+        if (nouns.startsAt(text, p)) {
+            out.push_back(p);
+            continue;
+        }
+        bool found = false;
+        leads.forEachEnd(text, p, [&](int32_t end) {
+            const int32_t next = t.skipBlanks(end);
+            if (next > end && nouns.startsAt(text, next)) found = true;
+        });
+        if (found) out.push_back(p);
+    }
+    return out;
+}
+
+// The match starts at its line's start or at a ".", "!" or "?" on the line, before the
+// blanks and verb ("will", "can", "wird") that the look-ahead needs after the name.
+std::vector<int32_t> planAssignedPerson(const ScanText& t)
+{
+    static const Keywords verbs{u"will", u"can", u"wird"};
+    const std::u16string_view text = t.text();
+    const std::vector<int32_t>& lines = t.lineStarts();
+    std::vector<int32_t> out;
+    int32_t collected = 0;  // sentence marks before this position are in out already
+    for (int32_t p : t.wordStarts()) {
+        if (p == 0 || !anchored::isBlank(text[size_t(p - 1)]) || !verbs.startsAt(text, p)) continue;
+        const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), p) - 1);
+        out.push_back(line);
+        for (int32_t j = std::max(line, collected); j < p; ++j)
+            if (text[size_t(j)] == u'.' || text[size_t(j)] == u'!' || text[size_t(j)] == u'?') out.push_back(j);
+        collected = p;
+    }
+    return anchored::sorted(std::move(out));
+}
+
+} // namespace
+
+const std::vector<anchored::AnchoredPattern>& contextPatterns()
+{
+    static const std::vector<std::unique_ptr<icu::RegexPattern>> compiled = [] {
         const std::u16string sources[] = {
             // labeled
             uR"re((?<![\p{L}\p{M}\p{N}_])(?i:(?:full\h+|first\h+|last\h+|employee\h+|customer\h+|patient\h+)?name|employee|customer|client|candidate|patient|attn\.?|contact(?:\h+person)?|(?:vollst\u00e4ndiger\h+|voller\h+)?name|vorname|nachname|mitarbeiter(?:in)?|kunde|kundin|patient(?:in)?|ansprechpartner(?:in)?|kontakt|z\.\h*hd\.)\h*[:=]\h*(?:(?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+)){0,3}()re" +
@@ -59,12 +148,23 @@ const std::vector<std::unique_ptr<icu::RegexPattern>>& contextPatterns()
             uR"re((?m)(?:^|[.!?])\h*()re" + kNameTwoToFour +
                 uR"re()(?=\h+(?i:will\h+(?:sign|collect|deliver|attend)|can\h+start|wird\h+(?:unterschreiben|abholen|liefern))))re",
         };
-        std::vector<std::unique_ptr<icu::RegexPattern>> compiled;
-        for (const auto& source : sources) compiled.push_back(text::compileBuiltin(source));
-        return compiled;
+        std::vector<std::unique_ptr<icu::RegexPattern>> patterns;
+        for (const auto& source : sources) patterns.push_back(text::compileBuiltin(source));
+        return patterns;
     }();
-    return patterns;
+    static const std::vector<anchored::AnchoredPattern> list = {
+        {"labeled", compiled[0].get(), planLabeled},
+        {"titled", compiled[1].get(), planTitled},
+        {"mentioned", compiled[2].get(), planMentioned},
+        {"roleAndName", compiled[3].get(), planRoleAndName},
+        {"greeting", compiled[4].get(), planGreeting},
+        {"contactSentence", compiled[5].get(), planContactSentence},
+        {"assignedPerson", compiled[6].get(), planAssignedPerson},
+    };
+    return list;
 }
+
+namespace {
 
 const icu::RegexPattern& signOffPattern()
 {
@@ -130,57 +230,88 @@ bool clusterIsWhiteSpace(std::u16string_view text, TextRange cluster)
     return text::isWhiteSpace(c);
 }
 
-// The first length of the pattern's match at the start of s, if it matches there.
-std::optional<int32_t> prefixMatch(const icu::RegexPattern& pattern, std::u16string_view s)
-{
-    std::optional<int32_t> length;
-    text::forEachMatch(pattern, s, [&](icu::RegexMatcher& m) {
-        auto r = text::groupRange(m);
-        if (r && r->location == 0) length = r->length;
-        return false;
-    });
-    return length;
-}
-
-// Cleans a raw name hit: rejects sign-off phrases, strips leading titles and role or
-// greeting words, and cuts the name before the first word that cannot be a name.
-std::optional<TextRange> refined(TextRange range, std::u16string_view text, const text::Graphemes& g)
-{
-    const int32_t n = int32_t(text.size());
-    const int32_t windowLength = std::min(40, n - range.location);
-    if (prefixMatch(signOffPattern(), text.substr(size_t(range.location), size_t(windowLength))))
-        return std::nullopt;
-
-    const int32_t p = prefixMatch(titlePrefixPattern(), text::slice(text, range)).value_or(0);
-    const int32_t restStart = range.location + p;
-    const int32_t restEnd = range.end();
-
-    // Walk the words of the rest (split at white-space characters), stopping at the
-    // first one that cannot belong to a name.
-    int32_t keptEnd = -1;
-    int32_t pos = restStart;
-    while (pos < restEnd) {
-        TextRange cluster = g.clusterAt(pos);
-        if (clusterIsWhiteSpace(text, cluster)) {
-            pos = cluster.end();
-            continue;
-        }
-        const int32_t wordStart = pos;
-        while (pos < restEnd) {
-            cluster = g.clusterAt(pos);
-            if (clusterIsWhiteSpace(text, cluster)) break;
-            pos = std::min(cluster.end(), restEnd);
-        }
-        const std::u16string word = text::lower(text.substr(size_t(wordStart), size_t(pos - wordStart)));
-        if (nonNames().count(std::u16string(trimPunctuation(word)))) break;
-        keptEnd = pos;
+// Cleans raw name hits for one call: rejects sign-off phrases, strips leading titles and
+// role or greeting words, and cuts the name before the first word that cannot be a name.
+class Refiner {
+public:
+    Refiner(std::u16string_view text, const text::Graphemes& g, anchored::ScanMode mode)
+        : text_(text), g_(g), mode_(mode), signOff_(signOffPattern()), titlePrefix_(titlePrefixPattern())
+    {
     }
-    if (keptEnd < 0) return std::nullopt;
-    return TextRange{restStart, keptEnd - restStart};
-}
+
+    std::optional<TextRange> operator()(TextRange range)
+    {
+        // Both prefixes open with a case-insensitive word; without one there is no sign-off
+        // and the title prefix is empty.
+        static const anchored::Keywords signOffWords{u"viele", u"best", u"liebe", u"freundliche", u"herzliche",
+                                                     u"kind", u"warm"};
+        static const anchored::Keywords prefixWords{
+            u"employee", u"candidate", u"applicant", u"customer", u"client", u"tenant", u"bewerber",
+            u"mitarbeiter", u"kandidat", u"dear", u"hello", u"hi", u"hallo", u"frau", u"herr", u"mr",
+            u"ms", u"miss", u"dr", u"prof"};
+        const bool planned = mode_ == anchored::ScanMode::anchored;
+        const std::u16string_view text = text_;
+        const int32_t n = int32_t(text.size());
+        const int32_t windowLength = std::min(40, n - range.location);
+        const std::u16string_view window = text.substr(size_t(range.location), size_t(windowLength));
+        if ((!planned || signOffWords.startsAt(window, 0)) && prefixMatch(signOff_, window)) return std::nullopt;
+
+        const std::u16string_view name = text::slice(text, range);
+        const int32_t p =
+            !planned || prefixWords.startsAt(name, 0) ? prefixMatch(titlePrefix_, name).value_or(0) : 0;
+        const int32_t restStart = range.location + p;
+        const int32_t restEnd = range.end();
+
+        // Walk the words of the rest (split at white-space characters), stopping at the
+        // first one that cannot belong to a name.
+        int32_t keptEnd = -1;
+        int32_t pos = restStart;
+        while (pos < restEnd) {
+            TextRange cluster = g_.clusterAt(pos);
+            if (clusterIsWhiteSpace(text, cluster)) {
+                pos = cluster.end();
+                continue;
+            }
+            const int32_t wordStart = pos;
+            while (pos < restEnd) {
+                cluster = g_.clusterAt(pos);
+                if (clusterIsWhiteSpace(text, cluster)) break;
+                pos = std::min(cluster.end(), restEnd);
+            }
+            const std::u16string word = text::lower(text.substr(size_t(wordStart), size_t(pos - wordStart)));
+            if (nonNames().count(std::u16string(trimPunctuation(word)))) break;
+            keptEnd = pos;
+        }
+        if (keptEnd < 0) return std::nullopt;
+        return TextRange{restStart, keptEnd - restStart};
+    }
+
+private:
+    // The length of the pattern's first match in s, if that match starts s.
+    std::optional<int32_t> prefixMatch(anchored::FirstMatch& pattern, std::u16string_view s)
+    {
+        std::optional<TextRange> r;
+        if (mode_ == anchored::ScanMode::anchored) {
+            r = pattern.in(s);
+        } else {
+            text::forEachMatch(pattern.pattern(), s, [&](icu::RegexMatcher& m) {
+                r = text::groupRange(m);
+                return false;
+            });
+        }
+        if (r && r->location == 0) return r->length;
+        return std::nullopt;
+    }
+
+    std::u16string_view text_;
+    const text::Graphemes& g_;
+    anchored::ScanMode mode_;
+    anchored::FirstMatch signOff_;
+    anchored::FirstMatch titlePrefix_;
+};
 
 // Tagged personal names, with a language hint for every English or German line.
-std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& tagger, const text::Graphemes& g)
+std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& tagger, Refiner& refined)
 {
     std::vector<TextRange> out;
     const std::vector<LanguageHint> hints = LanguageRecognition::lineHints(text);
@@ -188,14 +319,14 @@ std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& ta
         if (token.kind != NameKind::person) continue;
         if (token.range.location < 0 || token.range.length < 1 || token.range.end() > int32_t(text.size()))
             continue;
-        if (auto r = refined(token.range, text, g)) out.push_back(*r);
+        if (auto r = refined(token.range)) out.push_back(*r);
     }
     return out;
 }
 
 } // namespace
 
-std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger)
+std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger, anchored::ScanMode mode)
 {
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
@@ -204,14 +335,16 @@ std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger&
         // A name that ends before a joiner or a modifier keeps the whole character.
         out.push_back(RedactionCandidate::automatic(g.widen(r), Category::person, evidence));
     };
+    Refiner refined(text, g, mode);
+    const anchored::ScanText scan(text);
     for (const auto& pattern : contextPatterns()) {
-        text::forEachMatch(*pattern, text, [&](icu::RegexMatcher& m) {
+        anchored::forEachMatch(pattern, scan, mode, [&](icu::RegexMatcher& m) {
             if (auto group = text::groupRange(m, 1))
-                if (auto r = refined(*group, text, g)) add(*r, Evidence::contextual);
+                if (auto r = refined(*group)) add(*r, Evidence::contextual);
             return true;
         });
     }
-    for (TextRange r : recognized(text, tagger, g)) add(r, Evidence::linguistic);
+    for (TextRange r : recognized(text, tagger, refined)) add(r, Evidence::linguistic);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/SecretDetector.h"
 
+#include "engine/AnchoredScan.h"
 #include "engine/Text.h"
 #include "engine/WebhookHosts.h"
 
@@ -137,17 +138,88 @@ const icu::RegexPattern& connectionCredential()
     return *p;
 }
 
+// ---- Where the expressions can match ----
+// Each planner lists a superset of the positions where its expression can start.
+
+using anchored::Keywords;
+using anchored::ScanText;
+
+std::vector<int32_t> planPrivateKey(const ScanText& t)
+{
+    return anchored::occurrences(t, u"-----BEGIN ");
+}
+
+// The prefixes are case-sensitive and follow no letter, mark, number or "_".
+std::vector<int32_t> planKnownToken(const ScanText& t)
+{
+    static const Keywords prefixes({u"gh", u"github_pat_", u"xox", u"xapp-", u"gl", u"pypi-", u"npm_", u"hf_", u"shp", u"sk", u"rk_",
+                                    u"AKIA", u"ASIA", u"AIza", u"GOCSPX-", u"ya29.", u"sl.", u"SG."},
+                                   true);
+    return anchored::wordsStartingWith(t, prefixes);
+}
+
+std::vector<int32_t> planJwt(const ScanText& t)
+{
+    return anchored::occurrences(t, u"eyJ");
+}
+
+// "\b" looks past marks, so any "bearer" may start a match.
+std::vector<int32_t> planBearer(const ScanText& t)
+{
+    static const Keywords bearer{u"bearer"};
+    return anchored::anywhereStartingWith(t, bearer);
+}
+
+bool isOpeningQuote(char16_t u)
+{
+    return u == u'"' || u == u'\'' || u == u'\u201C' || u == u'\u2018';
+}
+
+// The header name, or the quote before it.
+std::vector<int32_t> planHeaderAssignment(const ScanText& t)
+{
+    static const Keywords headers{u"authorization", u"proxy-authorization", u"cookie", u"set-cookie"};
+    std::vector<int32_t> out;
+    for (int32_t p : anchored::wordsStartingWith(t, headers)) {
+        if (p > 0 && isOpeningQuote(t.at(p - 1))) out.push_back(p - 1);
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<int32_t> planConnectionString(const ScanText& t)
+{
+    static const Keywords keys{u"server", u"host", u"data", u"addr", u"port", u"endpoint", u"defaultendpointsprotocol",
+                               u"accountname"};
+    if (!t.contains(u'=') || !t.contains(u';')) return {};
+    return anchored::wordsStartingWith(t, keys);
+}
+
 struct DirectMatch {
-    const icu::RegexPattern& pattern;
+    anchored::AnchoredPattern pattern;
     int32_t group;
 };
 
 const std::array<DirectMatch, 4>& directMatches()
 {
     static const std::array<DirectMatch, 4> list = {
-        DirectMatch{privateKey(), 0}, DirectMatch{knownToken(), 0}, DirectMatch{jwt(), 0},
-        DirectMatch{bearer(), 1}};
+        DirectMatch{{"privateKey", &privateKey(), planPrivateKey}, 0},
+        DirectMatch{{"knownToken", &knownToken(), planKnownToken}, 0},
+        DirectMatch{{"jwt", &jwt(), planJwt}, 0},
+        DirectMatch{{"bearer", &bearer(), planBearer}, 1}};
     return list;
+}
+
+const anchored::AnchoredPattern& headerAssignmentPattern()
+{
+    static const anchored::AnchoredPattern p{"headerAssignments", &headerAssignments(), planHeaderAssignment};
+    return p;
+}
+
+const anchored::AnchoredPattern& connectionStringPattern()
+{
+    static const anchored::AnchoredPattern p{"connectionStrings", &connectionStrings(), planConnectionString};
+    return p;
 }
 
 // Normalised query-parameter names (lower-case ASCII letters and digits only).
@@ -295,36 +367,6 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
                        [&](std::u16string_view w) { return folded.ends_with(w); });
 }
 
-// Runs a pattern only in windows that hold every match of it: each match contains an
-// anchor (found by a cheap scan), starts no earlier than window(anchor).location and ends
-// at window(anchor).end() at the latest. Like a full scan it resumes after its last
-// match, so it yields exactly the matches of a full scan. A window that trips ICU's
-// limits yields nothing, and the next window still runs.
-void forEachMatchNear(const icu::RegexPattern& pattern, std::u16string_view text,
-                      const std::vector<int32_t>& anchors,
-                      const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
-                      const std::function<void(icu::RegexMatcher&)>& fn)
-{
-    if (anchors.empty()) return;
-    const icu::UnicodeString view = text::alias(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
-    if (U_FAILURE(status) || !m) return;
-    int32_t searched = 0;
-    for (int32_t anchor : anchors) {
-        if (anchor < searched) continue;
-        const TextRange w = window(anchor, searched);
-        status = U_ZERO_ERROR;
-        m->region(w.location, w.end(), status);
-        // Look-behinds and "^" see the text before the window, as in a full scan.
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
-        if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) continue;
-        fn(*m);
-        searched = m->end(status);
-    }
-}
-
 // The start of the run of units that pass `inRun` and end before `pos`, not before `floor`.
 template <typename Pred>
 int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRun)
@@ -339,14 +381,22 @@ int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRu
     return pos;
 }
 
-void forEachAssignment(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+void forEachAssignment(std::u16string_view text, anchored::ScanMode mode,
+                       const std::function<void(icu::RegexMatcher&)>& fn)
 {
+    if (mode == anchored::ScanMode::wholeText) {
+        text::forEachMatch(assignments(), text, [&](icu::RegexMatcher& m) {
+            fn(m);
+            return true;
+        });
+        return;
+    }
     const int32_t n = int32_t(text.size());
     std::vector<int32_t> separators;
     for (int32_t j = 0; j < n; ++j)
         if ((text[size_t(j)] == u':' || text[size_t(j)] == u'=') && endsKeyWord(text, j))
             separators.push_back(j);
-    forEachMatchNear(assignments(), text, separators,
+    anchored::forEachMatchNear(assignments(), text, separators,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isKeyUnit);
                          int32_t to = j + 1;
@@ -370,13 +420,20 @@ bool endsURL(UChar32 c)
 }
 
 // A URL match holds "://" right after its scheme and runs to the next unit that ends a URL.
-void forEachURL(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+void forEachURL(std::u16string_view text, anchored::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
 {
+    if (mode == anchored::ScanMode::wholeText) {
+        text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
+            fn(m);
+            return true;
+        });
+        return;
+    }
     const int32_t n = int32_t(text.size());
     std::vector<int32_t> marks;
     for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
         marks.push_back(int32_t(at));
-    forEachMatchNear(urls(), text, marks,
+    anchored::forEachMatchNear(urls(), text, marks,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isSchemeUnit);
                          int32_t to = j + 3;
@@ -502,7 +559,16 @@ bool containsURLSecret(std::u16string_view url)
 
 } // namespace
 
-std::vector<RedactionCandidate> find(std::u16string_view text)
+std::vector<anchored::AnchoredPattern> patterns()
+{
+    std::vector<anchored::AnchoredPattern> out;
+    for (const DirectMatch& direct : directMatches()) out.push_back(direct.pattern);
+    out.push_back(headerAssignmentPattern());
+    out.push_back(connectionStringPattern());
+    return out;
+}
+
+std::vector<RedactionCandidate> find(std::u16string_view text, anchored::ScanMode mode)
 {
     std::vector<RedactionCandidate> out;
     std::optional<text::Graphemes> graphemes;  // made on the first hit only
@@ -514,8 +580,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text)
                                                     RedactionCandidate::Evidence::structured));
     };
 
+    const anchored::ScanText scan(text);
     for (const DirectMatch& direct : directMatches()) {
-        text::forEachMatch(direct.pattern, text, [&](icu::RegexMatcher& m) {
+        anchored::forEachMatch(direct.pattern, scan, mode, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, direct.group)) add(*r);
             return true;
         });
@@ -531,20 +598,20 @@ std::vector<RedactionCandidate> find(std::u16string_view text)
         cursor = value.end();
         add(value);
     };
-    forEachAssignment(text, [&](icu::RegexMatcher& m) {
+    forEachAssignment(text, mode, [&](icu::RegexMatcher& m) {
         takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
     });
     cursor = 0;
-    text::forEachMatch(headerAssignments(), text, [&](icu::RegexMatcher& m) {
+    anchored::forEachMatch(headerAssignmentPattern(), scan, mode, [&](icu::RegexMatcher& m) {
         takeValue(m, true);
         return true;
     });
 
-    forEachURL(text, [&](icu::RegexMatcher& m) {
+    forEachURL(text, mode, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
     });
 
-    text::forEachMatch(connectionStrings(), text, [&](icu::RegexMatcher& m) {
+    anchored::forEachMatch(connectionStringPattern(), scan, mode, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
             add(*r);
         return true;

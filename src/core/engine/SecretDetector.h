@@ -3,6 +3,7 @@
 // Every hit is masked as "[SECRET]" and never restored.
 #pragma once
 
+#include "engine/AnchoredScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -10,6 +11,11 @@
 
 namespace hushmark::SecretDetector {
 
-std::vector<RedactionCandidate> find(std::u16string_view text);
+// wholeText runs every expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(std::u16string_view text, anchored::ScanMode mode = anchored::ScanMode::anchored);
+
+// The expressions that run over the whole text with their planners (assignments and
+// links run near their separators instead).
+std::vector<anchored::AnchoredPattern> patterns();
 
 } // namespace hushmark::SecretDetector

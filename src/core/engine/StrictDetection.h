@@ -2,6 +2,7 @@
 // no other match took.
 #pragma once
 
+#include "engine/AnchoredScan.h"
 #include "engine/NameTagger.h"
 #include "engine/RedactionCandidate.h"
 
@@ -10,7 +11,11 @@
 
 namespace hushmark::StrictDetection {
 
-std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled,
-                                     const NameTagger& tagger);
+// wholeText runs every expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger,
+                                     anchored::ScanMode mode = anchored::ScanMode::anchored);
+
+// The ten expressions with their planners, in the order find runs them.
+std::vector<anchored::AnchoredPattern> patterns();
 
 } // namespace hushmark::StrictDetection
