@@ -2,6 +2,9 @@
 
 #include "engine/PatternScan.h"
 
+#include <unicode/uniset.h>
+#include <unicode/utf16.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -53,6 +56,69 @@ bool isIPAddress(std::u16string_view s)
     return inet_pton(AF_INET6, ascii.c_str(), &v6) == 1;
 }
 
+// ---- Where the expressions can match (see PatternScan.h) ---------------------------
+
+using scan::Plan;
+using scan::TextIndex;
+
+// Dotted quads hold digits around a full stop and no white space.
+Plan planIPv4(const TextIndex& index)
+{
+    return scan::runsWith(index, TextIndex::Run::digitDotDigit);
+}
+
+Plan planIPv6(const TextIndex& index)
+{
+    return scan::runsWith(index, TextIndex::Run::twoColons);
+}
+
+// ICU's \w, which the spelled form uses for its words.
+bool isRegexWordCharacter(UChar32 c)
+{
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    static const std::unique_ptr<icu::UnicodeSet> set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto s = std::make_unique<icu::UnicodeSet>(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]", status);
+        if (U_FAILURE(status)) text::fatal("cannot build the word character set");
+        s->freeze();
+        return s;
+    }();
+    return set->contains(c);
+}
+
+// A spelled address has the word "at" (or its German form, or "[at]", "(at)") between
+// blanks; before those blanks lies its local part, a run of at most 64 word characters,
+// full stops, plus signs and hyphens, and the match starts where that run starts.
+Plan planSpoken(const TextIndex& index)
+{
+    const std::u16string_view text = index.text();
+    const char16_t* s = text.data();
+    const int32_t n = int32_t(text.size());
+    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
+    std::vector<int32_t> starts;
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        const char16_t a = lower(s[i]);
+        if ((a != u'a' && a != u'\u00E4' && a != u'\u00C4') || lower(s[i + 1]) != u't') continue;
+        int32_t token = i;
+        if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;
+        int32_t blanks = token;
+        while (blanks > 0 && scan::isHorizontalSpace(s[blanks - 1])) --blanks;
+        if (blanks == token) continue;
+        int32_t start = blanks;
+        int characters = 0;
+        while (start > 0 && characters <= 64) {
+            int32_t before = start;
+            UChar32 c;
+            U16_PREV(s, 0, before, c);
+            if (!isRegexWordCharacter(c) && c != u'.' && c != u'+' && c != u'-') break;
+            start = before;
+            ++characters;
+        }
+        if (characters >= 1 && characters <= 64) starts.push_back(start);
+    }
+    return Plan::at(std::move(starts));
+}
+
 } // namespace
 
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled)
@@ -62,17 +128,19 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
     const bool email = enabled.contains(Category::email);
     if (!ip && !email) return out;
     scan::ClusterAligner align(text);
+    const TextIndex index(text);
     const TextRange whole{0, int32_t(text.size())};
     if (ip) {
-        for (const icu::RegexPattern* pattern : {&ipv4(), &ipv6()})
-            scan::forEachMatch(*pattern, text, whole, [&](icu::RegexMatcher& m) {
-                auto r = text::groupRange(m);
-                if (r && isIPAddress(text::slice(text, *r)))
-                    out.push_back(RedactionCandidate::automatic(align(*r), Category::ip, Evidence::structured));
-            });
+        auto confirmed = [&](icu::RegexMatcher& m) {
+            auto r = text::groupRange(m);
+            if (r && isIPAddress(text::slice(text, *r)))
+                out.push_back(RedactionCandidate::automatic(align(*r), Category::ip, Evidence::structured));
+        };
+        scan::forEachMatch(ipv4(), text, planIPv4(index), whole, confirmed);
+        scan::forEachMatch(ipv6(), text, planIPv6(index), whole, confirmed);
     }
     if (email) {
-        scan::forEachMatch(spoken(), text, whole, [&](icu::RegexMatcher& m) {
+        scan::forEachMatch(spoken(), text, planSpoken(index), whole, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m))
                 out.push_back(RedactionCandidate::automatic(align(*r), Category::email, Evidence::structured));
         });
@@ -81,3 +149,14 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
 }
 
 } // namespace hushmark::ContactPatterns
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> contactPatterns()
+{
+    return {{"ipv4", &ContactPatterns::ipv4(), ContactPatterns::planIPv4},
+            {"ipv6", &ContactPatterns::ipv6(), ContactPatterns::planIPv6},
+            {"spoken", &ContactPatterns::spoken(), ContactPatterns::planSpoken}};
+}
+
+} // namespace hushmark::scan

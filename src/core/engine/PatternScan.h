@@ -1,54 +1,57 @@
-// Running the pattern detectors' built-in expressions over chosen parts of a text, and
-// widening their hits to whole grapheme clusters. Internal to the engine: used by
-// RedactionDetectors, RedactionAmounts and ContactPatterns.
+// Running the pattern detectors' built-in expressions only where they can match, and
+// widening their hits to whole grapheme clusters. A plan, made from a TextIndex, says
+// where an expression's matches can lie; enumerating a plan gives exactly the matches
+// of a whole-text enumeration as long as the plan is a superset of the places where
+// matches lie. Internal to the engine.
 #pragma once
 
 #include "engine/Text.h"
+#include "engine/TextIndex.h"
 #include "engine/TextRange.h"
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
 namespace hushmark::scan {
 
-// Where matches of one expression may lie: they start in [from, to) and end at or
-// before limit. Look-arounds always see the whole text.
-struct Window {
-    int32_t from = 0;
-    int32_t to = 0;
-    int32_t limit = 0;
+struct Plan {
+    enum class Kind { wholeText, windows, starts };
+    Kind kind = Kind::wholeText;
+    // windows: every match lies inside one of these ascending, disjoint ranges.
+    std::vector<TextRange> windows;
+    // starts: every match starts at one of these ascending positions.
+    std::vector<int32_t> starts;
+
+    static Plan whole() { return {}; }
+    static Plan inWindows(std::vector<TextRange> w) { return {Kind::windows, std::move(w), {}}; }
+    // Sorts and removes duplicates.
+    static Plan at(std::vector<int32_t> starts);
 };
 
-// Calls fn for every match that starts inside one of the windows (ascending by from),
-// skipping matches that would overlap an earlier one. When every match of the whole
-// text starts inside a window and stays within its limit, this reports exactly the
-// matches of a whole-text enumeration while searching only the windows. An ICU error
-// while matching ends the enumeration quietly.
-void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text,
-                  std::span<const Window> windows,
-                  const std::function<void(icu::RegexMatcher&)>& fn);
+using Planner = Plan (*)(const TextIndex&);
 
-// Every match inside range, look-arounds seeing past its ends.
-void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text, TextRange range,
-                  const std::function<void(icu::RegexMatcher&)>& fn);
+// Calls fn for every match of the plan inside bounds, in text order and without
+// overlaps, as one enumeration over bounds would. Look-arounds see past bounds. An ICU
+// error while matching ends the enumeration quietly.
+void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text, const Plan& plan,
+                  TextRange bounds, const std::function<void(icu::RegexMatcher&)>& fn);
 
-// The windows of the non-blank runs of the text (split at White_Space) that contain
-// any of the needles; for expressions that cannot match white space.
-std::vector<Window> runsContaining(std::u16string_view text,
-                                   std::initializer_list<std::u16string_view> needles);
+// Plans built from the index.
+Plan runsWith(const TextIndex& index, uint32_t runFlag);
+Plan wordsIn(const TextIndex& index, const Vocabulary& vocabulary);
 
-// Each window spans the line holding one of the anchors (ascending positions) plus the
-// following `extraLines` lines, but matches must start on the anchor's own line; for
-// expressions whose matches cross at most `extraLines` line breaks (\R) and must hold
-// the anchor.
-std::vector<Window> linesAround(std::u16string_view text, std::span<const int32_t> anchors,
-                                int extraLines);
-
-// Whether the unit is one of the line breaks of \R.
-bool isLineBreak(char16_t c);
+// A built-in expression with its plan, for the tests that hold every plan against a
+// whole-text enumeration.
+struct PlannedPattern {
+    const char* name;
+    const icu::RegexPattern* pattern;
+    Planner plan;
+};
+std::vector<PlannedPattern> detectorPatterns();  // RedactionDetectors, the IBAN prefix
+std::vector<PlannedPattern> amountPatterns();    // RedactionAmounts
+std::vector<PlannedPattern> contactPatterns();   // ContactPatterns
 
 // Widens detector hits to whole grapheme clusters, so that selection never splits a
 // character. The break iterator is only made when a range touches non-ASCII text.

@@ -2,6 +2,7 @@
 
 #include "engine/PatternScan.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -51,17 +52,117 @@ const icu::RegexPattern& withLabel()
     return *pattern;
 }
 
+// ---- Where the expressions can match (see PatternScan.h) ---------------------------
+
+using scan::Plan;
+using scan::TextIndex;
+
+const scan::Vocabulary& currencyWords()
+{
+    static const scan::Vocabulary words{
+        u"usd", u"eur", u"gbp", u"chf", u"cad", u"aud", u"nzd", u"hkd", u"jpy", u"inr", u"cny",
+        u"sek", u"nok", u"dkk", u"pln", u"czk", u"brl", u"mxn", u"sgd", u"euro", u"dollar",
+        u"pound", u"franken"};
+    return words;
+}
+
+bool isCurrencySign(char16_t c)
+{
+    return c == u'$' || c == u'\u20AC' || c == u'\u00A3' || c == u'\u00A5' || c == u'\u20B9';
+}
+
+// Where a currency can begin: a sign, one or two capitals before "$", or a word that
+// starts with a currency code or word.
+bool currencyMayStartAt(const TextIndex& index, int32_t pos)
+{
+    if (isCurrencySign(index.at(pos)) || index.at(pos + 1) == u'$' || index.at(pos + 2) == u'$') return true;
+    const TextIndex::Word* w = index.wordStartingAt(pos);
+    return w && currencyWords().prefixOf(index.key(*w));
+}
+
+bool isNumberCharacter(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'\'' || c == u'\u2019' ||
+           c == u'\u00A0' || c == u'\u202F' || scan::isHorizontalSpace(c);
+}
+
+// Whether a currency can follow the number that starts at pos: after its digits, group
+// and decimal marks and blanks, or after a magnitude and blanks. A magnitude letter
+// glued to the digits, or a word starting with a magnitude word, may also be glued to
+// the currency, so those are let through.
+bool currencyMayFollow(const TextIndex& index, int32_t pos)
+{
+    int32_t p = pos;
+    while (isNumberCharacter(index.at(p))) ++p;
+    if (currencyMayStartAt(index, p)) return true;
+    const char16_t c = index.at(p);
+    if ((c == u'k' || c == u'K' || c == u'm' || c == u'M') && index.at(p - 1) >= u'0' && index.at(p - 1) <= u'9')
+        return true;
+    const TextIndex::Word* w = index.wordStartingAt(p);
+    if (!w) return false;
+    const std::u16string_view key = index.key(*w);
+    if (key.starts_with(u"million") || key.starts_with(u"thousand")) return true;
+    if ((key != u"mio" && key != u"tsd") || index.at(w->end) != u'.') return false;
+    p = w->end + 1;
+    while (scan::isHorizontalSpace(index.at(p))) ++p;
+    return currencyMayStartAt(index, p);
+}
+
+// A match with the currency first starts where a currency can begin; one with the
+// number first starts at a digit run, or at the sign before it, followed by a currency.
+Plan planWithCurrency(const TextIndex& index)
+{
+    const std::u16string_view text = index.text();
+    std::vector<int32_t> starts;
+    for (int32_t p : index.symbols()) {
+        const char16_t c = text[size_t(p)];
+        if (!isCurrencySign(c)) continue;
+        starts.push_back(p);
+        if (c == u'$') {
+            if (p >= 1) starts.push_back(p - 1);
+            if (p >= 2) starts.push_back(p - 2);
+        }
+    }
+    for (const TextIndex::Word& w : index.words())
+        if (currencyWords().prefixOf(index.key(w))) starts.push_back(w.start);
+    for (const TextIndex::DigitRun& r : index.digitRuns()) {
+        if (!currencyMayFollow(index, r.start)) continue;
+        starts.push_back(r.start);
+        const char16_t sign = index.at(r.start - 1);
+        if (sign == u'+' || sign == u'-' || sign == u'\u2212') starts.push_back(r.start - 1);
+    }
+    return Plan::at(std::move(starts));
+}
+
+Plan planWithLabel(const TextIndex& index)
+{
+    static const scan::Vocabulary labels{
+        u"annual", u"base", u"gross", u"net", u"starting", u"monthly", u"salary", u"purchase",
+        u"settlement", u"invoice", u"payment", u"total", u"account", u"outstanding", u"balance",
+        u"revenue", u"budget", u"kaufpreis", u"gesamtbetrag", u"rechnungsbetrag",
+        u"zahlungsbetrag", u"monatsgehalt", u"jahresgehalt", u"bruttogehalt", u"nettogehalt",
+        u"gehalt", u"verg\u00FCtung", u"honorar", u"lohn", u"umsatz", u"saldo"};
+    return scan::wordsIn(index, labels);
+}
+
 } // namespace
 
 std::vector<RedactionCandidate> find(std::u16string_view text, TextRange range)
 {
+    const TextIndex index(text);
+    return find(index, range);
+}
+
+std::vector<RedactionCandidate> find(const TextIndex& index, TextRange range)
+{
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     scan::ClusterAligner align(text);
-    scan::forEachMatch(withCurrency(), text, range, [&](icu::RegexMatcher& m) {
+    scan::forEachMatch(withCurrency(), text, planWithCurrency(index), range, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m, 0))
             out.push_back(RedactionCandidate::automatic(align(*r), Category::amount, Evidence::structured));
     });
-    scan::forEachMatch(withLabel(), text, range, [&](icu::RegexMatcher& m) {
+    scan::forEachMatch(withLabel(), text, planWithLabel(index), range, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m, 1))
             out.push_back(RedactionCandidate::automatic(align(*r), Category::amount, Evidence::contextual));
     });
@@ -69,3 +170,13 @@ std::vector<RedactionCandidate> find(std::u16string_view text, TextRange range)
 }
 
 } // namespace hushmark::RedactionAmounts
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> amountPatterns()
+{
+    return {{"withCurrency", &RedactionAmounts::withCurrency(), RedactionAmounts::planWithCurrency},
+            {"withLabel", &RedactionAmounts::withLabel(), RedactionAmounts::planWithLabel}};
+}
+
+} // namespace hushmark::scan

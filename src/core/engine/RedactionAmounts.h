@@ -14,3 +14,14 @@ namespace hushmark::RedactionAmounts {
 std::vector<RedactionCandidate> find(std::u16string_view text, TextRange range);
 
 } // namespace hushmark::RedactionAmounts
+
+namespace hushmark::scan {
+class TextIndex;
+}
+
+namespace hushmark::RedactionAmounts {
+
+// The same, reusing the caller's index of the text.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, TextRange range);
+
+} // namespace hushmark::RedactionAmounts

@@ -1,0 +1,118 @@
+// What one text contains, gathered in single passes so that the pattern detectors can
+// tell where their expressions could possibly match: words with their case-folded
+// forms, ASCII digit runs, non-blank runs with the marks that e-mail addresses, links
+// and IP addresses need, and a few punctuation positions. Built per call; each part is
+// gathered on first use. Internal to the engine.
+#pragma once
+
+#include "engine/TextRange.h"
+
+#include <bitset>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::scan {
+
+// Horizontal white space as ICU's \h: tab and the space separators (Zs).
+bool isHorizontalSpace(char16_t c);
+// A line break as ICU's \R (CR LF counts as one break).
+bool isLineBreak(char16_t c);
+
+class TextIndex {
+public:
+    // Letters (general category L) and the marks after them; a letter after a mark opens
+    // the next word. Its key is the full case folding of the text, which is what ICU's
+    // case-insensitive literals compare.
+    struct Word {
+        int32_t start = 0;
+        int32_t end = 0;
+        uint32_t keyOffset = 0;
+        uint32_t keyLength = 0;
+    };
+    // A maximal run of ASCII digits.
+    struct DigitRun {
+        int32_t start = 0;
+        int32_t length = 0;
+    };
+    // A maximal run of characters that are not white space (every kind of white space
+    // that \s and \h know, except VT and NEL, which some patterns admit), with what it holds.
+    struct Run {
+        enum Flag : uint32_t {
+            at = 1,           // '@'
+            scheme = 2,       // "://" or "www." in any letter case
+            dotLetter = 4,    // '.' before an ASCII letter or any non-ASCII character
+            dashDigit = 8,    // '-' before a decimal digit (any script)
+            digitDotDigit = 16,  // a decimal digit, '.', a decimal digit (any script)
+            twoColons = 32,   // at least two ':'
+        };
+        int32_t start = 0;
+        int32_t end = 0;
+        uint32_t flags = 0;
+    };
+
+    explicit TextIndex(std::u16string_view text) : text_(text) {}
+    TextIndex(const TextIndex&) = delete;
+    TextIndex& operator=(const TextIndex&) = delete;
+
+    std::u16string_view text() const { return text_; }
+    int32_t length() const { return int32_t(text_.size()); }
+
+    const std::vector<Word>& words() const;
+    // The word that starts at pos, or the one that ends at pos.
+    const Word* wordStartingAt(int32_t pos) const;
+    const Word* wordEndingAt(int32_t pos) const;
+    std::u16string_view key(const Word& w) const
+    {
+        return std::u16string_view(keys_).substr(w.keyOffset, w.keyLength);
+    }
+    const std::vector<DigitRun>& digitRuns() const;
+    const std::vector<Run>& runs() const;
+    // Positions of '+', '(' and the currency signs $ € £ ¥ ₹, ascending.
+    const std::vector<int32_t>& symbols() const;
+    // Positions of the line breaks (CR LF gives two), ascending.
+    const std::vector<int32_t>& lineBreaks() const;
+    // Whether a line break lies in [from, to).
+    bool breakBetween(int32_t from, int32_t to) const;
+    // The line holding pos, without its break.
+    TextRange lineAt(int32_t pos) const;
+
+    char16_t at(int32_t pos) const { return pos >= 0 && pos < length() ? text_[size_t(pos)] : u'\0'; }
+
+private:
+    void scanCharacters() const;
+
+    std::u16string_view text_;
+    mutable std::optional<std::vector<Word>> words_;
+    mutable std::u16string keys_;
+    mutable bool scanned_ = false;
+    mutable std::vector<DigitRun> digitRuns_;
+    mutable std::vector<Run> runs_;
+    mutable std::vector<int32_t> symbols_;
+    mutable std::vector<int32_t> lineBreaks_;
+};
+
+// A set of case-folded keywords, answering for word keys.
+class Vocabulary {
+public:
+    static constexpr size_t kBigramSlots = 1024;
+
+    Vocabulary(std::initializer_list<std::u16string_view> folded);
+    bool contains(std::u16string_view key) const;
+    // Some keyword is a prefix of key.
+    bool prefixOf(std::u16string_view key) const;
+
+private:
+    // Whether a keyword may start like key (a quick test on the first two letters).
+    bool mayStart(std::u16string_view key) const;
+
+    std::vector<std::u16string> words_;  // sorted
+    uint64_t lengths_ = 0;
+    std::bitset<kBigramSlots> bigrams_;
+    bool unfiltered_ = false;  // some keyword is shorter than two units
+};
+
+} // namespace hushmark::scan
