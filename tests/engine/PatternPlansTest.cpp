@@ -61,7 +61,7 @@ const std::vector<std::u16string>& fragments()
         // Labels and keywords.
         u"Address", u"ADDRESS", u"addre\u017F\u017F", u"street", u"Street", u"Anschrift", u"adresse", u"Wohnort",
         u"card", u"Card No.", u"credit", u"debit", u"Kreditkarten", u"nummer", u"SSN", u"Social", u"security",
-        u"number", u"tax", u"ID", u"id", u"Id", u"Steuer", u"USt", u"IdNr.", u"IBAN", u"customer", u"driver",
+        u"number", u"tax", u"order", u"VAT", u"identification", u"Employee", u"ID", u"id", u"Id", u"Steuer", u"USt", u"IdNr.", u"IBAN", u"customer", u"driver",
         u"'s", u"licence", u"Rechnung", u"Nr.", u"no.", u"Kundennummer", u"F\u00FChrerscheinnummer",
         u"Tel.", u"tel", u"Telefon", u"mobil", u"Handy", u"phone", u"fax", u"Salary", u"annual", u"Gehalt",
         u"Verg\u00FCtung", u"VERG\u00DCTUNG", u"balance", u"Budget", u"Umsatz", u"\uFB01nance", u"invoice",

@@ -61,10 +61,10 @@ bool isIPAddress(std::u16string_view s)
 using scan::Plan;
 using scan::TextIndex;
 
-// Dotted quads hold digits around a full stop and no white space.
+// Dotted quads hold three full stops between digits, and no white space.
 Plan planIPv4(const TextIndex& index)
 {
-    return scan::runsWith(index, TextIndex::Run::digitDotDigit);
+    return scan::runsWith(index, TextIndex::Run::dottedQuad);
 }
 
 Plan planIPv6(const TextIndex& index)
@@ -86,9 +86,34 @@ bool isRegexWordCharacter(UChar32 c)
     return set->contains(c);
 }
 
+int32_t skipBlanks(const char16_t* s, int32_t n, int32_t p)
+{
+    while (p < n && scan::isHorizontalSpace(s[p])) ++p;
+    return p;
+}
+
+UChar32 codePointAt(const char16_t* s, int32_t n, int32_t p)
+{
+    UChar32 c;
+    U16_GET(s, 0, p, n, c);
+    return c;
+}
+
+bool startsWithIgnoringAsciiCase(const char16_t* s, int32_t n, int32_t p, std::u16string_view lower)
+{
+    if (p + int32_t(lower.size()) > n) return false;
+    for (size_t k = 0; k < lower.size(); ++k) {
+        char16_t c = s[p + int32_t(k)];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != lower[k]) return false;
+    }
+    return true;
+}
+
 // A spelled address has the word "at" (or its German form, or "[at]", "(at)") between
 // blanks; before those blanks lies its local part, a run of at most 64 word characters,
-// full stops, plus signs and hyphens, and the match starts where that run starts.
+// full stops, plus signs and hyphens, and the match starts where that run starts. After
+// them come a domain label and blanks before "dot" (or "punkt", "[dot]", "(dot)").
 Plan planSpoken(const TextIndex& index)
 {
     const std::u16string_view text = index.text();
@@ -114,7 +139,17 @@ Plan planSpoken(const TextIndex& index)
             start = before;
             ++characters;
         }
-        if (characters >= 1 && characters <= 64) starts.push_back(start);
+        if (characters < 1 || characters > 64) continue;
+        int32_t p = i + 2;
+        if (p < n && (s[p] == u']' || s[p] == u')')) ++p;
+        const int32_t label = p = skipBlanks(s, n, p);
+        while (p < n && (isRegexWordCharacter(codePointAt(s, n, p)) || s[p] == u'-')) p += U16_LENGTH(codePointAt(s, n, p));
+        if (p == label) continue;
+        const int32_t dot = skipBlanks(s, n, p);
+        if (dot == p || dot >= n) continue;
+        const int32_t word = (s[dot] == u'[' || s[dot] == u'(') ? dot + 1 : dot;
+        if (startsWithIgnoringAsciiCase(s, n, word, u"dot") || startsWithIgnoringAsciiCase(s, n, word, u"pun"))
+            starts.push_back(start);
     }
     return Plan::at(std::move(starts));
 }

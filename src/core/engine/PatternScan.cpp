@@ -77,7 +77,28 @@ Plan wordsIn(const TextIndex& index, const Vocabulary& vocabulary)
 {
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words())
-        if (vocabulary.contains(index.key(w))) starts.push_back(w.start);
+        if (vocabulary.contains(index, w)) starts.push_back(w.start);
+    return Plan::at(std::move(starts));
+}
+
+Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int words,
+                  std::u16string_view signs)
+{
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (!vocabulary.contains(index, w)) continue;
+        int32_t p = w.end;
+        for (int taken = 1;; ++taken) {
+            while (isHorizontalSpace(index.at(p)) || index.at(p) == u'.') ++p;
+            if (index.at(p) != 0 && signs.find(index.at(p)) != std::u16string_view::npos) {
+                starts.push_back(w.start);
+                break;
+            }
+            const TextIndex::Word* next = taken < words ? index.wordStartingAt(p) : nullptr;
+            if (!next) break;
+            p = next->end;
+        }
+    }
     return Plan::at(std::move(starts));
 }
 

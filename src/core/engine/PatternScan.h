@@ -41,6 +41,10 @@ void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text, co
 // Plans built from the index.
 Plan runsWith(const TextIndex& index, uint32_t runFlag);
 Plan wordsIn(const TextIndex& index, const Vocabulary& vocabulary);
+// Vocabulary words that open a label of at most `words` words (separated by blanks or
+// full stops) ending, after blanks or a full stop, in one of `signs` (":=").
+Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int words,
+                  std::u16string_view signs);
 
 // A built-in expression with its plan, for the tests that hold every plan against a
 // whole-text enumeration.

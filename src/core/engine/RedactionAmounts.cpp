@@ -94,8 +94,9 @@ bool currencyMayFollow(const TextIndex& index, int32_t pos)
 {
     int32_t p = pos;
     while (isNumberCharacter(index.at(p))) ++p;
-    if (currencyMayStartAt(index, p)) return true;
     const char16_t c = index.at(p);
+    if (c < 0x80 && c != u'$' && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+    if (currencyMayStartAt(index, p)) return true;
     if ((c == u'k' || c == u'K' || c == u'm' || c == u'M') && index.at(p - 1) >= u'0' && index.at(p - 1) <= u'9')
         return true;
     const TextIndex::Word* w = index.wordStartingAt(p);
@@ -142,7 +143,7 @@ Plan planWithLabel(const TextIndex& index)
         u"revenue", u"budget", u"kaufpreis", u"gesamtbetrag", u"rechnungsbetrag",
         u"zahlungsbetrag", u"monatsgehalt", u"jahresgehalt", u"bruttogehalt", u"nettogehalt",
         u"gehalt", u"verg\u00FCtung", u"honorar", u"lohn", u"umsatz", u"saldo"};
-    return scan::wordsIn(index, labels);
+    return scan::labelsBefore(index, labels, 2, u":=");
 }
 
 } // namespace

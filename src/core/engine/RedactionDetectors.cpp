@@ -202,7 +202,7 @@ Plan planBareDomain(const TextIndex& index)
                 pending.clear();
             } else if (c == u'.' && !pending.empty()) {
                 const TextIndex::Word* w = index.wordStartingAt(i);
-                if (w && topLevel.contains(index.key(*w))) {
+                if (w && topLevel.contains(index, *w)) {
                     starts.insert(starts.end(), pending.begin(), pending.end());
                     pending.clear();
                 }
@@ -308,7 +308,7 @@ Plan planEnglishAddress(const TextIndex& index)
 Plan planLabeledAddress(const TextIndex& index)
 {
     static const scan::Vocabulary labels{u"address", u"street", u"anschrift", u"adresse", u"wohnort"};
-    return scan::wordsIn(index, labels);
+    return scan::labelsBefore(index, labels, 2, u":=");
 }
 
 bool isCardSeparator(char16_t c)
@@ -343,14 +343,18 @@ Plan planSocialSecurity(const TextIndex& index)
     return scan::runsWith(index, TextIndex::Run::dashDigit);
 }
 
-// The first word of every label, or any word before a hyphen ("[a-z]+-id").
+bool isIdAt(const TextIndex& index, int32_t pos)
+{
+    const TextIndex::Word* w = index.wordStartingAt(pos);
+    return w && index.key(*w) == u"id";
+}
+
+// The first word of every label; where a label needs a second word ("customer id",
+// "tax number"), also that word after white space. Or any word before "-id".
 Plan planLabeledIdentifier(const TextIndex& index)
 {
     static const scan::Vocabulary labels{
-        u"ssn", u"social", u"tax", u"employee", u"personnel", u"customer", u"client", u"account",
-        u"order", u"shipment", u"consignment", u"tracking", u"delivery", u"case", u"reference",
-        u"patient", u"record", u"member", u"policy", u"student", u"passport", u"driver",
-        u"drivers", u"vat", u"identification", u"invoice", u"rechnung", u"id", u"steuernummer",
+        u"ssn", u"driver", u"drivers", u"invoice", u"rechnung", u"id", u"steuernummer",
         u"steuer", u"steuerid", u"steueridentifikationsnummer", u"sozialversicherungsnummer",
         u"versicherungsnummer", u"rentenversicherungsnummer", u"personalausweis",
         u"personalausweisnummer", u"ausweisnummer", u"f\u00FChrerscheinnummer",
@@ -359,9 +363,27 @@ Plan planLabeledIdentifier(const TextIndex& index)
         u"kundennummer", u"kontonummer", u"auftragsnummer", u"bestellnummer", u"sendungsnummer",
         u"liefernummer", u"rechnungsnummer", u"vorgangsnummer", u"vertragsnummer",
         u"mitgliedsnummer", u"patientennummer", u"matrikelnummer", u"aktenzeichen"};
+    static const scan::Vocabulary beforeNumber{
+        u"tax", u"employee", u"personnel", u"customer", u"client", u"account", u"order",
+        u"shipment", u"consignment", u"tracking", u"delivery", u"case", u"reference", u"patient",
+        u"record", u"member", u"policy", u"student", u"passport", u"vat", u"identification"};
+    static const scan::Vocabulary numberWords{u"id", u"number", u"no", u"identification"};
+    static const scan::Vocabulary security{u"security"};
+    // The word after the white space (\s, any kind) that follows pos.
+    auto nextWordIn = [&](int32_t pos, const scan::Vocabulary& vocabulary) {
+        const std::u16string_view text = index.text();
+        while (size_t(pos) < text.size() && u_isUWhiteSpace(text[size_t(pos)])) ++pos;
+        const TextIndex::Word* w = index.wordStartingAt(pos);
+        return w && vocabulary.contains(index, *w);
+    };
     std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words())
-        if (index.at(w.end) == u'-' || labels.contains(index.key(w))) starts.push_back(w.start);
+    for (const TextIndex::Word& w : index.words()) {
+        const bool opens = labels.contains(index, w) ||
+                           (beforeNumber.contains(index, w) && nextWordIn(w.end, numberWords)) ||
+                           (index.key(w) == u"social" && nextWordIn(w.end, security)) ||
+                           (index.at(w.end) == u'-' && isIdAt(index, w.end + 1));
+        if (opens) starts.push_back(w.start);
+    }
     return Plan::at(std::move(starts));
 }
 
@@ -398,7 +420,7 @@ Plan planWrittenDate(const TextIndex& index)
         const int32_t month = skipBlanks(index, after);
         if (month == after) return false;
         const TextIndex::Word* w = index.wordStartingAt(month);
-        return w && months.contains(index.key(*w));
+        return w && months.contains(index, *w);
     });
     return Plan::at(std::move(starts));
 }
@@ -408,10 +430,15 @@ Plan planInternationalPhone(const TextIndex& index)
 {
     const std::u16string_view text = index.text();
     std::vector<int32_t> starts;
-    for (int32_t p : index.symbols())
-        if (text[size_t(p)] == u'+') starts.push_back(p);
+    // Before the first separator come at most 3 + 14 digits (after "00": 2 more).
+    for (int32_t p : index.symbols()) {
+        if (text[size_t(p)] != u'+') continue;
+        int32_t digits = 0;
+        while (isAsciiDigit(index.at(p + 1 + digits))) ++digits;
+        if (digits >= 1 && digits <= 17) starts.push_back(p);
+    }
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
-        return r.length >= 2 && text.substr(size_t(r.start), 2) == u"00";
+        return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00";
     });
     return Plan::at(std::move(starts));
 }
@@ -438,7 +465,7 @@ Plan planLabeledPhone(const TextIndex& index)
     static const scan::Vocabulary labels{u"phone", u"telephone", u"tel", u"mobile", u"cell", u"fax",
                                          u"telefon", u"telefonnummer", u"handy", u"handynummer",
                                          u"mobil", u"mobilnummer"};
-    return scan::wordsIn(index, labels);
+    return scan::labelsBefore(index, labels, 2, u":=");
 }
 
 // Two letters (ASCII, or the Kelvin sign and long s that case-insensitive [A-Z] admits)

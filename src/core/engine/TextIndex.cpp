@@ -5,6 +5,9 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <array>
 
 namespace hushmark::scan {
 
@@ -106,36 +109,78 @@ const std::vector<TextIndex::Word>& TextIndex::words() const
         }
         Word w{start, end, uint32_t(keys_.size()), 0};
         if (ascii) {
-            for (int32_t k = start; k < end; ++k) keys_.push_back(asciiLower(s[k]));
+            const size_t at = keys_.size();
+            keys_.append(s + start, size_t(end - start));
+            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = asciiLower(keys_[k]);
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);
             keys_.append(folded.getBuffer(), size_t(folded.length()));
         }
         w.keyLength = uint32_t(keys_.size() - w.keyOffset);
+        w.keyHash = keyHash(std::u16string_view(keys_).substr(w.keyOffset, w.keyLength));
         words_->push_back(w);
         i = end;
     }
     return *words_;
 }
 
+namespace {
+
+// The first word that starts at or after pos, searching forward from a finger for a
+// few steps before falling back to a binary search.
+size_t firstWordFrom(const std::vector<TextIndex::Word>& all, size_t& finger, int32_t pos)
+{
+    size_t i = std::min(finger, all.size());
+    if (i > 0 && all[i - 1].start >= pos) i = 0;  // moved backwards: start over
+    // Now every word before i starts before pos.
+    for (int steps = 0; steps < 8 && i < all.size() && all[i].start < pos; ++steps) ++i;
+    if (i < all.size() && all[i].start < pos)
+        i = size_t(std::lower_bound(all.begin() + ptrdiff_t(i), all.end(), pos,
+                                    [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
+                   all.begin());
+    finger = i;
+    return i;
+}
+
+} // namespace
+
 const TextIndex::Word* TextIndex::wordStartingAt(int32_t pos) const
 {
     const std::vector<Word>& all = words();
-    auto it = std::lower_bound(all.begin(), all.end(), pos,
-                               [](const Word& w, int32_t p) { return w.start < p; });
-    return it != all.end() && it->start == pos ? &*it : nullptr;
+    const size_t i = firstWordFrom(all, finger_, pos);
+    return i < all.size() && all[i].start == pos ? &all[i] : nullptr;
 }
 
 const TextIndex::Word* TextIndex::wordEndingAt(int32_t pos) const
 {
     const std::vector<Word>& all = words();
-    auto it = std::lower_bound(all.begin(), all.end(), pos,
-                               [](const Word& w, int32_t p) { return w.start < p; });
-    if (it == all.begin()) return nullptr;
-    --it;
-    return it->end == pos ? &*it : nullptr;
+    const size_t i = firstWordFrom(all, finger_, pos);
+    return i > 0 && all[i - 1].end == pos ? &all[i - 1] : nullptr;
 }
+
+namespace {
+
+// What the character pass does with an ASCII character.
+enum class Ascii : uint8_t { plain, separator, lineSeparator, digit, special };
+
+constexpr std::array<Ascii, 128> asciiClasses()
+{
+    std::array<Ascii, 128> t{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (c == u' ' || c == u'\t') t[c] = Ascii::separator;
+        else if (c == u'\n' || c == u'\r' || c == u'\f') t[c] = Ascii::lineSeparator;
+        else if (c >= u'0' && c <= u'9') t[c] = Ascii::digit;
+        else if (c == u'@' || c == u':' || c == u'.' || c == u'-' || c == u'+' || c == u'(' || c == u'$' ||
+                 c == u'w' || c == u'W' || c == 0x0B)
+            t[c] = Ascii::special;
+    }
+    return t;
+}
+
+constexpr std::array<Ascii, 128> kAscii = asciiClasses();
+
+} // namespace
 
 void TextIndex::scanCharacters() const
 {
@@ -143,9 +188,8 @@ void TextIndex::scanCharacters() const
     scanned_ = true;
     const char16_t* s = text_.data();
     const int32_t n = length();
-    auto digitAt = [&](int32_t pos, bool forward) {
-        // A decimal digit of any script next to pos (forward: starting at pos; else ending before it).
-        if (pos < 0 || pos > n) return false;
+    auto decimalDigit = [&](int32_t pos, bool forward) {
+        // A decimal digit of any script starting at pos (forward) or ending before it.
         UChar32 c;
         if (forward) {
             if (pos >= n) return false;
@@ -155,66 +199,85 @@ void TextIndex::scanCharacters() const
             int32_t p = pos;
             U16_PREV(s, 0, p, c);
         }
-        return c < 0x80 ? isAsciiDigit(char16_t(c)) : isDecimalDigit(c);
+        return c < 0x80 ? (c >= u'0' && c <= u'9') : isDecimalDigit(c);
     };
 
-    Run run;
-    bool inRun = false;
-    int colons = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (separatesRuns(c)) {
-            if (isLineBreak(c)) lineBreaks_.push_back(i);
-            if (inRun) {
-                run.end = i;
-                runs_.push_back(run);
-                inRun = false;
+    int32_t i = 0;
+    while (i < n) {
+        // Between runs: separators, and the line breaks among them.
+        while (i < n) {
+            const char16_t c = s[i];
+            if (c < 0x80) {
+                const Ascii k = kAscii[c];
+                if (k == Ascii::lineSeparator) lineBreaks_.push_back(i);
+                else if (k != Ascii::separator) break;
+            } else if (!separatesRuns(c)) {
+                break;
+            } else if (isLineBreak(c)) {
+                lineBreaks_.push_back(i);
             }
-            continue;
+            ++i;
         }
-        if (!inRun) {
-            run = Run{i, i, 0};
-            inRun = true;
-            colons = 0;
+        if (i >= n) break;
+        Run run{i, i, 0};
+        int colons = 0;
+        int digitDots = 0;
+        bool previousDigit = false;
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c >= 0x80) {
+                previousDigit = false;
+                if (separatesRuns(c)) break;
+                switch (c) {
+                case 0x85: lineBreaks_.push_back(i); break;
+                case u'\u20AC':
+                case u'\u00A3':
+                case u'\u00A5':
+                case u'\u20B9': symbols_.push_back(i); break;
+                default: break;
+                }
+                continue;
+            }
+            const Ascii k = kAscii[c];
+            if (k == Ascii::plain) {
+                previousDigit = false;
+                continue;
+            }
+            if (k == Ascii::digit) {
+                if (previousDigit) ++digitRuns_.back().length;
+                else digitRuns_.push_back({i, 1});
+                previousDigit = true;
+                continue;
+            }
+            previousDigit = false;
+            if (k != Ascii::special) break;  // a separator ends the run
+            switch (c) {
+            case u'w':
+            case u'W':
+                if (i + 3 < n && asciiLower(s[i + 1]) == u'w' && asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
+                    run.flags |= Run::scheme;
+                break;
+            case 0x0B: lineBreaks_.push_back(i); break;
+            case u'@': run.flags |= Run::at; break;
+            case u':':
+                if (++colons >= 2) run.flags |= Run::twoColons;
+                if (i + 2 < n && s[i + 1] == u'/' && s[i + 2] == u'/') run.flags |= Run::scheme;
+                break;
+            case u'.':
+                if (i + 1 < n && (isAsciiLetter(s[i + 1]) || s[i + 1] >= 0x80)) run.flags |= Run::dotLetter;
+                if (decimalDigit(i, false) && decimalDigit(i + 1, true) && ++digitDots >= 3)
+                    run.flags |= Run::dottedQuad;
+                break;
+            case u'-':
+                if (decimalDigit(i + 1, true)) run.flags |= Run::dashDigit;
+                break;
+            case u'+':
+            case u'(':
+            case u'$': symbols_.push_back(i); break;
+            default: break;
+            }
         }
-        if (isAsciiDigit(c)) {
-            if (i == 0 || !isAsciiDigit(s[i - 1])) digitRuns_.push_back({i, 1});
-            else ++digitRuns_.back().length;
-            continue;
-        }
-        if (isAsciiLetter(c)) {
-            if ((c == u'w' || c == u'W') && i + 3 < n && asciiLower(s[i + 1]) == u'w' &&
-                asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
-                run.flags |= Run::scheme;
-            continue;
-        }
-        switch (c) {
-        case 0x0B:
-        case 0x85: lineBreaks_.push_back(i); break;
-        case u'@': run.flags |= Run::at; break;
-        case u':':
-            if (++colons >= 2) run.flags |= Run::twoColons;
-            if (i + 2 < n && s[i + 1] == u'/' && s[i + 2] == u'/') run.flags |= Run::scheme;
-            break;
-        case u'.':
-            if (i + 1 < n && (isAsciiLetter(s[i + 1]) || s[i + 1] >= 0x80)) run.flags |= Run::dotLetter;
-            if (digitAt(i, false) && digitAt(i + 1, true)) run.flags |= Run::digitDotDigit;
-            break;
-        case u'-':
-            if (digitAt(i + 1, true)) run.flags |= Run::dashDigit;
-            break;
-        case u'+':
-        case u'(':
-        case u'$':
-        case u'\u20AC':
-        case u'\u00A3':
-        case u'\u00A5':
-        case u'\u20B9': symbols_.push_back(i); break;
-        default: break;
-        }
-    }
-    if (inRun) {
-        run.end = n;
+        run.end = i;
         runs_.push_back(run);
     }
 }
@@ -260,46 +323,37 @@ TextRange TextIndex::lineAt(int32_t pos) const
     return {start, end - start};
 }
 
-namespace {
-
-// The slot of a key's first two units in the bigram filter; none for shorter keys.
-std::optional<size_t> bigram(std::u16string_view key)
+uint32_t keyHash(std::u16string_view key)
 {
-    if (key.size() < 2) return std::nullopt;
-    return (size_t(key[0]) * 131 + size_t(key[1])) % Vocabulary::kBigramSlots;
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char16_t c : key) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
 }
-
-} // namespace
 
 Vocabulary::Vocabulary(std::initializer_list<std::u16string_view> folded)
 {
+    shortest_ = SIZE_MAX;
+    for (std::u16string_view w : folded) shortest_ = std::min(shortest_, w.size());
     for (std::u16string_view w : folded) {
         words_.emplace_back(w);
-        lengths_ |= uint64_t(1) << std::min<size_t>(w.size(), 63);
-        if (auto slot = bigram(w)) bigrams_.set(*slot);
-        else unfiltered_ = true;
+        keys_.set(keyHash(w));
+        prefixes_.set(keyHash(w.substr(0, shortest_)));
     }
     std::sort(words_.begin(), words_.end());
 }
 
-bool Vocabulary::mayStart(std::u16string_view key) const
+bool Vocabulary::listed(std::u16string_view key) const
 {
-    if (unfiltered_) return true;
-    const auto slot = bigram(key);
-    return slot && bigrams_.test(*slot);
-}
-
-bool Vocabulary::contains(std::u16string_view key) const
-{
-    if (key.empty() || !(lengths_ & (uint64_t(1) << std::min<size_t>(key.size(), 63)))) return false;
-    if (!mayStart(key)) return false;
     return std::binary_search(words_.begin(), words_.end(), key,
                               [](std::u16string_view a, std::u16string_view b) { return a < b; });
 }
 
 bool Vocabulary::prefixOf(std::u16string_view key) const
 {
-    if (!mayStart(key)) return false;
+    if (key.size() < shortest_ || !Filter::test(prefixes_, keyHash(key.substr(0, shortest_)))) return false;
     for (const std::u16string& w : words_)
         if (key.starts_with(w)) return true;
     return false;

@@ -7,7 +7,7 @@
 
 #include "engine/TextRange.h"
 
-#include <bitset>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -32,6 +32,7 @@ public:
         int32_t end = 0;
         uint32_t keyOffset = 0;
         uint32_t keyLength = 0;
+        uint32_t keyHash = 0;  // keyHash(key)
     };
     // A maximal run of ASCII digits.
     struct DigitRun {
@@ -46,7 +47,7 @@ public:
             scheme = 2,       // "://" or "www." in any letter case
             dotLetter = 4,    // '.' before an ASCII letter or any non-ASCII character
             dashDigit = 8,    // '-' before a decimal digit (any script)
-            digitDotDigit = 16,  // a decimal digit, '.', a decimal digit (any script)
+            dottedQuad = 16,  // three times a decimal digit, '.', a decimal digit (any script)
             twoColons = 32,   // at least two ':'
         };
         int32_t start = 0;
@@ -62,7 +63,8 @@ public:
     int32_t length() const { return int32_t(text_.size()); }
 
     const std::vector<Word>& words() const;
-    // The word that starts at pos, or the one that ends at pos.
+    // The word that starts at pos, or the one that ends at pos. Fastest when successive
+    // lookups move forward through the text.
     const Word* wordStartingAt(int32_t pos) const;
     const Word* wordEndingAt(int32_t pos) const;
     std::u16string_view key(const Word& w) const
@@ -87,6 +89,7 @@ private:
 
     std::u16string_view text_;
     mutable std::optional<std::vector<Word>> words_;
+    mutable size_t finger_ = 0;  // where the last word lookup ended; lookups mostly move forward
     mutable std::u16string keys_;
     mutable bool scanned_ = false;
     mutable std::vector<DigitRun> digitRuns_;
@@ -95,24 +98,45 @@ private:
     mutable std::vector<int32_t> lineBreaks_;
 };
 
-// A set of case-folded keywords, answering for word keys.
+uint32_t keyHash(std::u16string_view key);
+
+// A set of case-folded keywords, answering for word keys. A small Bloom filter on the
+// keys' hashes turns almost every other word away before any comparison.
 class Vocabulary {
 public:
-    static constexpr size_t kBigramSlots = 1024;
-
     Vocabulary(std::initializer_list<std::u16string_view> folded);
-    bool contains(std::u16string_view key) const;
+    bool contains(std::u16string_view key) const { return contains(key, keyHash(key)); }
+    bool contains(std::u16string_view key, uint32_t hash) const
+    {
+        return Filter::test(keys_, hash) && listed(key);
+    }
+    bool contains(const TextIndex& index, const TextIndex::Word& w) const
+    {
+        return contains(index.key(w), w.keyHash);
+    }
     // Some keyword is a prefix of key.
     bool prefixOf(std::u16string_view key) const;
 
 private:
-    // Whether a keyword may start like key (a quick test on the first two letters).
-    bool mayStart(std::u16string_view key) const;
+    struct Filter {
+        static constexpr uint32_t kBits = 4096;
+        std::array<uint64_t, kBits / 64> words{};
+        static bool bit(const Filter& f, uint32_t i) { return (f.words[i / 64] >> (i % 64)) & 1; }
+        static bool test(const Filter& f, uint32_t hash)
+        {
+            return bit(f, hash % kBits) && bit(f, (hash >> 16) % kBits);
+        }
+        void set(uint32_t hash)
+        {
+            for (uint32_t i : {hash % kBits, (hash >> 16) % kBits}) words[i / 64] |= uint64_t(1) << (i % 64);
+        }
+    };
+    bool listed(std::u16string_view key) const;
 
     std::vector<std::u16string> words_;  // sorted
-    uint64_t lengths_ = 0;
-    std::bitset<kBigramSlots> bigrams_;
-    bool unfiltered_ = false;  // some keyword is shorter than two units
+    size_t shortest_ = 0;
+    Filter keys_;      // hashes of the keywords
+    Filter prefixes_;  // hashes of their first `shortest_` units
 };
 
 } // namespace hushmark::scan
