@@ -2,7 +2,6 @@
 
 #include "engine/PatternScan.h"
 
-#include <unicode/uniset.h>
 #include <unicode/utf16.h>
 
 #include <arpa/inet.h>
@@ -72,20 +71,6 @@ Plan planIPv6(const TextIndex& index)
     return scan::runsWith(index, TextIndex::Run::twoColons);
 }
 
-// ICU's \w, which the spelled form uses for its words.
-bool isRegexWordCharacter(UChar32 c)
-{
-    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-    static const std::unique_ptr<icu::UnicodeSet> set = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto s = std::make_unique<icu::UnicodeSet>(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]", status);
-        if (U_FAILURE(status)) text::fatal("cannot build the word character set");
-        s->freeze();
-        return s;
-    }();
-    return set->contains(c);
-}
-
 int32_t skipBlanks(const char16_t* s, int32_t n, int32_t p)
 {
     while (p < n && scan::isHorizontalSpace(s[p])) ++p;
@@ -135,7 +120,7 @@ Plan planSpoken(const TextIndex& index)
             int32_t before = start;
             UChar32 c;
             U16_PREV(s, 0, before, c);
-            if (!isRegexWordCharacter(c) && c != u'.' && c != u'+' && c != u'-') break;
+            if (!scan::isRegexWordCharacter(c) && c != u'.' && c != u'+' && c != u'-') break;
             start = before;
             ++characters;
         }
@@ -143,7 +128,7 @@ Plan planSpoken(const TextIndex& index)
         int32_t p = i + 2;
         if (p < n && (s[p] == u']' || s[p] == u')')) ++p;
         const int32_t label = p = skipBlanks(s, n, p);
-        while (p < n && (isRegexWordCharacter(codePointAt(s, n, p)) || s[p] == u'-')) p += U16_LENGTH(codePointAt(s, n, p));
+        while (p < n && (scan::isRegexWordCharacter(codePointAt(s, n, p)) || s[p] == u'-')) p += U16_LENGTH(codePointAt(s, n, p));
         if (p == label) continue;
         const int32_t dot = skipBlanks(s, n, p);
         if (dot == p || dot >= n) continue;

@@ -1,13 +1,16 @@
 #include "engine/TextIndex.h"
 
+#include "engine/Text.h"
+
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <array>
+#include <cstdint>
+#include <memory>
 
 namespace hushmark::scan {
 
@@ -36,11 +39,6 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isAsciiDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
 bool separatesRuns(char16_t c)
 {
@@ -64,6 +62,19 @@ bool isHorizontalSpace(char16_t c)
 bool isLineBreak(char16_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isRegexWordCharacter(UChar32 c)
+{
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    static const std::unique_ptr<icu::UnicodeSet> set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto s = std::make_unique<icu::UnicodeSet>(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]", status);
+        if (U_FAILURE(status)) text::fatal("cannot build the word character set");
+        s->freeze();
+        return s;
+    }();
+    return set->contains(c);
 }
 
 const std::vector<TextIndex::Word>& TextIndex::words() const

@@ -7,6 +7,8 @@
 
 #include "engine/TextRange.h"
 
+#include <unicode/umachine.h>
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -21,6 +23,9 @@ namespace hushmark::scan {
 bool isHorizontalSpace(char16_t c);
 // A line break as ICU's \R (CR LF counts as one break).
 bool isLineBreak(char16_t c);
+// A word character as ICU's \w: Alphabetic, marks, decimal digits, connector
+// punctuation and the two joiners.
+bool isRegexWordCharacter(UChar32 c);
 
 class TextIndex {
 public:
