@@ -29,11 +29,13 @@ TEST(TextIndex, WordCharactersAreIcusBackslashW)
 TEST(TextIndex, WordsCarryTheirFoldedKeys)
 {
     // Keys are what ICU's case-insensitive literals compare: full case folding.
-    const std::u16string text = u"ADDRE\u017F\u017F \uFB01nance HAUPTSTRA\u1E9EE pun\u212At \u00DCber-ID";
+    const std::u16string text =
+        u"ADDRE\u017F\u017F \uFB01nance HAUPTSTRA\u1E9EE pun\u212At \u00DCber-ID GR\u00DC\u00DFE \u00B5m";
     const scan::TextIndex index(text);
     std::vector<std::u16string> keys;
     for (const auto& w : index.words()) keys.emplace_back(index.key(w));
-    EXPECT_EQ(describe(keys), describe({u"address", u"finance", u"hauptstrasse", u"punkt", u"\u00FCber", u"id"}));
+    EXPECT_EQ(describe(keys), describe({u"address", u"finance", u"hauptstrasse", u"punkt", u"\u00FCber", u"id", u"gr\u00FCsse",
+                                u"\u03BCm"}));
 }
 
 TEST(TextIndex, ALetterAfterMarksOpensAWord)

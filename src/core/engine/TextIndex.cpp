@@ -51,6 +51,16 @@ char16_t asciiLower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
+// Full case folding of a Latin-1 character (the common case in German words),
+// appended to out.
+void foldLatin1(char16_t c, std::u16string& out)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) out.push_back(char16_t(c + 32));
+    else if (c == 0xDF) out.append(u"ss");
+    else if (c == 0xB5) out.push_back(u'\u03BC');
+    else out.push_back(c);
+}
+
 } // namespace
 
 bool isHorizontalSpace(char16_t c)
@@ -123,6 +133,8 @@ const std::vector<TextIndex::Word>& TextIndex::words() const
             const size_t at = keys_.size();
             keys_.append(s + start, size_t(end - start));
             for (size_t k = at; k < keys_.size(); ++k) keys_[k] = asciiLower(keys_[k]);
+        } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
+            for (int32_t k = start; k < end; ++k) foldLatin1(s[k], keys_);
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);
