@@ -86,14 +86,12 @@ bool isNumberCharacter(char16_t c)
            c == u'\u00A0' || c == u'\u202F' || scan::isHorizontalSpace(c);
 }
 
-// Whether a currency can follow the number that starts at pos: after its digits, group
-// and decimal marks and blanks, or after a magnitude and blanks. A magnitude letter
+// Whether a currency can follow a number whose digits, group and decimal marks and
+// blanks end at p: right there, or after a magnitude and blanks. A magnitude letter
 // glued to the digits, or a word starting with a magnitude word, may also be glued to
 // the currency, so those are let through.
-bool currencyMayFollow(const TextIndex& index, int32_t pos)
+bool currencyMayFollow(const TextIndex& index, int32_t p)
 {
-    int32_t p = pos;
-    while (isNumberCharacter(index.at(p))) ++p;
     const char16_t c = index.at(p);
     if (c < 0x80 && c != u'$' && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
     if (currencyMayStartAt(index, p)) return true;
@@ -126,8 +124,17 @@ Plan planWithCurrency(const TextIndex& index)
     }
     for (const TextIndex::Word& w : index.words())
         if (currencyWords().prefixOf(index.key(w))) starts.push_back(w.start);
+    // Digit runs inside one stretch of number characters share its end, so each
+    // stretch is walked once.
+    int32_t stretchEnd = -1;
+    bool currencyAfterStretch = false;
     for (const TextIndex::DigitRun& r : index.digitRuns()) {
-        if (!currencyMayFollow(index, r.start)) continue;
+        if (r.start >= stretchEnd) {
+            stretchEnd = r.start;
+            while (isNumberCharacter(index.at(stretchEnd))) ++stretchEnd;
+            currencyAfterStretch = currencyMayFollow(index, stretchEnd);
+        }
+        if (!currencyAfterStretch) continue;
         starts.push_back(r.start);
         const char16_t sign = index.at(r.start - 1);
         if (sign == u'+' || sign == u'-' || sign == u'\u2212') starts.push_back(r.start - 1);
