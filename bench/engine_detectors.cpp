@@ -14,9 +14,8 @@ namespace {
 
 using namespace hushmark;
 
-void run(benchmark::State& state, size_t length)
+void run(benchmark::State& state, const std::u16string& text)
 {
-    const std::u16string text = bench::mixedText(length);
     CategorySet enabled = CategorySet::all();
     enabled.erase(Category::person);  // names and organizations have their own benchmark
     enabled.erase(Category::organization);
@@ -30,14 +29,24 @@ void run(benchmark::State& state, size_t length)
 
 void BM_DetectorsLongText(benchmark::State& state)
 {
-    run(state, 150000);
+    run(state, bench::mixedText(150000));
 }
 void BM_DetectorsMessage(benchmark::State& state)
 {
-    run(state, 2000);
+    run(state, bench::mixedText(2000));
+}
+// Numbers without end (digits, group marks, blanks): every digit run could open an
+// amount whose currency comes much later, which must not cost a walk per run.
+void BM_DetectorsNumberWall(benchmark::State& state)
+{
+    std::u16string text;
+    while (text.size() < 150000) text += u"1.000 15. 1-2 1 ";
+    text.resize(150000);
+    run(state, text);
 }
 
 BENCHMARK(BM_DetectorsLongText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectorsMessage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetectorsNumberWall)->Unit(benchmark::kMillisecond);
 
 } // namespace
