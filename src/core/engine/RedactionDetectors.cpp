@@ -237,7 +237,8 @@ bool isUppercaseLetterAt(const TextIndex& index, int32_t pos)
 
 // The street word ends right before the blanks before the house number (a digit run):
 // the folded word there ends in a street word ("str" before a full stop). The match
-// starts at a word in the four blank-separated tokens ending there.
+// starts at a word of that token or, through up to three capitalised words separated
+// by blanks, of a token before it.
 Plan planGermanAddress(const TextIndex& index)
 {
     static const std::u16string_view streetWords[] = {
@@ -268,7 +269,7 @@ Plan planGermanAddress(const TextIndex& index)
                 --t;
             return t;
         };
-        auto wordsIn = [&](int32_t from, int32_t to, bool capitalisedOnly) {
+        auto collectWords = [&](int32_t from, int32_t to, bool capitalisedOnly) {
             bool any = false;
             auto it = std::lower_bound(words.begin(), words.end(), from,
                                        [](const TextIndex::Word& w, int32_t pos) { return w.start < pos; });
@@ -280,13 +281,13 @@ Plan planGermanAddress(const TextIndex& index)
             return any;
         };
         int32_t from = tokenStart(blanks);
-        wordsIn(from, blanks, false);
+        collectWords(from, blanks, false);
         for (int token = 0; token < 3 && from > 0; ++token) {
             int32_t end = from;
             while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
             if (end == from || end == 0 || scan::isLineBreak(text[size_t(end - 1)])) break;
             from = tokenStart(end);
-            if (!wordsIn(from, end, true)) break;
+            if (!collectWords(from, end, true)) break;
         }
     }
     return Plan::at(std::move(starts));
