@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <clocale>
-#include <regex>
 #include <string>
 #include <system_error>
 
@@ -82,7 +81,9 @@ TEST(PdfWriter, WritesPicturePagesThatPopplerOpensAndRenders)
 
     const auto info1 = run("pdfinfo " + quoted(file));
     EXPECT_EQ(info1.status, 0) << info1.output;
-    EXPECT_TRUE(std::regex_search(info1.output, std::regex("Pages: +2\n"))) << info1.output;
+    const size_t pages = info1.output.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info1.output;
+    EXPECT_EQ(info1.output.substr(info1.output.find_first_not_of(' ', pages + 6), 2), "2\n") << info1.output;
     EXPECT_EQ(info1.output.find("Error"), std::string::npos) << info1.output;
 
     // At 144 pixels per inch the first page's 150 by 75 points become 300 by 150 pixels.

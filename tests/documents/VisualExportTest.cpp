@@ -287,8 +287,18 @@ TEST(VisualExport, PassesOnFileSystemErrorsAndLeavesNothingBehind)
     fs::create_directory(folder / "taken.pdf");
     const Protector protect = taggingProtector({u"Schneider"});
     // No folder to stage in, and a folder where the copy should go.
-    for (const fs::path& destination : {folder / "file" / "out.pdf", folder / "taken.pdf"})
-        EXPECT_THROW(VisualExport::write(input, destination, protect), std::system_error) << destination;
+    const std::pair<fs::path, std::string> cases[] = {
+        {folder / "file" / "out.pdf", "\u201Cfile\u201D couldn\u2019t be written: Not a directory"},
+        {folder / "taken.pdf", "\u201Ctaken.pdf\u201D couldn\u2019t be saved: Is a directory"},
+    };
+    for (const auto& [destination, sentence] : cases) {
+        try {
+            VisualExport::write(input, destination, protect);
+            ADD_FAILURE() << destination << ": exported";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.what(), sentence);
+        }
+    }
     EXPECT_TRUE(fs::is_directory(folder / "taken.pdf"));
     EXPECT_TRUE(fs::is_empty(folder / "taken.pdf"));
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"file", "letter.pdf", "taken.pdf"}));

@@ -16,8 +16,8 @@ namespace hushmark {
 namespace {
 
 constexpr std::size_t bufferBytes = 1 << 20;
-// Text rasters compress about as well at this level as at the default, in a third of
-// the time.
+// A rendered text page comes out about 4 % larger at this level than at zlib's default,
+// in less than half the time.
 constexpr int compressionLevel = 3;
 
 [[noreturn]] void fail(int error, const char* what)
@@ -196,7 +196,10 @@ void PdfWriter::finish()
 {
     objects_[1] = offset_;
     std::string kids;
-    for (int page : pages_) kids += (kids.empty() ? "" : " ") + reference(page);
+    for (int page : pages_) {
+        if (!kids.empty()) kids += ' ';
+        kids += reference(page);
+    }
     write("2 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count " + integer(pages_.size()) + " >>");
     endObject();
     objects_[0] = offset_;

@@ -1,19 +1,23 @@
 #include "documents/StagingFolder.h"
 
+#include "documents/FileError.h"
+
 #include <stdlib.h>
 
 #include <cerrno>
 #include <string>
-#include <system_error>
 
 namespace hushmark {
 
 StagingFolder::StagingFolder(const std::filesystem::path& parent)
 {
-    std::string name = (parent.empty() ? std::filesystem::path(".") : parent) / ".Hushmark-XXXXXX";
+    const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
+    std::string name = folder / ".Hushmark-XXXXXX";
     // mkdtemp creates the folder with mode 0700 and never reuses an existing name.
-    if (!::mkdtemp(name.data()))
-        throw std::system_error(errno, std::generic_category(), "create staging folder");
+    if (!::mkdtemp(name.data())) {
+        const int error = errno;
+        throw fileError(error, folder, "couldn\u2019t be written");
+    }
     path_ = name;
 }
 

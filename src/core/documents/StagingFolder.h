@@ -11,7 +11,8 @@ class StagingFolder final {
 public:
     // Creates a new folder ".Hushmark-XXXXXX" (random suffix, mode 0700) inside
     // `parent`, never in the shared temporary folder: another user could read a copy
-    // there, and a move from it may cross file systems. Throws std::system_error.
+    // there, and a move from it may cross file systems. Throws std::system_error
+    // (FileError.h) naming the parent folder.
     explicit StagingFolder(const std::filesystem::path& parent);
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;

@@ -2,6 +2,7 @@
 
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentReader.h"
+#include "documents/FileError.h"
 #include "documents/ImageDecoding.h"
 #include "documents/MaskPlacement.h"
 #include "documents/PageRaster.h"
@@ -102,8 +103,10 @@ void withStagedFile(const fs::path& destination, const CancellationToken& cancel
     cancel.check();
     if (lowerExtension(staged) == u"pdf" && !reopens(staged)) cannotWrite();
     // rename(2) puts the complete copy in place in one step, over a file that is there.
-    if (std::rename(staged.c_str(), destination.c_str()) != 0)
-        throw std::system_error(errno, std::generic_category(), "move the protected copy");
+    if (std::rename(staged.c_str(), destination.c_str()) != 0) {
+        const int error = errno;
+        throw fileError(error, destination, "couldn\u2019t be saved");
+    }
     syncFolder(destination.parent_path().empty() ? fs::path(".") : destination.parent_path());
 }
 
