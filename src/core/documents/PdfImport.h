@@ -1,0 +1,23 @@
+// The text of a PDF for protection: each page's own text where it has any, recognised
+// text for pages without (at most 100 of them), pages joined by a blank line.
+#pragma once
+
+#include "documents/Bytes.h"
+#include "engine/Cancellation.h"
+
+#include <cstdint>
+#include <string>
+
+namespace hushmark::PdfImport {
+
+inline constexpr int maximumRecognizedPages = 100;
+// The import text limit in UTF-8 bytes, the same for every document type.
+inline constexpr int64_t maximumTextBytes = 8'388'608;
+
+// Throws DocumentReadError (invalidPDF, lockedPDF, tooManyPDFPages,
+// tooManyScannedPages, tooMuchText, noPDFText, textRecognitionFailed),
+// VisualExportError::cannotRender for a page that cannot be drawn, and Cancelled when
+// the token is cancelled before a page.
+std::u16string readText(ByteView bytes, const CancellationToken& cancel = CancellationToken());
+
+} // namespace hushmark::PdfImport
