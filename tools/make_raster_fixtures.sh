@@ -43,9 +43,11 @@ app1 = b'\xff\xe1' + struct.pack('>H', len(payload) + 2) + payload
 open(sys.argv[2], 'wb').write(data[:2] + app1 + data[2:])
 PY
 
-# Two columns far apart: read as separate lines only with automatic page segmentation.
-"$convert" -size 1400x160 xc:white -font "$font" -pointsize 30 -fill black \
-  -annotate +30+90 'Alpha Bravo Charlie' -annotate +950+90 'Delta Echo Foxtrot' \
+# Two columns of running text: read as separate lines only with automatic page
+# segmentation; reading the page as one block merges each row across the gutter.
+"$convert" -size 450x -font "$font" -pointsize 20 caption:'The quarterly report shows that the northern office grew faster than expected while costs stayed flat across all regions and teams this year. Several new clients signed long contracts in spring and summer.' "$work/left.png"
+"$convert" -size 450x -font "$font" -pointsize 20 caption:'Der Bericht zeigt, dass die Kosten im Süden gesunken sind und die Mitarbeiter in allen Teams deutlich zufriedener waren als im letzten Jahr. Neue Kunden kamen vor allem im Herbst hinzu.' "$work/right.png"
+"$convert" -size 1200x400 xc:white "$work/left.png" -geometry +40+40 -composite "$work/right.png" -geometry +700+40 -composite \
   -type Grayscale -depth 8 -strip "$out/columns.png"
 
 # A GIF under a PNG name: the name must not choose the decoder.

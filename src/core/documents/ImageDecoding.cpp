@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace hushmark::ImageText {
@@ -88,8 +89,22 @@ std::optional<JpegFrame> jpegFrame(ByteView b)
     return std::nullopt;
 }
 
+// Qt refuses decodes above a process-wide allocation limit (128 MiB in Qt 6.4). A PNG
+// is decoded at full size before it is scaled, and a JPEG at the nearest eighth above
+// the target, so the limit is raised once to the full-decode bound: an 8,000 by 6,000
+// photo still opens, a larger PNG is refused before anything is allocated.
+void raiseAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int megabytes = int(maximumFullDecodePixels * 4 / (1024 * 1024));
+        if (QImageReader::allocationLimit() < megabytes) QImageReader::setAllocationLimit(megabytes);
+    });
+}
+
 QImage decodeWithQt(ByteView bytes, Kind kind)
 {
+    raiseAllocationLimit();
     if (kind == Kind::jpeg) {
         const auto frame = jpegFrame(bytes);
         if (!frame) unreadable();

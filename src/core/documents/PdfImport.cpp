@@ -41,38 +41,39 @@ bool isBlank(std::u16string_view text)
 
 } // namespace
 
+void PageTextJoiner::add(std::u16string_view pageText)
+{
+    if (isBlank(pageText)) return;
+    const std::u16string_view separator = text_.empty() ? u"" : u"\n\n";
+    const int64_t added = int64_t(separator.size()) + utf8Length(pageText);
+    if (utf8Bytes_ + added > maximumTextBytes) throw DocumentReadError(DocumentReadError::Kind::tooMuchText);
+    text_ += separator;
+    text_ += pageText;
+    utf8Bytes_ += added;
+}
+
 std::u16string readText(ByteView bytes, const CancellationToken& cancel)
 {
     const PdfDocument document = PdfDocument::open(bytes);
-    std::u16string collected;
-    int64_t collectedBytes = 0;
+    PageTextJoiner joined;
     int recognizedPages = 0;
     for (int index = 0; index < document.pageCount(); ++index) {
         cancel.check();
-        std::u16string pageText;
-        {
-            PdfPageText own = document.pageText(index);
-            if (own.hasVisibleText()) {
-                pageText = std::move(own.text);
-            } else {
-                if (++recognizedPages > maximumRecognizedPages)
-                    throw DocumentReadError(DocumentReadError::Kind::tooManyScannedPages);
-                const VisualPDFPage page = document.page(index);
-                const VisualRaster raster = page.render();
-                pageText = ImageText::recognize(raster.image, page.resolution()).text;
-            }
+        // Each page's word list, bitmap and recognition results are released before the
+        // next page is read.
+        PdfPageText own = document.pageText(index);
+        if (own.hasVisibleText()) {
+            joined.add(own.text);
+            continue;
         }
-        if (isBlank(pageText)) continue;
-        const std::u16string_view separator = collected.empty() ? u"" : u"\n\n";
-        const int64_t pageBytes = utf8Length(pageText) + int64_t(separator.size());
-        if (collectedBytes + pageBytes > maximumTextBytes)
-            throw DocumentReadError(DocumentReadError::Kind::tooMuchText);
-        collected += separator;
-        collected += pageText;
-        collectedBytes += pageBytes;
+        own = PdfPageText();
+        if (++recognizedPages > maximumRecognizedPages)
+            throw DocumentReadError(DocumentReadError::Kind::tooManyScannedPages);
+        const VisualPDFPage page = document.page(index);
+        joined.add(ImageText::recognize(page.render().image, page.resolution()).text);
     }
-    if (collected.empty()) throw DocumentReadError(DocumentReadError::Kind::noPDFText);
-    return collected;
+    if (joined.text().empty()) throw DocumentReadError(DocumentReadError::Kind::noPDFText);
+    return joined.take();
 }
 
 } // namespace hushmark::PdfImport

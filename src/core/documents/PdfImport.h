@@ -7,12 +7,28 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace hushmark::PdfImport {
 
 inline constexpr int maximumRecognizedPages = 100;
 // The import text limit in UTF-8 bytes, the same for every document type.
 inline constexpr int64_t maximumTextBytes = 8'388'608;
+
+// Collects the page texts of one import: a page that is empty or only white space adds
+// nothing, a blank line goes between pages, and the limit is checked before a page is
+// added, so the text never grows past it.
+class PageTextJoiner final {
+public:
+    // Throws DocumentReadError tooMuchText.
+    void add(std::u16string_view pageText);
+    const std::u16string& text() const { return text_; }
+    std::u16string take() { return std::move(text_); }
+
+private:
+    std::u16string text_;
+    int64_t utf8Bytes_ = 0;
+};
 
 // Throws DocumentReadError (invalidPDF, lockedPDF, tooManyPDFPages,
 // tooManyScannedPages, tooMuchText, noPDFText, textRecognitionFailed),
