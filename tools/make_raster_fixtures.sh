@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Writes the image and PDF fixtures of the page raster, text recognition and PDF import
-# tests (and the PDF import benchmark) into tests/documents/fixtures/. Run once on a
+# tests (and the PDF import benchmark) into tests/documents/fixtures/raster/. Run once on a
 # developer machine and commit the outputs; CI never runs it.
 # Needs: ImageMagick (convert), LibreOffice (soffice), qpdf, python3, DejaVu fonts.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$root/tests/documents/fixtures"
+out="$root/tests/documents/fixtures/raster"
 convert="${CONVERT:-/usr/bin/convert}"
 font=DejaVu-Sans
 work="$(mktemp -d)"

@@ -17,7 +17,7 @@ namespace hushmark::testing {
 
 inline Bytes fixture(const std::string& name)
 {
-    std::ifstream in(std::string(HM_SOURCE_DIR) + "/tests/documents/fixtures/" + name, std::ios::binary);
+    std::ifstream in(std::string(HM_SOURCE_DIR) + "/tests/documents/fixtures/raster/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -4,37 +4,21 @@
 #include "documents/PdfDocument.h"
 #include "documents/TextRecognition.h"
 
-#include <unicode/uchar.h>
+#include "documents/DocumentTextEncoding.h"
+#include "engine/Text.h"
+
 #include <unicode/utf16.h>
 
 namespace hushmark::PdfImport {
 
 namespace {
 
-int64_t utf8Length(std::u16string_view text)
-{
-    int64_t bytes = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
 bool isBlank(std::u16string_view text)
 {
     for (size_t i = 0; i < text.size();) {
         UChar32 c;
         U16_NEXT(text.data(), i, text.size(), c);
-        if (!u_isUWhiteSpace(c)) return false;
+        if (!text::isWhiteSpace(c)) return false;
     }
     return true;
 }
@@ -45,7 +29,7 @@ void PageTextJoiner::add(std::u16string_view pageText)
 {
     if (isBlank(pageText)) return;
     const std::u16string_view separator = text_.empty() ? u"" : u"\n\n";
-    const int64_t added = int64_t(separator.size()) + utf8Length(pageText);
+    const std::size_t added = separator.size() + DocumentTextEncoding::utf8Length(pageText);
     if (utf8Bytes_ + added > maximumTextBytes) throw DocumentReadError(DocumentReadError::Kind::tooMuchText);
     text_ += separator;
     text_ += pageText;

@@ -3,17 +3,17 @@
 #pragma once
 
 #include "documents/Bytes.h"
+#include "documents/DocumentReader.h"
 #include "engine/Cancellation.h"
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace hushmark::PdfImport {
 
 inline constexpr int maximumRecognizedPages = 100;
-// The import text limit in UTF-8 bytes, the same for every document type.
-inline constexpr int64_t maximumTextBytes = 8'388'608;
+inline constexpr std::size_t maximumTextBytes = DocumentReader::maximumTextBytes;
 
 // Collects the page texts of one import: a page that is empty or only white space adds
 // nothing, a blank line goes between pages, and the limit is checked before a page is
@@ -27,7 +27,7 @@ public:
 
 private:
     std::u16string text_;
-    int64_t utf8Bytes_ = 0;
+    std::size_t utf8Bytes_ = 0;
 };
 
 // Throws DocumentReadError (invalidPDF, lockedPDF, tooManyPDFPages,

@@ -1,7 +1,7 @@
 #include "documents/PdfPageText.h"
 
 #include <poppler-qt6.h>
-#include <unicode/uchar.h>
+#include "engine/Text.h"
 
 namespace hushmark {
 
@@ -50,7 +50,7 @@ bool PdfPageText::hasVisibleText() const
         UChar32 c = text[i];
         if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]))
             c = U16_GET_SUPPLEMENTARY(c, text[++i]);
-        if (!u_isUWhiteSpace(c)) return true;
+        if (!text::isWhiteSpace(c)) return true;
     }
     return false;
 }

@@ -1,10 +1,15 @@
 #include "RasterFixtures.h"
 
 #include "documents/DocumentReadError.h"
+#include "documents/DocumentReader.h"
 #include "documents/PdfDocument.h"
 #include "documents/PdfImport.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace hushmark {
 namespace {
@@ -121,6 +126,28 @@ TEST(PdfImport, JoinsPagesWithinTheTextLimit)
     const std::u16string before = joined.text();
     EXPECT_EQ(readFailure([&] { joined.add(std::u16string(room + 1, u'a')); }), Kind::tooMuchText);
     EXPECT_EQ(joined.text(), before);
+}
+
+// The reader sends pictures and PDFs here by their extension, then applies its own
+// rules (a picture without text is an empty file).
+TEST(PdfImport, DocumentReaderReadsPdfsAndImages)
+{
+    const std::filesystem::path fixtures = std::filesystem::path(HM_SOURCE_DIR) / "tests/documents/fixtures/raster";
+    for (const char* name : {"text.pdf", "card.png", "card.heic", "rotated-exif6.jpg"}) {
+        const std::u16string text = DocumentReader::read(fixtures / name);
+        EXPECT_TRUE(contains(text, u"Maria Schneider")) << name;
+        EXPECT_TRUE(contains(text, u"DE89 3704 0044 0532 0130 00")) << name;
+    }
+    EXPECT_EQ(readFailure([&] { DocumentReader::read(fixtures / "gif-named.png"); }), Kind::unreadableFile);
+    EXPECT_EQ(readFailure([&] { DocumentReader::read(fixtures / "locked.pdf"); }), Kind::lockedPDF);
+
+    const std::filesystem::path blank =
+        std::filesystem::temp_directory_path() / ("hm-blank-" + std::to_string(::getpid()) + ".PNG");
+    QImage white(200, 100, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(QString::fromStdString(blank.string()), "png"));
+    EXPECT_EQ(readFailure([&] { DocumentReader::read(blank); }), Kind::emptyText);
+    std::filesystem::remove(blank);
 }
 
 } // namespace
