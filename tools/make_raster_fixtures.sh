@@ -126,4 +126,15 @@ done
 "$convert" -size 2480x3508 xc:white -font "$font" -pointsize 11 -density 300 -fill black "${args[@]}" \
   -threshold 60% -type bilevel -strip "$out/bench-a4-300dpi.png"
 
+# Seeds of the fuzz targets: tiny images of each kind and the two small PDFs.
+seeds="$root/fuzz/corpus/image_decode"
+mkdir -p "$seeds" "$root/fuzz/corpus/pdf_text"
+"$convert" -size 24x16 xc:white -font "$font" -pointsize 10 -fill black -annotate +1+12 'Ab' -strip "$work/tiny.png"
+cp "$work/tiny.png" "$seeds/tiny.png"
+"$convert" "$work/tiny.png" -background none -alpha set -channel A -evaluate set 50% -strip PNG32:"$seeds/tiny-alpha.png"
+"$convert" "$work/tiny.png" -quality 70 -strip "$seeds/tiny.jpg"
+"$convert" "$work/tiny.png" -quality 70 -interlace JPEG -strip "$seeds/tiny-progressive.jpg"
+"$convert" "$work/tiny.png" -quality 50 "$seeds/tiny.heic"
+cp "$out/text.pdf" "$out/scanned.pdf" "$root/fuzz/corpus/pdf_text/"
+
 ls -l "$out"
