@@ -14,7 +14,7 @@ namespace hushmark {
 namespace {
 
 using testing::makePdf;
-using testing::PdfPageSpec;
+using testing::TestPdfPage;
 using testing::view;
 
 template <typename F>
@@ -64,7 +64,7 @@ TEST(PageRaster, WhiteBitmapsStayWithinTheirSideLimits)
 TEST(PageRaster, PagesUseTheCropBoxAndTurnWithTheirRotation)
 {
     struct Case {
-        PdfPageSpec page;
+        TestPdfPage page;
         QSizeF size;
     };
     const Case cases[] = {
@@ -103,14 +103,14 @@ double darkShare(const QImage& image, const QRect& rect)
 TEST(PageRaster, WordBoxesLandOnTheirGlyphsInTheBitmap)
 {
     const std::vector<std::string> lines = {"MMMMMMMMMMMM", "WWWWWWWWWWWW"};
-    const PdfPageSpec pages[] = {
+    const TestPdfPage pages[] = {
         {.width = 300, .height = 200, .lines = lines, .fontSize = 20},
         {.width = 300, .height = 200, .rotate = 90, .lines = lines, .fontSize = 20},
         {.width = 300, .height = 200, .rotate = 270, .lines = lines, .fontSize = 20},
         {.width = 600, .height = 500, .cropBox = QRectF(150, 120, 300, 200), .lines = lines, .fontSize = 20},
     };
-    for (const PdfPageSpec& spec : pages) {
-        const PdfDocument document = PdfDocument::open(view(makePdf({spec})));
+    for (const TestPdfPage& layout : pages) {
+        const PdfDocument document = PdfDocument::open(view(makePdf({layout})));
         const VisualPDFPage page = document.page(0);
         const PdfPageText text = page.text();
         ASSERT_EQ(text.text, u"MMMMMMMMMMMM\nWWWWWWWWWWWW");
@@ -127,8 +127,8 @@ TEST(PageRaster, WordBoxesLandOnTheirGlyphsInTheBitmap)
         }
         for (const QRectF& box : {first, second}) {
             const QRect pixels = page.transform().mapRect(box).toAlignedRect().intersected(raster.image.rect());
-            ASSERT_FALSE(pixels.isEmpty()) << spec.rotate;
-            EXPECT_GT(darkShare(raster.image, pixels), 0.2) << spec.rotate;
+            ASSERT_FALSE(pixels.isEmpty()) << layout.rotate;
+            EXPECT_GT(darkShare(raster.image, pixels), 0.2) << layout.rotate;
         }
         // Everything dark on the page lies under the words' boxes.
         const QRect both = page.transform().mapRect(first | second).toAlignedRect().adjusted(-2, -2, 2, 2);
@@ -136,7 +136,7 @@ TEST(PageRaster, WordBoxesLandOnTheirGlyphsInTheBitmap)
         for (int y = both.top(); y <= both.bottom(); ++y)
             for (int x = both.left(); x <= both.right(); ++x)
                 if (outside.rect().contains(x, y)) outside.setPixel(x, y, qRgb(255, 255, 255));
-        EXPECT_EQ(darkShare(outside, outside.rect()), 0.0) << spec.rotate;
+        EXPECT_EQ(darkShare(outside, outside.rect()), 0.0) << layout.rotate;
     }
 }
 

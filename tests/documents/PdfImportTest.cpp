@@ -17,7 +17,7 @@ namespace {
 using testing::blankPages;
 using testing::fixture;
 using testing::makePdf;
-using testing::PdfPageSpec;
+using testing::TestPdfPage;
 using testing::view;
 using Kind = DocumentReadError::Kind;
 
@@ -54,7 +54,7 @@ TEST(PdfImport, RecognizesPagesWithoutText)
 
 TEST(PdfImport, JoinsPagesWithTextByOneBlankLine)
 {
-    std::vector<PdfPageSpec> pages = {{.lines = {"First page"}}, {}, {.lines = {"Third", "page"}}};
+    std::vector<TestPdfPage> pages = {{.lines = {"First page"}}, {}, {.lines = {"Third", "page"}}};
     EXPECT_EQ(PdfImport::readText(view(makePdf(pages))), u"First page\n\nThird\npage");
 }
 
@@ -86,7 +86,7 @@ TEST(PdfImport, RefusesDocumentsItCannotOpen)
 TEST(PdfImport, RecognizesAtMostOneHundredPages)
 {
     // Small blank pages keep a hundred recognitions quick.
-    std::vector<PdfPageSpec> pages = blankPages(100);
+    std::vector<TestPdfPage> pages = blankPages(100);
     pages.push_back({.lines = {"Last words"}});
     EXPECT_EQ(PdfImport::readText(view(makePdf(pages))), u"Last words");
 
@@ -96,7 +96,7 @@ TEST(PdfImport, RecognizesAtMostOneHundredPages)
 
 TEST(PdfImport, FailsWhenNoPageYieldsText)
 {
-    std::vector<PdfPageSpec> pages = {{}, {.lines = {"   "}}};
+    std::vector<TestPdfPage> pages = {{}, {.lines = {"   "}}};
     EXPECT_EQ(readFailure([&] { PdfImport::readText(view(makePdf(pages))); }), Kind::noPDFText);
 }
 

@@ -26,7 +26,7 @@ inline ByteView view(const std::string& bytes)
     return ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-struct PdfPageSpec {
+struct TestPdfPage {
     double width = 100;
     double height = 100;
     int rotate = 0;
@@ -36,7 +36,7 @@ struct PdfPageSpec {
 };
 
 // A minimal, valid PDF 1.4 file with one Helvetica font shared by all pages.
-inline std::string makePdf(const std::vector<PdfPageSpec>& pages)
+inline std::string makePdf(const std::vector<TestPdfPage>& pages)
 {
     auto number = [](double v) {
         char buffer[32];
@@ -51,7 +51,7 @@ inline std::string makePdf(const std::vector<PdfPageSpec>& pages)
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (size_t i = 0; i < pages.size(); ++i) {
-        const PdfPageSpec& p = pages[i];
+        const TestPdfPage& p = pages[i];
         std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(p.width) + " " + number(p.height)
                            + "] /Resources << /Font << /F1 3 0 R >> >> /Contents "
                            + std::to_string(firstPage + 2 * i + 1) + " 0 R";
@@ -96,9 +96,9 @@ inline std::string makePdf(const std::vector<PdfPageSpec>& pages)
     return pdf;
 }
 
-inline std::vector<PdfPageSpec> blankPages(size_t count)
+inline std::vector<TestPdfPage> blankPages(size_t count)
 {
-    return std::vector<PdfPageSpec>(count, PdfPageSpec{});
+    return std::vector<TestPdfPage>(count, TestPdfPage{});
 }
 
 } // namespace hushmark::testing
