@@ -3,6 +3,9 @@
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentTextEncoding.h"
 #include "documents/DocumentWordReader.h"
+#include "documents/ImageDecoding.h"
+#include "documents/PdfImport.h"
+#include "documents/TextRecognition.h"
 #include "engine/Text.h"
 
 #include <fcntl.h>
@@ -78,10 +81,15 @@ std::u16string readPlainText(ByteView bytes)
     return std::move(*text);
 }
 
-// Image decoding with text recognition, and PDF import, plug in here. Until they do,
-// these files are refused like any other type this build cannot read.
-std::u16string readImage(ByteView) { throw DocumentReadError(Kind::unsupportedType); }
-std::u16string readPDF(ByteView) { throw DocumentReadError(Kind::unsupportedType); }
+std::u16string readImage(ByteView bytes)
+{
+    return ImageText::recognize(ImageText::decode(bytes)).text;
+}
+
+std::u16string readPDF(ByteView bytes)
+{
+    return PdfImport::readText(bytes);
+}
 
 bool isBlank(std::u16string_view text)
 {
