@@ -33,11 +33,6 @@ using testing::taggingProtector;
 using testing::textLines;
 using Kind = VisualExportError::Kind;
 
-ByteView viewOf(const std::string& bytes)
-{
-    return ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
 std::string fixtureText(const std::string& name)
 {
     const Bytes bytes = testing::fixture(name);
@@ -150,8 +145,8 @@ TEST(VisualExport, FlattensAPdfAndCoversEveryMatch)
     EXPECT_EQ(pictures.output, "");
 
     const std::string flattened = readAll(output);
-    const PdfDocument copy = PdfDocument::open(viewOf(flattened));
-    const PdfDocument original = PdfDocument::open(viewOf(source));
+    const PdfDocument copy = PdfDocument::open(testing::view(flattened));
+    const PdfDocument original = PdfDocument::open(testing::view(source));
     ASSERT_EQ(copy.pageCount(), 2);
     for (int index = 0; index < 2; ++index) {
         const VisualPDFPage page = copy.page(index);
@@ -194,7 +189,7 @@ TEST(VisualExport, WritesImagesAsPngWithoutTheSourcesMetadata)
     EXPECT_EQ(png.find("Maria"), std::string::npos);
     EXPECT_EQ(png.find("Author"), std::string::npos);
 
-    const QImage written = ImageText::decode(viewOf(png));
+    const QImage written = ImageText::decode(testing::view(png));
     EXPECT_EQ(written.size(), QSize(900, 300));
     const std::u16string left = ImageText::recognize(written).text;
     EXPECT_FALSE(contains(left, u"Schneider")) << text::toUtf8(left);
@@ -209,13 +204,13 @@ TEST(VisualExport, AcceptsAJpegForAPngNamedInCapitals)
     VisualExport::write(input, folder / "Card.PNG", taggingProtector({u"Maria Schneider"}));
     const std::string png = readAll(folder / "Card.PNG");
     EXPECT_EQ(png.rfind("\x89PNG", 0), 0u);
-    EXPECT_FALSE(contains(ImageText::recognize(ImageText::decode(viewOf(png))).text, u"Schneider"));
+    EXPECT_FALSE(contains(ImageText::recognize(ImageText::decode(testing::view(png))).text, u"Schneider"));
 }
 
 TEST(VisualExport, LimitsPdfsToAHundredPages)
 {
     ScratchFolder folder;
-    std::vector<testing::PdfPageSpec> pages = testing::blankPages(101);
+    std::vector<testing::TestPdfPage> pages = testing::blankPages(101);
     pages[0].lines = {"Maria Schneider"};
     pages[0].fontSize = 20;
     pages[0].width = 300;
@@ -231,7 +226,7 @@ TEST(VisualExport, LimitsPdfsToAHundredPages)
     const auto hundred = folder.write("hundred.pdf", testing::makePdf(pages));
     VisualExport::write(hundred, folder / "hundred-protected.pdf", taggingProtector({u"Schneider"}));
     const std::string copy = readAll(folder / "hundred-protected.pdf");
-    EXPECT_EQ(PdfDocument::open(viewOf(copy)).pageCount(), 100);
+    EXPECT_EQ(PdfDocument::open(testing::view(copy)).pageCount(), 100);
 }
 
 TEST(VisualExport, FailsWithoutOutputWhenAMatchCannotBeLocated)
