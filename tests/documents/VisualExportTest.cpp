@@ -82,6 +82,17 @@ double blackShare(const QImage& image, const QRect& box)
     return double(black) / (box.width() * box.height());
 }
 
+// The ink of the source's rendering inside the box (darker than mid-grey) that is not
+// painted black in the copy.
+int visibleInk(const QImage& source, const QImage& copy, const QRect& box)
+{
+    int visible = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            visible += qGray(source.pixel(x, y)) < 128 && copy.pixel(x, y) != qRgb(0, 0, 0);
+    return visible;
+}
+
 TEST(VisualExport, RefusesWrongTypesAndDestinationsBeforeReadingAnything)
 {
     ScratchFolder folder;
@@ -154,14 +165,22 @@ TEST(VisualExport, FlattensAPdfAndCoversEveryMatch)
         EXPECT_EQ(page.size(), before.size()) << index;
         EXPECT_TRUE(copy.pageText(index).text.empty());
         const QImage pixels = page.render().image;
-        ASSERT_EQ(pixels.size(), QSize(before.pixelWidth(), before.pixelHeight()));
+        const QImage ink = before.render().image;
+        ASSERT_EQ(pixels.size(), ink.size());
+        // The glyph boxes of a match in the page's own text are covered to the last pixel.
         const std::vector<QRect> covered = wordBoxes(before, u"Schneider");
         ASSERT_EQ(covered.size(), index == 0 ? 2u : 1u);
         for (const QRect& box : covered) EXPECT_EQ(blackShare(pixels, box), 1.0) << index;
         if (index == 0) {
-            const std::vector<QRect> visible = wordBoxes(before, u"received");
-            ASSERT_EQ(visible.size(), 1u);
-            EXPECT_LT(blackShare(pixels, visible[0]), 0.5);
+            // A recognised line that holds a match is covered whole, its other words too;
+            // a line without one stays readable.
+            const std::vector<QRect> sameLine = wordBoxes(before, u"Invoice");
+            const std::vector<QRect> otherLine = wordBoxes(before, u"received");
+            ASSERT_EQ(sameLine.size(), 1u);
+            ASSERT_EQ(otherLine.size(), 1u);
+            EXPECT_EQ(visibleInk(ink, pixels, sameLine[0]), 0);
+            EXPECT_GT(visibleInk(ink, pixels, otherLine[0]), 100);
+            EXPECT_LT(blackShare(pixels, otherLine[0]), 0.5);
         }
     }
     EXPECT_EQ(copy.page(1).size(), QSizeF(300, 420));

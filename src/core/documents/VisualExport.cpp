@@ -1,6 +1,5 @@
 #include "documents/VisualExport.h"
 
-#include "documents/DocumentReadError.h"
 #include "documents/DocumentReader.h"
 #include "documents/FileError.h"
 #include "documents/ImageDecoding.h"
