@@ -1,0 +1,313 @@
+#include "engine/Text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace hushmark::text {
+
+void fatal(const char* message)
+{
+    std::fprintf(stderr, "hushmark: fatal: %s\n", message);
+    std::abort();
+}
+
+namespace {
+
+// Creating a character break iterator loads rule data; clone a shared prototype instead.
+std::unique_ptr<icu::BreakIterator> newCharacterIterator()
+{
+    static const std::unique_ptr<icu::BreakIterator> prototype = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !it) fatal("cannot create the grapheme iterator");
+        return it;
+    }();
+    static std::mutex cloneLock;  // clone() reads the prototype's state; keep it exclusive
+    std::lock_guard lock(cloneLock);
+    std::unique_ptr<icu::BreakIterator> it(prototype->clone());
+    if (!it) fatal("cannot clone the grapheme iterator");
+    return it;
+}
+
+} // namespace
+
+Graphemes::Graphemes(std::u16string_view text)
+    : text_(text), alias_(alias(text)), it_(newCharacterIterator())
+{
+    it_->setText(alias_);
+}
+
+TextRange Graphemes::clusterAt(int32_t pos) const
+{
+    const int32_t n = int32_t(text_.size());
+    if (pos < 0 || pos >= n) return {pos, 0};
+    int32_t end = it_->following(pos);
+    if (end == icu::BreakIterator::DONE) end = n;
+    int32_t start = it_->preceding(end);
+    if (start == icu::BreakIterator::DONE) start = 0;
+    return {start, end - start};
+}
+
+bool Graphemes::isBoundary(int32_t pos) const
+{
+    const int32_t n = int32_t(text_.size());
+    if (pos <= 0 || pos >= n) return pos == 0 || pos == n;
+    return it_->isBoundary(pos);
+}
+
+TextRange Graphemes::widen(TextRange range) const
+{
+    const int32_t n = int32_t(text_.size());
+    int32_t start = range.location;
+    int32_t end = range.end();
+    if (start > 0 && start < n && !it_->isBoundary(start)) {
+        int32_t s = it_->preceding(start);
+        start = s == icu::BreakIterator::DONE ? 0 : s;
+    }
+    if (end > 0 && end < n && !it_->isBoundary(end)) {
+        int32_t e = it_->following(end);
+        end = e == icu::BreakIterator::DONE ? n : e;
+    }
+    return {start, end - start};
+}
+
+bool isWordScalar(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isWhiteSpace(UChar32 c)
+{
+    return u_isUWhiteSpace(c);
+}
+
+bool touchesWord(std::u16string_view text, const Graphemes& g, int32_t pos)
+{
+    TextRange cluster = g.clusterAt(pos);
+    int32_t i = cluster.location;
+    const int32_t end = cluster.end();
+    while (i < end) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, end, c);
+        if (c == u'_' || isWordScalar(c)) return true;
+    }
+    return false;
+}
+
+bool standsAsWord(std::u16string_view text, const Graphemes& g, TextRange range)
+{
+    const int32_t n = int32_t(text.size());
+    if (range.location - 1 >= 0 && range.location - 1 < n && touchesWord(text, g, range.location - 1))
+        return false;
+    if (range.end() >= 0 && range.end() < n && touchesWord(text, g, range.end())) return false;
+    return true;
+}
+
+std::u16string_view trim(std::u16string_view s)
+{
+    auto r = contentRange(s, {0, int32_t(s.size())});
+    return r ? slice(s, *r) : std::u16string_view();
+}
+
+std::optional<TextRange> contentRange(std::u16string_view text, TextRange range)
+{
+    int32_t start = range.location;
+    int32_t end = range.end();
+    while (start < end) {
+        int32_t i = start;
+        UChar32 c;
+        U16_NEXT(text.data(), i, end, c);
+        if (!isWhiteSpace(c)) break;
+        start = i;
+    }
+    while (end > start) {
+        int32_t i = end;
+        UChar32 c;
+        U16_PREV(text.data(), start, i, c);
+        if (!isWhiteSpace(c)) break;
+        end = i;
+    }
+    if (start >= end) return std::nullopt;
+    return TextRange{start, end - start};
+}
+
+namespace {
+std::u16string fromUnicodeString(const icu::UnicodeString& s)
+{
+    return std::u16string(s.getBuffer(), size_t(s.length()));
+}
+} // namespace
+
+std::u16string upper(std::u16string_view s)
+{
+    icu::UnicodeString u(s.data(), int32_t(s.size()));
+    u.toUpper(icu::Locale::getRoot());
+    return fromUnicodeString(u);
+}
+
+std::u16string lower(std::u16string_view s)
+{
+    icu::UnicodeString u(s.data(), int32_t(s.size()));
+    u.toLower(icu::Locale::getRoot());
+    return fromUnicodeString(u);
+}
+
+std::u16string foldCase(std::u16string_view s)
+{
+    icu::UnicodeString u(s.data(), int32_t(s.size()));
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    return fromUnicodeString(u);
+}
+
+std::u16string nfc(std::u16string_view s)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !n) fatal("cannot load NFC data");
+    icu::UnicodeString out = n->normalize(alias(s), status);
+    if (U_FAILURE(status)) return std::u16string(s);
+    return fromUnicodeString(out);
+}
+
+bool codePointLess(std::u16string_view a, std::u16string_view b)
+{
+    return u_strCompare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), true) < 0;
+}
+
+std::string toUtf8(std::u16string_view s)
+{
+    std::string out;
+    if (s.empty()) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strToUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    out.resize(size_t(needed));
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), needed, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return std::string();
+    return out;
+}
+
+std::u16string fromUtf8(std::string_view s)
+{
+    std::u16string out;
+    if (s.empty()) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    out.resize(size_t(needed));
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), needed, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return std::u16string();
+    return out;
+}
+
+std::u16string tagLabel(std::u16string_view replacement)
+{
+    const std::u16string up = upper(replacement);
+    std::u16string label;
+    std::u16string piece;
+    auto flush = [&] {
+        if (piece.empty()) return;
+        if (!label.empty()) label.push_back(u'_');
+        label += piece;
+        piece.clear();
+    };
+    int32_t i = 0;
+    const int32_t n = int32_t(up.size());
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 c;
+        U16_NEXT(up.data(), i, n, c);
+        if (isWordScalar(c)) piece.append(up, size_t(start), size_t(i - start));
+        else flush();
+    }
+    flush();
+    return label.empty() ? std::u16string(u"GLOSSARY") : label;
+}
+
+std::unique_ptr<icu::RegexPattern> compileBuiltin(std::u16string_view pattern)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(icu::UnicodeString(pattern.data(), int32_t(pattern.size())), 0,
+                                   parseError, status));
+    if (U_FAILURE(status) || !compiled) {
+        std::fprintf(stderr, "hushmark: built-in pattern failed to compile (%s) at offset %d: %s\n",
+                     u_errorName(status), parseError.offset, toUtf8(pattern).c_str());
+        fatal("built-in pattern failed to compile");
+    }
+    return compiled;
+}
+
+const icu::RegexPattern& numberedTagPattern()
+{
+    static const std::unique_ptr<icu::RegexPattern> pattern =
+        compileBuiltin(uR"re(\[[\p{L}\p{M}\p{N}_]+_[0-9]+\])re");
+    return *pattern;
+}
+
+bool isTagShaped(std::u16string_view s)
+{
+    bool whole = false;
+    forEachMatch(numberedTagPattern(), s, [&](icu::RegexMatcher& m) {
+        auto r = groupRange(m);
+        whole = r && r->location == 0 && r->length == int32_t(s.size());
+        return false;  // only the first match decides
+    });
+    return whole;
+}
+
+void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text,
+                  const std::function<bool(icu::RegexMatcher&)>& fn)
+{
+    const icu::UnicodeString view = alias(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    if (U_FAILURE(status) || !m) return;
+    while (true) {
+        status = U_ZERO_ERROR;
+        if (!m->find(status) || U_FAILURE(status)) return;
+        if (!fn(*m)) return;
+    }
+}
+
+std::optional<TextRange> groupRange(icu::RegexMatcher& m, int32_t g)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t start = m.start(g, status);
+    const int32_t end = m.end(g, status);
+    if (U_FAILURE(status) || start < 0 || end < start) return std::nullopt;
+    return TextRange{start, end - start};
+}
+
+std::vector<TextRange> literalOccurrences(std::u16string_view text, const Graphemes& g,
+                                          std::u16string_view needle,
+                                          const std::function<bool(TextRange)>& accept)
+{
+    std::vector<TextRange> out;
+    if (needle.empty()) return out;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t at = text.find(needle, from);
+        if (at == std::u16string_view::npos) break;
+        const TextRange r{int32_t(at), int32_t(needle.size())};
+        if (accept(r)) {
+            out.push_back(r);
+            from = size_t(r.end());
+        } else {
+            from = size_t(g.clusterAt(r.location).end());
+        }
+    }
+    return out;
+}
+
+} // namespace hushmark::text
