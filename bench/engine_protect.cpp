@@ -1,0 +1,37 @@
+// protect on a 150,000-unit mixed English/German text and on a 2,000-unit message,
+// with the default preferences plus two glossary rules.
+#include "BenchTexts.h"
+
+#include "engine/Preferences.h"
+#include "engine/Redactor.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace hushmark;
+
+namespace {
+
+Preferences benchPreferences()
+{
+    Preferences p = Preferences::defaults();
+    p.enabled = CategorySet::all();
+    p.rules.push_back({Uuid::random(), {u"Project Falcon", u"Falcon"}, ReplacementMode::code, u"BIRD", true});
+    p.rules.push_back({Uuid::random(), {u"Contoso"}, ReplacementMode::tag, u"client", true});
+    return p;
+}
+
+void protectText(benchmark::State& state, size_t units)
+{
+    const std::u16string input = bench::mixedText(units);
+    const Preferences p = benchPreferences();
+    for (auto _ : state) {
+        Protection result = Redactor::protect(input, p.rules, p.enabled, p.allowlist, {}, p.formats, p.strict);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(units) * 2);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(protectText, large_150000, 150000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(protectText, message_2000, 2000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,111 @@
+#include "engine/RedactionReplacements.h"
+
+#include "engine/Text.h"
+
+#include <algorithm>
+
+namespace hushmark {
+
+namespace {
+constexpr std::u16string_view kEmptyCodeWarning = u"Glossary matches with an empty code name were masked.";
+}
+
+bool RedactionReplacements::CodeOrder::operator()(const std::u16string& a, const std::u16string& b) const
+{
+    return text::codePointLess(a, b);
+}
+
+RedactionReplacements::RedactionReplacements(std::u16string_view source, const std::vector<GlossaryRule>& rules)
+{
+    text::forEachMatch(text::numberedTagPattern(), source, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m)) reserved_.insert(std::u16string(text::slice(source, *r)));
+        return true;
+    });
+    for (const GlossaryRule& rule : rules)
+        if (rule.mode == ReplacementMode::code) reserved_.insert(std::u16string(text::trim(rule.replacement)));
+}
+
+std::u16string RedactionReplacements::label(Category category)
+{
+    if (category == Category::identifier) return u"ID";
+    return text::upper(rawValueU16(category));
+}
+
+std::u16string RedactionReplacements::token(const RedactionCandidate& candidate, std::u16string_view original,
+                                            int32_t outputPosition)
+{
+    if (const GlossaryRule* rule = candidate.rule()) {
+        switch (rule->mode) {
+        case ReplacementMode::code: return rememberCode(*rule, original, outputPosition);
+        case ReplacementMode::mask: return std::u16string(kRedactedMask);
+        case ReplacementMode::tag: return tag(original, text::tagLabel(rule->replacement));
+        }
+    }
+    if (candidate.category() == Category::secret) return std::u16string(kSecretMask);
+    return tag(original, label(candidate.category()));
+}
+
+std::u16string RedactionReplacements::tag(std::u16string_view original, const std::u16string& label)
+{
+    auto key = std::make_pair(std::u16string(original), label);
+    if (auto found = tags_.find(key); found != tags_.end()) return found->second;
+
+    auto next = nextNumber_.find(label);
+    int32_t n = next == nextNumber_.end() ? 1 : next->second;
+    auto form = [&](int32_t number) {
+        std::u16string t = u"[" + label + u"_";
+        for (char c : std::to_string(number)) t.push_back(char16_t(c));
+        t.push_back(u']');
+        return t;
+    };
+    std::u16string result = form(n);
+    while (reserved_.contains(result)) result = form(++n);
+
+    nextNumber_[label] = n + 1;
+    mapping_[result] = key.first;
+    tags_.emplace(std::move(key), result);
+    return result;
+}
+
+std::u16string RedactionReplacements::rememberCode(const GlossaryRule& rule, std::u16string_view original,
+                                                   int32_t outputPosition)
+{
+    const std::u16string code(text::trim(rule.replacement));
+    if (code.empty()) {
+        if (std::find(warnings_.begin(), warnings_.end(), kEmptyCodeWarning) == warnings_.end())
+            warnings_.emplace_back(kEmptyCodeWarning);
+        return std::u16string(kRedactedMask);
+    }
+    if (code == kRedactedMask || code == kSecretMask) return std::u16string(kRedactedMask);
+
+    CodeUse& use = codes_[code];
+    if (use.hasOriginal) {
+        if (use.original != original) use.hasDifferentOriginals = true;
+    } else {
+        use.original = std::u16string(original);
+        use.hasOriginal = true;
+    }
+    use.outputRanges.insert(TextRange{outputPosition, int32_t(code.size())});
+    return code;
+}
+
+void RedactionReplacements::checkCodes(std::u16string_view output)
+{
+    if (codes_.empty()) return;
+    const text::Graphemes g(output);
+    for (const auto& [code, use] : codes_) {
+        const bool tagShaped = text::isTagShaped(code);
+        const auto found = text::literalOccurrences(output, g, code, [&](TextRange r) {
+            return tagShaped || text::standsAsWord(output, g, r);
+        });
+        const std::set<TextRange> counted(found.begin(), found.end());
+        if (!use.hasDifferentOriginals && use.hasOriginal && counted == use.outputRanges) {
+            mapping_[code] = use.original;
+        } else {
+            warnings_.push_back(u"\u201C" + code +
+                                u"\u201D was left out of the restore map because it could refer to more than one text value.");
+        }
+    }
+}
+
+} // namespace hushmark

@@ -1,0 +1,304 @@
+#include "engine/Redactor.h"
+#include "engine/RedactorSelection.h"
+
+#include "engine/ContactPatterns.h"
+#include "engine/RedactionDetectors.h"
+#include "engine/RedactionReplacements.h"
+#include "engine/SecretDetector.h"
+#include "engine/StrictDetection.h"
+#include "engine/Text.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_set>
+
+namespace hushmark::Redactor {
+
+namespace {
+
+using Evidence = RedactionCandidate::Evidence;
+
+int priority(const RedactionCandidate& c)
+{
+    if (c.isGlossary()) return 90;
+    switch (c.category()) {
+    case Category::secret: return 120;
+    case Category::url: return 105;
+    case Category::email: return 100;
+    case Category::ip: return 95;
+    case Category::address: return 85;
+    case Category::iban: return 80;
+    case Category::card: return 75;
+    case Category::identifier: return 70;
+    case Category::date: return 65;
+    case Category::phone: return 60;
+    case Category::amount: return 55;
+    case Category::organization: return 20;
+    case Category::person: return 10;
+    }
+    return 0;
+}
+
+int evidenceRank(Evidence e)
+{
+    switch (e) {
+    case Evidence::custom: return 4;
+    case Evidence::structured: return 3;
+    case Evidence::contextual: return 2;
+    case Evidence::linguistic: return 1;
+    case Evidence::model: return 0;
+    case Evidence::strict: return -1;
+    }
+    return -1;
+}
+
+bool isSecret(const RedactionCandidate& c)
+{
+    return c.isAutomatic(Category::secret);
+}
+
+// Fillers only take text that no other match took.
+bool isFiller(const RedactionCandidate& c)
+{
+    if (c.evidence == Evidence::strict) return true;
+    if (c.evidence == Evidence::custom || c.evidence == Evidence::model) return !isSecret(c);
+    return false;
+}
+
+std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
+                                                const text::Graphemes& g)
+{
+    std::vector<RedactionCandidate> out;
+    if (text.empty()) return out;
+    const icu::UnicodeString view = text::alias(text);
+    const int32_t n = int32_t(text.size());
+    for (const GlossaryRule& rule : rules) {
+        for (const std::u16string& alias : rule.aliases) {
+            const std::u16string_view trimmed = text::trim(alias);
+            if (trimmed.empty()) continue;
+            // Aliases come from rule files: matched as literals so they can never act as patterns.
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError parseError;
+            std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+                icu::UnicodeString(trimmed.data(), int32_t(trimmed.size())),
+                UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError, status));
+            if (U_FAILURE(status) || !pattern) continue;
+            std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(view, status));
+            if (U_FAILURE(status) || !m) continue;
+            int32_t from = 0;
+            while (from < n) {
+                status = U_ZERO_ERROR;
+                if (!m->find(from, status) || U_FAILURE(status)) break;
+                const auto found = text::groupRange(*m);
+                if (!found || found->length < 1) break;
+                if (text::standsAsWord(text, g, *found)) {
+                    out.push_back(RedactionCandidate::glossary(*found, &rule));
+                    from = found->end();
+                } else {
+                    from = g.clusterAt(found->location).end();
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<RedactionCandidate> modelCandidates(const std::vector<ModelSpan>& spans, std::u16string_view text,
+                                                CategorySet enabled, const text::Graphemes& g)
+{
+    std::vector<RedactionCandidate> out;
+    const int32_t n = int32_t(text.size());
+    for (const ModelSpan& span : spans) {
+        const TextRange r = span.range;
+        if (!enabled.contains(span.category)) continue;
+        if (r.location < 0 || r.length < 1 || int64_t(r.location) + r.length > n) continue;
+        if (!g.isAligned(r)) continue;
+        out.push_back(RedactionCandidate::automatic(r, span.category, Evidence::model));
+    }
+    return out;
+}
+
+} // namespace
+
+// Anything overlapping a detected secret is absorbed into one secret mask.
+std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates)
+{
+    if (std::none_of(candidates.begin(), candidates.end(), isSecret)) return candidates;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
+
+    std::vector<RedactionCandidate> out;
+    std::vector<RedactionCandidate> cluster;
+    int32_t maxEnd = 0;
+    auto close = [&] {
+        if (cluster.empty()) return;
+        if (std::any_of(cluster.begin(), cluster.end(), isSecret)) {
+            int32_t start = cluster.front().range.location;
+            int32_t end = 0;
+            for (const auto& c : cluster) end = std::max(end, c.range.end());
+            out.push_back(RedactionCandidate::automatic({start, end - start}, Category::secret, Evidence::structured));
+        } else {
+            out.insert(out.end(), cluster.begin(), cluster.end());
+        }
+        cluster.clear();
+    };
+    for (const auto& c : candidates) {
+        if (cluster.empty() || c.range.location >= maxEnd) close();
+        cluster.push_back(c);
+        maxEnd = std::max(maxEnd, c.range.end());
+    }
+    close();
+    return out;
+}
+
+namespace {
+
+class Selection {
+public:
+    Selection(std::u16string_view text, const text::Graphemes& g, const std::vector<std::u16string>& allowlist)
+        : text_(text), g_(g), covered_(text.size(), 0)
+    {
+        for (const std::u16string& entry : allowlist) exceptions_.insert(text::nfc(text::trim(entry)));
+    }
+
+    std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
+    {
+        std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+            const bool fa = isFiller(a), fb = isFiller(b);
+            if (fa != fb) return !fa;
+            const int pa = priority(a), pb = priority(b);
+            if (pa != pb) return pa > pb;
+            if (a.range.length != b.range.length) return a.range.length > b.range.length;
+            if (a.range.location != b.range.location) return a.range.location < b.range.location;
+            return evidenceRank(a.evidence) > evidenceRank(b.evidence);
+        });
+
+        std::vector<RedactionCandidate> result;
+        for (const auto& c : candidates) {
+            if (isAllowed(c)) continue;
+            if (isFree(c.range)) {
+                accept(c, result);
+            } else if (isFiller(c)) {
+                for (TextRange part : uncoveredParts(c.range)) {
+                    auto content = text::contentRange(text_, part);
+                    if (!content) continue;
+                    RedactionCandidate piece{alignWithin(*content, part), c.source, c.evidence};
+                    if (piece.range.length < 1 || isAllowed(piece)) continue;
+                    accept(piece, result);
+                }
+            }
+        }
+        std::stable_sort(result.begin(), result.end(),
+                         [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
+        return result;
+    }
+
+private:
+    bool isAllowed(const RedactionCandidate& c) const
+    {
+        if (exceptions_.empty() || isSecret(c)) return false;
+        return exceptions_.contains(text::nfc(text::slice(text_, c.range))) && text::standsAsWord(text_, g_, c.range);
+    }
+
+    bool isFree(TextRange r) const
+    {
+        for (int32_t i = r.location; i < r.end(); ++i)
+            if (covered_[size_t(i)]) return false;
+        return true;
+    }
+
+    void accept(const RedactionCandidate& c, std::vector<RedactionCandidate>& result)
+    {
+        assert(g_.isAligned(c.range));
+        std::fill(covered_.begin() + c.range.location, covered_.begin() + c.range.end(), 1);
+        result.push_back(c);
+    }
+
+    std::vector<TextRange> uncoveredParts(TextRange r) const
+    {
+        std::vector<TextRange> parts;
+        int32_t i = r.location;
+        while (i < r.end()) {
+            while (i < r.end() && covered_[size_t(i)]) ++i;
+            const int32_t start = i;
+            while (i < r.end() && !covered_[size_t(i)]) ++i;
+            if (i > start) parts.push_back({start, i - start});
+        }
+        return parts;
+    }
+
+    // Trimming white space can stop inside a cluster (a space carrying a combining mark);
+    // grow back to whole clusters, which never leaves the uncovered part.
+    TextRange alignWithin(TextRange r, TextRange part) const
+    {
+        TextRange w = g_.widen(r);
+        const int32_t start = std::max(w.location, part.location);
+        const int32_t end = std::min(w.end(), part.end());
+        return {start, std::max(0, end - start)};
+    }
+
+    std::u16string_view text_;
+    const text::Graphemes& g_;
+    std::vector<uint8_t> covered_;
+    std::unordered_set<std::u16string> exceptions_;
+};
+
+} // namespace
+
+std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,
+                                       const std::vector<std::u16string>& allowlist)
+{
+    const text::Graphemes g(text);
+    Selection selection(text, g, allowlist);
+    return selection.select(std::move(candidates));
+}
+
+Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& rules, CategorySet enabled,
+                   const std::vector<std::u16string>& allowlist, const std::vector<ModelSpan>& extra,
+                   const std::vector<CustomFormat>& formats, bool strict, const NameTagger& tagger)
+{
+    std::vector<GlossaryRule> keptRules;
+    for (const auto& r : rules)
+        if (r.isEnabled) keptRules.push_back(r);
+
+    const text::Graphemes g(text);
+    std::vector<RedactionCandidate> candidates;
+    auto append = [&](std::vector<RedactionCandidate> more) {
+        candidates.insert(candidates.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    if (strict) append(StrictDetection::find(text, enabled, tagger));
+    for (const auto& f : formats)
+        if (enabled.contains(f.category)) append(f.matches(text));
+    append(RedactionDetectors::find(text, enabled, tagger));
+    append(ContactPatterns::find(text, enabled));
+    if (enabled.contains(Category::secret)) append(SecretDetector::find(text));
+    append(glossaryMatches(text, keptRules, g));
+    append(modelCandidates(extra, text, enabled, g));
+
+    RedactionReplacements replacements(text, keptRules);
+    Selection selection(text, g, allowlist);
+    const auto selected = selection.select(mergingSecretSpans(std::move(candidates)));
+
+    Protection p;
+    int32_t previousEnd = 0;
+    for (const auto& c : selected) {
+        const std::u16string_view original = text::slice(text, c.range);
+        p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
+        const int32_t position = int32_t(p.text.size());
+        const std::u16string token = replacements.token(c, original, position);
+        p.ranges.push_back({position, int32_t(token.size())});
+        p.sourceRanges.push_back(c.range);
+        p.findings.push_back(c.finding());
+        p.text += token;
+        previousEnd = c.range.end();
+    }
+    p.text.append(text.substr(size_t(previousEnd)));
+    replacements.checkCodes(p.text);
+
+    p.count = int32_t(p.ranges.size());
+    p.mapping = std::move(replacements.mapping());
+    p.warnings = std::move(replacements.warnings());
+    return p;
+}
+
+} // namespace hushmark::Redactor

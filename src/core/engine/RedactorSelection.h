@@ -1,0 +1,20 @@
+// The two middle steps of protect, exposed to the engine's tests: merging every
+// cluster that holds a secret into one secret, and choosing one non-overlapping set of
+// matches by priority (fillers cut to uncovered, trimmed pieces; allowlist applied).
+#pragma once
+
+#include "engine/RedactionCandidate.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::Redactor {
+
+std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates);
+
+// Returns the accepted candidates in ascending order of location.
+std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,
+                                       const std::vector<std::u16string>& allowlist);
+
+} // namespace hushmark::Redactor

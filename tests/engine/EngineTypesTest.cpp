@@ -1,0 +1,75 @@
+#include "EngineTestSupport.h"
+
+#include "engine/Category.h"
+#include "engine/RedactionCandidate.h"
+#include "engine/ReviewDecision.h"
+#include "engine/Uuid.h"
+
+#include <gtest/gtest.h>
+
+using namespace hushmark;
+using Evidence = RedactionCandidate::Evidence;
+
+TEST(Category, FixedOrderAndRawValues)
+{
+    ASSERT_EQ(kAllCategories.size(), 13u);
+    EXPECT_EQ(kAllCategories.front(), Category::person);
+    EXPECT_EQ(kAllCategories.back(), Category::amount);
+    for (Category c : kAllCategories) EXPECT_EQ(categoryFromRaw(rawValue(c)), c);
+    EXPECT_EQ(categoryFromRaw("Person"), std::nullopt);
+    EXPECT_EQ(categoryFromRaw("glossary"), std::nullopt);
+    EXPECT_EQ(CategorySet::all().members().size(), 13u);
+}
+
+TEST(Finding, TableOverSourceAndEvidence)
+{
+    GlossaryRule r;
+    struct Row {
+        RedactionCandidate candidate;
+        Finding expected;
+    } rows[] = {
+        {RedactionCandidate::glossary({0, 1}, &r), {u"glossary", u"High", u"Glossary"}},
+        {{TextRange{0, 1}, RedactionCandidate::Source(&r), Evidence::strict}, {u"glossary", u"High", u"Glossary"}},
+        {RedactionCandidate::automatic({0, 1}, Category::person, Evidence::strict), {u"person", u"Low", u"Strict"}},
+        {RedactionCandidate::automatic({0, 1}, Category::secret, Evidence::custom), {u"secret", u"High", u"Custom format"}},
+        {RedactionCandidate::automatic({0, 1}, Category::email, Evidence::structured), {u"email", u"High", u"Pattern"}},
+        {RedactionCandidate::automatic({0, 1}, Category::phone, Evidence::contextual), {u"phone", u"Medium", u"Context"}},
+        {RedactionCandidate::automatic({0, 1}, Category::person, Evidence::linguistic),
+         {u"person", u"Medium", u"Natural Language"}},
+        {RedactionCandidate::automatic({0, 1}, Category::ip, Evidence::model), {u"ip", u"Medium", u"Local model"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.candidate.finding(), row.expected);
+}
+
+TEST(Protection, ModelFailureShape)
+{
+    const Protection& p = Protection::modelFailure();
+    EXPECT_TRUE(p.text.empty());
+    EXPECT_EQ(p.count, 0);
+    EXPECT_TRUE(p.mapping.empty() && p.ranges.empty() && p.sourceRanges.empty() && p.findings.empty());
+    ASSERT_EQ(p.warnings.size(), 1u);
+    EXPECT_EQ(p.warnings[0], u"Model unavailable. Choose Standard in Settings or reinstall the model.");
+    EXPECT_TRUE(p.warnings[0].starts_with(kModelUnavailablePrefix));
+}
+
+TEST(ReviewDecision, TagComparesCategoryOnlyForTag)
+{
+    EXPECT_NE(ReviewDecision::tagAs(Category::person), ReviewDecision::tagAs(Category::email));
+    EXPECT_EQ(ReviewDecision::tagAs(Category::email), ReviewDecision::tagAs(Category::email));
+    EXPECT_EQ((ReviewDecision{ReviewDecision::Kind::mask, Category::email}), ReviewDecision::mask());
+    EXPECT_NE(ReviewDecision::approve(), ReviewDecision::visible());
+}
+
+TEST(Uuid, ParsesEitherCaseAndWritesUpperCase)
+{
+    auto id = Uuid::parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->toString(), "0F8FAD5B-D9CB-469F-A165-70867728950E");
+    EXPECT_EQ(Uuid::parse(id->toString()), id);
+    for (const char* bad : {"", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5bd9cb-469f-a165-70867728950e0",
+                            "0f8fad5b-d9cb-469f-a165-70867728950g", "{0f8fad5b-d9cb-469f-a165-70867728950e}"})
+        EXPECT_FALSE(Uuid::parse(bad)) << bad;
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.toString()[14], '4');
+}

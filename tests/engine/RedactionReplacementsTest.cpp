@@ -1,0 +1,122 @@
+#include "EngineTestSupport.h"
+
+#include "engine/RedactionReplacements.h"
+
+#include <gtest/gtest.h>
+
+using namespace hushmark;
+using namespace hushmark::testing;
+
+TEST(Tags, SameValueSameTagNumbersInPositionOrder)
+{
+    Protection p = protectWith(u"Bob, Ann and Bob", {rule({u"Bob", u"Ann"}, ReplacementMode::tag, u"person")});
+    EXPECT_EQ(p.text, u"[PERSON_1], [PERSON_2] and [PERSON_1]");
+    EXPECT_EQ(p.mapping.size(), 2u);
+    EXPECT_EQ(p.mapping.at(u"[PERSON_2]"), u"Ann");
+}
+
+TEST(Tags, ReservedNumbersAreSkipped)
+{
+    // The input already shows [ID_1]: the first new identifier takes 2, and a reply's
+    // [ID_1] is left alone.
+    Protection p = protectWith(u"[ID_1] then 4711 and 0815",
+                               {rule({u"4711", u"0815"}, ReplacementMode::tag, u"id")});
+    EXPECT_EQ(p.text, u"[ID_1] then [ID_2] and [ID_3]");
+    EXPECT_EQ(p.restore(u"[ID_1] [ID_2] [ID_3]"), u"[ID_1] 4711 0815");
+
+    // Code names of code-mode rules are reserved as well.
+    Protection q = protectWith(u"Acme and Bob",
+                               {rule({u"Acme"}, ReplacementMode::code, u" [NAME_1] "),
+                                rule({u"Bob"}, ReplacementMode::tag, u"name")});
+    EXPECT_EQ(q.text, u"[NAME_1] and [NAME_2]");
+}
+
+TEST(Tags, LabelTable)
+{
+    struct Row {
+        std::u16string replacement, label;
+    } rows[] = {
+        {u"two words", u"TWO_WORDS"}, {u"!!!", u"GLOSSARY"},  {u"", u"GLOSSARY"},
+        {u"stra\u00dfe", u"STRASSE"},  {u"a-b_c", u"A_B_C"},   {u"  kunde 7 ", u"KUNDE_7"},
+        {u"caf\u00e9", u"CAF\u00c9"},  {u"Zoe\u0308", u"ZOE\u0308"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(text::tagLabel(row.replacement), row.label) << utf8(row.replacement);
+    EXPECT_EQ(RedactionReplacements::label(Category::identifier), u"ID");
+    EXPECT_EQ(RedactionReplacements::label(Category::ip), u"IP");
+    EXPECT_EQ(RedactionReplacements::label(Category::organization), u"ORGANIZATION");
+}
+
+TEST(CodeNames, RestoreMapAndWarnings)
+{
+    const std::u16string leftOut = u"\u201CBLUE\u201D was left out of the restore map because it could refer to more than one text value.";
+    struct Row {
+        const char* name;
+        std::u16string input;
+        std::vector<GlossaryRule> rules;
+        std::u16string output;
+        bool mapped;
+        std::vector<std::u16string> warnings;
+    } rows[] = {
+        {"clean", u"Acme ships", {rule({u"Acme"}, ReplacementMode::code, u" BLUE ")}, u"BLUE ships", true, {}},
+        {"code also in input", u"Acme is BLUE", {rule({u"Acme"}, ReplacementMode::code, u"BLUE")}, u"BLUE is BLUE",
+         false, {leftOut}},
+        {"code inside a longer word does not count", u"Acme BLUEBIRD", {rule({u"Acme"}, ReplacementMode::code, u"BLUE")},
+         u"BLUE BLUEBIRD", true, {}},
+        {"two letter cases", u"Acme and ACME", {rule({u"acme"}, ReplacementMode::code, u"BLUE")}, u"BLUE and BLUE",
+         false, {leftOut}},
+        {"blank code masks once", u"Acme, Acme", {rule({u"Acme"}, ReplacementMode::code, u"  ")},
+         u"[REDACTED], [REDACTED]", false, {u"Glossary matches with an empty code name were masked."}},
+        {"secret as code", u"Acme", {rule({u"Acme"}, ReplacementMode::code, u"[SECRET]")}, u"[REDACTED]", false, {}},
+        {"mask rule", u"Acme", {rule({u"Acme"}, ReplacementMode::mask, u"ignored")}, u"[REDACTED]", false, {}},
+    };
+    for (const auto& row : rows) {
+        Protection p = protectWith(row.input, row.rules);
+        EXPECT_EQ(p.text, row.output) << row.name;
+        EXPECT_EQ(p.mapping.contains(u"BLUE"), row.mapped) << row.name;
+        EXPECT_EQ(p.warnings, row.warnings) << row.name;
+        EXPECT_FALSE(p.mapping.contains(u"[REDACTED]")) << row.name;
+    }
+}
+
+TEST(CodeNames, WarningOrderIsEmptyCodeFirstThenCodePointOrder)
+{
+    // Code names are checked in code-point order: "\U00010000" sorts after "\uFFFD" by
+    // code point although its first UTF-16 unit is smaller.
+    Protection p = protectWith(u"a b c x \uFFFD \U00010000",
+                               {rule({u"a"}, ReplacementMode::code, u"\U00010000"),
+                                rule({u"b"}, ReplacementMode::code, u"\uFFFD"),
+                                rule({u"c"}, ReplacementMode::code, u""),
+                                rule({u"x"}, ReplacementMode::code, u"Zed")});
+    ASSERT_EQ(p.warnings.size(), 3u);
+    EXPECT_EQ(p.warnings[0], u"Glossary matches with an empty code name were masked.");
+    EXPECT_TRUE(p.warnings[1].find(u"\uFFFD") != std::u16string::npos);
+    EXPECT_TRUE(p.warnings[2].find(u"\U00010000") != std::u16string::npos);
+    EXPECT_EQ(p.mapping.at(u"Zed"), u"x");
+}
+
+TEST(Restore, BoundariesAndOverlaps)
+{
+    Protection p;
+    p.mapping = {{u"BLUE", u"Acme"}, {u"[PERSON_1]", u"Bob"}, {u"BLUE SKY", u"Acme Inc"}};
+    struct Row {
+        std::u16string reply, restored;
+    } rows[] = {
+        {u"BLUE and [PERSON_1].", u"Acme and Bob."},
+        {u"BLUEs xBLUE BLUE2", u"BLUEs xBLUE BLUE2"},  // a code name touching a word stays
+        {u"ab[PERSON_1]cd", u"abBobcd"},               // tags restore anywhere
+        {u"BLUE SKY", u"Acme Inc"},                    // same start: the longer hit wins
+        {u"[PERSON_2] [SECRET] [REDACTED] [MASKED]", u"[PERSON_2] [SECRET] [REDACTED] [MASKED]"},
+        {u"", u""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(p.restore(row.reply), row.restored) << utf8(row.reply);
+
+    Protection empty;
+    EXPECT_EQ(empty.restore(u"BLUE [PERSON_1]"), u"BLUE [PERSON_1]");
+}
+
+TEST(Restore, TagShapedCodeNameCountsEveryOccurrence)
+{
+    Protection p = protectWith(u"Acme", {rule({u"Acme"}, ReplacementMode::code, u"[CO_1]")});
+    EXPECT_EQ(p.mapping.at(u"[CO_1]"), u"Acme");
+    EXPECT_EQ(p.restore(u"x[CO_1]y"), u"xAcmey");
+}

@@ -1,0 +1,233 @@
+#include "EngineTestSupport.h"
+
+#include "engine/RedactorSelection.h"
+
+#include <gtest/gtest.h>
+
+using namespace hushmark;
+using namespace hushmark::testing;
+using Evidence = RedactionCandidate::Evidence;
+
+namespace {
+
+RedactionCandidate automatic(int32_t location, int32_t length, Category c, Evidence e = Evidence::structured)
+{
+    return RedactionCandidate::automatic({location, length}, c, e);
+}
+
+std::vector<TextRange> rangesOf(const std::vector<RedactionCandidate>& cs)
+{
+    std::vector<TextRange> out;
+    for (const auto& c : cs) out.push_back(c.range);
+    return out;
+}
+
+} // namespace
+
+TEST(Selection, HigherPriorityWinsTheSameRange)
+{
+    const std::u16string text = u"write to anna@example.com today";
+    GlossaryRule r = rule({u"x"}, ReplacementMode::code, u"X");
+    struct Row {
+        RedactionCandidate a, b;
+        Category winner;
+        bool glossaryWins;
+    } rows[] = {
+        {automatic(9, 16, Category::person, Evidence::linguistic), automatic(9, 16, Category::email), Category::email, false},
+        {automatic(9, 16, Category::email), automatic(9, 16, Category::url), Category::url, false},
+        {automatic(9, 16, Category::address), RedactionCandidate::glossary({9, 16}, &r), Category::person, true},
+        {automatic(9, 16, Category::ip), automatic(9, 16, Category::secret), Category::secret, false},
+        {automatic(9, 16, Category::phone), automatic(9, 16, Category::date), Category::date, false},
+        {automatic(9, 16, Category::amount), automatic(9, 16, Category::phone), Category::phone, false},
+        {automatic(9, 16, Category::person), automatic(9, 16, Category::organization), Category::organization, false},
+    };
+    for (const auto& row : rows) {
+        auto selected = Redactor::select(text, {row.a, row.b}, {});
+        ASSERT_EQ(selected.size(), 1u);
+        if (row.glossaryWins) EXPECT_TRUE(selected[0].isGlossary());
+        else EXPECT_TRUE(selected[0].isAutomatic(row.winner)) << rawValue(row.winner);
+    }
+}
+
+TEST(Selection, TieBreaksLongerThenEarlierThenEvidence)
+{
+    const std::u16string text = u"0123456789abcdef";
+    auto longer = Redactor::select(text, {automatic(2, 3, Category::date), automatic(1, 5, Category::date)}, {});
+    EXPECT_EQ(rangesOf(longer), (std::vector<TextRange>{{1, 5}}));
+
+    auto earlier = Redactor::select(text, {automatic(4, 4, Category::date), automatic(2, 4, Category::date)}, {});
+    EXPECT_EQ(rangesOf(earlier), (std::vector<TextRange>{{2, 4}}));
+
+    auto evidence = Redactor::select(
+        text, {automatic(2, 4, Category::date, Evidence::contextual), automatic(2, 4, Category::date, Evidence::structured)}, {});
+    ASSERT_EQ(evidence.size(), 1u);
+    EXPECT_EQ(evidence[0].evidence, Evidence::structured);
+}
+
+TEST(Selection, FillerIsCutToTrimmedUncoveredPieces)
+{
+    // A strict hit around an accepted match yields one piece on each side, trimmed.
+    const std::u16string text = u"Anna  Maria  Schmidt";
+    auto selected = Redactor::select(
+        text, {automatic(0, 20, Category::person, Evidence::strict), automatic(6, 5, Category::date)}, {});
+    EXPECT_EQ(rangesOf(selected), (std::vector<TextRange>{{0, 4}, {6, 5}, {13, 7}}));
+    EXPECT_EQ(selected[0].evidence, Evidence::strict);
+    EXPECT_EQ(selected[2].evidence, Evidence::strict);
+
+    // A model span is a filler too, unless it is a secret.
+    auto model = Redactor::select(
+        text, {automatic(0, 20, Category::person, Evidence::model), automatic(0, 4, Category::date)}, {});
+    EXPECT_EQ(rangesOf(model), (std::vector<TextRange>{{0, 4}, {6, 14}}));
+
+    auto secret = Redactor::select(
+        text, {automatic(0, 20, Category::secret, Evidence::model), automatic(0, 4, Category::person)}, {});
+    EXPECT_EQ(rangesOf(secret), (std::vector<TextRange>{{0, 20}}));
+}
+
+TEST(Selection, AllowlistDropsBeforeTakingText)
+{
+    const std::u16string text = u"mail anna@example.com now";
+    const TextRange email{5, 16};
+    // The allowlisted e-mail frees its text for a lower-priority overlapping candidate.
+    auto selected = Redactor::select(
+        text, {automatic(5, 16, Category::email), automatic(5, 4, Category::person)}, {u" anna@example.com "});
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_TRUE(selected[0].isAutomatic(Category::person));
+
+    // Case must match exactly; secrets are never allowlisted.
+    EXPECT_EQ(Redactor::select(text, {automatic(5, 16, Category::email)}, {u"Anna@example.com"}).size(), 1u);
+    EXPECT_EQ(Redactor::select(text, {automatic(5, 16, Category::secret)}, {u"anna@example.com"}).size(), 1u);
+    // Canonically equivalent spellings are the same entry.
+    const std::u16string composed = u"Jos\u00e9 came";
+    EXPECT_TRUE(Redactor::select(composed, {automatic(0, 4, Category::person)}, {u"Jose\u0301"}).empty());
+    (void)email;
+}
+
+TEST(Selection, AllowlistNeedsAWholeWord)
+{
+    const std::u16string text = u"Annabel";
+    EXPECT_EQ(Redactor::select(text, {automatic(0, 4, Category::person)}, {u"Anna"}).size(), 1u);
+}
+
+TEST(SecretMerge, OverlapsJoinTouchingSpansDoNot)
+{
+    GlossaryRule r = rule({u"x"}, ReplacementMode::code, u"X");
+    auto merged = Redactor::mergingSecretSpans({
+        automatic(10, 5, Category::secret),
+        RedactionCandidate::glossary({12, 8}, &r),  // overlaps: absorbed
+        automatic(20, 3, Category::person),          // touches the cluster's end: separate
+        automatic(0, 3, Category::date),
+    });
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].range, (TextRange{0, 3}));
+    EXPECT_TRUE(merged[1].isAutomatic(Category::secret));
+    EXPECT_EQ(merged[1].range, (TextRange{10, 10}));
+    EXPECT_EQ(merged[1].evidence, Evidence::structured);
+    EXPECT_TRUE(merged[2].isAutomatic(Category::person));
+
+    // Without a secret the list comes back unchanged, in its gathered order.
+    std::vector<RedactionCandidate> plain = {automatic(9, 1, Category::date), automatic(0, 1, Category::date)};
+    EXPECT_EQ(Redactor::mergingSecretSpans(plain), plain);
+}
+
+TEST(Glossary, WordBoundaryRule)
+{
+    struct Row {
+        const char* text;
+        std::vector<TextRange> expected;
+    } rows[] = {
+        {"Anna", {{0, 4}}},
+        {"_Anna and Anna", {{10, 4}}},
+        {"Annas Anna.", {{6, 4}}},
+        {"ANNA anna", {{0, 4}, {5, 4}}},
+        {"Anna\xCC\x81 Anna", {{6, 4}}},          // a combining mark joins the word
+        {"1Anna Anna2 (Anna)", {{13, 4}}},
+        {"Anna_x x_Anna", {}},
+        {"\xE2\x85\xABAnna", {}},                  // a number of category Nl touches the word
+    };
+    for (const auto& row : rows) {
+        Protection p = protectWith(u(row.text), {rule({u"  anna "}, ReplacementMode::tag, u"person")});
+        EXPECT_EQ(p.sourceRanges, row.expected) << row.text;
+    }
+    EXPECT_EQ(protectWith(u"a  b", {rule({u"  "}, ReplacementMode::tag, u"x")}).count, 0);
+    EXPECT_EQ(protectWith(u"", {rule({u"a"}, ReplacementMode::tag, u"x")}).count, 0);
+}
+
+TEST(Glossary, OverlappingOccurrencesAreStillFound)
+{
+    // "aa" in "aaa b aa": the first occurrence is rejected (followed by a letter), the
+    // search resumes one character later and accepts nothing there either; the last stands.
+    Protection p = protectWith(u"aaa b aa", {rule({u"aa"}, ReplacementMode::tag, u"x")});
+    EXPECT_EQ(p.sourceRanges, (std::vector<TextRange>{{6, 2}}));
+}
+
+TEST(Glossary, FirstRuleWinsTheSameRangeAndDisabledRulesSleep)
+{
+    auto first = rule({u"Acme"}, ReplacementMode::code, u"BLUE");
+    auto second = rule({u"acme"}, ReplacementMode::code, u"GREEN");
+    auto off = rule({u"Globex"}, ReplacementMode::code, u"RED", false);
+    Protection p = protectWith(u"Acme and Globex", {first, second, off});
+    EXPECT_EQ(p.text, u"BLUE and Globex");
+    EXPECT_EQ(p.mapping.at(u"BLUE"), u"Acme");
+}
+
+TEST(Glossary, CaseFoldingKeepsTheFoundLength)
+{
+    Protection p = protectWith(u"Die STRASSE ist lang", {rule({u"stra\u00dfe"}, ReplacementMode::tag, u"place")});
+    ASSERT_EQ(p.sourceRanges.size(), 1u);
+    EXPECT_EQ(p.sourceRanges[0], (TextRange{4, 7}));
+    EXPECT_EQ(p.text, u"Die [PLACE_1] ist lang");
+}
+
+TEST(ModelSpans, InvalidSpansAreIgnored)
+{
+    const std::u16string text = u"Hi \U0001F468\u200D\U0001F469\u200D\U0001F467 there Bob";  // a family emoji
+    const int32_t bob = int32_t(text.size()) - 3;
+    Protection p = protectWith(text, {},
+                               {{{3, 2}, Category::person},          // ends inside the emoji sequence
+                                {{bob, 0}, Category::person},        // empty
+                                {{bob, 4}, Category::person},        // runs past the end
+                                {{-1, 2}, Category::person},
+                                {{bob, 3}, Category::person}});
+    EXPECT_EQ(p.sourceRanges, (std::vector<TextRange>{{bob, 3}}));
+    EXPECT_EQ(p.findings[0], (Finding{u"person", u"Medium", u"Local model"}));
+}
+
+TEST(ModelSpans, DisabledCategoryIsDropped)
+{
+    Protection p = Redactor::protect(u"Bob", {}, CategorySet{Category::email}, {}, {{{0, 3}, Category::person}}, {},
+                                     false, silentTagger());
+    EXPECT_EQ(p.count, 0);
+}
+
+TEST(Protect, GlossaryMatchOverlappingASecretBecomesOneSecret)
+{
+    const std::u16string text = u"key Acme-Corp-9f8e7d end";
+    Protection p = protectWith(text, {rule({u"Acme"}, ReplacementMode::code, u"BLUE")},
+                               {{{6, 14}, Category::secret}});
+    EXPECT_EQ(p.text, u"key [SECRET] end");
+    EXPECT_EQ(p.sourceRanges, (std::vector<TextRange>{{4, 16}}));
+    ASSERT_EQ(p.findings.size(), 1u);
+    EXPECT_EQ(p.findings[0].category, u"secret");
+    EXPECT_TRUE(p.mapping.empty());
+    EXPECT_EQ(p.restore(u"[SECRET] BLUE"), u"[SECRET] BLUE");
+}
+
+TEST(Protect, NoMatchesGivesTheInputBack)
+{
+    Protection p = protectWith(u"nothing to see", {});
+    EXPECT_EQ(p.text, u"nothing to see");
+    EXPECT_EQ(p.count, 0);
+    EXPECT_TRUE(p.ranges.empty() && p.sourceRanges.empty() && p.findings.empty() && p.mapping.empty());
+}
+
+TEST(Protect, RangesPointAtTokensAndGapsAreVerbatim)
+{
+    const std::u16string text = u"Zo\u00eb met Zoe\u0308 and \U0001F600 Zo\u00eb\r\nbye";
+    Protection p = protectWith(text, {rule({u"Zo\u00eb", u"Zoe\u0308"}, ReplacementMode::tag, u"person")});
+    ASSERT_EQ(p.count, 3);
+    EXPECT_EQ(p.text, u"[PERSON_1] met [PERSON_2] and \U0001F600 [PERSON_1]\r\nbye");
+    for (size_t i = 0; i < p.ranges.size(); ++i)
+        EXPECT_EQ(text::slice(p.text, p.ranges[i]), i == 1 ? u"[PERSON_2]" : u"[PERSON_1]");
+    EXPECT_EQ(p.restore(p.text), text);
+}
