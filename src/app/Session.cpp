@@ -2,7 +2,6 @@
 #include "app/Session.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <exception>
@@ -73,12 +72,6 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
 Session::~Session()
 {
     worker_.reset();
-}
-
-std::filesystem::path Session::defaultSettingsFile()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return std::filesystem::path(QFile::encodeName(base).toStdString()) / "Quarn" / "Glossary.json";
 }
 
 void Session::assertGuiThread() const

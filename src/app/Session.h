@@ -71,13 +71,11 @@ public:
     static constexpr std::chrono::seconds inactivityLimit{900};
     static constexpr std::chrono::seconds expiryCheckInterval{15};
 
-    // Loads the settings file; a file that exists but cannot be read pauses protection.
+    // Loads the settings file (the application passes settingsFilePath()); a file that
+    // exists but cannot be read pauses protection.
     explicit Session(std::filesystem::path settingsFile, SessionServices services = {}, QObject* parent = nullptr);
     // Waits for the job running on the worker; queued jobs and late results are dropped.
     ~Session() override;
-
-    // $XDG_DATA_HOME/Quarn/Glossary.json
-    static std::filesystem::path defaultSettingsFile();
 
     const Preferences& preferences() const { return preferences_; }
     void setPreferences(const Preferences& preferences);
@@ -118,7 +116,7 @@ public:
     bool canRestore() const;
 
     // The protector for the current preferences and detector; later changes of the
-    // session do not reach it. Safe to call from any thread.
+    // session do not reach it; the protector itself may run on any thread.
     Protector makeProtector() const;
     // The application's protector: the chosen model's spans, then the rules. A model
     // that fails yields Protection::modelFailure(), never a rules-only result.

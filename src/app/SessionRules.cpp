@@ -1,6 +1,7 @@
 // Rule-file commands of the session: import a rule file into the preferences, choose one
 // to import, export the preferences as one. They report in the settings window's alert
 // when it asked, else in the main window's.
+#include "app/ErrorSentence.h"
 #include "app/RuleFiles.h"
 #include "app/Session.h"
 
@@ -45,7 +46,7 @@ void Session::importRules(const QUrl& url, bool fromSettings)
                                    .arg(preferences_.formats.size());
         }
     } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
+        message = errorSentence(error);
     }
     if (fromSettings)
         setSettingsMessage(message);
@@ -67,7 +68,7 @@ void Session::exportRules()
     try {
         RuleFiles::write(preferences_, localPath(*url));
     } catch (const std::exception& error) {
-        setSettingsMessage(QString::fromUtf8(error.what()));
+        setSettingsMessage(errorSentence(error));
     }
 }
 

@@ -3,6 +3,7 @@
 // when it starts; back on the GUI thread its result is applied only while that token is
 // still current, so work overtaken by an edit, a clear or a newer request is dropped.
 #include "app/DocumentReading.h"
+#include "app/ErrorSentence.h"
 #include "app/Session.h"
 
 #include "engine/Redactor.h"
@@ -149,7 +150,7 @@ void Session::read(const QUrl& url)
         try {
             text = QString::fromStdU16String(readDocument ? readDocument(path) : DocumentReading::read(path));
         } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
+            failure = errorSentence(error);
         }
         QMetaObject::invokeMethod(
             this,

@@ -5,6 +5,7 @@
 #include "engine/UserError.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,27 @@ TEST(SessionScan, SessionDestroyedWhileItsScanRunsReceivesNothing)
     ASSERT_TRUE(h.probe->gate.waitEntered(1));
     h.stop();  // joins the worker; a result posted meanwhile is discarded with the session
     QTest::qWait(10);
+}
+
+TEST(SessionScan, RealTimersAndTheNamedWorker)
+{
+    SessionHarness h;
+    SessionServices services = h.services();
+    services.scheduler = nullptr;  // QTimer single shots
+    auto thread = std::make_shared<QString>();
+    services.makeProtector = [thread](const Preferences&, DetectorChoice) -> Protector {
+        return [thread](std::u16string_view text) {
+            *thread = QThread::currentThread()->objectName();
+            return fakeProtection(text);
+        };
+    };
+    Session s(h.settingsFile(), services);
+    s.setSource(QStringLiteral("Anna"));
+    QSignalSpy result(&s, &Session::resultChanged);
+    ASSERT_TRUE(result.wait(5000));
+    EXPECT_EQ(s.output(), QStringLiteral("[PERSON_1]"));
+    EXPECT_EQ(*thread, QStringLiteral("Hushmark.local"));
+    EXPECT_FALSE(s.busy());
 }
 
 // MARK: Restore
