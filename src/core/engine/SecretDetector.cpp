@@ -1,10 +1,555 @@
 #include "engine/SecretDetector.h"
 
+#include "engine/Text.h"
+#include "engine/WebhookHosts.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
 namespace hushmark::SecretDetector {
 
-std::vector<RedactionCandidate> find(std::u16string_view)
+namespace {
+
+// An unterminated block runs to the end of the text, so a truncated paste never leaks
+// the key body; hence "\z", and no multi-line flag.
+const icu::RegexPattern& privateKey()
 {
-    return {};
+    static const auto p = text::compileBuiltin(
+        uR"re((?s)-----BEGIN ((?:(?:RSA|EC|DSA|OPENSSH|ENCRYPTED|PGP) )?PRIVATE KEY(?: BLOCK)?)-----.*?(?:-----END \1-----|\z))re");
+    return *p;
+}
+
+// The services' published prefixes. Free spacing: no blank or "#" may appear inside.
+const icu::RegexPattern& knownToken()
+{
+    static const auto p = text::compileBuiltin(uR"re((?x)
+        (?<![\p{L}\p{M}\p{N}_])
+        (?:
+            gh[pousr]_[A-Za-z0-9_]{20,}+
+          | github_pat_[A-Za-z0-9_]{20,}+
+          | xox[abprs]-[A-Za-z0-9_-]{12,}+
+          | xapp-[A-Za-z0-9_-]{12,}+
+          | (?:glpat|glrt|gldt)-[A-Za-z0-9_-]{12,}+
+          | pypi-[A-Za-z0-9_-]{12,}+
+          | npm_[A-Za-z0-9_-]{12,}+
+          | hf_[A-Za-z0-9_-]{12,}+
+          | shp(?:at|ca|pa|ss)_[A-Za-z0-9_-]{12,}+
+          | sk-[A-Za-z0-9_-]{16,}+
+          | [sr]k_(?:live|test)_[A-Za-z0-9_]{12,}+
+          | A(?:KI|SI)A[A-Z0-9]{16}
+          | AIza[A-Za-z0-9_-]{35}
+          | GOCSPX-[A-Za-z0-9_-]{16,}+
+          | ya29\.[A-Za-z0-9_-]{16,}+
+          | sl\.[A-Za-z0-9_-]{16,}+
+          | SG\.[A-Za-z0-9_-]{16,}+\.[A-Za-z0-9_-]{24,}+
+        )
+        (?![\p{L}\p{M}\p{N}_])
+    )re");
+    return *p;
+}
+
+const icu::RegexPattern& jwt()
+{
+    static const auto p = text::compileBuiltin(
+        uR"re((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]{3,}+\.[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]*+(?:\.[A-Za-z0-9_-]++\.[A-Za-z0-9_-]++)?(?![A-Za-z0-9_-]|\.[A-Za-z0-9_-]))re");
+    return *p;
+}
+
+const icu::RegexPattern& bearer()
+{
+    static const auto p = text::compileBuiltin(
+        uR"re((?i)\bbearer\h++([A-Za-z0-9._~+/-]{4,}+=*+)(?![A-Za-z0-9._~+/=-]))re");
+    return *p;
+}
+
+// The key of an assignment up to its separator; group 1 takes part when the key opens
+// a line (shell and environment files), where a value may hold blanks.
+const icu::RegexPattern& assignments()
+{
+    static const auto p = text::compileBuiltin(uR"re((?mix)
+        (?:(^\h*+(?:export\h++)?)|(?<![\p{L}\p{M}\p{N}_.-]))
+        ["'\u201C\u2018]?
+        (?:
+            (?:[\p{L}\p{N}]{1,32}[._-]){0,6}
+            (?:
+                api[_.\-\h]{0,3}key
+              | password
+              | passwd
+              | pwd
+              | passphrase
+              | passwort
+              | (?:(?:access|refresh|auth(?:entication)?|bearer|session|id|oauth2?)[_.\-\h]{0,3})?token
+              | (?:(?:app|client|consumer|webhook|signing|shared|jwt|encryption)[_.\-\h]{0,3})?secret
+              | secret[_.\-\h]{0,3}(?:access[_.\-\h]{0,3})?key
+              | private[_.\-\h]{0,3}key
+              | connection[_.\-\h]{0,3}string
+              | (?:database|db|redis|mongo(?:db)?)[_.\-\h]{0,3}(?:url|uri|dsn)
+              | account[_.\-\h]{0,3}key
+              | shared[_.\-\h]{0,3}access[_.\-\h]{0,3}(?:key|signature)
+              | credentials?
+              | sessionid
+              | jsessionid
+            )
+          | (?-i:[a-zA-Z][a-zA-Z0-9]{0,47}(?:ApiKey|SecretAccessKey|AccessToken|Password|Passphrase|PrivateKey|ClientSecret|ConnectionString))
+        )
+        ["'\u201D\u2019]?\h*+[:=]\h*+
+    )re");
+    return *p;
+}
+
+const icu::RegexPattern& headerAssignments()
+{
+    static const auto p = text::compileBuiltin(
+        uR"re((?i)(?<![\p{L}\p{M}\p{N}_.-])["'\u201C\u2018]?(?:authorization|proxy-authorization|cookie|set-cookie)["'\u201D\u2019]?\h*+:\h*+)re");
+    return *p;
+}
+
+const icu::RegexPattern& urls()
+{
+    static const auto p = text::compileBuiltin(
+        uR"re((?<![A-Za-z0-9+.-])[A-Za-z][A-Za-z0-9+.-]{1,31}://[^\s<>"'\u201C\u201D\u2018\u2019`]++)re");
+    return *p;
+}
+
+const icu::RegexPattern& connectionStrings()
+{
+    static const auto p = text::compileBuiltin(uR"re((?ix)
+        (?<![\p{L}\p{M}\p{N}_.-])
+        (?:server|host|data\h{1,8}source|addr(?:ess)?|database|port|endpoint|defaultendpointsprotocol|accountname)
+        \h*+=\h*+[^;\r\n"'<>]{1,4096}+
+        (?:;\h*+[a-z][a-z0-9_\x20-]{0,40}=\h*+[^;\r\n"'<>]{0,4096}+){1,30}
+    )re");
+    return *p;
+}
+
+const icu::RegexPattern& connectionCredential()
+{
+    static const auto p = text::compileBuiltin(
+        uR"re((?i);\h*+(?:pwd|password|accountkey|sharedaccess(?:key|signature))\h*+=)re");
+    return *p;
+}
+
+struct DirectMatch {
+    const icu::RegexPattern& pattern;
+    int32_t group;
+};
+
+const std::array<DirectMatch, 4>& directMatches()
+{
+    static const std::array<DirectMatch, 4> list = {
+        DirectMatch{privateKey(), 0}, DirectMatch{knownToken(), 0}, DirectMatch{jwt(), 0},
+        DirectMatch{bearer(), 1}};
+    return list;
+}
+
+// Normalised query-parameter names (lower-case ASCII letters and digits only).
+constexpr std::array<std::u16string_view, 20> kSecretQueryNames = {
+    u"accesstoken", u"token",     u"authtoken", u"refreshtoken",     u"idtoken",
+    u"apikey",      u"key",       u"secret",    u"clientsecret",     u"sessionid",
+    u"password",    u"passwd",    u"pwd",       u"code",             u"signature",
+    u"sig",         u"xamzcredential", u"xamzsecuritytoken", u"xamzsignature", u"xgoogsignature"};
+
+bool isLineBreak(char16_t u)
+{
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+// Space separators and tab; line breaks are not white space here.
+bool isBlank(char16_t u)
+{
+    return u == u'\t' || u_charType(u) == U_SPACE_SEPARATOR;
+}
+
+std::optional<char16_t> closingQuote(char16_t open)
+{
+    switch (open) {
+    case u'"':
+    case u'\'':
+    case u'`':
+        return open;
+    case u'<':
+        return u'>';
+    case u'\u00AB':
+        return u'\u00BB';
+    case u'\u2018':
+        return u'\u2019';
+    case u'\u201C':
+        return u'\u201D';
+    default:
+        return std::nullopt;
+    }
+}
+
+// The inside of a quoted value starting at p; a doubled closing quote stands for one
+// quote character, and a missing closing quote lets the value run to the line's end.
+TextRange quotedValue(int32_t p, char16_t close, std::u16string_view text)
+{
+    const int32_t n = int32_t(text.size());
+    int32_t i = p;
+    while (i < n) {
+        const char16_t u = text[size_t(i)];
+        if (isLineBreak(u)) break;
+        if (u == close) {
+            if (i + 1 < n && text[size_t(i + 1)] == close) {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        if (u == u'\\') {
+            i += (i + 1 < n && !isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
+            continue;
+        }
+        ++i;
+    }
+    return {p, i - p};
+}
+
+// The value that starts at s. keepSpaces is for keys that open a line: their values may
+// hold blanks (never trailing ones) and commas; inline values end at the first blank.
+TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
+{
+    const int32_t n = int32_t(text.size());
+    if (s >= n) return {s, 0};
+    if (auto close = closingQuote(text[size_t(s)])) return quotedValue(s + 1, *close, text);
+
+    int32_t e = s;
+    int32_t i = s;
+    while (i < n) {
+        const char16_t u = text[size_t(i)];
+        if (U16_IS_SURROGATE(u)) {
+            e = ++i;
+            continue;
+        }
+        if (isLineBreak(u)) break;
+        if (u == u'"' || u == u'\'' || u == u'<' || u == u'`' || u == u'\u00AB' || u == u'\u2018' ||
+            u == u'\u201C')
+            break;
+        if (u == u'#' && i > s && isBlank(text[size_t(i - 1)])) break;  // a comment
+        if (isBlank(u)) {
+            if (!keepSpaces) break;
+            ++i;
+            continue;
+        }
+        if ((u == u',' || u == u';') && !keepSpaces) break;
+        if (u == u'\\') {
+            i += (i + 1 < n && !isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
+            e = i;
+            continue;
+        }
+        e = ++i;
+    }
+    return {s, e - s};
+}
+
+// Scanning `assignments` or `urls` from every word start is most of the detector's cost
+// on large texts, so both run only near what each of their matches must hold. An
+// assignment ends at a ":" or "=" that follows a key word, an optional closing quote and
+// blanks, and lies within one run of key characters; a URL holds "://" after its scheme.
+constexpr std::array<std::u16string_view, 16> kKeyWordEndings = {
+    u"key",    u"password", u"passwd", u"pwd",       u"passphrase", u"passwort",   u"token",
+    u"secret", u"string",   u"url",    u"uri",       u"dsn",        u"signature",  u"credential",
+    u"credentials", u"sessionid"};
+constexpr int32_t kLongestKeyWordEnding = 11;
+
+bool isKeyQuote(char16_t u)
+{
+    return u == u'"' || u == u'\'' || (u >= u'\u2018' && u <= u'\u2019') || (u >= u'\u201C' && u <= u'\u201D');
+}
+
+// Anything a key (with its line-start indent, "export" and quotes) may consist of. Under
+// case-insensitive matching the key's letter classes stay within letters, marks and numbers.
+bool isKeyUnit(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 || c == u'.' ||
+           c == u'_' || c == u'-' || (c <= 0xFFFF && (isBlank(char16_t(c)) || isKeyQuote(char16_t(c))));
+}
+
+// The separator at j follows blanks, an optional quote and letters whose case folding ends
+// in a key word's last word (every key form ends in one; letters that fold to ASCII, such
+// as the long s or the Kelvin sign, are letters too).
+bool endsKeyWord(std::u16string_view text, int32_t j)
+{
+    int32_t i = j;
+    while (i > 0 && isBlank(text[size_t(i - 1)])) --i;
+    if (i > 0 && isKeyQuote(text[size_t(i - 1)])) --i;
+    int32_t start = i;
+    for (int32_t count = 0; start > 0 && count < kLongestKeyWordEnding; ++count) {
+        int32_t k = start;
+        UChar32 c;
+        U16_PREV(text.data(), 0, k, c);
+        if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0) break;
+        start = k;
+    }
+    if (start == i) return false;
+    const std::u16string folded = text::foldCase(text.substr(size_t(start), size_t(i - start)));
+    return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(),
+                       [&](std::u16string_view w) { return folded.ends_with(w); });
+}
+
+// Runs a pattern only in windows that hold every match of it: each match contains an
+// anchor (found by a cheap scan), starts no earlier than window(anchor).location and ends
+// at window(anchor).end() at the latest. Like a full scan it resumes after its last
+// match, so it yields exactly the matches of a full scan. A window that trips ICU's
+// limits yields nothing, and the next window still runs.
+void forEachMatchNear(const icu::RegexPattern& pattern, std::u16string_view text,
+                      const std::vector<int32_t>& anchors,
+                      const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
+                      const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    if (anchors.empty()) return;
+    const icu::UnicodeString view = text::alias(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    if (U_FAILURE(status) || !m) return;
+    int32_t searched = 0;
+    for (int32_t anchor : anchors) {
+        if (anchor < searched) continue;
+        const TextRange w = window(anchor, searched);
+        status = U_ZERO_ERROR;
+        m->region(w.location, w.end(), status);
+        // Look-behinds and "^" see the text before the window, as in a full scan.
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) continue;
+        fn(*m);
+        searched = m->end(status);
+    }
+}
+
+// The start of the run of units that pass `inRun` and end before `pos`, not before `floor`.
+template <typename Pred>
+int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRun)
+{
+    while (pos > floor) {
+        int32_t k = pos;
+        UChar32 c;
+        U16_PREV(text.data(), 0, k, c);
+        if (!inRun(c)) break;
+        pos = k;
+    }
+    return pos;
+}
+
+void forEachAssignment(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    std::vector<int32_t> separators;
+    for (int32_t j = 0; j < n; ++j)
+        if ((text[size_t(j)] == u':' || text[size_t(j)] == u'=') && endsKeyWord(text, j))
+            separators.push_back(j);
+    forEachMatchNear(assignments(), text, separators,
+                     [&](int32_t j, int32_t searched) {
+                         const int32_t from = runStart(text, j, searched, isKeyUnit);
+                         int32_t to = j + 1;
+                         while (to < n && isBlank(text[size_t(to)])) ++to;
+                         return TextRange{from, to - from};
+                     },
+                     fn);
+}
+
+bool isSchemeUnit(UChar32 c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+           c == u'.' || c == u'-';
+}
+
+// Ends a URL: white space, angle brackets, quotes and the backquote.
+bool endsURL(UChar32 c)
+{
+    return text::isWhiteSpace(c) || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u'`' ||
+           c == u'\u201C' || c == u'\u201D' || c == u'\u2018' || c == u'\u2019';
+}
+
+// A URL match holds "://" right after its scheme and runs to the next unit that ends a URL.
+void forEachURL(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    std::vector<int32_t> marks;
+    for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
+        marks.push_back(int32_t(at));
+    forEachMatchNear(urls(), text, marks,
+                     [&](int32_t j, int32_t searched) {
+                         const int32_t from = runStart(text, j, searched, isSchemeUnit);
+                         int32_t to = j + 3;
+                         while (to < n) {
+                             int32_t k = to;
+                             UChar32 c;
+                             U16_NEXT(text.data(), k, n, c);
+                             if (endsURL(c)) break;
+                             to = k;
+                         }
+                         return TextRange{from, to - from};
+                     },
+                     fn);
+}
+
+bool hasMatch(const icu::RegexPattern& pattern, std::u16string_view text)
+{
+    bool found = false;
+    text::forEachMatch(pattern, text, [&](icu::RegexMatcher&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Strict percent-decoding: a malformed escape or bytes that are not UTF-8 leave the
+// name as it was.
+std::u16string percentDecoded(std::u16string_view name)
+{
+    if (name.find(u'%') == std::u16string_view::npos) return std::u16string(name);
+    const std::string utf8 = text::toUtf8(name);
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '%') {
+            bytes += utf8[i];
+            continue;
+        }
+        if (i + 2 >= utf8.size()) return std::u16string(name);
+        const int hi = hexValue(utf8[i + 1]);
+        const int lo = hexValue(utf8[i + 2]);
+        if (hi < 0 || lo < 0) return std::u16string(name);
+        bytes += char(hi * 16 + lo);
+        i += 2;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strFromUTF8(nullptr, 0, &needed, bytes.data(), int32_t(bytes.size()), &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::u16string(name);
+    std::u16string out(size_t(needed), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), needed, &needed, bytes.data(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status)) return std::u16string(name);
+    return out;
+}
+
+bool isSecretQueryName(std::u16string_view rawName)
+{
+    const std::u16string lowered = text::lower(percentDecoded(rawName));
+    std::u16string normalised;
+    for (char16_t u : lowered)
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) normalised += u;
+    return std::find(kSecretQueryNames.begin(), kSecretQueryNames.end(), normalised) !=
+           kSecretQueryNames.end();
+}
+
+bool isWebhook(std::u16string_view authority, std::u16string_view rest)
+{
+    const std::u16string host = text::lower(authority);
+    if (host == WebhookHosts::slack && rest.starts_with(u"/services/")) return true;
+    const bool discord = std::find(WebhookHosts::discord.begin(), WebhookHosts::discord.end(), host) !=
+                         WebhookHosts::discord.end();
+    return discord && rest.starts_with(u"/api/") && rest.find(u"/webhooks/") != std::u16string_view::npos;
+}
+
+// Literal pieces without which `knownToken` cannot match (it is case-sensitive); most
+// addresses hold none, which spares a scan per address.
+bool mayHoldKnownToken(std::u16string_view s)
+{
+    static constexpr std::array<std::u16string_view, 19> pieces = {
+        u"gh",   u"github_pat_", u"xox",  u"xapp-", u"gl",   u"pypi-",   u"npm_",  u"hf_",  u"shp", u"sk-",
+        u"k_live_", u"k_test_", u"AKIA", u"ASIA",  u"AIza", u"GOCSPX-", u"ya29.", u"sl.", u"SG."};
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](std::u16string_view p) { return s.find(p) != std::u16string_view::npos; });
+}
+
+bool containsURLSecret(std::u16string_view url)
+{
+    if (mayHoldKnownToken(url) && hasMatch(knownToken(), url)) return true;
+    if (url.find(u"eyJ") != std::u16string_view::npos && hasMatch(jwt(), url)) return true;
+
+    const size_t scheme = url.find(u"://");
+    if (scheme == std::u16string_view::npos) return false;
+    const std::u16string_view afterScheme = url.substr(scheme + 3);
+    const size_t authorityEnd = std::min(afterScheme.find_first_of(u"/?#"), afterScheme.size());
+    const std::u16string_view authority = afterScheme.substr(0, authorityEnd);
+    if (authority.find(u'@') != std::u16string_view::npos) return true;
+
+    const std::u16string_view rest = afterScheme.substr(authorityEnd);
+    if (isWebhook(authority, rest)) return true;
+
+    const size_t queryStart = rest.find_first_of(u"?#");
+    if (queryStart == std::u16string_view::npos) return false;
+    std::u16string_view query = rest.substr(queryStart + 1);
+    while (!query.empty()) {
+        const size_t cut = std::min(query.find_first_of(u"&;"), query.size());
+        const std::u16string_view piece = query.substr(0, cut);
+        query = cut < query.size() ? query.substr(cut + 1) : std::u16string_view();
+        const size_t eq = piece.find(u'=');
+        if (eq == std::u16string_view::npos || eq + 1 == piece.size()) continue;
+        if (isSecretQueryName(piece.substr(0, eq))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<RedactionCandidate> find(std::u16string_view text)
+{
+    std::vector<RedactionCandidate> out;
+    std::optional<text::Graphemes> graphemes;  // made on the first hit only
+    auto add = [&](TextRange r) {
+        if (r.length < 1) return;
+        if (r.length == 8 && text::slice(text, r) == u"[SECRET]") return;  // already masked
+        if (!graphemes) graphemes.emplace(text);
+        out.push_back(RedactionCandidate::automatic(graphemes->widen(r), Category::secret,
+                                                    RedactionCandidate::Evidence::structured));
+    };
+
+    for (const DirectMatch& direct : directMatches()) {
+        text::forEachMatch(direct.pattern, text, [&](icu::RegexMatcher& m) {
+            if (auto r = text::groupRange(m, direct.group)) add(*r);
+            return true;
+        });
+    }
+
+    // The cursor keeps a key word inside a value already taken (say "token" inside a
+    // password) from yielding a second, shorter value.
+    int32_t cursor = 0;
+    auto takeValue = [&](icu::RegexMatcher& m, bool keepSpaces) {
+        const auto whole = text::groupRange(m);
+        if (!whole || whole->end() < cursor) return;
+        const TextRange value = valueRange(whole->end(), text, keepSpaces);
+        cursor = value.end();
+        add(value);
+    };
+    forEachAssignment(text, [&](icu::RegexMatcher& m) {
+        takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
+    });
+    cursor = 0;
+    text::forEachMatch(headerAssignments(), text, [&](icu::RegexMatcher& m) {
+        takeValue(m, true);
+        return true;
+    });
+
+    forEachURL(text, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
+    });
+
+    text::forEachMatch(connectionStrings(), text, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
+            add(*r);
+        return true;
+    });
+    return out;
 }
 
 } // namespace hushmark::SecretDetector

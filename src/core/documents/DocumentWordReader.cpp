@@ -1,0 +1,206 @@
+#include "documents/DocumentWordReader.h"
+
+#include "documents/DocumentReadError.h"
+#include "documents/DocumentReader.h"
+#include "documents/DocumentTextEncoding.h"
+#include "documents/DocumentZipArchive.h"
+#include "engine/Text.h"
+
+#include <expat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::DocumentWordReader {
+namespace {
+
+using Kind = DocumentReadError::Kind;
+
+[[noreturn]] void damaged() { throw DocumentReadError(Kind::invalidDOCX); }
+
+// Expat joins a namespace name and a local name with this byte. A local name cannot hold
+// it, and expat refuses a namespace name that does.
+constexpr char namespaceSeparator = '\n';
+
+constexpr std::string_view transitionalNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view strictNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+
+// The local name of an element in one of the two Word namespaces; none for any other.
+std::optional<std::string_view> wordLocalName(const XML_Char* qualified)
+{
+    const char* separator = std::strchr(qualified, namespaceSeparator);
+    if (!separator) return std::nullopt;
+    const std::string_view uri(qualified, size_t(separator - qualified));
+    if (uri != transitionalNamespace && uri != strictNamespace) return std::nullopt;
+    return std::string_view(separator + 1);
+}
+
+// The part as UTF-8 for a parser forced to UTF-8: whatever encoding the declaration
+// names, the byte-order mark decided it, so the declaration is cut. A document type
+// declaration is refused outright: without one no entity can be declared, so nothing
+// can expand or load. A UTF-8 part is only validated and viewed in place (decoding and
+// encoding it again gives the same bytes); other encodings are converted into storage.
+std::string_view normalizedXML(ByteView part, std::string& storage)
+{
+    std::string_view xml;
+    const DocumentTextEncoding::Detected detected = DocumentTextEncoding::detect(part);
+    if (detected.encoding == DocumentTextEncoding::Encoding::utf8) {
+        const ByteView rest = part.subspan(detected.markBytes);
+        if (!DocumentTextEncoding::isUtf8(rest)) damaged();
+        xml = std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size());
+    } else {
+        const std::optional<std::u16string> decoded = DocumentTextEncoding::decode(part);
+        if (!decoded) damaged();
+        storage = text::toUtf8(*decoded);
+        xml = storage;
+    }
+    if (xml.find('\0') != std::string_view::npos) damaged();
+    if (xml.find("<!DOCTYPE") != std::string_view::npos) damaged();
+    if (xml.starts_with("<?xml") && xml.size() > 5) {
+        UChar32 next;
+        int32_t at = 5;
+        U8_NEXT(xml.data(), at, int32_t(std::min<std::size_t>(xml.size(), 16)), next);
+        if (u_isUWhiteSpace(next)) {
+            const std::size_t close = xml.find("?>");
+            if (close == std::string_view::npos) damaged();
+            xml.remove_prefix(close + 2);
+        }
+    }
+    return xml;
+}
+
+// Streams the part once, keeping only counters and the depths of the open runs, so an
+// element nesting of any depth costs no recursion.
+class BodyTextCollector {
+public:
+    explicit BodyTextCollector(XML_Parser parser) : parser_(parser) {}
+
+    std::string text;  // UTF-8
+    bool exceededTextLimit = false;
+    bool sawBody = false;
+
+    void start(const XML_Char* qualified)
+    {
+        ++depth_;
+        const std::optional<std::string_view> name = wordLocalName(qualified);
+        if (!name) return;
+        if (depth_ == 1 && *name == "document") hasDocumentRoot_ = true;
+        if (depth_ == 2 && *name == "body" && hasDocumentRoot_) {
+            bodyDepth_ = depth_;
+            sawBody = true;
+        }
+        if (!bodyDepth_) return;
+        if (*name == "r") {
+            runDepths_.push_back(depth_);
+            return;
+        }
+        // Only direct children of the innermost open run carry its text.
+        if (runDepths_.empty() || depth_ != runDepths_.back() + 1) return;
+        if (*name == "t")
+            textDepth_ = depth_;
+        else if (*name == "tab" || *name == "ptab")
+            append("\t");
+        else if (*name == "br" || *name == "cr")
+            append("\n");
+        else if (*name == "noBreakHyphen")
+            append("\u2011");
+        else if (*name == "softHyphen")
+            append("\u00AD");
+    }
+
+    void end(const XML_Char* qualified)
+    {
+        if (textDepth_ == depth_) textDepth_.reset();
+        if (!runDepths_.empty() && runDepths_.back() == depth_) runDepths_.pop_back();
+        if (bodyDepth_) {
+            if (*bodyDepth_ == depth_) {
+                bodyDepth_.reset();
+            } else {
+                const std::optional<std::string_view> name = wordLocalName(qualified);
+                if (name && *name == "p") append("\n");
+            }
+        }
+        --depth_;
+    }
+
+    void characters(std::string_view chunk)
+    {
+        if (textDepth_ && *textDepth_ == depth_) append(chunk);
+    }
+
+    void refuse() { XML_StopParser(parser_, XML_FALSE); }
+
+private:
+    // The chunk that passes the limit stops the parse and is not kept.
+    void append(std::string_view piece)
+    {
+        textBytes_ += piece.size();
+        if (textBytes_ > DocumentReader::maximumTextBytes) {
+            exceededTextLimit = true;
+            XML_StopParser(parser_, XML_FALSE);
+            return;
+        }
+        text.append(piece);
+    }
+
+    XML_Parser parser_;
+    bool hasDocumentRoot_ = false;
+    long depth_ = 0;
+    std::optional<long> bodyDepth_;
+    std::optional<long> textDepth_;
+    std::vector<long> runDepths_;
+    std::size_t textBytes_ = 0;
+};
+
+struct ParserFree {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+
+} // namespace
+
+std::u16string bodyText(ByteView documentPart)
+{
+    std::string storage;
+    const std::string_view xml = normalizedXML(documentPart, storage);
+
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", namespaceSeparator));
+    if (!parser) damaged();
+    XML_Parser p = parser.get();
+    BodyTextCollector collector(p);
+    XML_SetUserData(p, &collector);
+    XML_SetElementHandler(
+        p,
+        [](void* data, const XML_Char* name, const XML_Char**) { static_cast<BodyTextCollector*>(data)->start(name); },
+        [](void* data, const XML_Char* name) { static_cast<BodyTextCollector*>(data)->end(name); });
+    XML_SetCharacterDataHandler(p, [](void* data, const XML_Char* s, int length) {
+        static_cast<BodyTextCollector*>(data)->characters(std::string_view(s, size_t(length)));
+    });
+    // Never reached while a document type declaration is refused above; kept so that no
+    // entity can ever be declared, whatever reaches the parser.
+    XML_SetEntityDeclHandler(p, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                   const XML_Char*, const XML_Char*, const XML_Char*) {
+        static_cast<BodyTextCollector*>(data)->refuse();
+    });
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    const XML_Status status = XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE);
+    if (collector.exceededTextLimit) throw DocumentReadError(Kind::tooMuchText);
+    if (status != XML_STATUS_OK) damaged();
+    if (!collector.sawBody) damaged();
+
+    return text::fromUtf8(collector.text);  // expat reports well-formed UTF-8 only
+}
+
+std::u16string read(ByteView package)
+{
+    const Bytes part = DocumentZipArchive(package).extract("word/document.xml", maximumBodyBytes);
+    return bodyText(part);
+}
+
+} // namespace hushmark::DocumentWordReader
