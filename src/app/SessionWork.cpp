@@ -2,10 +2,10 @@
 // of a reply and the reading of a document. Each kind of work takes a token of its own
 // when it starts; back on the GUI thread its result is applied only while that token is
 // still current, so work overtaken by an edit, a clear or a newer request is dropped.
-#include "app/DocumentReading.h"
 #include "app/ErrorSentence.h"
 #include "app/Session.h"
 
+#include "documents/DocumentReader.h"
 #include "engine/Redactor.h"
 
 #include <QFile>
@@ -148,7 +148,7 @@ void Session::read(const QUrl& url)
         std::optional<QString> text;
         QString failure;
         try {
-            text = QString::fromStdU16String(readDocument ? readDocument(path) : DocumentReading::read(path));
+            text = QString::fromStdU16String(readDocument ? readDocument(path) : DocumentReader::read(path));
         } catch (const std::exception& error) {
             failure = errorSentence(error);
         }

@@ -409,3 +409,36 @@ TEST(SessionProtector, ModelSpansReachTheRedactor)
 
 } // namespace
 } // namespace hushmark::testing
+
+namespace hushmark::testing {
+namespace {
+
+TEST(SessionDocuments, TheDocumentReaderReadsTextFilesAndReportsItsErrors)
+{
+    SessionHarness h;
+    h.write(QStringLiteral("notes.txt"), "Anna wrote\n");
+    h.write(QStringLiteral("blank.txt"), "  \n");
+    h.write(QStringLiteral("picture.gif"), "GIF89a");
+    SessionServices services = h.services();
+    services.readDocument = nullptr;  // the document reader
+    Session s(h.settingsFile(), services);
+
+    const std::pair<QString, QString> failures[] = {
+        {QStringLiteral("blank.txt"), QStringLiteral("The selected file contains no text.")},
+        {QStringLiteral("picture.gif"), QStringLiteral("Choose an image, PDF, Word (.docx), JSON, or text file.")},
+        {QStringLiteral("missing.txt"), QStringLiteral("The selected file could not be opened.")},
+    };
+    for (const auto& [file, sentence] : failures) {
+        s.read(h.url(file));
+        ASSERT_TRUE(waitUntil([&] { return !s.reading(); }));
+        EXPECT_EQ(s.issue(), sentence) << file.toStdString();
+        EXPECT_TRUE(s.source().isEmpty());
+    }
+
+    s.read(h.url(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(waitUntil([&] { return !s.reading(); }));
+    EXPECT_EQ(s.source(), QStringLiteral("Anna wrote\n"));
+}
+
+} // namespace
+} // namespace hushmark::testing
