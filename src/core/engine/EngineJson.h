@@ -9,7 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace hushmark {
 
@@ -22,6 +27,13 @@ public:
 
 namespace EngineJson {
 
+// Arrays and objects nested deeper than this are refused as malformed.
+inline constexpr int maximumDepth = 512;
+
+// Parses one JSON document (UTF-8, nothing after it). Malformed text, invalid UTF-8
+// and nesting deeper than maximumDepth throw JsonDecodeError.
+Json parse(std::string_view bytes);
+
 Json encode(Category category);
 Json encode(const GlossaryRule& rule);
 Json encode(const CustomFormat& format);
@@ -32,9 +44,15 @@ ReplacementMode decodeMode(const Json& json);
 GlossaryRule decodeRule(const Json& json);
 CustomFormat decodeFormat(const Json& json);
 std::u16string decodeText(const Json& json);
+std::vector<std::u16string> decodeTexts(const Json& json);
 bool decodeBool(const Json& json);
-// A member that must be present.
+// A JSON integer, or a number with no fraction ("2.0"), that fits in 64 bits; Booleans
+// and strings are not numbers.
+std::optional<int64_t> wholeNumber(const Json& json);
+// A member that must be present; the value may still be null.
 const Json& require(const Json& object, const char* key);
+// The member, or none when it is absent or null.
+const Json* optionalMember(const Json& object, const char* key);
 
 } // namespace EngineJson
 
