@@ -2,8 +2,9 @@
 // to import, export the preferences as one. They report in the settings window's alert
 // when it asked, else in the main window's.
 #include "app/ErrorSentence.h"
-#include "app/RuleFiles.h"
 #include "app/Session.h"
+
+#include "engine/RulePack.h"
 
 #include <QFile>
 
@@ -34,7 +35,7 @@ void Session::importRules(const QUrl& url, bool fromSettings)
     }
     QString message;
     try {
-        const Preferences merged = RuleFiles::merging(localPath(url), preferences_);
+        const Preferences merged = RulePack::merging(localPath(url), preferences_);
         if (merged == preferences_) {
             message = kAlreadyInUse;
         } else {
@@ -66,7 +67,7 @@ void Session::exportRules()
     const std::optional<QUrl> url = services_.dialogs->chooseRuleDestination();
     if (!url) return;
     try {
-        RuleFiles::write(preferences_, localPath(*url));
+        RulePack::exportTo(preferences_, localPath(*url));
     } catch (const std::exception& error) {
         setSettingsMessage(errorSentence(error));
     }

@@ -80,13 +80,15 @@ TEST(SessionRules, FailedImportShowsTheRuleFileSentenceAndChangesNothing)
          QStringLiteral("A detection category appears more than once.")},
         {"alias with a comma", QStringLiteral("rules.hushmark"), ruleFile(QStringLiteral("Quux, Inc")),
          QStringLiteral("A glossary rule contains an invalid alias or replacement.")},
+        {"missing file", QStringLiteral("gone.hushmark"), QByteArray(),
+         QStringLiteral("“gone.hushmark” couldn’t be read: No such file or directory.")},
     };
     for (const Case& c : cases) {
         for (const bool fromSettings : {false, true}) {
             SessionHarness h;
             Session& s = h.start();
             const Preferences before = s.preferences();
-            h.write(c.file, c.content);
+            if (!c.content.isNull()) h.write(c.file, c.content);
             s.importRules(h.url(c.file), fromSettings);
             EXPECT_EQ(fromSettings ? s.settingsMessage() : s.issue(), c.message) << c.name;
             EXPECT_FALSE(fromSettings ? s.issue() : s.settingsMessage()) << c.name;
