@@ -74,6 +74,11 @@ Session::~Session()
     worker_.reset();
 }
 
+std::filesystem::path Session::defaultSettingsFile()
+{
+    return settingsFilePath();
+}
+
 void Session::assertGuiThread() const
 {
     Q_ASSERT_X(QThread::currentThread() == thread(), "Session", "used off the GUI thread");

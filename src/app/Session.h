@@ -71,11 +71,13 @@ public:
     static constexpr std::chrono::seconds inactivityLimit{900};
     static constexpr std::chrono::seconds expiryCheckInterval{15};
 
-    // Loads the settings file (the application passes settingsFilePath()); a file that
-    // exists but cannot be read pauses protection.
+    // Loads the settings file; a file that exists but cannot be read pauses protection.
     explicit Session(std::filesystem::path settingsFile, SessionServices services = {}, QObject* parent = nullptr);
     // Waits for the job running on the worker; queued jobs and late results are dropped.
     ~Session() override;
+
+    // $XDG_DATA_HOME/Quarn/Glossary.json (settingsFilePath()).
+    static std::filesystem::path defaultSettingsFile();
 
     const Preferences& preferences() const { return preferences_; }
     void setPreferences(const Preferences& preferences);
