@@ -89,7 +89,7 @@ void Session::changed()
     if (!stateTimer_.isActive()) stateTimer_.start();
 }
 
-// MARK: Published fields
+// Published fields
 
 void Session::setPreferences(const Preferences& preferences)
 {
@@ -268,7 +268,7 @@ void Session::setReading(bool reading)
     changed();
 }
 
-// MARK: Derived values
+// Derived values
 
 const QString& Session::input() const
 {
@@ -286,7 +286,7 @@ bool Session::canRestore() const
     return result_ && !result_->mapping.empty();
 }
 
-// MARK: Commands
+// Commands
 
 void Session::decide(std::optional<ReviewDecision> decision, int index)
 {

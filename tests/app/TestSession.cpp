@@ -28,7 +28,7 @@ Preferences withAllowlistEntry(Preferences p, std::u16string entry)
     return p;
 }
 
-// MARK: Start-up
+// Start-up
 
 TEST(SessionStartUp, FirstStartCreatesThePrivateSettingsFile)
 {
@@ -87,7 +87,7 @@ TEST(SessionStartUp, DetectorChoiceComesFromTheUserDefaults)
     }
 }
 
-// MARK: Change handlers
+// Change handlers
 
 TEST(SessionPreferences, EqualValueNeitherSavesNorRescans)
 {
@@ -179,7 +179,7 @@ TEST(SessionModel, NewChoiceIsStoredUnloadsAfterTheQueuedScanAndRescans)
     EXPECT_EQ(QString::fromStdU16String(s.result()->text), QStringLiteral("[PERSON_1] first"));
 }
 
-// MARK: Text setters
+// Text setters
 
 TEST(SessionText, SameSourceDoesNotRescanButSameReplyRestoresAgain)
 {
@@ -198,7 +198,7 @@ TEST(SessionText, SameSourceDoesNotRescanButSameReplyRestoresAgain)
     EXPECT_TRUE(waitUntil([&] { return s.restored() == QStringLiteral("Hi Anna"); }));
 }
 
-// MARK: Review decisions
+// Review decisions
 
 struct DecideCase {
     const char* name;
@@ -297,7 +297,7 @@ TEST(SessionDecide, ResetWithoutAResultLeavesNone)
     EXPECT_TRUE(s.decisions().empty());
 }
 
-// MARK: Clipboard
+// Clipboard
 
 TEST(SessionPaste, GoesToTheInputOfTheCurrentMode)
 {
@@ -401,7 +401,7 @@ TEST(SessionCopy, SystemClipboardCarriesTheHintOnlyForSecrets)
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), QByteArray("secret"));
 }
 
-// MARK: Clear and expiry
+// Clear and expiry
 
 TEST(SessionClear, ForgetsTextReplyResultDecisionsAndMapping)
 {
@@ -485,7 +485,7 @@ TEST(SessionClock, BootClockAdvances)
     EXPECT_GE(clock->now(), a);
 }
 
-// MARK: Open
+// Open
 
 TEST(SessionOpen, ReadsTheChosenDocumentAndACancelDoesNothing)
 {
@@ -506,7 +506,7 @@ TEST(SessionOpen, ReadsTheChosenDocumentAndACancelDoesNothing)
     EXPECT_TRUE(s.busy());
 }
 
-// MARK: Coalesced change signal
+// Coalesced change signal
 
 TEST(SessionSignals, StateChangedFiresOnceForABurstOfChanges)
 {

@@ -21,7 +21,7 @@ std::vector<QString> texts(const std::vector<ProtectorProbe::Call>& calls)
     return out;
 }
 
-// MARK: Scan
+// Scan
 
 TEST(SessionScan, OnlyTheTextUnchangedForTheWholePauseIsProtected)
 {
@@ -60,15 +60,13 @@ TEST(SessionScan, AnOvertakenScanFinishesButItsResultNeverShows)
     s.setSource(QStringLiteral("Anna two"));
     h.scheduler->advance(Session::scanDelay);
     h.probe->gate.open();
+    // The worker is serial, so the stale result arrived before the newer one.
     ASSERT_TRUE(waitUntil([&] { return !s.busy(); }));
-    QTest::qWait(20);  // room for a stale result to arrive, were it applied
 
     EXPECT_EQ(texts(h.probe->calls()), (std::vector<QString>{QStringLiteral("Anna one"), QStringLiteral("Anna two")}));
     EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("[PERSON_1] two")});
-    // busy went true once and stayed true until the newer result: false, true for the
-    // first edit; the second edit's transient false/true pair; then false at the end.
-    EXPECT_EQ(busy.back(), false);
-    EXPECT_EQ(std::count(busy.begin(), busy.end(), false), 2);
+    // Busy from the first edit to the newer result, but for the second edit's own reset.
+    EXPECT_EQ(busy, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(SessionScan, AQueuedScanThatHasNotStartedNeverRuns)
@@ -99,7 +97,9 @@ TEST(SessionScan, TextLimit)
         s.setSource(QString(length, QLatin1Char('a')));
         EXPECT_EQ(s.busy(), scanned) << length;
         h.scheduler->advance(Session::scanDelay);
-        if (scanned) ASSERT_TRUE(waitUntil([&] { return !s.busy(); }));
+        if (scanned) {
+            ASSERT_TRUE(waitUntil([&] { return !s.busy(); }));
+        }
         EXPECT_EQ(h.probe->calls().size(), scanned ? 1u : 0u) << length;
         EXPECT_EQ(s.result().has_value(), scanned) << length;
     }
@@ -147,7 +147,7 @@ TEST(SessionScan, SessionDestroyedWhileItsScanRunsReceivesNothing)
     h.scheduler->advance(Session::scanDelay);
     ASSERT_TRUE(h.probe->gate.waitEntered(1));
     h.stop();  // joins the worker; a result posted meanwhile is discarded with the session
-    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST(SessionScan, RealTimersAndTheNamedWorker)
@@ -171,7 +171,7 @@ TEST(SessionScan, RealTimersAndTheNamedWorker)
     EXPECT_FALSE(s.busy());
 }
 
-// MARK: Restore
+// Restore
 
 TEST(SessionRestore, AReplyTypedInPiecesIsRestoredOnceAfterThePause)
 {
@@ -183,7 +183,6 @@ TEST(SessionRestore, AReplyTypedInPiecesIsRestoredOnceAfterThePause)
     h.scheduler->advance(60ms);
     s.setReply(QStringLiteral("Dear [PERSON_1]"));
     h.scheduler->advance(119ms);
-    QTest::qWait(20);
     EXPECT_TRUE(s.restored().isEmpty());
     h.scheduler->advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return !s.restored().isEmpty(); }));
@@ -204,7 +203,6 @@ TEST(SessionRestore, OvertakenRestorationIsDropped)
     s.setReply(QStringLiteral("second [PERSON_1]"));  // before its result can be applied
     h.scheduler->advance(Session::restoreDelay);
     ASSERT_TRUE(waitUntil([&] { return !s.restored().isEmpty(); }));
-    QTest::qWait(10);
     EXPECT_EQ(s.restored(), QStringLiteral("second Anna"));
     EXPECT_EQ(std::count(shown.begin(), shown.end(), QStringLiteral("first Anna")), 0);
 }
@@ -216,8 +214,7 @@ TEST(SessionRestore, NothingIsRestoredWithoutAProtectionOrOverTheLimit)
     s.setRestoring(true);
     s.setReply(QStringLiteral("[PERSON_1]"));
     EXPECT_EQ(s.reply(), QStringLiteral("[PERSON_1]"));
-    h.scheduler->advance(1s);
-    QTest::qWait(20);
+    EXPECT_TRUE(h.scheduler->delays.empty());  // nothing to restore from
     EXPECT_TRUE(s.restored().isEmpty());
 
     h.protect(QStringLiteral("Anna"));
@@ -230,12 +227,15 @@ TEST(SessionRestore, NothingIsRestoredWithoutAProtectionOrOverTheLimit)
         s.setReply(reply);
         EXPECT_EQ(h.scheduler->delays.size(), before + (restored ? 1 : 0)) << length;
         h.scheduler->advance(Session::restoreDelay);
-        if (restored) EXPECT_TRUE(waitUntil([&] { return s.restored().startsWith(QStringLiteral("Anna")); }));
-        else EXPECT_TRUE(s.restored().isEmpty());
+        if (restored) {
+            EXPECT_TRUE(waitUntil([&] { return s.restored().startsWith(QStringLiteral("Anna")); }));
+        } else {
+            EXPECT_TRUE(s.restored().isEmpty());
+        }
     }
 }
 
-// MARK: Documents
+// Documents
 
 class SessionRead : public ::testing::Test {
 protected:
@@ -344,7 +344,7 @@ TEST_F(SessionRead, RestoreModeImportsRuleFilesAndIgnoresOtherDocuments)
     EXPECT_TRUE(h.probe->log.events().size() == 1u);  // only the first protection
 }
 
-// MARK: The protector
+// The protector
 
 TEST(SessionProtector, ChosenModelThatIsUnavailableGivesTheModelFailure)
 {
