@@ -58,15 +58,48 @@ TEST(SessionStartUp, UnreadableSettingsFilePausesProtectionAndKeepsTheFile)
     EXPECT_EQ(s.preferences().enabled, Preferences::defaults().enabled);
     EXPECT_EQ(readAll(h.settingsFile()), damaged);
 
-    // Paused: no scan, no import; the file is still untouched afterwards.
-    s.setSource(QStringLiteral("Anna"));
-    EXPECT_FALSE(s.busy());
-    h.scheduler->advance(1s);
-    EXPECT_TRUE(h.probe->calls().empty());
-    s.setIssue(std::nullopt);
-    s.importRules(h.url(QStringLiteral("rules.hushmark")), true);
-    EXPECT_EQ(s.issue(), QStringLiteral("Existing settings could not be loaded. Import is paused."));
-    EXPECT_FALSE(s.settingsMessage());
+    EXPECT_EQ(readAll(h.settingsFile()), damaged);
+}
+
+TEST(SessionStartUp, WhilePausedNothingIsScannedAndNoRulesAreImported)
+{
+    SessionHarness h;
+    h.readDocument = [](const std::filesystem::path&) { return std::u16string(u"Anna from a file"); };
+    const QByteArray damaged = "[]";
+    h.write(QStringLiteral("Quarn/Glossary.json"), damaged);
+    h.write(QStringLiteral("rules.hushmark"), "{\"rules\": [], \"enabled\": [\"person\"]}");
+    h.clipboard->content = QStringLiteral("Anna pasted");
+    Session& s = h.start();
+    ASSERT_TRUE(s.unavailable());
+
+    const std::pair<const char*, std::function<void()>> attempts[] = {
+        {"typing", [&] { s.setSource(QStringLiteral("Anna typed")); }},
+        {"pasting", [&] { s.paste(); }},
+        {"choosing a model", [&] { s.setModel(DetectorChoice::gliner); }},
+        {"opening a document", [&] {
+             s.read(h.url(QStringLiteral("letter.txt")));
+             ASSERT_TRUE(waitUntil([&] { return !s.reading(); }));
+         }},
+    };
+    for (const auto& [name, attempt] : attempts) {
+        attempt();
+        EXPECT_FALSE(s.busy()) << name;
+        h.scheduler->advance(1s);
+        EXPECT_TRUE(h.probe->calls().empty()) << name;
+        EXPECT_FALSE(s.result()) << name;
+    }
+    EXPECT_EQ(s.source(), QStringLiteral("Anna from a file"));
+
+    // From either window the refusal shows in the main window.
+    const Preferences before = s.preferences();
+    for (const bool fromSettings : {false, true}) {
+        s.setIssue(std::nullopt);
+        s.importRules(h.url(QStringLiteral("rules.hushmark")), fromSettings);
+        EXPECT_EQ(s.issue(), QStringLiteral("Existing settings could not be loaded. Import is paused."));
+        EXPECT_FALSE(s.settingsMessage());
+    }
+    EXPECT_EQ(s.preferences(), before);
+    EXPECT_TRUE(s.unavailable());
     EXPECT_EQ(readAll(h.settingsFile()), damaged);
 }
 

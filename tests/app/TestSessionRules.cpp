@@ -7,7 +7,6 @@
 namespace hushmark::testing {
 namespace {
 
-const QString kPaused = QStringLiteral("Existing settings could not be loaded. Import is paused.");
 const QString kInUse = QStringLiteral("These settings are already in use.");
 const QString kSaveFailure = QStringLiteral("Couldn’t save your glossary. Changes apply only to this session.");
 
@@ -94,23 +93,6 @@ TEST(SessionRules, FailedImportShowsTheRuleFileSentenceAndChangesNothing)
             EXPECT_FALSE(fromSettings ? s.issue() : s.settingsMessage()) << c.name;
             EXPECT_EQ(s.preferences(), before) << c.name;
         }
-    }
-}
-
-TEST(SessionRules, PausedImportAlwaysReportsInTheMainWindow)
-{
-    for (const bool fromSettings : {false, true}) {
-        SessionHarness h;
-        h.write(QStringLiteral("Quarn/Glossary.json"), "[]");
-        h.write(QStringLiteral("rules.hushmark"), ruleFile(QStringLiteral("Quuxcor")));
-        Session& s = h.start();
-        ASSERT_TRUE(s.unavailable());
-        const Preferences before = s.preferences();
-        s.setIssue(std::nullopt);
-        s.importRules(h.url(QStringLiteral("rules.hushmark")), fromSettings);
-        EXPECT_EQ(s.issue(), kPaused);
-        EXPECT_FALSE(s.settingsMessage());
-        EXPECT_EQ(s.preferences(), before);
     }
 }
 
