@@ -38,8 +38,11 @@ public:
 };
 
 namespace LanguageRecognition {
-// English or German when the text is recognisably one of them; none otherwise.
+// English or German when the text is recognisably one of them; none otherwise (also
+// for text too short or too mixed to tell).
 std::optional<Language> dominant(std::u16string_view text);
+// One hint per line of the text whose dominant language is English or German.
+std::vector<LanguageHint> lineHints(std::u16string_view text);
 }
 
 } // namespace hushmark

@@ -1,0 +1,56 @@
+// Feeds arbitrary UTF-16 text (lone surrogates included) to the name, sign-off,
+// organization and strict detectors and the built-in name tagger, and checks the
+// invariants their callers rely on: ranges inside the text, on whole characters, and
+// the tagger's ranges ordered, disjoint and free of line breaks.
+#include "engine/NameTagger.h"
+#include "engine/RedactionBusiness.h"
+#include "engine/RedactionNames.h"
+#include "engine/StrictDetection.h"
+#include "engine/Text.h"
+#include "engine/TextLines.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace hushmark;
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+void checkCandidates(const std::u16string& text, const text::Graphemes& g,
+                     const std::vector<RedactionCandidate>& candidates)
+{
+    for (const auto& c : candidates) {
+        check(c.range.location >= 0 && c.range.length > 0 && c.range.end() <= int32_t(text.size()));
+        check(g.isAligned(c.range));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 8192) return 0;
+    std::u16string text(size / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(data[2 * i] | (data[2 * i + 1] << 8));
+    const text::Graphemes g(text);
+
+    int32_t previousEnd = 0;
+    for (const NamedToken& t : NameTagger::builtIn().tag(text, LanguageRecognition::lineHints(text))) {
+        check(t.range.location >= previousEnd && t.range.length > 0 && t.range.end() <= int32_t(text.size()));
+        check(g.isAligned(t.range));
+        for (char16_t c : text::slice(text, t.range)) check(!TextLines::isLineBreak(c));
+        previousEnd = t.range.end();
+    }
+    const TextRange whole{0, int32_t(text.size())};
+    checkCandidates(text, g, RedactionNames::find(text, NameTagger::builtIn()));
+    checkCandidates(text, g, RedactionBusiness::signoffNames(text, whole));
+    checkCandidates(text, g, RedactionBusiness::organizations(text, whole));
+    checkCandidates(text, g, StrictDetection::find(text, CategorySet::all(), NameTagger::builtIn()));
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "engine/NameTagger.h"
+#include "engine/Text.h"
+#include "engine/TextLines.h"
+
+#include <cstdio>  // the CLD2 header uses FILE without including it
+#include <cld2/public/compact_lang_det.h>
+
+namespace hushmark::LanguageRecognition {
+
+std::optional<Language> dominant(std::u16string_view text)
+{
+    if (text.empty()) return std::nullopt;
+    // Lone surrogates become U+FFFD, so CLD2 always sees valid UTF-8.
+    const std::string utf8 = text::toUtf8(text);
+    CLD2::Language top3[3];
+    int percent3[3];
+    int textBytes = 0;
+    bool reliable = false;
+    // The extended form answers UNKNOWN_LANGUAGE for text it cannot tell, where the
+    // simple form would guess English.
+    const CLD2::Language language = CLD2::ExtDetectLanguageSummary(
+        utf8.data(), int(utf8.size()), /*is_plain_text*/ true, top3, percent3, &textBytes, &reliable);
+    if (language == CLD2::ENGLISH) return Language::en;
+    if (language == CLD2::GERMAN) return Language::de;
+    return std::nullopt;
+}
+
+std::vector<LanguageHint> lineHints(std::u16string_view text)
+{
+    std::vector<LanguageHint> hints;
+    for (const TextRange line : TextLines::split(text)) {
+        if (auto language = dominant(text::slice(text, line))) hints.push_back({line, *language});
+    }
+    return hints;
+}
+
+} // namespace hushmark::LanguageRecognition

@@ -1,0 +1,288 @@
+#include "engine/NameLexicon.h"
+
+#include "name_data.inc"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace hushmark::NameLexicon {
+
+namespace {
+
+// Listed given names that are ordinary words as well, in English or German; alone at
+// the start of a sentence they say nothing about a person.
+constexpr std::u16string_view kAmbiguousGivenNames[] = {
+    u"abbey", u"amber", u"angel", u"april", u"arch", u"art", u"august", u"autumn", u"baby", u"baron",
+    u"beat", u"bell", u"belle", u"bent", u"berry", u"bill", u"birdie", u"blaze", u"brain", u"brandy",
+    u"brook", u"brown", u"buck", u"bud", u"buddy", u"buster", u"can", u"chance", u"charity", u"chase",
+    u"christian", u"clay", u"colt", u"crystal", u"daisy", u"dale", u"dawn", u"dean", u"delta",
+    u"destiny", u"diamond", u"dixie", u"dock", u"dolly", u"don", u"drake", u"drew", u"earl",
+    u"earnest", u"ebony", u"else", u"emerald", u"era", u"ernst", u"eve", u"faith", u"fanny", u"fay",
+    u"felicity", u"fern", u"fine", u"flora", u"ford", u"forest", u"foster", u"frank", u"freeman",
+    u"garland", u"garnet", u"gene", u"general", u"genesis", u"german", u"ginger", u"glen", u"golden",
+    u"grace", u"grant", u"green", u"guy", u"hagen", u"hardy", u"harmony", u"haven", u"hazel", u"heath",
+    u"heather", u"heaven", u"holly", u"hope", u"hunter", u"iris", u"ivory", u"ivy", u"jack", u"jade",
+    u"jan", u"jasmine", u"jay", u"jewel", u"joy", u"judge", u"june", u"junior", u"justice", u"kai",
+    u"kale", u"kelvin", u"kent", u"king", u"kip", u"kitty", u"lacy", u"lance", u"lane", u"laurel",
+    u"lean", u"lily", u"line", u"lion", u"loyal", u"lyric", u"mac", u"major", u"mark", u"marquis",
+    u"mason", u"maverick", u"max", u"may", u"melody", u"mio", u"miracle", u"misty", u"monte",
+    u"name", u"noble", u"nova", u"olive", u"opal", u"oral", u"ova", u"pansy", u"patience", u"pearl",
+    u"peer", u"penny", u"pierce", u"pink", u"pinkie", u"piper", u"pit", u"porter", u"precious",
+    u"price", u"prince", u"princess", u"prudence", u"queen", u"randy", u"ransom", u"raven", u"ray",
+    u"reed", u"river", u"robin", u"rocky", u"rod", u"rose", u"rosemary", u"royal", u"ruby", u"rusty",
+    u"sage", u"said", u"sandy", u"sierra", u"sincere", u"sister", u"sky", u"sterling", u"stone",
+    u"summer", u"sunny", u"tad", u"talon", u"tanner", u"tiara", u"til", u"till", u"tore", u"toy",
+    u"trace", u"trinity", u"turner", u"unique", u"urban", u"valentine", u"van", u"violet", u"wade",
+    u"walker", u"ward", u"will", u"willow", u"young"};
+
+// Listed places that are ordinary words as well.
+constexpr std::u16string_view kAmbiguousPlaces[] = {
+    u"aloha", u"anchorage", u"antelope", u"apex", u"auburn", u"baden", u"bend", u"boulder",
+    u"bountiful", u"buckeye", u"buffalo", u"bulle", u"canary", u"canton", u"cayenne", u"centennial",
+    u"center", u"chad", u"chatham", u"china", u"christmas", u"cocos", u"concord", u"corona",
+    u"cypress", u"easter", u"enterprise", u"essen", u"flint", u"garland", u"grapevine", u"guinea",
+    u"halle", u"highland", u"homestead", u"independence", u"island", u"jersey", u"jura", u"largo",
+    u"meilen", u"mentor", u"meridian", u"mesa", u"midway", u"mission", u"mobile", u"normal",
+    u"orange", u"paradise", u"paramount", u"plantation", u"portage", u"providence", u"raiding", u"ratten", u"reading",
+    u"resolute", u"siegen", u"sitten", u"spring", u"sunrise", u"surprise", u"temple", u"trieben", u"troll",
+    u"troy", u"turkey", u"university", u"vista", u"wake", u"waterloo", u"woodland", u"worms", u"zug"};
+
+// Words that are never part of a name even when capitalised: function words, greetings
+// and sign-offs, days and months, and words that label or end a name.
+constexpr std::u16string_view kCommonWords[] = {
+    // English
+    u"a", u"about", u"above", u"after", u"again", u"against", u"all", u"along", u"also", u"always",
+    u"among", u"an", u"and", u"any", u"anyone", u"are", u"around", u"as", u"at", u"attn", u"be",
+    u"because", u"before", u"behind", u"below", u"best", u"between", u"both", u"but", u"by", u"can",
+    u"cc", u"cheers", u"could", u"dear", u"did", u"do", u"does", u"during", u"each", u"east",
+    u"either", u"even", u"every", u"everyone", u"few", u"first", u"for", u"from", u"good", u"great",
+    u"had", u"has", u"have", u"he", u"hello", u"her", u"here", u"hey", u"hi", u"him", u"his", u"how",
+    u"however", u"i", u"if", u"in", u"into", u"is", u"it", u"its", u"just", u"kind", u"last",
+    u"later", u"let", u"many", u"me", u"more", u"most", u"much", u"my", u"never", u"new", u"next",
+    u"no", u"north", u"not", u"note", u"now", u"of", u"off", u"ok", u"okay", u"on", u"once", u"one",
+    u"only", u"or", u"other", u"our", u"out", u"over", u"per", u"please", u"re", u"regards",
+    u"since", u"sincerely", u"so", u"some", u"soon", u"sorry", u"south", u"still", u"subject",
+    u"such", u"thank", u"thanks", u"that", u"the", u"their", u"them", u"then", u"there", u"these",
+    u"they", u"this", u"those", u"through", u"to", u"today", u"tomorrow", u"tonight", u"under",
+    u"until", u"up", u"upon", u"us", u"very", u"via", u"warm", u"was", u"we", u"welcome", u"well",
+    u"were", u"west", u"what", u"when", u"where", u"which", u"while", u"who", u"why", u"with",
+    u"within", u"without", u"would", u"yes", u"yesterday", u"yet", u"yours",
+    u"monday", u"tuesday", u"wednesday", u"thursday", u"friday", u"saturday", u"sunday",
+    u"january", u"february", u"march", u"july", u"september", u"october", u"november", u"december",
+    u"agenda", u"account", u"client", u"contact", u"customer", u"department", u"meeting", u"manager",
+    u"office", u"order", u"payment", u"project", u"report", u"summary", u"support", u"team",
+    u"update",
+    // German
+    u"aber", u"alle", u"alles", u"als", u"also", u"am", u"an", u"anfrage", u"angebot", u"auch",
+    u"auf", u"auftrag", u"aus", u"bei", u"beim", u"beste", u"besten", u"betreff", u"bis", u"bitte",
+    u"da", u"damit", u"dann", u"das", u"dass", u"dein", u"deine", u"dem", u"den", u"denn", u"der",
+    u"des", u"diese", u"diesem", u"diesen", u"dieser", u"dieses", u"die", u"doch", u"dort",
+    u"durch", u"ein", u"eine", u"einem", u"einen", u"einer", u"eines", u"er", u"es", u"euer",
+    u"eure", u"firma", u"freundliche", u"freundlichen", u"f\u00fcr", u"gegen", u"geehrte",
+    u"geehrter", u"geehrten", u"gestern", u"gru\u00df", u"gr\u00fc\u00dfe", u"gr\u00fc\u00dfen",
+    u"gruesse", u"hallo", u"heute", u"herzliche", u"herzlichen", u"hier", u"im", u"in", u"ja",
+    u"jede", u"jeder", u"jedes", u"jetzt", u"kein", u"keine", u"kunde", u"kunden", u"kundin",
+    u"liebe", u"lieben", u"lieber", u"man", u"mein", u"meine", u"meinem", u"meinen", u"meiner",
+    u"mit", u"morgen", u"nach", u"nein", u"neben", u"nicht", u"noch", u"nur", u"ob", u"oder",
+    u"ohne", u"projekt", u"schon", u"sehr", u"sein", u"seine", u"seit", u"sondern", u"team",
+    u"termin", u"\u00fcber", u"um", u"und", u"uns", u"unser", u"unsere", u"unter", u"viele",
+    u"vielen", u"vom", u"von", u"vor", u"wann", u"warum", u"was", u"weil", u"wenn", u"wer", u"wie",
+    u"wir", u"wo", u"zu", u"zum", u"zur", u"zwischen",
+    u"montag", u"dienstag", u"mittwoch", u"donnerstag", u"freitag", u"samstag", u"sonntag",
+    u"januar", u"februar", u"m\u00e4rz", u"mai", u"juni", u"juli", u"oktober", u"dezember",
+    // Words that end a name (labels and the like)
+    u"address", u"adresse", u"anschrift", u"bic", u"company", u"corporation", u"danke", u"date",
+    u"datum", u"dob", u"e-mail", u"email", u"employee", u"fax", u"firstname", u"geburtstag",
+    u"gesch\u00e4ftsf\u00fchrer", u"iban", u"ich", u"id", u"ihr", u"ihre", u"ihren", u"ihrer",
+    u"invoice", u"kundennummer", u"lastname", u"phone", u"personalnummer", u"rechnung", u"she",
+    u"sie", u"stra\u00dfe", u"strasse", u"street", u"tel", u"telefon", u"unbekannt", u"unknown",
+    u"you", u"your"};
+
+constexpr std::u16string_view kTitles[] = {u"mr", u"mrs", u"ms", u"miss", u"mx", u"dr", u"prof",
+                                           u"professor", u"sir", u"herr", u"herrn", u"frau",
+                                           u"fr\u00e4ulein"};
+
+constexpr std::u16string_view kParticles[] = {u"von", u"van", u"de", u"da", u"del", u"den", u"der",
+                                              u"di", u"du", u"la", u"le", u"zu", u"zur", u"zum",
+                                              u"vom", u"ter", u"ten", u"dos"};
+
+// Words that make a run of capitalised words an organization.
+constexpr std::u16string_view kOrganizationWords[] = {
+    u"agency", u"agentur", u"airlines", u"airways", u"association", u"bank", u"bundesamt",
+    u"capital", u"clinic", u"college", u"consulting", u"council", u"foundation", u"gesellschaft",
+    u"group", u"gruppe", u"hochschule", u"holding", u"holdings", u"hospital", u"industries",
+    u"institut", u"institute", u"insurance", u"klinik", u"klinikum", u"laboratories", u"labs",
+    u"logistics", u"logistik", u"media", u"ministerium", u"ministry", u"motors", u"partners",
+    u"pharma", u"pharmaceuticals", u"society", u"software", u"solutions", u"sparkasse", u"stiftung",
+    u"systems", u"technologies", u"universit\u00e4t", u"university", u"verband", u"verein",
+    u"verlag", u"versicherung", u"versicherungen", u"volksbank", u"werke"};
+
+constexpr std::u16string_view kOrganizationConnectors[] = {u"of", u"for", u"f\u00fcr", u"and", u"und",
+                                                           u"de", u"der", u"des", u"du"};
+
+constexpr std::u16string_view kPlacePrepositions[] = {
+    u"in", u"at", u"to", u"from", u"near", u"via", u"into", u"across", u"around", u"toward",
+    u"towards", u"nach", u"aus", u"bei", u"von", u"vom", u"nahe", u"um", u"\u00fcber", u"durch"};
+
+constexpr std::u16string_view kLegalForms[] = {
+    u"GmbH", u"GMBH", u"gGmbH", u"mbH", u"AG", u"KG", u"KGaA", u"OHG", u"GbR", u"SE", u"UG", u"eG",
+    u"Inc", u"INC", u"Incorporated", u"Ltd", u"LTD", u"Limited", u"LLC", u"LLP", u"PLC", u"Plc",
+    u"plc", u"Corp", u"CORP", u"Corporation", u"Co", u"Company", u"SA", u"NV", u"BV", u"SARL",
+    u"SAS", u"SpA", u"AB", u"ASA", u"Oy"};
+
+bool isWordScalar(UChar32 c)
+{
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isJoiner(UChar32 c)
+{
+    return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'\u2010' || c == u'\u2011';
+}
+
+// Lets the table be searched with a view, without building a string per word.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view key) const
+    {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a: keys are short words
+        for (char16_t c : key) h = (h ^ c) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+struct Table {
+    std::unordered_map<std::u16string, uint32_t, KeyHash, std::equal_to<>> flags;
+    int maxPhrase = 1;
+
+    void mark(std::u16string_view key, uint32_t flag) { flags[std::u16string(key)] |= flag; }
+
+    // Adds a listed entry under its word key; an entry of several words becomes a phrase.
+    void addEntry(std::u16string_view entry, uint32_t flag, bool phrasesAllowed)
+    {
+        std::vector<Word> found;
+        words(entry, 0, int32_t(entry.size()), found);
+        if (found.empty()) return;
+        if (found.size() > 1 && !phrasesAllowed) return;
+        std::u16string key;
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i) key.push_back(u' ');
+            appendLowerKey(entry.substr(size_t(found[i].start), size_t(found[i].end - found[i].start)), key);
+        }
+        flags[key] |= flag;
+        if (found.size() > 1) {
+            std::u16string first;
+            appendLowerKey(entry.substr(size_t(found[0].start), size_t(found[0].end - found[0].start)), first);
+            flags[first] |= phraseStart;
+            maxPhrase = std::max(maxPhrase, int(found.size()));
+        }
+    }
+
+    void addList(std::u16string_view list, uint32_t flag, bool phrasesAllowed)
+    {
+        size_t start = 0;
+        while (start < list.size()) {
+            size_t end = list.find(u'\n', start);
+            if (end == std::u16string_view::npos) end = list.size();
+            if (end > start) addEntry(list.substr(start, end - start), flag, phrasesAllowed);
+            start = end + 1;
+        }
+    }
+};
+
+const Table& table()
+{
+    static const Table built = [] {
+        Table t;
+        t.addList(namedata::kGivenNames, given, false);
+        t.addList(namedata::kSurnames, surname, false);
+        t.addList(namedata::kCountries, place, true);
+        t.addList(namedata::kCities, place, true);
+        t.addList(namedata::kRegions, place, true);
+        for (auto key : kAmbiguousGivenNames) t.mark(key, ambiguousGiven);
+        for (auto key : kAmbiguousPlaces) t.mark(key, ambiguousPlace);
+        for (auto key : kCommonWords) t.mark(key, common);
+        for (auto key : kTitles) t.mark(key, title);
+        for (auto key : kParticles) t.mark(key, particle);
+        for (auto key : kOrganizationWords) t.mark(key, orgWord);
+        for (auto key : kOrganizationConnectors) t.mark(key, orgConnector);
+        for (auto key : kPlacePrepositions) t.mark(key, placePreposition);
+        return t;
+    }();
+    return built;
+}
+
+} // namespace
+
+uint32_t lookup(std::u16string_view key)
+{
+    const auto& flags = table().flags;
+    const auto it = flags.find(key);
+    return it == flags.end() ? 0 : it->second;
+}
+
+int maxPhraseWords()
+{
+    return table().maxPhrase;
+}
+
+bool isLegalForm(std::u16string_view word)
+{
+    if (word.size() < 2 || word.size() > 12) return false;
+    for (std::u16string_view form : kLegalForms)
+        if (form == word) return true;
+    return false;
+}
+
+void appendLowerKey(std::u16string_view word, std::u16string& out)
+{
+    int32_t i = 0;
+    const int32_t n = int32_t(word.size());
+    while (i < n) {
+        UChar32 c;
+        U16_NEXT(word.data(), i, n, c);
+        if (c < 0x80) {
+            out.push_back(char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c));
+            continue;
+        }
+        c = u_tolower(c);
+        if (U_IS_BMP(c)) {
+            out.push_back(char16_t(c));
+        } else {
+            out.push_back(U16_LEAD(c));
+            out.push_back(U16_TRAIL(c));
+        }
+    }
+}
+
+void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out)
+{
+    int32_t i = from;
+    int32_t start = -1;
+    int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
+    while (i < to) {
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, to, c);
+        if (isWordScalar(c)) {
+            if (start < 0) start = at;
+            lastWordEnd = i;
+            continue;
+        }
+        if (start >= 0 && isJoiner(c) && at == lastWordEnd && i < to) {
+            int32_t j = i;
+            UChar32 next;
+            U16_NEXT(text.data(), j, to, next);
+            if (isWordScalar(next)) continue;  // "O'Brien", "Hans-Peter"
+        }
+        if (start >= 0) out.push_back({start, lastWordEnd});
+        start = -1;
+    }
+    if (start >= 0) out.push_back({start, lastWordEnd});
+}
+
+} // namespace hushmark::NameLexicon

@@ -1,0 +1,48 @@
+// The word knowledge of the built-in name tagger: the vendored given names, surnames and
+// places (data/name_data.inc) and the hand-kept lists that say when such a word is not
+// a name (ambiguous names, common words), plus titles, particles and company words.
+// Built once per process and read-only afterwards. Internal to the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::NameLexicon {
+
+enum Flag : uint32_t {
+    given = 1u << 0,
+    surname = 1u << 1,
+    place = 1u << 2,
+    ambiguousGiven = 1u << 3,   // a word first (Will, May, Mark): a name only with a surname
+    ambiguousPlace = 1u << 4,   // a word first (Essen, Mobile): a place only after "in", "nach", ...
+    common = 1u << 5,           // never part of a name (function words, greetings, days, ...)
+    title = 1u << 6,            // Mr, Dr, Herr, Frau, ...
+    particle = 1u << 7,         // von, van, de, ... inside a name
+    orgWord = 1u << 8,          // Bank, University, Stiftung, ... inside an organization's name
+    orgConnector = 1u << 9,     // of, for, der, ... after a company word ("Bank of America")
+    placePreposition = 1u << 10,
+    phraseStart = 1u << 11,     // first word of a place of several words
+};
+
+// The flags of a key: one word, or the words of a phrase joined by single spaces, each
+// lower-cased by lowerKey(). 0 when unknown.
+uint32_t lookup(std::u16string_view key);
+// The largest number of words of a listed phrase.
+int maxPhraseWords();
+// A legal form of a company, in one of its usual spellings (GmbH, Inc, LLC, AG, ...).
+bool isLegalForm(std::u16string_view word);
+
+// Appends the lower-cased word (simple case mapping per code point) to out.
+void appendLowerKey(std::u16string_view word, std::u16string& out);
+
+// A word token: a run of letters, marks and numbers, where an apostrophe or a hyphen
+// between two of them joins.
+struct Word {
+    int32_t start = 0;
+    int32_t end = 0;
+};
+void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
+
+} // namespace hushmark::NameLexicon

@@ -1,0 +1,22 @@
+// The lines of a text as the platform's line enumeration sees them: CR, LF, CRLF,
+// NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR end a line; a line's range excludes its
+// terminator. Used by the name tagger and the per-line language hints.
+#pragma once
+
+#include "engine/TextRange.h"
+
+#include <string_view>
+#include <vector>
+
+namespace hushmark::TextLines {
+
+inline bool isLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+}
+
+// Every line in order; a text that ends with a terminator has no empty last line, and
+// an empty text has no lines.
+std::vector<TextRange> split(std::u16string_view text);
+
+} // namespace hushmark::TextLines

@@ -1,0 +1,263 @@
+#include "engine/NameTagger.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+using text::fromUtf8;
+using text::toUtf8;
+
+std::vector<NamedToken> tagged(std::u16string_view text, std::span<const LanguageHint> hints = {})
+{
+    return NameTagger::builtIn().tag(text, hints);
+}
+
+std::vector<std::pair<std::string, NameKind>> taggedTexts(const std::u16string& text,
+                                                          std::span<const LanguageHint> hints = {})
+{
+    std::vector<std::pair<std::string, NameKind>> out;
+    for (const NamedToken& t : tagged(text, hints)) out.emplace_back(toUtf8(text::slice(text, t.range)), t.kind);
+    return out;
+}
+
+std::vector<LanguageHint> wholeText(const std::u16string& text, Language language)
+{
+    return {LanguageHint{TextRange{0, int32_t(text.size())}, language}};
+}
+
+using Names = std::vector<std::pair<std::string, NameKind>>;
+constexpr NameKind P = NameKind::person;
+constexpr NameKind L = NameKind::place;
+constexpr NameKind O = NameKind::organization;
+
+struct Case {
+    const char* text;
+    std::optional<Language> language;
+    Names expected;
+};
+
+TEST(BuiltinNameTagger, TagsNamesByListsTitlesAndCapitalisation)
+{
+    const Case cases[] = {
+        // Titles make any capitalised word a name and are left out of it.
+        {"Bitte rufen Sie Herr M\u00fcller an.", Language::de, {{"M\u00fcller", P}}},
+        {"Ich habe mit Frau Dr. Sabine Keller gesprochen.", Language::de, {{"Sabine Keller", P}}},
+        {"Mr. Xylander called.", Language::en, {{"Xylander", P}}},
+        // A German noun alone is never a name; listed names and places are.
+        {"Die Rechnung liegt im Ordner.", Language::de, {}},
+        {"Morgen kommt Anna.", Language::de, {{"Anna", P}}},
+        {"Hat Anna Zeit?", Language::de, {{"Anna", P}}},
+        // Given names that are ordinary words need a surname.
+        {"Will you come?", Language::en, {}},
+        {"Will Smith came.", Language::en, {{"Will Smith", P}}},
+        {"Mark the date.", Language::en, {}},
+        // An unlisted surname extends an English name but not a German one.
+        {"I met Anna Kowalczyk today.", Language::en, {{"Anna Kowalczyk", P}}},
+        {"Heute bringt Anna Kuchen mit.", Language::de, {{"Anna", P}}},
+        // Particles and initials inside a name.
+        {"Ein Brief an Anna von Hohenberg.", Language::de, {{"Anna von Hohenberg", P}}},
+        {"John F. Kennedy spoke.", Language::en, {{"John F. Kennedy", P}}},
+        // A surname named before is a name when it comes back alone.
+        {"Anna Kowalczyk wrote. Later Kowalczyk called.", Language::en,
+         {{"Anna Kowalczyk", P}, {"Kowalczyk", P}}},
+        // Places: listed, of several words, or words that need a preposition.
+        {"Wir fahren nach Essen.", Language::de, {{"Essen", L}}},
+        {"Das Essen war gut.", Language::de, {}},
+        {"Our office in New York is open.", Language::en, {{"New York", L}}},
+        {"Die Zentrale in Frankfurt am Main.", Language::de, {{"Frankfurt am Main", L}}},
+        {"Germany's exports grew.", Language::en, {{"Germany", L}}},
+        // Organizations: legal forms and company words.
+        {"Acme Widgets, Inc. signed.", Language::en, {{"Acme Widgets, Inc", O}}},
+        {"Die M\u00fcller GmbH & Co. KG liefert.", Language::de, {{"M\u00fcller GmbH & Co. KG", O}}},
+        {"She studies at the University of Oxford.", Language::en, {{"University of Oxford", O}}},
+        {"Die Bank hat geschlossen.", Language::de, {}},
+        {"Das Max-Planck-Institut forscht.", Language::de, {{"Max-Planck-Institut", O}}},
+        // Without a hint the tagger still works.
+        {"Ciao Anna Rossi, come stai?", std::nullopt, {{"Anna Rossi", P}}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = fromUtf8(c.text);
+        std::vector<LanguageHint> hints;
+        if (c.language) hints = wholeText(text, *c.language);
+        EXPECT_EQ(taggedTexts(text, hints), c.expected) << c.text;
+    }
+}
+
+TEST(BuiltinNameTagger, LinesWithoutAHintFollowTheOtherLines)
+{
+    const std::u16string text = u"Wir haben das Angebot gepr\u00fcft.\nHat Anna Zeit?";
+    const std::vector<LanguageHint> german = {{TextRange{0, 31}, Language::de}};
+    EXPECT_EQ(taggedTexts(text, german), (Names{{"Anna", P}}));
+    EXPECT_EQ(taggedTexts(text), (Names{{"Anna Zeit", P}}));  // no hint at all: capitalisation alone
+}
+
+TEST(BuiltinNameTagger, RangesAreOrderedDisjointAlignedAndStayOnTheirLine)
+{
+    const std::u16string text = fromUtf8(
+        "Anna\r\nSchmidt met Herr\nM\u00fcller in Berlin.\u2028Tom\u200D Weber and "
+        "\U0001F469\u200D\U0001F4BB Lisa Wagner left Acme Inc.");
+    const auto tokens = tagged(text);
+    ASSERT_FALSE(tokens.empty());
+    const text::Graphemes g(text);
+    int32_t previousEnd = 0;
+    for (const NamedToken& t : tokens) {
+        EXPECT_GE(t.range.location, previousEnd);
+        EXPECT_GT(t.range.length, 0);
+        EXPECT_TRUE(g.isAligned(t.range));
+        for (char16_t c : text::slice(text, t.range)) EXPECT_FALSE(c == u'\n' || c == u'\r' || c == u'\u2028');
+        previousEnd = t.range.end();
+    }
+    const auto texts = taggedTexts(text);
+    EXPECT_EQ(texts.front(), std::pair(std::string("Anna"), P));  // not joined with the next line
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::pair(std::string("Tom\u200D"), P)), texts.end());
+}
+
+TEST(BuiltinNameTagger, EmptyAndNameFreeTexts)
+{
+    EXPECT_TRUE(tagged(u"").empty());
+    EXPECT_TRUE(tagged(u"   \n\n").empty());
+    EXPECT_TRUE(tagged(u"12345 !!! ...").empty());
+    EXPECT_TRUE(tagged(u"THE QUICK BROWN FOX").empty());
+}
+
+// ---- Quality on hand-labelled sentences ----
+
+struct Span {
+    int32_t location;
+    int32_t length;
+    NameKind kind;
+    auto operator<=>(const Span&) const = default;
+};
+
+struct Sentence {
+    std::string language;
+    std::u16string text;
+    std::vector<Span> gold;
+};
+
+std::optional<NameKind> kindNamed(const std::string& s)
+{
+    if (s == "person") return P;
+    if (s == "place") return L;
+    if (s == "org") return O;
+    return std::nullopt;
+}
+
+// "[Anna](person) lives in [Berlin](place)." -> plain text and the marked spans.
+Sentence parse(const std::string& language, const std::string& marked)
+{
+    Sentence s{language, {}, {}};
+    size_t i = 0;
+    while (i < marked.size()) {
+        if (marked[i] != '[') {
+            size_t next = marked.find('[', i);
+            if (next == std::string::npos) next = marked.size();
+            s.text += fromUtf8(marked.substr(i, next - i));
+            i = next;
+            continue;
+        }
+        const size_t close = marked.find("](", i);
+        const size_t end = marked.find(')', close);
+        if (close == std::string::npos || end == std::string::npos) throw std::runtime_error("bad marker: " + marked);
+        const std::u16string name = fromUtf8(marked.substr(i + 1, close - i - 1));
+        const auto kind = kindNamed(marked.substr(close + 2, end - close - 2));
+        if (!kind) throw std::runtime_error("bad kind: " + marked);
+        s.gold.push_back({int32_t(s.text.size()), int32_t(name.size()), *kind});
+        s.text += name;
+        i = end + 1;
+    }
+    return s;
+}
+
+std::vector<Sentence> loadSentences()
+{
+    std::ifstream in(std::string(HM_SOURCE_DIR) + "/tests/engine/fixtures/tagger_sentences.tsv");
+    std::vector<Sentence> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) throw std::runtime_error("no tab: " + line);
+        out.push_back(parse(line.substr(0, tab), line.substr(tab + 1)));
+    }
+    return out;
+}
+
+struct Score {
+    int truePositives = 0;
+    int falsePositives = 0;
+    int falseNegatives = 0;
+    double precision() const
+    {
+        return truePositives + falsePositives ? double(truePositives) / (truePositives + falsePositives) : 1.0;
+    }
+    double recall() const
+    {
+        return truePositives + falseNegatives ? double(truePositives) / (truePositives + falseNegatives) : 1.0;
+    }
+};
+
+const char* kindName(NameKind k)
+{
+    switch (k) {
+    case NameKind::person: return "person";
+    case NameKind::place: return "place";
+    case NameKind::organization: return "org";
+    }
+    return "?";
+}
+
+// Exact spans and kinds count; the hints come from language recognition, as in protect.
+TEST(BuiltinNameTagger, PrecisionAndRecallOnLabelledSentences)
+{
+    const auto sentences = loadSentences();
+    ASSERT_GE(sentences.size(), 100u);
+    int english = 0;
+    int german = 0;
+    for (const auto& s : sentences) (s.language == "de" ? german : english)++;
+    EXPECT_GE(english, 50);
+    EXPECT_GE(german, 50);
+
+    std::map<NameKind, Score> scores;
+    const bool verbose = std::getenv("HM_TAGGER_REPORT") != nullptr;
+    for (const auto& s : sentences) {
+        const auto hints = LanguageRecognition::lineHints(s.text);
+        std::vector<Span> found;
+        for (const NamedToken& t : NameTagger::builtIn().tag(s.text, hints))
+            found.push_back({t.range.location, t.range.length, t.kind});
+        for (const Span& f : found) {
+            const bool right = std::find(s.gold.begin(), s.gold.end(), f) != s.gold.end();
+            (right ? scores[f.kind].truePositives : scores[f.kind].falsePositives)++;
+            if (!right && verbose)
+                std::printf("  extra   %-6s %s | %s\n", kindName(f.kind),
+                            toUtf8(text::slice(s.text, {f.location, f.length})).c_str(), toUtf8(s.text).c_str());
+        }
+        for (const Span& g : s.gold) {
+            if (std::find(found.begin(), found.end(), g) != found.end()) continue;
+            scores[g.kind].falseNegatives++;
+            if (verbose)
+                std::printf("  missed  %-6s %s | %s\n", kindName(g.kind),
+                            toUtf8(text::slice(s.text, {g.location, g.length})).c_str(), toUtf8(s.text).c_str());
+        }
+    }
+    for (NameKind kind : {P, L, O}) {
+        const Score& sc = scores[kind];
+        std::printf("built-in tagger %-6s precision %.2f recall %.2f (tp %d, fp %d, fn %d)\n", kindName(kind),
+                    sc.precision(), sc.recall(), sc.truePositives, sc.falsePositives, sc.falseNegatives);
+        EXPECT_GE(sc.precision(), 0.8) << kindName(kind);
+        EXPECT_GE(sc.recall(), 0.6) << kindName(kind);
+    }
+}
+
+} // namespace
+} // namespace hushmark

@@ -1,0 +1,142 @@
+#include "engine/RedactionBusiness.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TextRange whole(const std::u16string& text)
+{
+    return {0, int32_t(text.size())};
+}
+
+Texts signoffs(const char* utf8)
+{
+    const std::u16string text = text::fromUtf8(utf8);
+    Texts out;
+    for (const auto& c : RedactionBusiness::signoffNames(text, whole(text))) {
+        EXPECT_TRUE(c.isAutomatic(Category::person));
+        EXPECT_EQ(c.evidence, RedactionCandidate::Evidence::contextual);
+        out.push_back(text::toUtf8(text::slice(text, c.range)));
+    }
+    return out;
+}
+
+// Organizations in text order (the detector promises no order).
+Texts organizations(const std::u16string& text, TextRange range)
+{
+    auto found = RedactionBusiness::organizations(text, range);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.range < b.range; });
+    Texts out;
+    for (const auto& c : found) {
+        EXPECT_TRUE(c.isAutomatic(Category::organization));
+        EXPECT_EQ(c.evidence, RedactionCandidate::Evidence::contextual);
+        out.push_back(text::toUtf8(text::slice(text, c.range)));
+    }
+    return out;
+}
+
+Texts organizations(const char* utf8)
+{
+    const std::u16string text = text::fromUtf8(utf8);
+    return organizations(text, whole(text));
+}
+
+struct Case {
+    const char* text;
+    Texts expected;
+};
+
+TEST(SignoffNames, NameAfterAClosingPhrase)
+{
+    const Case cases[] = {
+        {"Thanks for the files.\n\nBest regards,\nAnna Berg", {"Anna Berg"}},
+        {"Viele Gruesse,\nAnna Berg", {"Anna Berg"}},
+        {"Viele Gr\u00fc\u00dfe\n\nAnna Berg", {"Anna Berg"}},
+        {"Mit freundlichen Gr\u00fcssen\nDr. Lea von der Heide", {"Lea von der Heide"}},
+        {"Cheers, Tom.", {"Tom"}},
+        {"  thank you: J. Smith  ", {"J. Smith"}},
+        {"Sincerely yours,\r\nMary O\u2019Neil", {"Mary O\u2019Neil"}},
+        // A signature of a team or a company is no person.
+        {"Best regards,\nThe Team", {}},
+        {"Thanks,\nAcme Company", {}},
+        {"Kind regards,\nSales Team", {}},
+        // The name must end its line, and the phrase must start one.
+        {"Best regards,\nAnna Berg from Sales", {}},
+        {"I said thanks, Anna", {}},
+        // Two empty lines are too many.
+        {"Regards,\n\n\nAnna", {}},
+        {"Regards,\nanna", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(signoffs(c.text), c.expected) << c.text;
+}
+
+TEST(SignoffNames, SearchesOnlyTheGivenRange)
+{
+    const std::u16string text = u"Thanks,\nAnna\nCheers,\nTom";
+    const auto found = RedactionBusiness::signoffNames(text, {13, int32_t(text.size()) - 13});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(text::slice(text, found[0].range), u"Tom");
+}
+
+TEST(Organizations, LegalFormsLabelsTeamsAndRepetitions)
+{
+    const Case cases[] = {
+        // The legal form is part of the match; every mention of the name, the first one
+        // included, also counts alone, in any letter case.
+        {"Acme Widgets, Inc. signed. Later ACME WIDGETS called.",
+         {"Acme Widgets", "Acme Widgets, Inc", "ACME WIDGETS"}},
+        {"Die M\u00fcller AG liefert. M\u00dcLLER ist p\u00fcnktlich.",
+         {"M\u00fcller", "M\u00fcller AG", "M\u00dcLLER"}},
+        {"Order from Foo gmbh today", {"Foo", "Foo gmbh"}},
+        {"Bei Schmidt GmbH & Co. KG bestellt", {"Schmidt", "Schmidt GmbH & Co. KG"}},
+        {"Bauer UG (haftungsbeschr\u00e4nkt) zahlt", {"Bauer", "Bauer UG (haftungsbeschr\u00e4nkt)"}},
+        // Capital-only forms count only in capitals.
+        {"Beta ag and Gamma llc", {}},
+        {"Beta AG and Gamma LLC", {"Beta", "Beta AG", "Gamma", "Gamma LLC"}},
+        // Leading function and role words are stripped.
+        {"We thank The Foo GmbH.", {"Foo", "Foo GmbH"}},
+        {"Kunde M\u00fcller AG", {"M\u00fcller", "M\u00fcller AG"}},
+        // Generic first words disqualify a name and its repetitions.
+        {"Meeting GmbH and the meeting", {}},
+        // Two characters are reported where found but never searched again.
+        {"XY GmbH wrote; XY replied.", {"XY GmbH"}},
+        // A repetition must not run on into a longer word.
+        {"Acme GmbH: Acme-based, Acme. Acmefoo, Acme_x, Acme2", {"Acme", "Acme GmbH", "Acme", "Acme"}},
+        // Labels at the start of a line, names at the end of it or before . ! ; |
+        {"Firma: Acme Tools\nCompany Acme Tools.", {"Acme Tools", "Acme Tools"}},
+        {"Our company Acme Tools is new", {}},
+        {"Firma: Acme Tools und mehr", {}},
+        {"Thanks to Team Phoenix Rising for the help", {"Phoenix Rising"}},
+        {"the team Phoenix", {}},
+        // The same range found twice is one candidate.
+        {"Team Phoenix\n", {"Phoenix"}},
+        {"Team Meeting", {}},
+        // Kept as written although noisy: every later "insurance" counts.
+        {"Insurance Company pays. The insurance said no.", {"Insurance", "Insurance Company", "insurance"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(organizations(c.text), c.expected) << c.text;
+}
+
+TEST(Organizations, RepeatedNamesAreFoldedWithFullCaseFolding)
+{
+    EXPECT_EQ(organizations("Gro\u00dfe Stra\u00dfe GmbH is here. GROSSE STRASSE is there."),
+              (Texts{"Gro\u00dfe Stra\u00dfe", "Gro\u00dfe Stra\u00dfe GmbH", "GROSSE STRASSE"}));
+}
+
+TEST(Organizations, SearchesOnlyTheGivenRange)
+{
+    const std::u16string text = u"Acme Inc here. Acme there. Beta LLC";
+    EXPECT_EQ(organizations(text, {15, int32_t(text.size()) - 15}), (Texts{"Beta", "Beta LLC"}));
+}
+
+} // namespace
+} // namespace hushmark

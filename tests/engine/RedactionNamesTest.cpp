@@ -1,0 +1,164 @@
+#include "engine/FakeNameTagger.h"
+#include "engine/RedactionNames.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+using testing::FakeNameTagger;
+using Evidence = RedactionCandidate::Evidence;
+using Hits = std::vector<std::pair<std::string, Evidence>>;
+constexpr Evidence C = Evidence::contextual;
+constexpr Evidence T = Evidence::linguistic;
+
+Hits namesIn(const std::u16string& text, const NameTagger& tagger)
+{
+    Hits out;
+    for (const RedactionCandidate& c : RedactionNames::find(text, tagger)) {
+        EXPECT_TRUE(c.isAutomatic(Category::person));
+        out.emplace_back(text::toUtf8(text::slice(text, c.range)), c.evidence);
+    }
+    return out;
+}
+
+Hits namesIn(const char* utf8)
+{
+    return namesIn(text::fromUtf8(utf8), FakeNameTagger());
+}
+
+// A tagger that reports the first occurrence of each given piece of the text.
+FakeNameTagger taggerFor(const std::u16string& text, std::initializer_list<std::pair<const char*, NameKind>> pieces)
+{
+    std::vector<NamedToken> tokens;
+    for (const auto& [piece, kind] : pieces) {
+        const std::u16string p = text::fromUtf8(piece);
+        const size_t at = text.find(p);
+        EXPECT_NE(at, std::u16string::npos) << piece;
+        tokens.push_back({TextRange{int32_t(at), int32_t(p.size())}, kind});
+    }
+    return FakeNameTagger(tokens);
+}
+
+struct Case {
+    const char* text;
+    Hits expected;
+};
+
+TEST(RedactionNames, ContextExpressions)
+{
+    const Case cases[] = {
+        // After a label one word is enough; after a verb of contact two are needed.
+        {"Name: Anna", {{"Anna", C}}},
+        {"I met Anna yesterday.", {}},
+        {"I met Anna Berg yesterday.", {{"Anna Berg", C}}},
+        {"Wir haben gestern mit Jonas Weber telefoniert.", {{"Jonas Weber", C}}},
+        // A capitalised label word after the name is cut off; a non-name value yields nothing.
+        {"Name: Anna Schmidt Phone 030 1234", {{"Anna Schmidt", C}}},
+        {"Name: Unknown", {}},
+        {"Kunde: Herr Jan Meier", {{"Jan Meier", C}, {"Jan Meier", C}}},
+        {"Z. Hd.: Frau Dr. Lea Roth", {{"Lea Roth", C}, {"Lea Roth", C}}},
+        {"Z. Hd. Frau Dr. Lea Roth", {{"Lea Roth", C}}},  // the label needs a colon; the title alone finds it
+        // Titles are stripped; every expression that finds the name reports it.
+        {"Dr. Anna Schmidt", {{"Anna Schmidt", C}}},
+        {"Dear Dr. Anna Schmidt,\nthanks.", {{"Anna Schmidt", C}, {"Anna Schmidt", C}}},
+        {"Hello Anna Berg", {{"Anna Berg", C}}},
+        // The greeting needs a comma or the end of the line after the name.
+        {"Hello Anna Berg and welcome", {}},
+        {"Employee Anna Berg starts Monday.", {{"Anna Berg", C}}},
+        {"Bewerberin Frau Lea Roth", {{"Lea Roth", C}, {"Lea Roth", C}}},
+        {"Your contact at acme is John Doe.", {{"John Doe", C}}},
+        {"Ihr Ansprechpartner ist Jan Meier.", {{"Jan Meier", C}}},
+        // The action after a name at the start of a sentence.
+        {"Anna Berg will sign the form.", {{"Anna Berg", C}}},
+        {"Anna Berg will wait for us.", {}},
+        {"Done. Jan Meier can start on Monday.", {{"Jan Meier", C}}},
+        {"Anna Berg wird unterschreiben.", {{"Anna Berg", C}}},
+        // Particles between words, initials.
+        {"Contact: Ludwig van Beethoven", {{"Ludwig van Beethoven", C}}},
+        {"Mr. J. R. Smith", {{"J. R. Smith", C}}},
+        // Lower-case words are not names.
+        {"name: anna", {}},
+        {"Hi there", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(namesIn(c.text), c.expected) << c.text;
+}
+
+TEST(RedactionNames, SignOffPhraseVetoesAHitOfAnyExpressionOrTheTagger)
+{
+    // "Best regards Anna" reads as a name of three words to the tagger.
+    for (const char* s : {"Best regards Anna", "Kind Regards Tom Weber", "Viele Gr\u00fc\u00dfe Anna",
+                          "Herzliche Gruesse Jan", "Liebe Gr\u00fcsse Lea"}) {
+        const std::u16string text = text::fromUtf8(s);
+        EXPECT_EQ(namesIn(text, taggerFor(text, {{s, NameKind::person}})), Hits{}) << s;
+    }
+    const std::u16string text = u"Best wishes Anna";
+    EXPECT_EQ(namesIn(text, taggerFor(text, {{"Best wishes Anna", NameKind::person}})),
+              (Hits{{"Best wishes Anna", T}}));
+}
+
+TEST(RedactionNames, TaggedNamesAreRefinedAndFollowTheContextHits)
+{
+    const std::u16string text = text::fromUtf8(
+        "Name: Jan Meier\nYesterday Dr. Anna Schmidt phoned Frau Lea Roth Tel 123 about Berlin and Acme.");
+    const FakeNameTagger tagger = taggerFor(text, {{"Dr. Anna Schmidt", NameKind::person},
+                                                   {"Lea Roth Tel", NameKind::person},
+                                                   {"Berlin", NameKind::place},
+                                                   {"Acme", NameKind::organization}});
+    EXPECT_EQ(namesIn(text, tagger), (Hits{{"Jan Meier", C},
+                                           {"Anna Schmidt", C},
+                                           {"Lea Roth", C},
+                                           {"Anna Schmidt", T},
+                                           {"Lea Roth", T}}));
+}
+
+TEST(RedactionNames, TaggedTitleOrLabelAloneYieldsNothing)
+{
+    const std::u16string text = u"Ask Frau about it, and Email too.";
+    EXPECT_EQ(namesIn(text, taggerFor(text, {{"Frau", NameKind::person}, {"Email", NameKind::person}})), Hits{});
+}
+
+TEST(RedactionNames, TaggerGetsEnglishAndGermanLineHintsOnly)
+{
+    const std::u16string text = text::fromUtf8(
+        "Thank you very much for sending the quarterly report so quickly yesterday.\n"
+        "Vielen Dank f\u00fcr die schnelle Zusendung des Berichts, wir melden uns morgen.\r\n"
+        "Grazie mille per il rapporto, ci sentiamo domani mattina in ufficio.\n"
+        "12345");
+    const FakeNameTagger tagger;
+    RedactionNames::find(text, tagger);
+    ASSERT_EQ(tagger.calls, 1);
+    ASSERT_EQ(tagger.lastHints.size(), 2u);
+    EXPECT_EQ(tagger.lastHints[0].language, Language::en);
+    EXPECT_EQ(tagger.lastHints[0].line, (TextRange{0, 74}));
+    EXPECT_EQ(tagger.lastHints[1].language, Language::de);
+    EXPECT_EQ(tagger.lastHints[1].line.location, 75);
+    EXPECT_EQ(text[size_t(tagger.lastHints[1].line.end())], u'\r');
+}
+
+TEST(RedactionNames, RangesStayOnWholeCharacters)
+{
+    // The name piece stops before a zero-width joiner that belongs to its last letter.
+    const std::u16string text = u"Name: Anna\u200D\U0001F4BB";
+    const auto found = RedactionNames::find(text, FakeNameTagger());
+    ASSERT_EQ(found.size(), 1u);
+    const text::Graphemes g(text);
+    EXPECT_TRUE(g.isAligned(found[0].range));
+    EXPECT_EQ(found[0].range.location, 6);
+}
+
+TEST(RedactionNames, BuiltInTaggerOnRealText)
+{
+    const std::u16string text = text::fromUtf8(
+        "Hi team, yesterday I had lunch with Sabine Keller and Thomas in Hamburg.\n"
+        "Bitte rufen Sie morgen Herrn Dr. Peter Sch\u00e4fer an, er wartet auf die Unterlagen.");
+    EXPECT_EQ(namesIn(text, NameTagger::builtIn()),
+              (Hits{{"Peter Sch\u00e4fer", C}, {"Sabine Keller", T}, {"Thomas", T}, {"Peter Sch\u00e4fer", T}}));
+}
+
+} // namespace
+} // namespace hushmark
