@@ -383,16 +383,22 @@ TEST(SessionProtector, ApplicationDefaultHasNoModelInstalled)
 TEST(SessionProtector, StandardChoiceNeverAsksTheModelAndHoldsItsPreferences)
 {
     int asked = 0;
-    Preferences preferences = Preferences::defaults();
-    preferences.allowlist = {u"anna@example.com"};
-    const Protector protect = Session::standardProtector(preferences, DetectorChoice::standard, [&](auto, auto) {
+    const auto detect = [&](std::u16string_view, DetectorChoice) {
         ++asked;
         return std::vector<ModelSpan>{};
-    });
-    const Protection p = protect(u"Mail anna@example.com");
+    };
+    Preferences preferences = Preferences::defaults();
+    const Protector before = Session::standardProtector(preferences, DetectorChoice::standard, detect);
+    GlossaryRule rule;
+    rule.id = Uuid::random();
+    rule.aliases = {u"Quuxcor"};
+    rule.replacement = u"RIVER";
+    preferences.rules.push_back(rule);
+    const Protector after = Session::standardProtector(preferences, DetectorChoice::standard, detect);
+
+    EXPECT_EQ(QString::fromStdU16String(before(u"Quuxcor ships").text), QStringLiteral("Quuxcor ships"));
+    EXPECT_EQ(QString::fromStdU16String(after(u"Quuxcor ships").text), QStringLiteral("RIVER ships"));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(p.count, 0);
-    EXPECT_EQ(QString::fromStdU16String(p.text), QStringLiteral("Mail anna@example.com"));
 }
 
 TEST(SessionProtector, ModelSpansReachTheRedactor)
