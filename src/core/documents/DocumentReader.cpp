@@ -91,16 +91,6 @@ std::u16string readPDF(ByteView bytes)
     return PdfImport::readText(bytes);
 }
 
-bool isBlank(std::u16string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, text.size(), c);
-        if (!text::isWhiteSpace(c)) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 Bytes loadFile(const std::filesystem::path& file)
@@ -152,7 +142,7 @@ std::u16string read(const std::filesystem::path& file)
     }
 
     if (DocumentTextEncoding::utf8Length(text) > maximumTextBytes) throw DocumentReadError(Kind::tooMuchText);
-    if (isBlank(text)) throw DocumentReadError(Kind::emptyText);
+    if (text::trim(text).empty()) throw DocumentReadError(Kind::emptyText);
     return text;
 }
 

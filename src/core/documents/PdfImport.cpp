@@ -7,27 +7,11 @@
 #include "documents/DocumentTextEncoding.h"
 #include "engine/Text.h"
 
-#include <unicode/utf16.h>
-
 namespace hushmark::PdfImport {
-
-namespace {
-
-bool isBlank(std::u16string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, text.size(), c);
-        if (!text::isWhiteSpace(c)) return false;
-    }
-    return true;
-}
-
-} // namespace
 
 void PageTextJoiner::add(std::u16string_view pageText)
 {
-    if (isBlank(pageText)) return;
+    if (text::trim(pageText).empty()) return;
     const std::u16string_view separator = text_.empty() ? u"" : u"\n\n";
     const std::size_t added = separator.size() + DocumentTextEncoding::utf8Length(pageText);
     if (utf8Bytes_ + added > maximumTextBytes) throw DocumentReadError(DocumentReadError::Kind::tooMuchText);
