@@ -3,6 +3,9 @@
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentTextEncoding.h"
 #include "documents/DocumentWordReader.h"
+#include "documents/ImageDecoding.h"
+#include "documents/PdfImport.h"
+#include "documents/TextRecognition.h"
 #include "engine/Text.h"
 
 #include <fcntl.h>
@@ -78,19 +81,14 @@ std::u16string readPlainText(ByteView bytes)
     return std::move(*text);
 }
 
-// Image decoding with text recognition, and PDF import, plug in here. Until they do,
-// these files are refused like any other type this build cannot read.
-std::u16string readImage(ByteView) { throw DocumentReadError(Kind::unsupportedType); }
-std::u16string readPDF(ByteView) { throw DocumentReadError(Kind::unsupportedType); }
-
-bool isBlank(std::u16string_view text)
+std::u16string readImage(ByteView bytes)
 {
-    for (size_t i = 0; i < text.size();) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, text.size(), c);
-        if (!text::isWhiteSpace(c)) return false;
-    }
-    return true;
+    return ImageText::recognize(ImageText::decode(bytes)).text;
+}
+
+std::u16string readPDF(ByteView bytes)
+{
+    return PdfImport::readText(bytes);
 }
 
 } // namespace
@@ -144,7 +142,7 @@ std::u16string read(const std::filesystem::path& file)
     }
 
     if (DocumentTextEncoding::utf8Length(text) > maximumTextBytes) throw DocumentReadError(Kind::tooMuchText);
-    if (isBlank(text)) throw DocumentReadError(Kind::emptyText);
+    if (text::trim(text).empty()) throw DocumentReadError(Kind::emptyText);
     return text;
 }
 

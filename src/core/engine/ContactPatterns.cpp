@@ -1,10 +1,182 @@
 #include "engine/ContactPatterns.h"
 
+#include "engine/PatternScan.h"
+
+#include <unicode/utf16.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <memory>
+#include <string>
+
 namespace hushmark::ContactPatterns {
 
-std::vector<RedactionCandidate> find(std::u16string_view, CategorySet)
+namespace {
+
+using Evidence = RedactionCandidate::Evidence;
+
+const icu::RegexPattern& ipv4()
 {
-    return {};
+    static const std::unique_ptr<icu::RegexPattern> pattern =
+        text::compileBuiltin(uR"re((?<![\w.])(?:\d{1,3}\.){3}\d{1,3}(?!\w|\.\d))re");
+    return *pattern;
+}
+
+// At least two colons; an IPv4 tail is allowed.
+const icu::RegexPattern& ipv6()
+{
+    static const std::unique_ptr<icu::RegexPattern> pattern = text::compileBuiltin(
+        uR"re((?i)(?<![\w:])(?=[a-f0-9:]{0,40}:[a-f0-9:]{0,40}:)[a-f0-9:]{2,39}(?:\.\d{1,3}){0,3}(?![\w:]))re");
+    return *pattern;
+}
+
+const icu::RegexPattern& spoken()
+{
+    static const std::unique_ptr<icu::RegexPattern> pattern = text::compileBuiltin(
+        uR"re((?i)(?<![\w.+-])[\w.+-]{1,64}\h+(?:at|\u00E4t|\[at\]|\(at\))\h+[\w-]{1,63}(?:\h+(?:dot|punkt|\[dot\]|\(dot\))\h+[\w-]{1,63}){1,5}(?![\w-]))re");
+    return *pattern;
+}
+
+// The strict textual forms only: dotted decimal with four parts from 0 to 255 (no
+// leading zeros), or an RFC 4291 IPv6 text form. \d also matches digits of other
+// scripts, which inet_pton must never see.
+bool isIPAddress(std::u16string_view s)
+{
+    std::string ascii;
+    ascii.reserve(s.size());
+    for (char16_t c : s) {
+        if (c == 0 || c >= 0x80) return false;
+        ascii.push_back(char(c));
+    }
+    in_addr v4;
+    if (inet_pton(AF_INET, ascii.c_str(), &v4) == 1) return true;
+    in6_addr v6;
+    return inet_pton(AF_INET6, ascii.c_str(), &v6) == 1;
+}
+
+// ---- Where the expressions can match (see PatternScan.h) ---------------------------
+
+using scan::Plan;
+using scan::TextIndex;
+
+// Dotted quads hold three full stops between digits, and no white space.
+Plan planIPv4(const TextIndex& index)
+{
+    return scan::runsWith(index, TextIndex::Run::dottedQuad);
+}
+
+Plan planIPv6(const TextIndex& index)
+{
+    return scan::runsWith(index, TextIndex::Run::twoColons);
+}
+
+int32_t skipBlanks(const char16_t* s, int32_t n, int32_t p)
+{
+    while (p < n && scan::isHorizontalSpace(s[p])) ++p;
+    return p;
+}
+
+UChar32 codePointAt(const char16_t* s, int32_t n, int32_t p)
+{
+    UChar32 c;
+    U16_GET(s, 0, p, n, c);
+    return c;
+}
+
+bool startsWithIgnoringAsciiCase(const char16_t* s, int32_t n, int32_t p, std::u16string_view lower)
+{
+    if (p + int32_t(lower.size()) > n) return false;
+    for (size_t k = 0; k < lower.size(); ++k) {
+        char16_t c = s[p + int32_t(k)];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != lower[k]) return false;
+    }
+    return true;
+}
+
+// A spelled address has the word "at" (or its German form, or "[at]", "(at)") between
+// blanks; before those blanks lies its local part, a run of at most 64 word characters,
+// full stops, plus signs and hyphens, and the match starts where that run starts. After
+// them come a domain label and blanks before "dot" (or "punkt", "[dot]", "(dot)").
+Plan planSpoken(const TextIndex& index)
+{
+    const std::u16string_view text = index.text();
+    const char16_t* s = text.data();
+    const int32_t n = int32_t(text.size());
+    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
+    std::vector<int32_t> starts;
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        const char16_t a = lower(s[i]);
+        if ((a != u'a' && a != u'\u00E4' && a != u'\u00C4') || lower(s[i + 1]) != u't') continue;
+        int32_t token = i;
+        if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;
+        int32_t blanks = token;
+        while (blanks > 0 && scan::isHorizontalSpace(s[blanks - 1])) --blanks;
+        if (blanks == token) continue;
+        int32_t start = blanks;
+        int characters = 0;
+        while (start > 0 && characters <= 64) {
+            int32_t before = start;
+            UChar32 c;
+            U16_PREV(s, 0, before, c);
+            if (!scan::isRegexWordCharacter(c) && c != u'.' && c != u'+' && c != u'-') break;
+            start = before;
+            ++characters;
+        }
+        if (characters < 1 || characters > 64) continue;
+        int32_t p = i + 2;
+        if (p < n && (s[p] == u']' || s[p] == u')')) ++p;
+        const int32_t label = p = skipBlanks(s, n, p);
+        while (p < n && (scan::isRegexWordCharacter(codePointAt(s, n, p)) || s[p] == u'-')) p += U16_LENGTH(codePointAt(s, n, p));
+        if (p == label) continue;
+        const int32_t dot = skipBlanks(s, n, p);
+        if (dot == p || dot >= n) continue;
+        const int32_t word = (s[dot] == u'[' || s[dot] == u'(') ? dot + 1 : dot;
+        if (startsWithIgnoringAsciiCase(s, n, word, u"dot") || startsWithIgnoringAsciiCase(s, n, word, u"pun"))
+            starts.push_back(start);
+    }
+    return Plan::at(std::move(starts));
+}
+
+} // namespace
+
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled)
+{
+    std::vector<RedactionCandidate> out;
+    const bool ip = enabled.contains(Category::ip);
+    const bool email = enabled.contains(Category::email);
+    if (!ip && !email) return out;
+    scan::ClusterAligner align(text);
+    const TextIndex index(text);
+    const TextRange whole{0, int32_t(text.size())};
+    if (ip) {
+        auto confirmed = [&](icu::RegexMatcher& m) {
+            auto r = text::groupRange(m);
+            if (r && isIPAddress(text::slice(text, *r)))
+                out.push_back(RedactionCandidate::automatic(align(*r), Category::ip, Evidence::structured));
+        };
+        scan::forEachMatch(ipv4(), text, planIPv4(index), whole, confirmed);
+        scan::forEachMatch(ipv6(), text, planIPv6(index), whole, confirmed);
+    }
+    if (email) {
+        scan::forEachMatch(spoken(), text, planSpoken(index), whole, [&](icu::RegexMatcher& m) {
+            if (auto r = text::groupRange(m))
+                out.push_back(RedactionCandidate::automatic(align(*r), Category::email, Evidence::structured));
+        });
+    }
+    return out;
 }
 
 } // namespace hushmark::ContactPatterns
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> contactPatterns()
+{
+    return {{"ipv4", &ContactPatterns::ipv4(), ContactPatterns::planIPv4},
+            {"ipv6", &ContactPatterns::ipv6(), ContactPatterns::planIPv6},
+            {"spoken", &ContactPatterns::spoken(), ContactPatterns::planSpoken}};
+}
+
+} // namespace hushmark::scan

@@ -1,4 +1,6 @@
-// IBANs, money amounts, IP addresses and e-mail addresses spelled out in words.
+// IP addresses (IPv4 and IPv6, confirmed by the system's strict address parsers) and
+// e-mail addresses spelled out with "at" and "dot" ("max at example dot com").
+// The protect pipeline runs it right after the built-in detectors.
 #pragma once
 
 #include "engine/RedactionCandidate.h"
@@ -8,6 +10,8 @@
 
 namespace hushmark::ContactPatterns {
 
+// With ip enabled the confirmed IPv4 and then IPv6 addresses; with email enabled then
+// the spelled-out e-mail addresses. Never fails.
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled);
 
 } // namespace hushmark::ContactPatterns

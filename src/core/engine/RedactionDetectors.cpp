@@ -1,10 +1,691 @@
 #include "engine/RedactionDetectors.h"
 
+#include "engine/Iban.h"
+#include "engine/PatternScan.h"
+#include "engine/RedactionAmounts.h"
+#include "engine/RedactionBusiness.h"
+#include "engine/RedactionNames.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
 namespace hushmark::RedactionDetectors {
 
-std::vector<RedactionCandidate> find(std::u16string_view, CategorySet, const NameTagger&)
+namespace {
+
+using Evidence = RedactionCandidate::Evidence;
+
+// ---- Named pattern texts ----------------------------------------------------------
+
+// A German street name ending in one of the usual street words.
+const std::u16string& germanStreet()
 {
-    return {};
+    static const std::u16string text = std::u16string(u"(?:")
+        + uR"re(\p{Lu}[\p{L}\p{M}'\u2019.-]*)re"
+        + uR"re(\h+){0,3}(?:\p{Lu}[\p{L}\p{M}'\u2019-]*)?(?i:stra\u00DFe|strasse|str\.|allee|weg|platz|ring|gasse|ufer|damm|steig|chaussee|markt|promenade))re";
+    return text;
+}
+
+// Street, house number (with a letter or a range), optionally the postal code and town.
+const std::u16string& germanAddress()
+{
+    static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}]))re")
+        + germanStreet()
+        + uR"re(\h+)re"
+        + uR"re([0-9]{1,5}(?:[a-zA-Z]|\h+[a-z](?!\p{L}))?(?:[/-][0-9]{1,5}[a-zA-Z]?)?(?![\p{L}\p{N}]))re"
+        + u"(?:"
+        + uR"re((?:\h*,\h*|\h*\R\h*|\h+))re"
+        + uR"re([0-9]{5}\h+)re"
+        + uR"re(\p{Lu}[\p{L}\p{M}'\u2019-]*(?:\h+(?:(?:am|an\h+der|im|in|ob\h+der)\h+)?\p{Lu}[\p{L}\p{M}'\u2019-]*){0,2})re"
+        + u")?";
+    return text;
+}
+
+// House number, street and street type, optionally a unit, the town and a US ZIP,
+// Canadian or British postcode.
+const std::u16string& englishAddress()
+{
+    static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}])[0-9]{1,6}[A-Za-z]?\h+(?:)re")
+        + uR"re(\p{Lu}[\p{L}\p{M}'\u2019.-]*)re"
+        + uR"re(\h+){1,5})re"
+        + uR"re((?i:street|st\.?|avenue|ave\.?|road|rd\.?|boulevard|blvd\.?|lane|ln\.?|drive|dr\.?|court|ct\.?|way|place|pl\.?|terrace|circle|trail|highway|square))re"
+        + uR"re((?![\p{L}\p{M}\p{N}])(?:)re"
+        + uR"re((?i:(?:\h*,?\h+(?:suite|apt\.?|apartment|unit|flat)\h+|\h+,?\h*#\h*)[a-z0-9-]+))re"
+        + uR"re()?(?:)re"
+        + uR"re((?:\h*,\h*|\h*\R\h*|\h+))re"
+        + uR"re(\p{Lu}[\p{L}\p{M}'\u2019-]*(?:\h+(?:(?:am|an\h+der|im|in|ob\h+der)\h+)?\p{Lu}[\p{L}\p{M}'\u2019-]*){0,2})re"
+        + uR"re((?:\h*,\h*|\h*\R\h*|\h+))re"
+        + u"(?:"
+        + uR"re((?:[A-Z]{2}\h+)?[0-9]{5}(?:-[0-9]{4})?|[A-Z][0-9][A-Z]\h?[0-9][A-Z][0-9]|[A-Z]{1,2}[0-9][0-9A-Z]?\h+[0-9][A-Z]{2})re"
+        + u"))?";
+    return text;
+}
+
+// A date with a written English or German month name, day first or month first.
+const std::u16string& writtenDate()
+{
+    static const std::u16string text = [] {
+        const std::u16string day = uR"re((?:0?[1-9]|[12][0-9]|3[01]))re";
+        const std::u16string year = uR"re((?:18|19|20|21)[0-9]{2})re";
+        const std::u16string month =
+            uR"re((?i:jan(?:uary|uar|\.)?|feb(?:ruary|ruar|\.)?|mar(?:ch|\.)?|m\u00E4r(?:z|\.)?|apr(?:il|\.)?|may|mai|jun(?:e|i|\.)?|jul(?:y|i|\.)?|aug(?:ust|\.)?|sep(?:tember|t\.|\.)?|oct(?:ober|\.)?|okt(?:ober|\.)?|nov(?:ember|\.)?|dec(?:ember|\.)?|dez(?:ember|\.)?))re";
+        return uR"re((?<![\p{L}\p{M}\p{N}])(?:)re" + day + uR"re(\.?\h+)re" + month + uR"re(\h+)re" + year
+            + u"|" + month + uR"re(\h+)re" + day + uR"re((?i:st|nd|rd|th)?(?:,\h*|\h+))re" + year
+            + uR"re()(?![\p{L}\p{M}\p{N}]))re";
+    }();
+    return text;
+}
+
+// A value after an identifier label ("Customer ID:", "Steuernummer", "IBAN-ID" ...).
+// The label group is in free-spacing mode: it may hold no literal blank or '#'.
+const std::u16string& labeledIdentifier()
+{
+    static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}_]))re")
+        + uR"re((?ix:ssn|social\s+security(?:\s+number)?|tax\s+(?:id|identification\s+number|number))re"
+          uR"re(|employee\s+(?:id|number|no\.?)|personnel\s+(?:id|number|no\.?))re"
+          uR"re(|(?:customer|client|account|order|shipment|consignment|tracking|delivery|case|reference|patient|record|member|policy|student)\s+(?:id|number|no\.?))re"
+          uR"re(|(?:passport|driver'?s?\s+licen[cs]e|vat|identification)\s+(?:id|number|no\.?))re"
+          uR"re(|(?:invoice|rechnung)(?:\h+(?:id|number|no\.?|nr\.?|nummer))?)re"
+          uR"re(|id|[a-z]+-id|steuernummer|steuer[-\s]?(?:id|identifikationsnummer))re"
+          uR"re(|sozialversicherungsnummer|versicherungsnummer|rentenversicherungsnummer)re"
+          uR"re(|personalausweis(?:nummer)?|ausweisnummer|f\u00FChrerscheinnummer|reisepassnummer)re"
+          uR"re(|ust[-\s]?id(?:nr\.?)?|umsatzsteuer[-\s]?identifikationsnummer)re"
+          uR"re(|personalnummer|mitarbeiternummer|kundennummer|kontonummer|auftragsnummer)re"
+          uR"re(|bestellnummer|sendungsnummer|liefernummer|rechnungsnummer|vorgangsnummer)re"
+          uR"re(|vertragsnummer|mitgliedsnummer|patientennummer|matrikelnummer|aktenzeichen))re"
+        + uR"re((?:\h*[:=#]\h*|\h+)([0-9]{2}\h+[0-9]{6}\h+[A-Z]\h+[0-9]{3}|[0-9]{2,3}\h+[0-9]{3}\h+[0-9]{3}(?:\h+[0-9]{1,3})?|[A-Z]{2}\h+[0-9]{6,12}|(?=[\p{L}\p{N}._/-]{0,40}[0-9])(?:[\p{L}\p{N}][\p{L}\p{N}._/-]{0,40}[\p{L}\p{N}]|[0-9]))(?![\p{L}\p{M}\p{N}_/-]))re";
+    return text;
+}
+
+// A host name ending in a well-known top-level domain, with an optional port and path.
+// It belongs with the organization names' vocabulary, but only the link row uses it.
+const std::u16string& bareDomain()
+{
+    static const std::u16string text = std::u16string(uR"re((?i)(?<![\p{L}\p{M}\p{N}_.@/-])(?:)re")
+        + uR"re([\p{L}\p{N}](?:[\p{L}\p{M}\p{N}-]{0,61}[\p{L}\p{M}\p{N}])?)re"
+        + uR"re(\.){1,10})re"
+        + uR"re((?ix: xn--[a-z0-9-]{2,59}
+            | app | asia | agency | art | biz | blog | cat | cloud | club | com | community
+            | consulting | coop | design | dev | digital | edu | events | finance | foundation
+            | gov | group | health | info | international | jobs | law | link | live | media
+            | mil | mobi | museum | name | net | news | online | org | page | photography
+            | press | pro | shop | site | social | solutions | space | store | studio | support
+            | systems | tech | technology | tel | today | tools | top | trade | travel
+            | website | work | world | xyz | zone
+            | ae | ai | ar | at | au | be | br | ca | ch | cl | cn | co | cz | de | dk | es | eu
+            | fi | fm | fr | gr | hk | hu | id | ie | il | in | io | is | it | jp | kr | li | lu
+            | me | mx | nl | no | nz | ph | pl | pt | ro | ru | se | sg | sk | tr | tv | tw | ua
+            | uk | us | vn | za ))re"
+        + uR"re((?::[0-9]{1,5})?(?:[/?#][^\s<>"\u201C\u201D\u00AB\u00BB]*)?(?![\p{L}\p{M}\p{N}_@-]|\.[\p{L}\p{M}\p{N}_-]))re";
+    return text;
+}
+
+// ---- Where the rows can match ------------------------------------------------------
+// Each planner lists a superset of the places where its row's matches lie, so that the
+// row runs only there (see PatternScan.h); the comments say why nothing is missed.
+
+using scan::Plan;
+using scan::TextIndex;
+
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isOneOf(char16_t c, std::u16string_view set)
+{
+    return c != 0 && set.find(c) != std::u16string_view::npos;
+}
+
+template <class Test>
+void addDigitRunStarts(const TextIndex& index, std::vector<int32_t>& starts, Test test)
+{
+    for (const TextIndex::DigitRun& r : index.digitRuns())
+        if (test(r)) starts.push_back(r.start);
+}
+
+template <class Test>
+Plan digitRunStarts(const TextIndex& index, Test test)
+{
+    std::vector<int32_t> starts;
+    addDigitRunStarts(index, starts, test);
+    return Plan::at(std::move(starts));
+}
+
+// The prefixes "://" and "www." lie inside the match, which holds no white space.
+Plan planSchemeLink(const TextIndex& index)
+{
+    return scan::runsWith(index, TextIndex::Run::scheme);
+}
+
+// The host names and the top-level domain are letters, marks, numbers, hyphens and
+// full stops, and the top-level domain is a whole word after a full stop: a listed name
+// (in any letter case, folded) or a punycode one. A match starts at a letter or number
+// that follows none of the characters the look-behind refuses, and reaches such a
+// top-level domain without leaving those characters.
+Plan planBareDomain(const TextIndex& index)
+{
+    static const scan::Vocabulary topLevel{
+        u"xn", u"app", u"asia", u"agency", u"art", u"biz", u"blog", u"cat", u"cloud", u"club",
+        u"com", u"community", u"consulting", u"coop", u"design", u"dev", u"digital", u"edu",
+        u"events", u"finance", u"foundation", u"gov", u"group", u"health", u"info",
+        u"international", u"jobs", u"law", u"link", u"live", u"media", u"mil", u"mobi",
+        u"museum", u"name", u"net", u"news", u"online", u"org", u"page", u"photography",
+        u"press", u"pro", u"shop", u"site", u"social", u"solutions", u"space", u"store",
+        u"studio", u"support", u"systems", u"tech", u"technology", u"tel", u"today", u"tools",
+        u"top", u"trade", u"travel", u"website", u"work", u"world", u"xyz", u"zone", u"ae",
+        u"ai", u"ar", u"at", u"au", u"be", u"br", u"ca", u"ch", u"cl", u"cn", u"co", u"cz",
+        u"de", u"dk", u"es", u"eu", u"fi", u"fm", u"fr", u"gr", u"hk", u"hu", u"id", u"ie",
+        u"il", u"in", u"io", u"is", u"it", u"jp", u"kr", u"li", u"lu", u"me", u"mx", u"nl",
+        u"no", u"nz", u"ph", u"pl", u"pt", u"ro", u"ru", u"se", u"sg", u"sk", u"tr", u"tv",
+        u"tw", u"ua", u"uk", u"us", u"vn", u"za"};
+    const char16_t* s = index.text().data();
+    std::vector<int32_t> starts;
+    for (const TextIndex::Run& run : index.runs()) {
+        if (!(run.flags & TextIndex::Run::dotLetter)) continue;
+        std::vector<int32_t> pending;  // starts in the current stretch of host characters
+        bool refused = false;          // white space before the run is no letter, mark or number
+        int32_t i = run.start;
+        while (i <= run.end) {
+            const int32_t at = i;
+            UChar32 c = 0;
+            if (i < run.end) U16_NEXT(s, i, run.end, c);
+            else ++i;
+            const uint32_t category = at < run.end ? U_GET_GC_MASK(c) : 0;
+            const bool host = (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) || c == u'-' || c == u'.';
+            if (!host) {
+                pending.clear();
+            } else if (c == u'.' && !pending.empty()) {
+                const TextIndex::Word* w = index.wordStartingAt(i);
+                if (w && topLevel.contains(index, *w)) {
+                    starts.insert(starts.end(), pending.begin(), pending.end());
+                    pending.clear();
+                }
+            }
+            if (!refused && (category & (U_GC_L_MASK | U_GC_N_MASK))) pending.push_back(at);
+            refused = (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) ||
+                      (c < 0x80 && isOneOf(char16_t(c), u"_.@/-"));
+        }
+    }
+    return Plan::at(std::move(starts));
+}
+
+Plan planEmail(const TextIndex& index)
+{
+    return scan::runsWith(index, TextIndex::Run::at);
+}
+
+int32_t skipBlanks(const TextIndex& index, int32_t pos)
+{
+    while (scan::isHorizontalSpace(index.at(pos))) ++pos;
+    return pos;
+}
+
+bool isUppercaseLetterAt(const TextIndex& index, int32_t pos)
+{
+    const std::u16string_view text = index.text();
+    if (pos < 0 || size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_GET(text.data(), 0, pos, int32_t(text.size()), c);
+    return u_charType(c) == U_UPPERCASE_LETTER;
+}
+
+// The street word ends right before the blanks before the house number (a digit run):
+// the folded word there ends in a street word ("str" before a full stop). The match
+// starts at a word of that token or, through up to three capitalised words separated
+// by blanks, of a token before it.
+Plan planGermanAddress(const TextIndex& index)
+{
+    static const std::u16string_view streetWords[] = {
+        u"strasse", u"allee", u"weg", u"platz", u"ring", u"gasse", u"ufer", u"damm",
+        u"steig", u"chaussee", u"markt", u"promenade"};
+    const std::u16string_view text = index.text();
+    const std::vector<TextIndex::Word>& words = index.words();
+    std::vector<int32_t> starts;
+    for (const TextIndex::DigitRun& r : index.digitRuns()) {
+        int32_t blanks = r.start;
+        while (blanks > 0 && scan::isHorizontalSpace(text[size_t(blanks - 1)])) --blanks;
+        if (blanks == r.start || blanks == 0) continue;
+        bool street = false;
+        if (text[size_t(blanks - 1)] == u'.') {
+            const TextIndex::Word* w = index.wordEndingAt(blanks - 1);
+            street = w && index.key(*w).ends_with(u"str");
+        } else if (const TextIndex::Word* w = index.wordEndingAt(blanks)) {
+            const std::u16string_view key = index.key(*w);
+            street = std::any_of(std::begin(streetWords), std::end(streetWords),
+                                 [&](std::u16string_view suffix) { return key.ends_with(suffix); });
+        }
+        if (!street) continue;
+        // The street word's token, then up to three tokens before it, each of which must
+        // hold a capitalised word that runs to its end.
+        auto tokenStart = [&](int32_t end) {
+            int32_t t = end;
+            while (t > 0 && !scan::isHorizontalSpace(text[size_t(t - 1)]) && !scan::isLineBreak(text[size_t(t - 1)]))
+                --t;
+            return t;
+        };
+        auto collectWords = [&](int32_t from, int32_t to, bool capitalisedOnly) {
+            bool any = false;
+            auto it = std::lower_bound(words.begin(), words.end(), from,
+                                       [](const TextIndex::Word& w, int32_t pos) { return w.start < pos; });
+            for (; it != words.end() && it->start < to; ++it) {
+                if (capitalisedOnly && !isUppercaseLetterAt(index, it->start)) continue;
+                starts.push_back(it->start);
+                any = true;
+            }
+            return any;
+        };
+        int32_t from = tokenStart(blanks);
+        collectWords(from, blanks, false);
+        for (int token = 0; token < 3 && from > 0; ++token) {
+            int32_t end = from;
+            while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
+            if (end == from || end == 0 || scan::isLineBreak(text[size_t(end - 1)])) break;
+            from = tokenStart(end);
+            if (!collectWords(from, end, true)) break;
+        }
+    }
+    return Plan::at(std::move(starts));
+}
+
+// A house number of at most six digits, an optional letter, blanks and a capital.
+Plan planEnglishAddress(const TextIndex& index)
+{
+    return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
+        if (r.length > 6) return false;
+        int32_t after = r.start + r.length;
+        const char16_t c = index.at(after);
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) ++after;
+        const int32_t word = skipBlanks(index, after);
+        return word > after && isUppercaseLetterAt(index, word);
+    });
+}
+
+Plan planLabeledAddress(const TextIndex& index)
+{
+    static const scan::Vocabulary labels{u"address", u"street", u"anschrift", u"adresse", u"wohnort"};
+    return scan::labelsBefore(index, labels, 2, u":=");
+}
+
+bool isCardSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'-';
+}
+
+// At least 13 digits, single separators between them.
+Plan planCard(const TextIndex& index)
+{
+    const std::u16string_view text = index.text();
+    return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
+        int digits = 0;
+        size_t i = size_t(r.start);
+        while (i < text.size() && isAsciiDigit(text[i]) && digits < 13) {
+            ++digits;
+            ++i;
+            if (i + 1 < text.size() && isCardSeparator(text[i]) && isAsciiDigit(text[i + 1])) ++i;
+        }
+        return digits >= 13;
+    });
+}
+
+Plan planLabeledCard(const TextIndex& index)
+{
+    static const scan::Vocabulary labels{u"card", u"credit", u"debit", u"kreditkarten", u"kreditkartennummer"};
+    return scan::wordsIn(index, labels);
+}
+
+Plan planSocialSecurity(const TextIndex& index)
+{
+    return scan::runsWith(index, TextIndex::Run::dashDigit);
+}
+
+bool isIdAt(const TextIndex& index, int32_t pos)
+{
+    const TextIndex::Word* w = index.wordStartingAt(pos);
+    return w && index.key(*w) == u"id";
+}
+
+// The first word of every label; where a label needs a second word ("customer id",
+// "tax number"), also that word after white space. Or any word before "-id".
+Plan planLabeledIdentifier(const TextIndex& index)
+{
+    static const scan::Vocabulary labels{
+        u"ssn", u"driver", u"drivers", u"invoice", u"rechnung", u"id", u"steuernummer",
+        u"steuer", u"steuerid", u"steueridentifikationsnummer", u"sozialversicherungsnummer",
+        u"versicherungsnummer", u"rentenversicherungsnummer", u"personalausweis",
+        u"personalausweisnummer", u"ausweisnummer", u"f\u00FChrerscheinnummer",
+        u"reisepassnummer", u"ust", u"ustid", u"ustidnr", u"umsatzsteuer",
+        u"umsatzsteueridentifikationsnummer", u"personalnummer", u"mitarbeiternummer",
+        u"kundennummer", u"kontonummer", u"auftragsnummer", u"bestellnummer", u"sendungsnummer",
+        u"liefernummer", u"rechnungsnummer", u"vorgangsnummer", u"vertragsnummer",
+        u"mitgliedsnummer", u"patientennummer", u"matrikelnummer", u"aktenzeichen"};
+    static const scan::Vocabulary beforeNumber{
+        u"tax", u"employee", u"personnel", u"customer", u"client", u"account", u"order",
+        u"shipment", u"consignment", u"tracking", u"delivery", u"case", u"reference", u"patient",
+        u"record", u"member", u"policy", u"student", u"passport", u"vat", u"identification"};
+    static const scan::Vocabulary numberWords{u"id", u"number", u"no", u"identification"};
+    static const scan::Vocabulary security{u"security"};
+    // The word after the white space (\s, any kind) that follows pos.
+    auto nextWordIn = [&](int32_t pos, const scan::Vocabulary& vocabulary) {
+        const std::u16string_view text = index.text();
+        while (size_t(pos) < text.size() && u_isUWhiteSpace(text[size_t(pos)])) ++pos;
+        const TextIndex::Word* w = index.wordStartingAt(pos);
+        return w && vocabulary.contains(index, *w);
+    };
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        const bool opens = labels.contains(index, w) ||
+                           (beforeNumber.contains(index, w) && nextWordIn(w.end, numberWords)) ||
+                           (index.key(w) == u"social" && nextWordIn(w.end, security)) ||
+                           (index.at(w.end) == u'-' && isIdAt(index, w.end + 1));
+        if (opens) starts.push_back(w.start);
+    }
+    return Plan::at(std::move(starts));
+}
+
+Plan planYearFirstDate(const TextIndex& index)
+{
+    const std::u16string_view text = index.text();
+    return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
+        const auto year = text.substr(size_t(r.start), 2);
+        return r.length == 4 && (year == u"19" || year == u"20") && isOneOf(index.at(r.start + 4), u"./-");
+    });
+}
+
+Plan planDayFirstDate(const TextIndex& index)
+{
+    return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
+        return r.length <= 2 && isOneOf(index.at(r.start + r.length), u"./-");
+    });
+}
+
+// A day, an optional full stop and blanks before a month name; or the month name.
+Plan planWrittenDate(const TextIndex& index)
+{
+    static const scan::Vocabulary months{
+        u"jan", u"january", u"januar", u"feb", u"february", u"februar", u"mar", u"march",
+        u"m\u00E4r", u"m\u00E4rz", u"apr", u"april", u"may", u"mai", u"jun", u"june", u"juni",
+        u"jul", u"july", u"juli", u"aug", u"august", u"sep", u"september", u"sept", u"oct",
+        u"october", u"okt", u"oktober", u"nov", u"november", u"dec", u"december", u"dez",
+        u"dezember"};
+    std::vector<int32_t> starts = scan::wordsIn(index, months).starts;
+    addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
+        if (r.length > 2) return false;
+        int32_t after = r.start + r.length;
+        if (index.at(after) == u'.') ++after;
+        const int32_t month = skipBlanks(index, after);
+        if (month == after) return false;
+        const TextIndex::Word* w = index.wordStartingAt(month);
+        return w && months.contains(index, *w);
+    });
+    return Plan::at(std::move(starts));
+}
+
+// A plus sign, or "00" opening a digit run.
+Plan planInternationalPhone(const TextIndex& index)
+{
+    const std::u16string_view text = index.text();
+    std::vector<int32_t> starts;
+    // Before the first separator come at most 3 + 14 digits (after "00": 2 more).
+    for (int32_t p : index.symbols()) {
+        if (text[size_t(p)] != u'+') continue;
+        int32_t digits = 0;
+        while (isAsciiDigit(index.at(p + 1 + digits))) ++digits;
+        if (digits >= 1 && digits <= 17) starts.push_back(p);
+    }
+    addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
+        return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00";
+    });
+    return Plan::at(std::move(starts));
+}
+
+// An area code in parentheses, or two to six digits, a separator or blanks, a digit.
+Plan planNationalPhone(const TextIndex& index)
+{
+    const std::u16string_view text = index.text();
+    std::vector<int32_t> starts;
+    for (int32_t p : index.symbols())
+        if (text[size_t(p)] == u'(' && isAsciiDigit(index.at(p + 1))) starts.push_back(p);
+    addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
+        if (r.length < 2 || r.length > 6) return false;
+        const int32_t after = r.start + r.length;
+        int32_t next = skipBlanks(index, after);
+        if (isOneOf(index.at(next), u"./-")) next = skipBlanks(index, next + 1);
+        return next > after && isAsciiDigit(index.at(next));
+    });
+    return Plan::at(std::move(starts));
+}
+
+Plan planLabeledPhone(const TextIndex& index)
+{
+    static const scan::Vocabulary labels{u"phone", u"telephone", u"tel", u"mobile", u"cell", u"fax",
+                                         u"telefon", u"telefonnummer", u"handy", u"handynummer",
+                                         u"mobil", u"mobilnummer"};
+    return scan::labelsBefore(index, labels, 2, u":=");
+}
+
+// Two letters (ASCII, or the Kelvin sign and long s that case-insensitive [A-Z] admits)
+// forming a whole word, then two digits.
+Plan planIbanPrefix(const TextIndex& index)
+{
+    auto letter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'\u212A' || c == u'\u017F';
+    };
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words())
+        if (w.end - w.start == 2 && letter(index.at(w.start)) && letter(index.at(w.start + 1)) &&
+            isAsciiDigit(index.at(w.end)) && isAsciiDigit(index.at(w.end + 1)))
+            starts.push_back(w.start);
+    return Plan::at(std::move(starts));
+}
+
+// ---- The table ---------------------------------------------------------------------
+
+struct Pattern {
+    Category category;
+    std::unique_ptr<icu::RegexPattern> expression;
+    int32_t value;  // the capture group that becomes the candidate; 0 is the whole match
+    scan::Planner plan;
+};
+
+const std::vector<Pattern>& patterns()
+{
+    static const std::vector<Pattern> rows = [] {
+        std::vector<Pattern> t;
+        auto row = [&t](Category c, std::u16string_view expression, int32_t value, scan::Planner plan) {
+            t.push_back({c, text::compileBuiltin(expression), value, plan});
+        };
+        row(Category::url, uR"re((?i)(?<![\p{L}\p{M}\p{N}_@])(?:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
+        row(Category::url, bareDomain(), 0, planBareDomain);
+        row(Category::email, uR"re((?i)(?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:xn--[a-z0-9-]+|\p{L}{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
+        row(Category::address, germanAddress(), 0, planGermanAddress);
+        row(Category::address, englishAddress(), 0, planEnglishAddress);
+        row(Category::address, uR"re((?i)\b(?:address|street\h+address|anschrift|adresse|wohnort)\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
+        row(Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|[ -][0-9]))re", 0, planCard);
+        row(Category::card, uR"re((?i)\b(?:card(?:\h+number|\h+no\.?)?|(?:credit|debit)\h+card(?:\h+number)?|kreditkarten(?:nummer)?)\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
+        row(Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
+        row(Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
+        row(Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?![\p{L}\p{M}\p{N}]))re", 0, planYearFirstDate);
+        row(Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate);
+        row(Category::date, writtenDate(), 0, planWrittenDate);
+        row(Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone);
+        row(Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone);
+        row(Category::phone, uR"re((?i)\b(?:phone(?:\h+number)?|telephone|tel\.?|mobile|cell|fax|telefon(?:nummer)?|handy(?:nummer)?|mobil(?:nummer)?)\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re", 1, planLabeledPhone);
+        return t;
+    }();
+    return rows;
+}
+
+Evidence evidenceFor(Category c)
+{
+    switch (c) {
+    case Category::url:
+    case Category::email:
+    case Category::card: return Evidence::structured;
+    default: return Evidence::contextual;
+    }
+}
+
+// ---- Row checks ----------------------------------------------------------------------
+
+// Luhn over the ASCII digits; a number of one repeated digit never passes.
+bool passesCardChecksum(std::u16string_view s)
+{
+    std::u16string digits;
+    for (char16_t c : s)
+        if (isAsciiDigit(c)) digits.push_back(c);
+    if (std::all_of(digits.begin(), digits.end(), [&](char16_t c) { return c == digits.front(); }))
+        return false;  // also fewer than 2 digits
+    int sum = 0;
+    int position = 0;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it, ++position) {
+        const int d = *it - u'0';
+        sum += position % 2 == 1 ? (d < 5 ? 2 * d : 2 * d - 9) : d;
+    }
+    return sum % 10 == 0;
+}
+
+bool acceptsPhone(std::u16string_view s, bool labelled)
+{
+    const auto digits = std::count_if(s.begin(), s.end(), isAsciiDigit);
+    const bool international = s.starts_with(u"+") || s.starts_with(u"00");
+    const long lower = labelled || international ? 7 : 9;
+    return digits >= lower && digits <= 17;
+}
+
+bool isLetterOrNumber(UChar32 c)
+{
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
+           u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+// The length of a matched link without the sentence punctuation and unbalanced closing
+// brackets that follow it in prose; none when what is left has no plausible host.
+std::optional<int32_t> trimmedURLLength(std::u16string_view match)
+{
+    std::u16string_view span = match;
+    while (!span.empty()) {
+        const char16_t last = span.back();
+        if (std::u16string_view(u".,;:!?'\u201D\u2019").find(last) != std::u16string_view::npos) {
+            span.remove_suffix(1);
+            continue;
+        }
+        const char16_t opener = last == u')' ? u'(' : last == u']' ? u'[' : last == u'}' ? u'{' : 0;
+        if (!opener) break;
+        const auto closers = std::count(span.begin(), span.end(), last);
+        const auto openers = std::count(span.begin(), span.end(), opener);
+        if (openers >= closers) break;
+        span.remove_suffix(1);
+    }
+
+    std::u16string_view host;
+    if (match.find(u"://") != std::u16string_view::npos) {
+        // The second non-empty piece between slashes: "https:" "host" "path" ...
+        int piece = 0;
+        size_t i = 0;
+        while (i < span.size()) {
+            const size_t slash = std::min(span.find(u'/', i), span.size());
+            if (slash > i && ++piece == 2) {
+                host = span.substr(i, slash - i);
+                break;
+            }
+            i = slash + 1;
+        }
+        if (host.empty()) return std::nullopt;
+    } else if (text::lower(match.substr(0, 4)) == u"www.") {
+        if (span.size() <= 4) return std::nullopt;
+        host = span.substr(4);
+    } else {
+        if (span.empty()) return std::nullopt;
+        host = span;
+    }
+    UChar32 first;
+    U16_GET(host.data(), 0, 0, int32_t(host.size()), first);
+    if (first != u'[' && !isLetterOrNumber(first)) return std::nullopt;
+    return int32_t(span.size());
+}
+
+} // namespace
+
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled,
+                                     const NameTagger& tagger)
+{
+    std::vector<RedactionCandidate> out;
+    if (enabled.empty()) return out;
+    scan::ClusterAligner align(text);
+    const scan::TextIndex index(text);
+    const TextRange whole{0, int32_t(text.size())};
+
+    for (const Pattern& row : patterns()) {
+        if (!enabled.contains(row.category)) continue;
+        const Evidence evidence = evidenceFor(row.category);
+        scan::forEachMatch(*row.expression, text, row.plan(index), whole, [&](icu::RegexMatcher& m) {
+            std::optional<TextRange> r = text::groupRange(m, row.value);
+            if (!r) return;
+            const std::u16string_view value = text::slice(text, *r);
+            switch (row.category) {
+            case Category::phone:
+                if (!acceptsPhone(value, row.value == 1)) return;
+                break;
+            case Category::url:
+                if (auto length = trimmedURLLength(value)) r->length = *length;
+                else return;
+                break;
+            case Category::card:
+                if (row.value == 0 && !passesCardChecksum(value)) return;
+                break;
+            default: break;
+            }
+            out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
+        });
+    }
+
+    if (enabled.contains(Category::amount)) {
+        auto amounts = RedactionAmounts::find(index, whole);
+        out.insert(out.end(), amounts.begin(), amounts.end());
+    }
+    if (enabled.contains(Category::iban)) {
+        scan::forEachMatch(ibanPrefix(), text, planIbanPrefix(index), whole, [&](icu::RegexMatcher& m) {
+            if (auto prefix = text::groupRange(m))
+                if (auto r = ibanRange(prefix->location, text))
+                    out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
+        });
+    }
+    if (enabled.contains(Category::person)) {
+        auto names = RedactionNames::find(text, tagger);
+        out.insert(out.end(), names.begin(), names.end());
+        auto signoffs = RedactionBusiness::signoffNames(text, whole);
+        out.insert(out.end(), signoffs.begin(), signoffs.end());
+    }
+    if (enabled.contains(Category::organization)) {
+        auto organizations = RedactionBusiness::organizations(text, whole);
+        out.insert(out.end(), organizations.begin(), organizations.end());
+    }
+    return out;
 }
 
 } // namespace hushmark::RedactionDetectors
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> detectorPatterns()
+{
+    static const char* const names[] = {"url", "bareDomain", "email", "germanAddress",
+                                        "englishAddress", "labeledAddress", "card", "labeledCard",
+                                        "socialSecurity", "labeledIdentifier", "yearFirstDate",
+                                        "dayFirstDate", "writtenDate", "internationalPhone",
+                                        "nationalPhone", "labeledPhone"};
+    std::vector<PlannedPattern> out;
+    const auto& rows = RedactionDetectors::patterns();
+    for (size_t i = 0; i < rows.size(); ++i)
+        out.push_back({names[i], rows[i].expression.get(), rows[i].plan});
+    out.push_back({"ibanPrefix", &RedactionDetectors::ibanPrefix(), RedactionDetectors::planIbanPrefix});
+    return out;
+}
+
+} // namespace hushmark::scan

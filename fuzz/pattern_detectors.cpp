@@ -1,0 +1,66 @@
+// Feeds arbitrary UTF-16 text (lone surrogates included) to the pattern detectors. Each
+// built-in expression runs only where its plan says it can match; here every plan is
+// held against a whole-text enumeration, and the detectors' candidates must lie inside
+// the text on whole characters.
+#include "engine/ContactPatterns.h"
+#include "engine/PatternScan.h"
+#include "engine/RedactionDetectors.h"
+#include "engine/Text.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace hushmark;
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+std::vector<std::pair<int32_t, int32_t>> matches(const scan::PlannedPattern& p, std::u16string_view text,
+                                                 bool planned)
+{
+    const scan::TextIndex index(text);
+    const scan::Plan plan = planned ? p.plan(index) : scan::Plan::whole();
+    std::vector<std::pair<int32_t, int32_t>> out;
+    scan::forEachMatch(*p.pattern, text, plan, {0, int32_t(text.size())}, [&](icu::RegexMatcher& m) {
+        auto r = text::groupRange(m);
+        out.emplace_back(r->location, r->end());
+    });
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096) return 0;
+    std::u16string text(size / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(data[2 * i] | (data[2 * i + 1] << 8));
+
+    static const std::vector<scan::PlannedPattern> patterns = [] {
+        std::vector<scan::PlannedPattern> all = scan::detectorPatterns();
+        for (auto& p : scan::amountPatterns()) all.push_back(p);
+        for (auto& p : scan::contactPatterns()) all.push_back(p);
+        return all;
+    }();
+    for (const scan::PlannedPattern& p : patterns) check(matches(p, text, false) == matches(p, text, true));
+
+    CategorySet enabled = CategorySet::all();
+    enabled.erase(Category::person);  // the name detectors have their own target
+    enabled.erase(Category::organization);
+    const text::Graphemes g(text);
+    auto candidates = RedactionDetectors::find(text, enabled, NameTagger::builtIn());
+    auto contacts = ContactPatterns::find(text, enabled);
+    candidates.insert(candidates.end(), contacts.begin(), contacts.end());
+    for (const RedactionCandidate& c : candidates) {
+        check(c.range.location >= 0 && c.range.length > 0 && c.range.end() <= int32_t(text.size()));
+        check(g.isAligned(c.range));
+    }
+    return 0;
+}

@@ -1,0 +1,378 @@
+// State, change handlers and the synchronous commands of the session.
+#include "app/Session.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <exception>
+
+namespace hushmark {
+namespace {
+
+const QString kLoadFailurePrefix = QStringLiteral(
+    "Couldn’t load your glossary. Protection is paused to avoid using incomplete rules. Check ");
+const QString kSaveFailure = QStringLiteral("Couldn’t save your glossary. Changes apply only to this session.");
+const QString kNoPlainText = QStringLiteral("Copy some plain text first.");
+const QString kCopyFailure = QStringLiteral("Couldn’t copy the text.");
+
+SessionServices withDefaults(SessionServices services)
+{
+    if (!services.clock) services.clock = Clock::boot();
+    if (!services.clipboard) services.clipboard = Clipboard::system();
+    if (!services.dialogs) services.dialogs = Dialogs::fileDialogs();
+    if (!services.scheduler) services.scheduler = Scheduler::timers();
+    if (!services.detectModel) {
+        services.detectModel = [](std::u16string_view, DetectorChoice) -> std::vector<ModelSpan> {
+            throw std::runtime_error("no local model is installed");
+        };
+    }
+    if (!services.makeProtector) {
+        services.makeProtector = [detect = services.detectModel](const Preferences& preferences, DetectorChoice model) {
+            return Session::standardProtector(preferences, model, detect);
+        };
+    }
+    if (!services.unloadModel) services.unloadModel = [] {};
+    return services;
+}
+
+} // namespace
+
+Session::Session(std::filesystem::path settingsFile, SessionServices services, QObject* parent)
+    : QObject(parent),
+      preferences_(Preferences::defaults()),
+      services_(withDefaults(std::move(services))),
+      settingsFile_(std::move(settingsFile)),
+      worker_(std::make_unique<SerialWorker>(QStringLiteral("Hushmark.local")))
+{
+    userDefaults_ = services_.userDefaultsFile.isEmpty() ? new UserDefaults(this)
+                                                         : new UserDefaults(services_.userDefaultsFile, this);
+    model_ = detectorChoiceFromRaw(userDefaults_->detectorChoice()).value_or(DetectorChoice::standard);
+    downloads_ = new ModelDownloads(this);
+    revision_ = newToken();
+    replyRevision_ = newToken();
+    importRevision_ = newToken();
+    lastAction_ = services_.clock->now();
+    stateTimer_.setSingleShot(true);
+    stateTimer_.setInterval(0);
+    connect(&stateTimer_, &QTimer::timeout, this, &Session::stateChanged);
+
+    Preferences loaded;
+    try {
+        loaded = Preferences::load(settingsFile_);
+    } catch (const std::exception&) {
+        // Keep the defaults in memory and write nothing: the file on disk may hold rules
+        // that a save of the defaults would destroy.
+        unavailable_ = true;
+        issue_ = kLoadFailurePrefix + QFile::decodeName(settingsFile_.c_str()) + QStringLiteral(".");
+        return;
+    }
+    setPreferences(loaded);
+}
+
+Session::~Session()
+{
+    worker_.reset();
+}
+
+std::filesystem::path Session::defaultSettingsFile()
+{
+    return settingsFilePath();
+}
+
+void Session::assertGuiThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "Session", "used off the GUI thread");
+}
+
+void Session::changed()
+{
+    if (!stateTimer_.isActive()) stateTimer_.start();
+}
+
+// Published fields
+
+void Session::setPreferences(const Preferences& preferences)
+{
+    assertGuiThread();
+    const Preferences old = preferences_;
+    preferences_ = preferences;
+    if (!(old == preferences_)) {
+        emit preferencesChanged();
+        changed();
+    }
+    preferencesChangedFrom(old);
+}
+
+bool Session::preferencesChangedFrom(const Preferences& old)
+{
+    if (old == preferences_) return true;
+    bool saved = true;
+    try {
+        preferences_.save(settingsFile_);
+    } catch (const std::exception&) {
+        saved = false;
+        setIssue(kSaveFailure);
+    }
+    scan();
+    return saved;
+}
+
+void Session::setModel(DetectorChoice model)
+{
+    assertGuiThread();
+    const DetectorChoice old = model_;
+    model_ = model;
+    if (old != model_) {
+        emit modelChanged();
+        changed();
+    }
+    modelChangedFrom(old);
+}
+
+void Session::modelChangedFrom(DetectorChoice old)
+{
+    if (old == model_) return;
+    userDefaults_->setDetectorChoice(rawValue(model_));
+    // Queued behind any scan already on the worker, so a model in use is never dropped.
+    worker_->post(services_.unloadModel);
+    scan();
+}
+
+void Session::setBatch(const std::optional<BatchRequest>& batch)
+{
+    assertGuiThread();
+    if (batch_ == batch) return;
+    batch_ = batch;
+    emit batchChanged();
+    changed();
+}
+
+void Session::setSource(const QString& source)
+{
+    assertGuiThread();
+    if (source_ == source) return;
+    source_ = source;
+    emit sourceChanged();
+    if (!restoring_) emit inputChanged();
+    changed();
+    scan();
+}
+
+void Session::setReply(const QString& reply)
+{
+    assertGuiThread();
+    if (reply_ != reply) {
+        reply_ = reply;
+        emit replyChanged();
+        if (restoring_) emit inputChanged();
+        changed();
+    }
+    restore();
+}
+
+void Session::setRestored(const QString& restored)
+{
+    if (restored_ == restored) return;
+    restored_ = restored;
+    emit restoredChanged();
+    if (restoring_) emit outputChanged();
+    changed();
+}
+
+void Session::setReviewing(const std::optional<int>& reviewing)
+{
+    assertGuiThread();
+    if (reviewing_ == reviewing) return;
+    reviewing_ = reviewing;
+    emit reviewingChanged();
+    changed();
+}
+
+void Session::setDecisions(const ReviewDecisions& decisions)
+{
+    if (decisions_ == decisions) return;
+    decisions_ = decisions;
+    emit decisionsChanged();
+    changed();
+}
+
+void Session::setOriginalResult(std::optional<Protection> protection)
+{
+    if (originalResult_ == protection) return;
+    originalResult_ = std::move(protection);
+    emit originalResultChanged();
+    changed();
+}
+
+void Session::setResult(std::optional<Protection> protection)
+{
+    if (result_ == protection) return;
+    const bool couldRestore = canRestore();
+    result_ = std::move(protection);
+    emit resultChanged();
+    if (!restoring_) emit outputChanged();
+    if (couldRestore != canRestore()) emit canRestoreChanged();
+    changed();
+}
+
+void Session::setBusy(bool busy)
+{
+    if (busy_ == busy) return;
+    busy_ = busy;
+    emit busyChanged();
+    changed();
+}
+
+void Session::setRestoring(bool restoring)
+{
+    assertGuiThread();
+    if (restoring_ == restoring) return;
+    restoring_ = restoring;
+    emit restoringChanged();
+    emit inputChanged();
+    emit outputChanged();
+    changed();
+}
+
+void Session::setSettingsMessage(const std::optional<QString>& message)
+{
+    assertGuiThread();
+    if (settingsMessage_ == message) return;
+    settingsMessage_ = message;
+    emit settingsMessageChanged();
+    changed();
+}
+
+void Session::setCopied(bool copied)
+{
+    if (copied_ == copied) return;
+    copied_ = copied;
+    emit copiedChanged();
+    changed();
+}
+
+void Session::setIssue(const std::optional<QString>& issue)
+{
+    assertGuiThread();
+    if (issue_ == issue) return;
+    issue_ = issue;
+    emit issueChanged();
+    changed();
+}
+
+void Session::setReading(bool reading)
+{
+    if (reading_ == reading) return;
+    reading_ = reading;
+    emit readingChanged();
+    changed();
+}
+
+// Derived values
+
+const QString& Session::input() const
+{
+    return restoring_ ? reply_ : source_;
+}
+
+QString Session::output() const
+{
+    if (restoring_) return restored_;
+    return result_ ? QString::fromStdU16String(result_->text) : QString();
+}
+
+bool Session::canRestore() const
+{
+    return result_ && !result_->mapping.empty();
+}
+
+// Commands
+
+void Session::decide(std::optional<ReviewDecision> decision, int index)
+{
+    assertGuiThread();
+    if (!originalResult_ || restoring_) return;
+    if (index < 0 || static_cast<size_t>(index) >= originalResult_->findings.size()) return;
+    const bool onlyApproval = !decision || decision->kind == ReviewDecision::Kind::approve;
+    if (!originalResult_->permitsChange(index) && !onlyApproval) return;
+
+    lastAction_ = services_.clock->now();
+    ReviewDecisions decisions = decisions_;
+    if (decision)
+        decisions[index] = *decision;
+    else
+        decisions.erase(index);
+    setDecisions(decisions);
+    setCopied(false);
+    setReply(QString());
+    setResult(originalResult_->reviewed(source_.toStdU16String(), decisions_));
+}
+
+void Session::resetReview()
+{
+    assertGuiThread();
+    lastAction_ = services_.clock->now();
+    setDecisions({});
+    setCopied(false);
+    setReply(QString());
+    setResult(originalResult_);
+}
+
+void Session::paste()
+{
+    assertGuiThread();
+    const std::optional<QString> text = services_.clipboard->text();
+    if (!text) {
+        setIssue(kNoPlainText);
+        return;
+    }
+    // No length test here: the scan and the restoration skip texts over the limit.
+    if (restoring_)
+        setReply(*text);
+    else
+        setSource(*text);
+}
+
+void Session::clear()
+{
+    assertGuiThread();
+    importRevision_ = newToken();  // a document read still running never reaches the input
+    setReading(false);
+    setRestoring(false);
+    setSource(QString());
+    setReply(QString());
+    setCopied(false);
+}
+
+void Session::expire()
+{
+    assertGuiThread();
+    if (services_.clock->now() - lastAction_ >= inactivityLimit && !source_.isEmpty()) clear();
+}
+
+void Session::copyOutput()
+{
+    assertGuiThread();
+    const QString text = output();
+    if (text.isEmpty() || busy_ || reading_) return;
+    // A restored reply holds the real values again; keep it out of clipboard histories.
+    const auto sensitivity = restoring_ ? Clipboard::Sensitivity::secret : Clipboard::Sensitivity::ordinary;
+    const bool copied = services_.clipboard->setText(text, sensitivity);
+    setCopied(copied);
+    if (!copied) setIssue(kCopyFailure);
+    lastAction_ = services_.clock->now();
+}
+
+void Session::open()
+{
+    assertGuiThread();
+    if (const std::optional<QUrl> url = services_.dialogs->chooseDocument()) read(*url);
+}
+
+void Session::recordActivity()
+{
+    assertGuiThread();
+    lastAction_ = services_.clock->now();
+}
+
+} // namespace hushmark

@@ -1,0 +1,53 @@
+// What the session reaches outside itself: time, the clipboard, file panels, delayed
+// calls, the user defaults, the protector, the local model and the document reader.
+// The application leaves every member empty and gets the real ones; tests replace
+// whichever they need to control.
+#pragma once
+
+#include "app/Clipboard.h"
+#include "app/Clock.h"
+#include "app/DetectorChoice.h"
+#include "app/Dialogs.h"
+#include "app/Scheduler.h"
+#include "engine/ModelSpan.h"
+#include "engine/Preferences.h"
+#include "engine/Protection.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark {
+
+// Builds the protector for a preferences value and a detector choice.
+using ProtectorFactory = std::function<Protector(const Preferences&, DetectorChoice)>;
+
+// Spans of a local model for a text; throws when the model cannot be loaded or fails.
+using ModelDetection = std::function<std::vector<ModelSpan>(std::u16string_view, DetectorChoice)>;
+
+// The text of one document; throws a UserError with the sentence to show.
+using DocumentRead = std::function<std::u16string(const std::filesystem::path&)>;
+
+struct SessionServices {
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<Scheduler> scheduler;
+    // INI file of the user defaults; empty for the application's QSettings.
+    QString userDefaultsFile;
+    // Empty: the standard protector over the model detection below.
+    ProtectorFactory makeProtector;
+    // Empty: no local model is available, so every non-standard choice fails.
+    ModelDetection detectModel;
+    // Empty: nothing is loaded, so nothing to unload.
+    std::function<void()> unloadModel;
+    // Empty: the document reader.
+    DocumentRead readDocument;
+};
+
+} // namespace hushmark

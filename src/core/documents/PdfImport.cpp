@@ -1,0 +1,47 @@
+#include "documents/PdfImport.h"
+
+#include "documents/DocumentReadError.h"
+#include "documents/PdfDocument.h"
+#include "documents/TextRecognition.h"
+
+#include "documents/DocumentTextEncoding.h"
+#include "engine/Text.h"
+
+namespace hushmark::PdfImport {
+
+void PageTextJoiner::add(std::u16string_view pageText)
+{
+    if (text::trim(pageText).empty()) return;
+    const std::u16string_view separator = text_.empty() ? u"" : u"\n\n";
+    const std::size_t added = separator.size() + DocumentTextEncoding::utf8Length(pageText);
+    if (utf8Bytes_ + added > maximumTextBytes) throw DocumentReadError(DocumentReadError::Kind::tooMuchText);
+    text_ += separator;
+    text_ += pageText;
+    utf8Bytes_ += added;
+}
+
+std::u16string readText(ByteView bytes, const CancellationToken& cancel)
+{
+    const PdfDocument document = PdfDocument::open(bytes);
+    PageTextJoiner joined;
+    int recognizedPages = 0;
+    for (int index = 0; index < document.pageCount(); ++index) {
+        cancel.check();
+        // Each page's word list, bitmap and recognition results are released before the
+        // next page is read.
+        PdfPageText own = document.pageText(index);
+        if (own.hasVisibleText()) {
+            joined.add(own.text);
+            continue;
+        }
+        own = PdfPageText();
+        if (++recognizedPages > maximumRecognizedPages)
+            throw DocumentReadError(DocumentReadError::Kind::tooManyScannedPages);
+        const VisualPDFPage page = document.page(index);
+        joined.add(ImageText::recognize(page.render().image, page.resolution()).text);
+    }
+    if (joined.text().empty()) throw DocumentReadError(DocumentReadError::Kind::noPDFText);
+    return joined.take();
+}
+
+} // namespace hushmark::PdfImport

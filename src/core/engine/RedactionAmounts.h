@@ -1,0 +1,27 @@
+// Money amounts: a number with a currency code, word or sign before or after it
+// (structured), or a bare number after an amount label such as "Salary:" (contextual).
+#pragma once
+
+#include "engine/RedactionCandidate.h"
+
+#include <string_view>
+#include <vector>
+
+namespace hushmark::RedactionAmounts {
+
+// The amounts inside range (look-arounds see past its ends): first every amount with a
+// currency, then every labelled amount.
+std::vector<RedactionCandidate> find(std::u16string_view text, TextRange range);
+
+} // namespace hushmark::RedactionAmounts
+
+namespace hushmark::scan {
+class TextIndex;
+}
+
+namespace hushmark::RedactionAmounts {
+
+// The same, reusing the caller's index of the text.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, TextRange range);
+
+} // namespace hushmark::RedactionAmounts

@@ -1,0 +1,385 @@
+#include "engine/TextIndex.h"
+
+#include "engine/Text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace hushmark::scan {
+
+namespace {
+
+// Letters that can open a word. ICU's \b looks through combining marks and format
+// characters, so a label may begin right after a mark: a letter after marks opens a
+// new word. Grapheme extenders count as marks even where they are letters.
+bool isWordLetter(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+}
+
+bool isWordMark(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+}
+
+bool isDecimalDigit(UChar32 c)
+{
+    return u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Splits runs: white space that every notion of \s and \h in the patterns excludes.
+bool separatesRuns(char16_t c)
+{
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D && c != 0x0B);
+    return c != 0x85 && u_isUWhiteSpace(c);
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+// Full case folding of a Latin-1 character (the common case in German words),
+// appended to out.
+void foldLatin1(char16_t c, std::u16string& out)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) out.push_back(char16_t(c + 32));
+    else if (c == 0xDF) out.append(u"ss");
+    else if (c == 0xB5) out.push_back(u'\u03BC');
+    else out.push_back(c);
+}
+
+} // namespace
+
+bool isHorizontalSpace(char16_t c)
+{
+    if (c < 0x80) return c == u' ' || c == u'\t';
+    return u_charType(c) == U_SPACE_SEPARATOR;
+}
+
+bool isLineBreak(char16_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isRegexWordCharacter(UChar32 c)
+{
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    static const std::unique_ptr<icu::UnicodeSet> set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto s = std::make_unique<icu::UnicodeSet>(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]", status);
+        if (U_FAILURE(status)) text::fatal("cannot build the word character set");
+        s->freeze();
+        return s;
+    }();
+    return set->contains(c);
+}
+
+const std::vector<TextIndex::Word>& TextIndex::words() const
+{
+    if (words_) return *words_;
+    words_.emplace();
+    words_->reserve(text_.size() / 6);
+    keys_.reserve(text_.size());
+    const char16_t* s = text_.data();
+    const int32_t n = length();
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 c = s[i];
+        if (c < 0x80) {
+            ++i;
+            if (!isAsciiLetter(char16_t(c))) continue;
+        } else {
+            U16_NEXT(s, i, n, c);
+            if (!isWordLetter(c)) continue;
+        }
+        bool ascii = c < 0x80;
+        bool marks = false;
+        int32_t end = i;
+        while (end < n) {
+            const char16_t unit = s[end];
+            if (unit < 0x80) {
+                if (!isAsciiLetter(unit) || marks) break;
+                ++end;
+                continue;
+            }
+            int32_t next = end;
+            U16_NEXT(s, next, n, c);
+            if (isWordLetter(c) && !marks) {
+                ascii = false;
+            } else if (isWordMark(c)) {
+                marks = true;
+                ascii = false;
+            } else {
+                break;
+            }
+            end = next;
+        }
+        Word w{start, end, uint32_t(keys_.size()), 0};
+        if (ascii) {
+            const size_t at = keys_.size();
+            keys_.append(s + start, size_t(end - start));
+            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = asciiLower(keys_[k]);
+        } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
+            for (int32_t k = start; k < end; ++k) foldLatin1(s[k], keys_);
+        } else {
+            icu::UnicodeString folded(s + start, end - start);
+            folded.foldCase(U_FOLD_CASE_DEFAULT);
+            keys_.append(folded.getBuffer(), size_t(folded.length()));
+        }
+        w.keyLength = uint32_t(keys_.size() - w.keyOffset);
+        w.keyHash = keyHash(std::u16string_view(keys_).substr(w.keyOffset, w.keyLength));
+        words_->push_back(w);
+        i = end;
+    }
+    return *words_;
+}
+
+namespace {
+
+// The first word that starts at or after pos, searching forward from a finger for a
+// few steps before falling back to a binary search.
+size_t firstWordFrom(const std::vector<TextIndex::Word>& all, size_t& finger, int32_t pos)
+{
+    size_t i = std::min(finger, all.size());
+    if (i > 0 && all[i - 1].start >= pos) i = 0;  // moved backwards: start over
+    // Now every word before i starts before pos.
+    for (int steps = 0; steps < 8 && i < all.size() && all[i].start < pos; ++steps) ++i;
+    if (i < all.size() && all[i].start < pos)
+        i = size_t(std::lower_bound(all.begin() + ptrdiff_t(i), all.end(), pos,
+                                    [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
+                   all.begin());
+    finger = i;
+    return i;
+}
+
+} // namespace
+
+const TextIndex::Word* TextIndex::wordStartingAt(int32_t pos) const
+{
+    const std::vector<Word>& all = words();
+    const size_t i = firstWordFrom(all, finger_, pos);
+    return i < all.size() && all[i].start == pos ? &all[i] : nullptr;
+}
+
+const TextIndex::Word* TextIndex::wordEndingAt(int32_t pos) const
+{
+    const std::vector<Word>& all = words();
+    const size_t i = firstWordFrom(all, finger_, pos);
+    return i > 0 && all[i - 1].end == pos ? &all[i - 1] : nullptr;
+}
+
+namespace {
+
+// What the character pass does with an ASCII character.
+enum class Ascii : uint8_t { plain, separator, lineSeparator, digit, special };
+
+constexpr std::array<Ascii, 128> asciiClasses()
+{
+    std::array<Ascii, 128> t{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (c == u' ' || c == u'\t') t[c] = Ascii::separator;
+        else if (c == u'\n' || c == u'\r' || c == u'\f') t[c] = Ascii::lineSeparator;
+        else if (c >= u'0' && c <= u'9') t[c] = Ascii::digit;
+        else if (c == u'@' || c == u':' || c == u'.' || c == u'-' || c == u'+' || c == u'(' || c == u'$' ||
+                 c == u'w' || c == u'W' || c == 0x0B)
+            t[c] = Ascii::special;
+    }
+    return t;
+}
+
+constexpr std::array<Ascii, 128> kAscii = asciiClasses();
+
+} // namespace
+
+void TextIndex::scanCharacters() const
+{
+    if (scanned_) return;
+    scanned_ = true;
+    const char16_t* s = text_.data();
+    const int32_t n = length();
+    auto decimalDigit = [&](int32_t pos, bool forward) {
+        // A decimal digit of any script starting at pos (forward) or ending before it.
+        UChar32 c;
+        if (forward) {
+            if (pos >= n) return false;
+            U16_GET(s, 0, pos, n, c);
+        } else {
+            if (pos <= 0) return false;
+            int32_t p = pos;
+            U16_PREV(s, 0, p, c);
+        }
+        return c < 0x80 ? (c >= u'0' && c <= u'9') : isDecimalDigit(c);
+    };
+
+    int32_t i = 0;
+    while (i < n) {
+        // Between runs: separators, and the line breaks among them.
+        while (i < n) {
+            const char16_t c = s[i];
+            if (c < 0x80) {
+                const Ascii k = kAscii[c];
+                if (k == Ascii::lineSeparator) lineBreaks_.push_back(i);
+                else if (k != Ascii::separator) break;
+            } else if (!separatesRuns(c)) {
+                break;
+            } else if (isLineBreak(c)) {
+                lineBreaks_.push_back(i);
+            }
+            ++i;
+        }
+        if (i >= n) break;
+        Run run{i, i, 0};
+        int colons = 0;
+        int digitDots = 0;
+        bool previousDigit = false;
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c >= 0x80) {
+                previousDigit = false;
+                if (separatesRuns(c)) break;
+                switch (c) {
+                case 0x85: lineBreaks_.push_back(i); break;
+                case u'\u20AC':
+                case u'\u00A3':
+                case u'\u00A5':
+                case u'\u20B9': symbols_.push_back(i); break;
+                default: break;
+                }
+                continue;
+            }
+            const Ascii k = kAscii[c];
+            if (k == Ascii::plain) {
+                previousDigit = false;
+                continue;
+            }
+            if (k == Ascii::digit) {
+                if (previousDigit) ++digitRuns_.back().length;
+                else digitRuns_.push_back({i, 1});
+                previousDigit = true;
+                continue;
+            }
+            previousDigit = false;
+            if (k != Ascii::special) break;  // a separator ends the run
+            switch (c) {
+            case u'w':
+            case u'W':
+                if (i + 3 < n && asciiLower(s[i + 1]) == u'w' && asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
+                    run.flags |= Run::scheme;
+                break;
+            case 0x0B: lineBreaks_.push_back(i); break;
+            case u'@': run.flags |= Run::at; break;
+            case u':':
+                if (++colons >= 2) run.flags |= Run::twoColons;
+                if (i + 2 < n && s[i + 1] == u'/' && s[i + 2] == u'/') run.flags |= Run::scheme;
+                break;
+            case u'.':
+                if (i + 1 < n && (isAsciiLetter(s[i + 1]) || s[i + 1] >= 0x80)) run.flags |= Run::dotLetter;
+                if (decimalDigit(i, false) && decimalDigit(i + 1, true) && ++digitDots >= 3)
+                    run.flags |= Run::dottedQuad;
+                break;
+            case u'-':
+                if (decimalDigit(i + 1, true)) run.flags |= Run::dashDigit;
+                break;
+            case u'+':
+            case u'(':
+            case u'$': symbols_.push_back(i); break;
+            default: break;
+            }
+        }
+        run.end = i;
+        runs_.push_back(run);
+    }
+}
+
+const std::vector<TextIndex::DigitRun>& TextIndex::digitRuns() const
+{
+    scanCharacters();
+    return digitRuns_;
+}
+
+const std::vector<TextIndex::Run>& TextIndex::runs() const
+{
+    scanCharacters();
+    return runs_;
+}
+
+const std::vector<int32_t>& TextIndex::symbols() const
+{
+    scanCharacters();
+    return symbols_;
+}
+
+const std::vector<int32_t>& TextIndex::lineBreaks() const
+{
+    scanCharacters();
+    return lineBreaks_;
+}
+
+bool TextIndex::breakBetween(int32_t from, int32_t to) const
+{
+    const std::vector<int32_t>& breaks = lineBreaks();
+    auto it = std::lower_bound(breaks.begin(), breaks.end(), from);
+    return it != breaks.end() && *it < to;
+}
+
+TextRange TextIndex::lineAt(int32_t pos) const
+{
+    const std::vector<int32_t>& breaks = lineBreaks();
+    const int32_t p = std::clamp(pos, 0, length());
+    auto it = std::lower_bound(breaks.begin(), breaks.end(), p);
+    const int32_t end = it == breaks.end() ? length() : *it;
+    const int32_t start = it == breaks.begin() ? 0 : *std::prev(it) + 1;
+    return {start, end - start};
+}
+
+uint32_t keyHash(std::u16string_view key)
+{
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char16_t c : key) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+Vocabulary::Vocabulary(std::initializer_list<std::u16string_view> folded)
+{
+    shortest_ = SIZE_MAX;
+    for (std::u16string_view w : folded) shortest_ = std::min(shortest_, w.size());
+    for (std::u16string_view w : folded) {
+        words_.emplace_back(w);
+        keys_.set(keyHash(w));
+        prefixes_.set(keyHash(w.substr(0, shortest_)));
+    }
+    std::sort(words_.begin(), words_.end());
+}
+
+bool Vocabulary::listed(std::u16string_view key) const
+{
+    return std::binary_search(words_.begin(), words_.end(), key,
+                              [](std::u16string_view a, std::u16string_view b) { return a < b; });
+}
+
+bool Vocabulary::prefixOf(std::u16string_view key) const
+{
+    if (key.size() < shortest_ || !Filter::test(prefixes_, keyHash(key.substr(0, shortest_)))) return false;
+    for (const std::u16string& w : words_)
+        if (key.starts_with(w)) return true;
+    return false;
+}
+
+} // namespace hushmark::scan

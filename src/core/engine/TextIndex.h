@@ -1,0 +1,147 @@
+// What one text contains, gathered in single passes so that the pattern detectors can
+// tell where their expressions could possibly match: words with their case-folded
+// forms, ASCII digit runs, non-blank runs with the marks that e-mail addresses, links
+// and IP addresses need, and a few punctuation positions. Built per call; each part is
+// gathered on first use. Internal to the engine.
+#pragma once
+
+#include "engine/TextRange.h"
+
+#include <unicode/umachine.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::scan {
+
+// Horizontal white space as ICU's \h: tab and the space separators (Zs).
+bool isHorizontalSpace(char16_t c);
+// A line break as ICU's \R (CR LF counts as one break).
+bool isLineBreak(char16_t c);
+// A word character as ICU's \w: Alphabetic, marks, decimal digits, connector
+// punctuation and the two joiners.
+bool isRegexWordCharacter(UChar32 c);
+
+class TextIndex {
+public:
+    // Letters (general category L) and the marks after them; a letter after a mark opens
+    // the next word. Its key is the full case folding of the text, which is what ICU's
+    // case-insensitive literals compare.
+    struct Word {
+        int32_t start = 0;
+        int32_t end = 0;
+        uint32_t keyOffset = 0;
+        uint32_t keyLength = 0;
+        uint32_t keyHash = 0;  // keyHash(key)
+    };
+    // A maximal run of ASCII digits.
+    struct DigitRun {
+        int32_t start = 0;
+        int32_t length = 0;
+    };
+    // A maximal run of characters that are not white space (every kind of white space
+    // that \s and \h know, except VT and NEL, which some patterns admit), with what it holds.
+    struct Run {
+        enum Flag : uint32_t {
+            at = 1,           // '@'
+            scheme = 2,       // "://" or "www." in any letter case
+            dotLetter = 4,    // '.' before an ASCII letter or any non-ASCII character
+            dashDigit = 8,    // '-' before a decimal digit (any script)
+            dottedQuad = 16,  // three times a decimal digit, '.', a decimal digit (any script)
+            twoColons = 32,   // at least two ':'
+        };
+        int32_t start = 0;
+        int32_t end = 0;
+        uint32_t flags = 0;
+    };
+
+    explicit TextIndex(std::u16string_view text) : text_(text) {}
+    TextIndex(const TextIndex&) = delete;
+    TextIndex& operator=(const TextIndex&) = delete;
+
+    std::u16string_view text() const { return text_; }
+    int32_t length() const { return int32_t(text_.size()); }
+
+    const std::vector<Word>& words() const;
+    // The word that starts at pos, or the one that ends at pos. Fastest when successive
+    // lookups move forward through the text.
+    const Word* wordStartingAt(int32_t pos) const;
+    const Word* wordEndingAt(int32_t pos) const;
+    std::u16string_view key(const Word& w) const
+    {
+        return std::u16string_view(keys_).substr(w.keyOffset, w.keyLength);
+    }
+    const std::vector<DigitRun>& digitRuns() const;
+    const std::vector<Run>& runs() const;
+    // Positions of '+', '(' and the currency signs $ € £ ¥ ₹, ascending.
+    const std::vector<int32_t>& symbols() const;
+    // Positions of the line breaks (CR LF gives two), ascending.
+    const std::vector<int32_t>& lineBreaks() const;
+    // Whether a line break lies in [from, to).
+    bool breakBetween(int32_t from, int32_t to) const;
+    // The line holding pos, without its break.
+    TextRange lineAt(int32_t pos) const;
+
+    char16_t at(int32_t pos) const { return pos >= 0 && pos < length() ? text_[size_t(pos)] : u'\0'; }
+
+private:
+    void scanCharacters() const;
+
+    std::u16string_view text_;
+    mutable std::optional<std::vector<Word>> words_;
+    mutable size_t finger_ = 0;  // where the last word lookup ended; lookups mostly move forward
+    mutable std::u16string keys_;
+    mutable bool scanned_ = false;
+    mutable std::vector<DigitRun> digitRuns_;
+    mutable std::vector<Run> runs_;
+    mutable std::vector<int32_t> symbols_;
+    mutable std::vector<int32_t> lineBreaks_;
+};
+
+uint32_t keyHash(std::u16string_view key);
+
+// A set of case-folded keywords, answering for word keys. A small Bloom filter on the
+// keys' hashes turns almost every other word away before any comparison.
+class Vocabulary {
+public:
+    Vocabulary(std::initializer_list<std::u16string_view> folded);
+    bool contains(std::u16string_view key) const { return contains(key, keyHash(key)); }
+    bool contains(std::u16string_view key, uint32_t hash) const
+    {
+        return Filter::test(keys_, hash) && listed(key);
+    }
+    bool contains(const TextIndex& index, const TextIndex::Word& w) const
+    {
+        return contains(index.key(w), w.keyHash);
+    }
+    // Some keyword is a prefix of key.
+    bool prefixOf(std::u16string_view key) const;
+
+private:
+    struct Filter {
+        static constexpr uint32_t kBits = 4096;
+        std::array<uint64_t, kBits / 64> words{};
+        static bool bit(const Filter& f, uint32_t i) { return (f.words[i / 64] >> (i % 64)) & 1; }
+        static bool test(const Filter& f, uint32_t hash)
+        {
+            return bit(f, hash % kBits) && bit(f, (hash >> 16) % kBits);
+        }
+        void set(uint32_t hash)
+        {
+            for (uint32_t i : {hash % kBits, (hash >> 16) % kBits}) words[i / 64] |= uint64_t(1) << (i % 64);
+        }
+    };
+    bool listed(std::u16string_view key) const;
+
+    std::vector<std::u16string> words_;  // sorted
+    size_t shortest_ = 0;
+    Filter keys_;      // hashes of the keywords
+    Filter prefixes_;  // hashes of their first `shortest_` units
+};
+
+} // namespace hushmark::scan

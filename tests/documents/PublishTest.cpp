@@ -1,0 +1,152 @@
+#include "documents/BatchExport.h"
+#include "documents/Publish.h"
+#include "documents/StagingFolder.h"
+
+#include "VisualExportSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+namespace hushmark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readAll;
+using testing::ScratchFolder;
+
+TEST(StagingFolder, IsAPrivateHiddenFolderThatGoesWithItsContent)
+{
+    ScratchFolder parent;
+    fs::path staged;
+    {
+        const StagingFolder folder(parent.path());
+        staged = folder.path();
+        EXPECT_EQ(staged.parent_path(), parent.path());
+        EXPECT_EQ(staged.filename().string().rfind(".Hushmark-", 0), 0u);
+        struct stat info{};
+        ASSERT_EQ(::stat(staged.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        fs::create_directory(staged / "inner");
+        std::ofstream(staged / "inner" / "redacted.pdf") << "x";
+    }
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_TRUE(parent.entries().empty());
+}
+
+TEST(StagingFolder, ReportsAFolderThatCannotHoldIt)
+{
+    ScratchFolder parent;
+    parent.write("file", "not a folder");
+    for (const fs::path& where : {parent / "file", parent / "missing"}) {
+        try {
+            const StagingFolder folder(where);
+            ADD_FAILURE() << where;
+        } catch (const std::system_error& e) {
+            EXPECT_TRUE(e.code() == std::errc::not_a_directory || e.code() == std::errc::no_such_file_or_directory);
+        }
+    }
+}
+
+// A staged copy inside a staging folder of the destination, as an export leaves it.
+fs::path stage(const StagingFolder& staging, const std::string& content)
+{
+    const fs::path file = staging.path() / "Protected.pdf";
+    std::ofstream(file) << content;
+    return file;
+}
+
+TEST(Publish, TakesTheFirstFreeNameAndNeverReplacesAFile)
+{
+    ScratchFolder destination;
+    destination.write("Protected-2.pdf", "older");
+    ::symlink("/nonexistent", (destination / "Protected-3.pdf").c_str());  // a planted link is taken too
+    std::vector<fs::path> published;
+    for (const char* content : {"one", "two", "three"}) {
+        const StagingFolder staging(destination.path());
+        published.push_back(Publish::protectedCopy(stage(staging, content), destination.path(), "pdf", {}));
+    }
+    EXPECT_EQ(published, (std::vector<fs::path>{destination / "Protected.pdf", destination / "Protected-4.pdf",
+                                                destination / "Protected-5.pdf"}));
+    EXPECT_EQ(readAll(destination / "Protected.pdf"), "one");
+    EXPECT_EQ(readAll(destination / "Protected-2.pdf"), "older");
+    EXPECT_TRUE(fs::is_symlink(destination / "Protected-3.pdf"));
+    EXPECT_EQ(readAll(destination / "Protected-5.pdf"), "three");
+    EXPECT_EQ(destination.entries().size(), 5u);
+}
+
+TEST(Publish, FailsWhenEveryNameIsTakenAndLeavesTheFolderAlone)
+{
+    ScratchFolder destination;
+    for (int number = 1; number <= Publish::lastNumber; ++number)
+        std::ofstream(destination / Publish::candidateName(number, "txt"));
+    EXPECT_EQ(Publish::candidateName(10'000, "txt"), "Protected-10000.txt");
+    {
+        const StagingFolder staging(destination.path());
+        const fs::path staged = staging.path() / "Protected.txt";
+        std::ofstream(staged) << "copy";
+        try {
+            Publish::protectedCopy(staged, destination.path(), "txt", {});
+            FAIL() << "published";
+        } catch (const BatchExport::Failure& e) {
+            EXPECT_EQ(e.kind(), BatchExport::Failure::Kind::writeFailed);
+        }
+        EXPECT_TRUE(fs::exists(staged));
+    }
+    EXPECT_EQ(destination.entries().size(), size_t(Publish::lastNumber));
+    EXPECT_EQ(fs::file_size(destination / "Protected-10000.txt"), 0u);
+}
+
+int refusingTheFlag(const char*, const char*)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+int failingWithEio(const char*, const char*)
+{
+    errno = EIO;
+    return -1;
+}
+
+TEST(Publish, FallsBackToALinkWhereTheFileSystemRefusesTheNoReplaceMove)
+{
+    ScratchFolder destination;
+    destination.write("Protected.png", "older");
+    const StagingFolder staging(destination.path());
+    const fs::path staged = stage(staging, "new");
+    EXPECT_EQ(Publish::protectedCopy(staged, destination.path(), "png", {}, refusingTheFlag),
+              destination / "Protected-2.png");
+    EXPECT_EQ(readAll(destination / "Protected.png"), "older");
+    EXPECT_EQ(readAll(destination / "Protected-2.png"), "new");
+    EXPECT_FALSE(fs::exists(staged));
+
+    const fs::path another = stage(staging, "again");
+    try {
+        Publish::protectedCopy(another, destination.path(), "png", {}, failingWithEio);
+        FAIL() << "published";
+    } catch (const BatchExport::Failure& e) {
+        EXPECT_EQ(e.kind(), BatchExport::Failure::Kind::writeFailed);
+    }
+}
+
+TEST(Publish, StopsAtATakenNameOnceCancelled)
+{
+    ScratchFolder destination;
+    const StagingFolder staging(destination.path());
+    const fs::path staged = stage(staging, "copy");
+    CancellationToken cancel;
+    cancel.cancel();
+    // A free first name is taken even so: cancellation is checked between names.
+    EXPECT_EQ(Publish::protectedCopy(staged, destination.path(), "pdf", cancel), destination / "Protected.pdf");
+    const fs::path second = stage(staging, "copy");
+    EXPECT_THROW(Publish::protectedCopy(second, destination.path(), "pdf", cancel), Cancelled);
+    EXPECT_TRUE(fs::exists(second));
+}
+
+} // namespace
+} // namespace hushmark

@@ -1,0 +1,144 @@
+// The pattern detectors run their expressions only where a plan says matches can lie.
+// A plan that misses a place loses a detection silently, so every plan is held against
+// a plain whole-text enumeration on many generated texts full of near misses.
+#include "engine/PatternScan.h"
+
+#include "engine/DetectorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+using Matches = std::vector<std::pair<int32_t, int32_t>>;
+
+Matches enumerate(const scan::PlannedPattern& p, std::u16string_view text, bool planned)
+{
+    const scan::TextIndex index(text);
+    const scan::Plan plan = planned ? p.plan(index) : scan::Plan::whole();
+    Matches out;
+    scan::forEachMatch(*p.pattern, text, plan, {0, int32_t(text.size())}, [&](icu::RegexMatcher& m) {
+        auto r = text::groupRange(m);
+        out.emplace_back(r->location, r->end());
+    });
+    return out;
+}
+
+std::vector<scan::PlannedPattern> allPatterns()
+{
+    std::vector<scan::PlannedPattern> all = scan::detectorPatterns();
+    for (auto& p : scan::amountPatterns()) all.push_back(p);
+    for (auto& p : scan::contactPatterns()) all.push_back(p);
+    return all;
+}
+
+std::string escaped(std::u16string_view s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out.push_back(char(c));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// Pieces of text near the patterns' edges: labels in odd letter cases and foldings
+// (long s, Kelvin sign, ligatures, sharp s), numbers in other scripts, every kind of
+// blank and line break, marks and joiners.
+const std::vector<std::u16string>& fragments()
+{
+    static const std::vector<std::u16string> pieces = {
+        // Labels and keywords.
+        u"Address", u"ADDRESS", u"addre\u017F\u017F", u"street", u"Street", u"Anschrift", u"adresse", u"Wohnort",
+        u"card", u"Card No.", u"credit", u"debit", u"Kreditkarten", u"nummer", u"SSN", u"Social", u"security",
+        u"number", u"tax", u"order", u"VAT", u"identification", u"Employee", u"ID", u"id", u"Id", u"Steuer", u"USt", u"IdNr.", u"IBAN", u"customer", u"driver",
+        u"'s", u"licence", u"Rechnung", u"Nr.", u"no.", u"Kundennummer", u"F\u00FChrerscheinnummer",
+        u"Tel.", u"tel", u"Telefon", u"mobil", u"Handy", u"phone", u"fax", u"Salary", u"annual", u"Gehalt",
+        u"Verg\u00FCtung", u"VERG\u00DCTUNG", u"balance", u"Budget", u"Umsatz", u"\uFB01nance", u"invoice",
+        // Months and dates.
+        u"Jan.", u"Januar", u"M\u00E4rz", u"M\u00C4RZ", u"Sept.", u"sep", u"dez", u"Mai", u"May", u"March",
+        u"15th", u"1st", u"2024", u"1999", u"1850", u"2199", u"12.03.2024", u"2024-03-15", u"3/15/24",
+        u"1.2.20", u"31", u"07",
+        // Money.
+        u"EUR", u"eur", u"Euro", u"euros", u"Dollar", u"dollars", u"Franken", u"USD", u"chf", u"\u20AC", u"$",
+        u"US$", u"CA$", u"C$", u"\u00A3", u"\u00A5", u"\u20B9", u"kEUR", u"mUSD", u"millionEUR",
+        u"thousandsUSD", u"Mio.", u"Tsd.", u"million", u"k", u"M", u"\u2212", u"+", u"-", u"%", u"\u2030",
+        u"1.234,56", u"85k", u"1'250.50", u"12\u202F345", u"1\u00A0000", u"3.5",
+        // Digits and numbers.
+        u"0", u"5", u"12", u"123", u"00", u"0049", u"+49", u"(030)", u"(0)", u"4111", u"1111", u"1234",
+        u"123456", u"4111111111111111", u"123-45-6789", u"\u0661\u0662\u0663", u"\uFF11\uFF12\uFF13",
+        u"\U0001D7CF\U0001D7D0", u"10.0.0.1", u"256.1.1.1", u"192.168.001.010", u"::1", u"2001:db8::1",
+        u"fe80::", u"::ffff:1.2.3.4", u"12:30:45", u"ab:cd", u"DE89", u"3704", u"0044", u"GB82", u"WEST",
+        u"NO93", u"ZZ65", u"\u017FE12", u"\u212AW12", u"de89",
+        // Streets, towns, domains, addresses.
+        u"Hauptstra\u00DFe", u"HAUPTSTRASSE", u"HAUPTSTRA\u1E9EE", u"Lindenallee", u"Am", u"Markt", u"Weg",
+        u"str.", u"Berliner", u"Baker", u"Avenue", u"Ave.", u"St.", u"Apt.", u"Suite", u"#", u"New", u"York",
+        u"NY", u"London", u"NW1", u"6XE", u"K1A", u"0B1", u"Berlin", u"10115", u"am", u"an der", u"Main",
+        u"example", u"com", u"de", u"xn--p1ai", u"co.uk", u"anna", u"max.muster", u"o'brien", u"user.id",
+        u"https", u"http://", u"ftp://", u"www", u"WWW.", u"[2001:db8::1]",
+        // Spelled e-mail.
+        u"at", u"AT", u"\u00E4t", u"[at]", u"(at)", u"dot", u"punkt", u"pun\u212At", u"[dot]", u"(dot)",
+        // Ordinary words.
+        u"the", u"und", u"report", u"Besprechung", u"\u017F", u"\u212A", u"\uFB06", u"e\u0301", u"\u0301",
+        u"\U0001F600", u"\u200D", u"\u0600", u"_", u"x",
+        // Whole samples, so that neighbours turn them into near misses.
+        u"Hauptstra\u00DFe 5, 10115 Berlin", u"350 Fifth Avenue, New York, NY 10118",
+        u"221B Baker Street, London NW1 6XE", u"Address: Musterweg 12a", u"Card number: 4111 1111 1111 1112",
+        u"4111 1111 1111 1111", u"SSN: 123-45-6789", u"Customer ID: 98765", u"Steuer-ID 12 345 678 901",
+        u"15. M\u00E4rz 2024", u"March 15th, 2024", u"Tel: 1234 5678", u"+49 (0)30 1234-5678", u"030 1234567",
+        u"DE89 3704 0044 0532 0130 00", u"Salary: 85k", u"\u20AC1.234,56", u"5 euros", u"anna at example dot com",
+        u"anna@example.com", u"https://example.com/x", u"shop.example.de", u"192.168.1.1", u"2001:db8::1",
+        // Punctuation, blanks and line breaks.
+        u" ", u" ", u" ", u"  ", u"\t", u"\n", u"\r\n", u"\r", u"\u00A0", u"\u202F", u"\u2028", u"\u0085",
+        u"\u000B", u"\u000C", u":", u": ", u"=", u".", u",", u", ", u"-", u"/", u"@", u"://", u"www.", u"(",
+        u")", u"[", u"]", u"{", u"}", u"'", u"\u2019", u"\u201D", u"\u00AB", u";", u"!", u"?",
+    };
+    return pieces;
+}
+
+TEST(PatternPlans, FindWhatWholeTextEnumerationFinds)
+{
+    const auto patterns = allPatterns();
+    ASSERT_EQ(patterns.size(), 22u);
+    const auto& pieces = fragments();
+    std::mt19937 random(20240315);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(1, 40);
+    std::uniform_int_distribution<int> blankChance(0, 2);
+
+    std::vector<int> matched(patterns.size(), 0);
+    for (int round = 0; round < 6000; ++round) {
+        std::u16string text;
+        const int n = count(random);
+        for (int k = 0; k < n; ++k) {
+            text += pieces[pick(random)];
+            if (blankChance(random) == 0) text += u' ';
+        }
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            const scan::PlannedPattern& p = patterns[i];
+            const Matches plain = enumerate(p, text, false);
+            const Matches planned = enumerate(p, text, true);
+            matched[i] += !plain.empty();
+            if (plain != planned) {
+                ADD_FAILURE() << p.name << " differs on \"" << escaped(text) << "\": whole text finds "
+                              << plain.size() << ", the plan " << planned.size();
+                return;
+            }
+        }
+    }
+    // The corpus must exercise every pattern.
+    for (size_t i = 0; i < patterns.size(); ++i) EXPECT_GT(matched[i], 20) << patterns[i].name;
+}
+
+} // namespace
+} // namespace hushmark

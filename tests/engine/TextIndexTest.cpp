@@ -1,0 +1,73 @@
+#include "engine/TextIndex.h"
+
+#include "engine/DetectorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace hushmark {
+namespace {
+
+TEST(TextIndex, WordCharactersAreIcusBackslashW)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const auto pattern = text::compileBuiltin(uR"re(\w)re");
+    icu::UnicodeString one;
+    std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(one, status));
+    int differences = 0;
+    for (UChar32 c = 0; c <= 0x10FFFF; c += (c < 0x10000 ? 1 : 7)) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        one.remove().append(c);
+        m->reset(one);
+        const bool regex = m->matches(status);
+        if (regex != scan::isRegexWordCharacter(c) && ++differences < 5) ADD_FAILURE() << std::hex << c;
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+TEST(TextIndex, WordsCarryTheirFoldedKeys)
+{
+    // Keys are what ICU's case-insensitive literals compare: full case folding.
+    const std::u16string text =
+        u"ADDRE\u017F\u017F \uFB01nance HAUPTSTRA\u1E9EE pun\u212At \u00DCber-ID GR\u00DC\u00DFE \u00B5m";
+    const scan::TextIndex index(text);
+    std::vector<std::u16string> keys;
+    for (const auto& w : index.words()) keys.emplace_back(index.key(w));
+    EXPECT_EQ(describe(keys), describe({u"address", u"finance", u"hauptstrasse", u"punkt", u"\u00FCber", u"id", u"gr\u00FCsse",
+                                u"\u03BCm"}));
+}
+
+TEST(TextIndex, ALetterAfterMarksOpensAWord)
+{
+    // ICU's \b looks through marks, so "card" after a lone mark may open a label.
+    const std::u16string text = u".\u0301card e\u0301t\u0301e";
+    const scan::TextIndex index(text);
+    std::vector<std::u16string> words;
+    for (const auto& w : index.words()) words.emplace_back(text::slice(text, {w.start, w.end - w.start}));
+    EXPECT_EQ(describe(words), describe({u"card", u"e\u0301", u"t\u0301", u"e"}));
+    ASSERT_NE(index.wordStartingAt(2), nullptr);
+    EXPECT_EQ(index.wordStartingAt(2)->end, 6);
+    EXPECT_EQ(index.wordEndingAt(6)->start, 2);
+    EXPECT_EQ(index.wordStartingAt(3), nullptr);
+}
+
+TEST(TextIndex, RunsAndLines)
+{
+    const std::u16string text = u"a@b.c x\u00A0www.y 1.2.3.4\r\n2001::1 12-3\u2028z";
+    const scan::TextIndex index(text);
+    std::vector<std::pair<std::u16string, uint32_t>> runs;
+    for (const auto& r : index.runs()) runs.emplace_back(text::slice(text, {r.start, r.end - r.start}), r.flags);
+    using Run = scan::TextIndex::Run;
+    const std::vector<std::pair<std::u16string, uint32_t>> expected = {
+        {u"a@b.c", Run::at | Run::dotLetter}, {u"x", 0}, {u"www.y", Run::scheme | Run::dotLetter},
+        {u"1.2.3.4", Run::dottedQuad}, {u"2001::1", Run::twoColons}, {u"12-3", Run::dashDigit}, {u"z", 0}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(index.lineAt(3), (TextRange{0, 21}));
+    EXPECT_EQ(index.lineAt(25), (TextRange{23, 12}));
+    EXPECT_TRUE(index.breakBetween(20, 26));
+    EXPECT_FALSE(index.breakBetween(0, 21));
+}
+
+} // namespace
+} // namespace hushmark
