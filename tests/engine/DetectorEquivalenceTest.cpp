@@ -5,7 +5,7 @@
 // characters whose case folding or code units are unusual.
 #include "../../bench/BenchTexts.h"
 
-#include "engine/AnchoredScan.h"
+#include "engine/PatternScan.h"
 #include "engine/NameTagger.h"
 #include "engine/RedactionBusiness.h"
 #include "engine/RedactionNames.h"
@@ -26,27 +26,29 @@
 namespace hushmark {
 namespace {
 
-using anchored::AnchoredPattern;
-using anchored::ScanMode;
+using scan::PlannedPattern;
+using scan::ScanMode;
 
-std::vector<AnchoredPattern> allPatterns()
+// The planned patterns of the name, organization, strict and secret detectors (the
+// pattern detectors' own have their test in PatternPlansTest).
+std::vector<PlannedPattern> allPatterns()
 {
-    std::vector<AnchoredPattern> out = RedactionNames::contextPatterns();
-    for (const auto& list : {RedactionBusiness::patterns(), StrictDetection::patterns(), SecretDetector::patterns()})
+    std::vector<PlannedPattern> out;
+    for (const auto& list : {scan::namePatterns(), scan::businessPatterns(), scan::strictPatterns(),
+                             scan::secretPatterns()})
         out.insert(out.end(), list.begin(), list.end());
     return out;
 }
 
 // Every group of every match, in order.
-std::vector<std::vector<TextRange>> matches(const AnchoredPattern& p, std::u16string_view text, ScanMode mode)
+std::vector<std::vector<TextRange>> matches(const PlannedPattern& p, std::u16string_view text, ScanMode mode)
 {
     std::vector<std::vector<TextRange>> out;
-    const anchored::ScanText scan(text);
-    anchored::forEachMatch(p, scan, mode, [&](icu::RegexMatcher& m) {
+    const scan::TextIndex index(text);
+    scan::forEachMatch(p, index, mode, [&](icu::RegexMatcher& m) {
         std::vector<TextRange> groups;
         for (int32_t g = 0; g <= m.groupCount(); ++g) groups.push_back(text::groupRange(m, g).value_or(TextRange{-1, 0}));
         out.push_back(std::move(groups));
-        return true;
     });
     return out;
 }
@@ -91,10 +93,10 @@ std::string shown(const std::vector<RedactionCandidate>& candidates)
 // texts that differ per pattern.
 void expectSamePatternMatches(const std::vector<std::u16string>& texts)
 {
-    for (const AnchoredPattern& p : allPatterns()) {
+    for (const PlannedPattern& p : allPatterns()) {
         int failures = 0;
         for (const std::u16string& text : texts) {
-            const auto planned = matches(p, text, ScanMode::anchored);
+            const auto planned = matches(p, text, ScanMode::planned);
             const auto whole = matches(p, text, ScanMode::wholeText);
             if (planned == whole) continue;
             ADD_FAILURE() << p.name << " differs on \"" << (text.size() < 2000 ? shown(text) : "(long text)")
@@ -127,18 +129,18 @@ void expectSameDetectorResults(std::u16string_view text)
 {
     const NameTagger& tagger = NameTagger::builtIn();
     const TextRange whole{0, int32_t(text.size())};
-    expectSameCandidates("RedactionNames", text, RedactionNames::find(text, tagger, ScanMode::anchored),
+    expectSameCandidates("RedactionNames", text, RedactionNames::find(text, tagger, ScanMode::planned),
                          RedactionNames::find(text, tagger, ScanMode::wholeText));
-    expectSameCandidates("signoffNames", text, RedactionBusiness::signoffNames(text, whole, ScanMode::anchored),
+    expectSameCandidates("signoffNames", text, RedactionBusiness::signoffNames(text, whole, ScanMode::planned),
                          RedactionBusiness::signoffNames(text, whole, ScanMode::wholeText));
-    expectSameCandidates("organizations", text, RedactionBusiness::organizations(text, whole, ScanMode::anchored),
+    expectSameCandidates("organizations", text, RedactionBusiness::organizations(text, whole, ScanMode::planned),
                          RedactionBusiness::organizations(text, whole, ScanMode::wholeText));
     expectSameCandidates("StrictDetection", text,
-                         StrictDetection::find(text, CategorySet::all(), tagger, ScanMode::anchored),
+                         StrictDetection::find(text, CategorySet::all(), tagger, ScanMode::planned),
                          StrictDetection::find(text, CategorySet::all(), tagger, ScanMode::wholeText));
-    expectSameCandidates("SecretDetector", text, SecretDetector::find(text, ScanMode::anchored),
+    expectSameCandidates("SecretDetector", text, SecretDetector::find(text, ScanMode::planned),
                          SecretDetector::find(text, ScanMode::wholeText));
-    expectSameCandidates("glossary", text, Redactor::glossaryMatches(text, glossary(), ScanMode::anchored),
+    expectSameCandidates("glossary", text, Redactor::glossaryMatches(text, glossary(), ScanMode::planned),
                          Redactor::glossaryMatches(text, glossary(), ScanMode::wholeText));
 }
 
@@ -184,7 +186,7 @@ const std::vector<std::u16string>& fragments()
             "corp", "Corporation", "Company", "AG", "UG", "KG", "OHG", "GbR", "SE", "LLC", "L.L.C", "LLP", "PLC",
             "S.A", "B.V", "N.V", "Team", "team", "Firma", "Unternehmen", "Organisation", "Organization",
             "Northwind Traders", "Acme", "acmeCorp", "de", "von", "&", "+", "The", "Our", "Meeting", "Contoso",
-            "northwind", "NORTHWIND",
+            "northwind", "NORTHWIND", "Acme,Inc", "Contoso,GmbH", "Smith & Sons,LLC",
             // strict
             "employer", "vendor", "carrier", "Auftraggeber", "Lieferant", "Spedition", "Arbeitgeber", "McDonald",
             "DeepMind", "moin", "ask", "notify", "frag", "informiere", "recipient", "Empfängerin", "12", "221b",

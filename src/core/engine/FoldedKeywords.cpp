@@ -4,7 +4,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-namespace hushmark::anchored {
+namespace hushmark::scan {
 
 namespace {
 
@@ -94,4 +94,19 @@ int32_t Keywords::foldedEnd(std::u16string_view text, int32_t pos, std::u16strin
     return i;
 }
 
-} // namespace hushmark::anchored
+std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const Keywords& keywords)
+{
+    const int32_t n = int32_t(text.size());
+    std::vector<std::vector<int32_t>> out(keywords.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t u = text[size_t(i)];
+        if (u < 0x80 && !keywords.mayStartWith(u)) continue;
+        if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(text[size_t(i - 1)])) continue;  // inside a pair
+        keywords.forEachKeyword(text, i, [&](size_t word, int32_t) {
+            if (out[word].empty() || out[word].back() != i) out[word].push_back(i);
+        });
+    }
+    return out;
+}
+
+} // namespace hushmark::scan

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hushmark::anchored {
+namespace hushmark::scan {
 
 // Keywords compared as ICU compares a case-insensitive literal: the full case folding of
 // the text (ß is "ss", the Kelvin sign "k", the long s "s") against the folded keyword.
@@ -104,4 +104,7 @@ private:
     bool caseSensitive_;
 };
 
-} // namespace hushmark::anchored
+// Where each keyword begins in the text, by keyword, gathered in one pass.
+std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const Keywords& keywords);
+
+} // namespace hushmark::scan

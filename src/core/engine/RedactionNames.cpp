@@ -1,6 +1,7 @@
 #include "engine/RedactionNames.h"
 
-#include "engine/AnchoredScan.h"
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/Text.h"
 
 #include <unicode/uchar.h>
@@ -36,94 +37,95 @@ const std::u16string kRoleWords =
     uR"re((?i:employee|candidate|applicant|customer|client|tenant|bewerber(?:in)?|mitarbeiter(?:in)?|kandidat(?:in)?))re";
 
 // ---- Where the context expressions can match ----
-// Each planner lists a superset of the positions where its expression can start.
+// Each planner lists a superset of the positions where its expression can start. Every
+// keyword below is followed in its expression by something that ends a word (blanks, a
+// full stop, a sign), so it is a whole word's key.
 
-using anchored::Keywords;
-using anchored::ScanText;
+using scan::Plan;
+using scan::TextIndex;
+using scan::Vocabulary;
 
-// Each of these opens with a look-behind refusing a letter, mark, number or "_", then a
-// case-insensitive keyword.
-std::vector<int32_t> planLabeled(const ScanText& t)
+// A label of one or two words, then a colon or an equals sign.
+Plan planLabeled(const TextIndex& index)
 {
-    static const Keywords labels{u"full",  u"first",   u"last",          u"employee", u"customer",
-                                 u"patient", u"name",  u"client",        u"candidate", u"attn",
-                                 u"contact", u"voll",  u"vorname",       u"nachname", u"mitarbeiter",
-                                 u"kunde",   u"kundin", u"ansprechpartner", u"kontakt", u"z."};
-    if (!t.contains(u':') && !t.contains(u'=')) return {};
-    return anchored::wordsStartingWith(t, labels);
+    static const Vocabulary labels{
+        u"full",        u"first",     u"last",          u"employee",          u"customer",
+        u"patient",     u"patientin", u"name",          u"client",            u"candidate",
+        u"attn",        u"contact",   u"vollst\u00e4ndiger", u"voller",       u"vorname",
+        u"nachname",    u"mitarbeiter", u"mitarbeiterin", u"kunde",           u"kundin",
+        u"ansprechpartner", u"ansprechpartnerin", u"kontakt", u"z"};
+    return scan::labelsBefore(index, labels, 2, u":=");
 }
 
-std::vector<int32_t> planTitled(const ScanText& t)
+Plan planTitled(const TextIndex& index)
 {
-    static const Keywords titles{u"frau", u"herr", u"mr", u"ms", u"miss", u"dr", u"prof"};
-    return anchored::wordsStartingWith(t, titles);
+    static const Vocabulary titles{u"frau", u"herr", u"herrn", u"mr",   u"mrs",
+                                   u"ms",   u"miss", u"dr",    u"prof", u"professor"};
+    return scan::wordsIn(index, titles);
 }
 
-std::vector<int32_t> planMentioned(const ScanText& t)
+Plan planMentioned(const TextIndex& index)
 {
-    static const Keywords verbs{u"spoke", u"talked", u"met", u"called", u"emailed", u"contacted", u"hab", u"hat"};
-    return anchored::wordsStartingWith(t, verbs);
+    static const Vocabulary verbs{u"spoke", u"talked", u"met",  u"called", u"emailed",
+                                  u"contacted", u"habe", u"hat", u"haben"};
+    return scan::wordsIn(index, verbs);
 }
 
-std::vector<int32_t> planRoleAndName(const ScanText& t)
+Plan planRoleAndName(const TextIndex& index)
 {
-    static const Keywords roles{u"employee", u"candidate", u"applicant", u"customer", u"client",
-                                u"tenant",   u"bewerber",  u"mitarbeiter", u"kandidat"};
-    return anchored::wordsStartingWith(t, roles);
+    static const Vocabulary roles{u"employee", u"candidate",  u"applicant",   u"customer",
+                                  u"client",   u"tenant",     u"bewerber",    u"bewerberin",
+                                  u"mitarbeiter", u"mitarbeiterin", u"kandidat", u"kandidatin"};
+    return scan::wordsIn(index, roles);
 }
 
-// A greeting opens its line after blanks.
-std::vector<int32_t> planGreeting(const ScanText& t)
+Plan planGreeting(const TextIndex& index)
 {
-    static const Keywords greetings{u"dear", u"hello", u"hi", u"hallo", u"guten"};
-    return anchored::linesStartingWith(t, greetings);
+    static const Vocabulary greetings{u"dear", u"hello", u"hi", u"hallo", u"guten"};
+    return scan::linesBeginningWith(index, greetings);
 }
 
-// "contact" or "ansprechpartner", or a possessive or article and blanks before it.
-std::vector<int32_t> planContactSentence(const ScanText& t)
+// "contact" or "Ansprechpartner(in)", or a possessive or article and blanks before it.
+Plan planContactSentence(const TextIndex& index)
 {
-    static const Keywords nouns{u"contact", u"ansprechpartner"};
-    static const Keywords leads{u"your", u"our", u"the", u"ihr", u"unser"};
-    const std::u16string_view text = t.text();
-    std::vector<int32_t> out;
-    for (int32_t p : t.wordStarts()) {
-        if (nouns.startsAt(text, p)) {
-            out.push_back(p);
-            continue;
+    static const Vocabulary nouns{u"contact", u"ansprechpartner", u"ansprechpartnerin"};
+    static const Vocabulary leads{u"your", u"our", u"the", u"ihr", u"unser"};
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (nouns.contains(index, w)) {
+            starts.push_back(w.start);
+        } else if (leads.contains(index, w)) {
+            int32_t p = w.end;
+            while (scan::isHorizontalSpace(index.at(p))) ++p;
+            const TextIndex::Word* next = p > w.end ? index.wordStartingAt(p) : nullptr;
+            if (next && nouns.contains(index, *next)) starts.push_back(w.start);
         }
-        bool found = false;
-        leads.forEachEnd(text, p, [&](int32_t end) {
-            const int32_t next = t.skipBlanks(end);
-            if (next > end && nouns.startsAt(text, next)) found = true;
-        });
-        if (found) out.push_back(p);
     }
-    return out;
+    return Plan::at(std::move(starts));
 }
 
 // The match starts at its line's start or at a ".", "!" or "?" on the line, before the
 // blanks and verb ("will", "can", "wird") that the look-ahead needs after the name.
-std::vector<int32_t> planAssignedPerson(const ScanText& t)
+Plan planAssignedPerson(const TextIndex& index)
 {
-    static const Keywords verbs{u"will", u"can", u"wird"};
-    const std::u16string_view text = t.text();
-    const std::vector<int32_t>& lines = t.lineStarts();
-    std::vector<int32_t> out;
-    int32_t collected = 0;  // sentence marks before this position are in out already
-    for (int32_t p : t.wordStarts()) {
-        if (p == 0 || !anchored::isBlank(text[size_t(p - 1)]) || !verbs.startsAt(text, p)) continue;
-        const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), p) - 1);
-        out.push_back(line);
-        for (int32_t j = std::max(line, collected); j < p; ++j)
-            if (text[size_t(j)] == u'.' || text[size_t(j)] == u'!' || text[size_t(j)] == u'?') out.push_back(j);
-        collected = p;
+    static const Vocabulary verbs{u"will", u"can", u"wird"};
+    const std::u16string_view text = index.text();
+    const std::vector<int32_t> lines = scan::lineStarts(index);
+    std::vector<int32_t> starts;
+    int32_t collected = 0;  // sentence marks before this position are in starts already
+    for (const TextIndex::Word& w : index.words()) {
+        if (!scan::isHorizontalSpace(index.at(w.start - 1)) || !verbs.contains(index, w)) continue;
+        const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), w.start) - 1);
+        starts.push_back(line);
+        for (int32_t j = std::max(line, collected); j < w.start; ++j)
+            if (text[size_t(j)] == u'.' || text[size_t(j)] == u'!' || text[size_t(j)] == u'?') starts.push_back(j);
+        collected = w.start;
     }
-    return anchored::sorted(std::move(out));
+    return Plan::at(std::move(starts));
 }
 
-} // namespace
-
-const std::vector<anchored::AnchoredPattern>& contextPatterns()
+// The context expressions, in the order find runs them; group 1 is the name.
+const std::vector<std::unique_ptr<icu::RegexPattern>>& contextExpressions()
 {
     static const std::vector<std::unique_ptr<icu::RegexPattern>> compiled = [] {
         const std::u16string sources[] = {
@@ -152,19 +154,25 @@ const std::vector<anchored::AnchoredPattern>& contextPatterns()
         for (const auto& source : sources) patterns.push_back(text::compileBuiltin(source));
         return patterns;
     }();
-    static const std::vector<anchored::AnchoredPattern> list = {
-        {"labeled", compiled[0].get(), planLabeled},
-        {"titled", compiled[1].get(), planTitled},
-        {"mentioned", compiled[2].get(), planMentioned},
-        {"roleAndName", compiled[3].get(), planRoleAndName},
-        {"greeting", compiled[4].get(), planGreeting},
-        {"contactSentence", compiled[5].get(), planContactSentence},
-        {"assignedPerson", compiled[6].get(), planAssignedPerson},
-    };
-    return list;
+    return compiled;
 }
 
-namespace {
+const std::vector<scan::PlannedPattern>& contextPatterns()
+{
+    static const std::vector<scan::PlannedPattern> list = [] {
+        const auto& compiled = contextExpressions();
+        return std::vector<scan::PlannedPattern>{
+            {"labeled", compiled[0].get(), planLabeled},
+            {"titled", compiled[1].get(), planTitled},
+            {"mentioned", compiled[2].get(), planMentioned},
+            {"roleAndName", compiled[3].get(), planRoleAndName},
+            {"greeting", compiled[4].get(), planGreeting},
+            {"contactSentence", compiled[5].get(), planContactSentence},
+            {"assignedPerson", compiled[6].get(), planAssignedPerson},
+        };
+    }();
+    return list;
+}
 
 const icu::RegexPattern& signOffPattern()
 {
@@ -234,7 +242,7 @@ bool clusterIsWhiteSpace(std::u16string_view text, TextRange cluster)
 // role or greeting words, and cuts the name before the first word that cannot be a name.
 class Refiner {
 public:
-    Refiner(std::u16string_view text, const text::Graphemes& g, anchored::ScanMode mode)
+    Refiner(std::u16string_view text, const text::Graphemes& g, scan::ScanMode mode)
         : text_(text), g_(g), mode_(mode), signOff_(signOffPattern()), titlePrefix_(titlePrefixPattern())
     {
     }
@@ -243,13 +251,13 @@ public:
     {
         // Both prefixes open with a case-insensitive word; without one there is no sign-off
         // and the title prefix is empty.
-        static const anchored::Keywords signOffWords{u"viele", u"best", u"liebe", u"freundliche", u"herzliche",
+        static const scan::Keywords signOffWords{u"viele", u"best", u"liebe", u"freundliche", u"herzliche",
                                                      u"kind", u"warm"};
-        static const anchored::Keywords prefixWords{
+        static const scan::Keywords prefixWords{
             u"employee", u"candidate", u"applicant", u"customer", u"client", u"tenant", u"bewerber",
             u"mitarbeiter", u"kandidat", u"dear", u"hello", u"hi", u"hallo", u"frau", u"herr", u"mr",
             u"ms", u"miss", u"dr", u"prof"};
-        const bool planned = mode_ == anchored::ScanMode::anchored;
+        const bool planned = mode_ == scan::ScanMode::planned;
         const std::u16string_view text = text_;
         const int32_t n = int32_t(text.size());
         const int32_t windowLength = std::min(40, n - range.location);
@@ -288,10 +296,10 @@ public:
 
 private:
     // The length of the pattern's first match in s, if that match starts s.
-    std::optional<int32_t> prefixMatch(anchored::FirstMatch& pattern, std::u16string_view s)
+    std::optional<int32_t> prefixMatch(scan::FirstMatch& pattern, std::u16string_view s)
     {
         std::optional<TextRange> r;
-        if (mode_ == anchored::ScanMode::anchored) {
+        if (mode_ == scan::ScanMode::planned) {
             r = pattern.in(s);
         } else {
             text::forEachMatch(pattern.pattern(), s, [&](icu::RegexMatcher& m) {
@@ -305,9 +313,9 @@ private:
 
     std::u16string_view text_;
     const text::Graphemes& g_;
-    anchored::ScanMode mode_;
-    anchored::FirstMatch signOff_;
-    anchored::FirstMatch titlePrefix_;
+    scan::ScanMode mode_;
+    scan::FirstMatch signOff_;
+    scan::FirstMatch titlePrefix_;
 };
 
 // Tagged personal names, with a language hint for every English or German line.
@@ -326,8 +334,9 @@ std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& ta
 
 } // namespace
 
-std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger, anchored::ScanMode mode)
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTagger& tagger, scan::ScanMode mode)
 {
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     const text::Graphemes g(text);
@@ -336,16 +345,29 @@ std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger&
         out.push_back(RedactionCandidate::automatic(g.widen(r), Category::person, evidence));
     };
     Refiner refined(text, g, mode);
-    const anchored::ScanText scan(text);
-    for (const auto& pattern : contextPatterns()) {
-        anchored::forEachMatch(pattern, scan, mode, [&](icu::RegexMatcher& m) {
+    for (const scan::PlannedPattern& pattern : contextPatterns()) {
+        scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
             if (auto group = text::groupRange(m, 1))
                 if (auto r = refined(*group)) add(*r, Evidence::contextual);
-            return true;
         });
     }
     for (TextRange r : recognized(text, tagger, refined)) add(r, Evidence::linguistic);
     return out;
 }
 
+std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger, scan::ScanMode mode)
+{
+    const scan::TextIndex index(text);
+    return find(index, tagger, mode);
+}
+
 } // namespace hushmark::RedactionNames
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> namePatterns()
+{
+    return RedactionNames::contextPatterns();
+}
+
+} // namespace hushmark::scan

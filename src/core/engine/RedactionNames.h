@@ -2,8 +2,8 @@
 // the name tagger, each refined to the name itself.
 #pragma once
 
-#include "engine/AnchoredScan.h"
 #include "engine/NameTagger.h"
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -11,11 +11,11 @@
 
 namespace hushmark::RedactionNames {
 
-// wholeText runs every expression over the whole text, for the equivalence tests.
+// The index is the text's, shared with the other detectors. wholeText runs every
+// expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTagger& tagger,
+                                     scan::ScanMode mode = scan::ScanMode::planned);
 std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger,
-                                     anchored::ScanMode mode = anchored::ScanMode::anchored);
-
-// The context expressions with their planners, in the order find runs them.
-const std::vector<anchored::AnchoredPattern>& contextPatterns();
+                                     scan::ScanMode mode = scan::ScanMode::planned);
 
 } // namespace hushmark::RedactionNames

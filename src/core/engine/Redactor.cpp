@@ -1,7 +1,8 @@
 #include "engine/Redactor.h"
 #include "engine/RedactorSelection.h"
 
-#include "engine/AnchoredScan.h"
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/ContactPatterns.h"
 #include "engine/RedactionDetectors.h"
 #include "engine/RedactionReplacements.h"
@@ -74,12 +75,11 @@ std::vector<std::vector<int32_t>> aliasStarts(std::u16string_view text, const st
     constexpr size_t kCompared = 8;
     std::vector<std::u16string> prefixes;
     for (std::u16string_view alias : aliases) prefixes.push_back(text::foldCase(alias).substr(0, kCompared));
-    const anchored::ScanText scan(text);
-    return anchored::anywhereStartingWithEach(scan, anchored::Keywords(prefixes));
+    return scan::startsOfEach(text, scan::Keywords(prefixes));
 }
 
 std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
-                                                const text::Graphemes& g, anchored::ScanMode mode)
+                                                const text::Graphemes& g, scan::ScanMode mode)
 {
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
@@ -89,7 +89,7 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
     for (const GlossaryRule& rule : rules)
         for (const std::u16string& alias : rule.aliases) aliases.push_back(text::trim(alias));
     std::vector<std::vector<int32_t>> starts;
-    if (mode == anchored::ScanMode::anchored) starts = aliasStarts(text, aliases);
+    if (mode == scan::ScanMode::planned) starts = aliasStarts(text, aliases);
     size_t index = 0;
     for (const GlossaryRule& rule : rules) {
         for (size_t a = 0; a < rule.aliases.size(); ++a, ++index) {
@@ -103,8 +103,8 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
                 UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError, status));
             if (U_FAILURE(status) || !pattern) continue;
             std::unique_ptr<icu::RegexMatcher> whole;
-            std::optional<anchored::MatchFinder> finder;
-            if (mode == anchored::ScanMode::wholeText) {
+            std::optional<scan::MatchFinder> finder;
+            if (mode == scan::ScanMode::wholeText) {
                 whole.reset(pattern->matcher(view, status));
                 if (U_FAILURE(status) || !whole) continue;
             } else {
@@ -278,7 +278,7 @@ private:
 } // namespace
 
 std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
-                                                anchored::ScanMode mode)
+                                                scan::ScanMode mode)
 {
     const text::Graphemes g(text);
     return glossaryMatches(text, rules, g, mode);
@@ -305,13 +305,14 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     auto append = [&](std::vector<RedactionCandidate> more) {
         candidates.insert(candidates.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    if (strict) append(StrictDetection::find(text, enabled, tagger));
+    const scan::TextIndex index(text);  // shared by the detectors
+    if (strict) append(StrictDetection::find(index, enabled, tagger));
     for (const auto& f : formats)
         if (enabled.contains(f.category)) append(f.matches(text));
-    append(RedactionDetectors::find(text, enabled, tagger));
-    append(ContactPatterns::find(text, enabled));
-    if (enabled.contains(Category::secret)) append(SecretDetector::find(text));
-    append(glossaryMatches(text, keptRules, g, anchored::ScanMode::anchored));
+    append(RedactionDetectors::find(index, enabled, tagger));
+    append(ContactPatterns::find(index, enabled));
+    if (enabled.contains(Category::secret)) append(SecretDetector::find(index));
+    append(glossaryMatches(text, keptRules, g, scan::ScanMode::planned));
     append(modelCandidates(extra, text, enabled, g));
 
     RedactionReplacements replacements(text, keptRules);

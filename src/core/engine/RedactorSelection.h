@@ -3,7 +3,7 @@
 // of matches by priority (fillers cut to uncovered, trimmed pieces; allowlist applied).
 #pragma once
 
-#include "engine/AnchoredScan.h"
+#include "engine/PatternScan.h"
 #include "engine/GlossaryRule.h"
 #include "engine/RedactionCandidate.h"
 
@@ -16,7 +16,7 @@ namespace hushmark::Redactor {
 // Every alias occurrence, in any letter case, that stands as a word; wholeText searches
 // the whole text with ICU alone, for the equivalence tests.
 std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
-                                                anchored::ScanMode mode = anchored::ScanMode::anchored);
+                                                scan::ScanMode mode = scan::ScanMode::planned);
 
 std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates);
 

@@ -1,6 +1,7 @@
 #include "engine/SecretDetector.h"
 
-#include "engine/AnchoredScan.h"
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/Text.h"
 #include "engine/WebhookHosts.h"
 
@@ -141,33 +142,48 @@ const icu::RegexPattern& connectionCredential()
 // ---- Where the expressions can match ----
 // Each planner lists a superset of the positions where its expression can start.
 
-using anchored::Keywords;
-using anchored::ScanText;
+using scan::Plan;
+using scan::TextIndex;
+using scan::Vocabulary;
 
-std::vector<int32_t> planPrivateKey(const ScanText& t)
+// The positions of a literal.
+Plan occurrences(const TextIndex& index, std::u16string_view literal)
 {
-    return anchored::occurrences(t, u"-----BEGIN ");
+    std::vector<int32_t> starts;
+    const std::u16string_view text = index.text();
+    for (size_t at = text.find(literal); at != std::u16string_view::npos; at = text.find(literal, at + 1))
+        starts.push_back(int32_t(at));
+    return Plan::at(std::move(starts));
+}
+
+Plan planPrivateKey(const TextIndex& index)
+{
+    return occurrences(index, u"-----BEGIN ");
 }
 
 // The prefixes are case-sensitive and follow no letter, mark, number or "_".
-std::vector<int32_t> planKnownToken(const ScanText& t)
+Plan planKnownToken(const TextIndex& index)
 {
-    static const Keywords prefixes({u"gh", u"github_pat_", u"xox", u"xapp-", u"gl", u"pypi-", u"npm_", u"hf_", u"shp", u"sk", u"rk_",
-                                    u"AKIA", u"ASIA", u"AIza", u"GOCSPX-", u"ya29.", u"sl.", u"SG."},
-                                   true);
-    return anchored::wordsStartingWith(t, prefixes);
+    static const scan::Keywords prefixes({u"gh", u"github_pat_", u"xox", u"xapp-", u"gl", u"pypi-", u"npm_", u"hf_",
+                                          u"shp", u"sk", u"rk_", u"AKIA", u"ASIA", u"AIza", u"GOCSPX-", u"ya29.",
+                                          u"sl.", u"SG."},
+                                         true);
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words())
+        if (prefixes.startsAt(index.text(), w.start)) starts.push_back(w.start);
+    return Plan::at(std::move(starts));
 }
 
-std::vector<int32_t> planJwt(const ScanText& t)
+// The look-behind refuses only ASCII word characters and "-".
+Plan planJwt(const TextIndex& index)
 {
-    return anchored::occurrences(t, u"eyJ");
+    return occurrences(index, u"eyJ");
 }
 
-// "\b" looks past marks, so any "bearer" may start a match.
-std::vector<int32_t> planBearer(const ScanText& t)
+Plan planBearer(const TextIndex& index)
 {
-    static const Keywords bearer{u"bearer"};
-    return anchored::anywhereStartingWith(t, bearer);
+    static const Vocabulary bearer{u"bearer"};
+    return scan::wordsBeginningWith(index, bearer);
 }
 
 bool isOpeningQuote(char16_t u)
@@ -176,27 +192,29 @@ bool isOpeningQuote(char16_t u)
 }
 
 // The header name, or the quote before it.
-std::vector<int32_t> planHeaderAssignment(const ScanText& t)
+Plan planHeaderAssignment(const TextIndex& index)
 {
-    static const Keywords headers{u"authorization", u"proxy-authorization", u"cookie", u"set-cookie"};
-    std::vector<int32_t> out;
-    for (int32_t p : anchored::wordsStartingWith(t, headers)) {
-        if (p > 0 && isOpeningQuote(t.at(p - 1))) out.push_back(p - 1);
-        out.push_back(p);
+    static const Vocabulary headers{u"authorization", u"proxy", u"cookie", u"set"};
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (!headers.prefixOf(index.key(w))) continue;
+        if (isOpeningQuote(index.at(w.start - 1))) starts.push_back(w.start - 1);
+        starts.push_back(w.start);
     }
-    return out;
+    return Plan::at(std::move(starts));
 }
 
-std::vector<int32_t> planConnectionString(const ScanText& t)
+Plan planConnectionString(const TextIndex& index)
 {
-    static const Keywords keys{u"server", u"host", u"data", u"addr", u"port", u"endpoint", u"defaultendpointsprotocol",
-                               u"accountname"};
-    if (!t.contains(u'=') || !t.contains(u';')) return {};
-    return anchored::wordsStartingWith(t, keys);
+    static const Vocabulary keys{u"server", u"host",     u"data",        u"addr",
+                                 u"port",   u"endpoint", u"defaultendpointsprotocol", u"accountname"};
+    if (index.text().find(u'=') == std::u16string_view::npos || index.text().find(u';') == std::u16string_view::npos)
+        return Plan::at({});
+    return scan::wordsBeginningWith(index, keys);
 }
 
 struct DirectMatch {
-    anchored::AnchoredPattern pattern;
+    scan::PlannedPattern pattern;
     int32_t group;
 };
 
@@ -210,15 +228,15 @@ const std::array<DirectMatch, 4>& directMatches()
     return list;
 }
 
-const anchored::AnchoredPattern& headerAssignmentPattern()
+const scan::PlannedPattern& headerAssignmentPattern()
 {
-    static const anchored::AnchoredPattern p{"headerAssignments", &headerAssignments(), planHeaderAssignment};
+    static const scan::PlannedPattern p{"headerAssignments", &headerAssignments(), planHeaderAssignment};
     return p;
 }
 
-const anchored::AnchoredPattern& connectionStringPattern()
+const scan::PlannedPattern& connectionStringPattern()
 {
-    static const anchored::AnchoredPattern p{"connectionStrings", &connectionStrings(), planConnectionString};
+    static const scan::PlannedPattern p{"connectionStrings", &connectionStrings(), planConnectionString};
     return p;
 }
 
@@ -367,6 +385,36 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
                        [&](std::u16string_view w) { return folded.ends_with(w); });
 }
 
+// Runs a pattern only in windows that hold every match of it: each match contains an
+// anchor (found by a cheap scan), starts no earlier than window(anchor).location and ends
+// at window(anchor).end() at the latest. Like a full scan it resumes after its last
+// match, so it yields exactly the matches of a full scan. A window that trips ICU's
+// limits yields nothing, and the next window still runs.
+void forEachMatchNear(const icu::RegexPattern& pattern, std::u16string_view text,
+                      const std::vector<int32_t>& anchors,
+                      const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
+                      const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    if (anchors.empty()) return;
+    const icu::UnicodeString view = text::alias(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    if (U_FAILURE(status) || !m) return;
+    int32_t searched = 0;
+    for (int32_t anchor : anchors) {
+        if (anchor < searched) continue;
+        const TextRange w = window(anchor, searched);
+        status = U_ZERO_ERROR;
+        m->region(w.location, w.end(), status);
+        // Look-behinds and "^" see the text before the window, as in a full scan.
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) continue;
+        fn(*m);
+        searched = m->end(status);
+    }
+}
+
 // The start of the run of units that pass `inRun` and end before `pos`, not before `floor`.
 template <typename Pred>
 int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRun)
@@ -381,10 +429,10 @@ int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRu
     return pos;
 }
 
-void forEachAssignment(std::u16string_view text, anchored::ScanMode mode,
+void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
                        const std::function<void(icu::RegexMatcher&)>& fn)
 {
-    if (mode == anchored::ScanMode::wholeText) {
+    if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(assignments(), text, [&](icu::RegexMatcher& m) {
             fn(m);
             return true;
@@ -396,7 +444,7 @@ void forEachAssignment(std::u16string_view text, anchored::ScanMode mode,
     for (int32_t j = 0; j < n; ++j)
         if ((text[size_t(j)] == u':' || text[size_t(j)] == u'=') && endsKeyWord(text, j))
             separators.push_back(j);
-    anchored::forEachMatchNear(assignments(), text, separators,
+    forEachMatchNear(assignments(), text, separators,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isKeyUnit);
                          int32_t to = j + 1;
@@ -420,9 +468,9 @@ bool endsURL(UChar32 c)
 }
 
 // A URL match holds "://" right after its scheme and runs to the next unit that ends a URL.
-void forEachURL(std::u16string_view text, anchored::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
+void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
 {
-    if (mode == anchored::ScanMode::wholeText) {
+    if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
             fn(m);
             return true;
@@ -433,7 +481,7 @@ void forEachURL(std::u16string_view text, anchored::ScanMode mode, const std::fu
     std::vector<int32_t> marks;
     for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
         marks.push_back(int32_t(at));
-    anchored::forEachMatchNear(urls(), text, marks,
+    forEachMatchNear(urls(), text, marks,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isSchemeUnit);
                          int32_t to = j + 3;
@@ -559,17 +607,9 @@ bool containsURLSecret(std::u16string_view url)
 
 } // namespace
 
-std::vector<anchored::AnchoredPattern> patterns()
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMode mode)
 {
-    std::vector<anchored::AnchoredPattern> out;
-    for (const DirectMatch& direct : directMatches()) out.push_back(direct.pattern);
-    out.push_back(headerAssignmentPattern());
-    out.push_back(connectionStringPattern());
-    return out;
-}
-
-std::vector<RedactionCandidate> find(std::u16string_view text, anchored::ScanMode mode)
-{
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     std::optional<text::Graphemes> graphemes;  // made on the first hit only
     auto add = [&](TextRange r) {
@@ -580,11 +620,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text, anchored::ScanMod
                                                     RedactionCandidate::Evidence::structured));
     };
 
-    const anchored::ScanText scan(text);
     for (const DirectMatch& direct : directMatches()) {
-        anchored::forEachMatch(direct.pattern, scan, mode, [&](icu::RegexMatcher& m) {
+        scan::forEachMatch(direct.pattern, index, mode, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, direct.group)) add(*r);
-            return true;
         });
     }
 
@@ -602,21 +640,36 @@ std::vector<RedactionCandidate> find(std::u16string_view text, anchored::ScanMod
         takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
     });
     cursor = 0;
-    anchored::forEachMatch(headerAssignmentPattern(), scan, mode, [&](icu::RegexMatcher& m) {
-        takeValue(m, true);
-        return true;
-    });
+    scan::forEachMatch(headerAssignmentPattern(), index, mode, [&](icu::RegexMatcher& m) { takeValue(m, true); });
 
     forEachURL(text, mode, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
     });
 
-    anchored::forEachMatch(connectionStringPattern(), scan, mode, [&](icu::RegexMatcher& m) {
+    scan::forEachMatch(connectionStringPattern(), index, mode, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
             add(*r);
-        return true;
     });
     return out;
 }
 
+std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mode)
+{
+    const scan::TextIndex index(text);
+    return find(index, mode);
+}
+
 } // namespace hushmark::SecretDetector
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> secretPatterns()
+{
+    std::vector<PlannedPattern> out;
+    for (const SecretDetector::DirectMatch& direct : SecretDetector::directMatches()) out.push_back(direct.pattern);
+    out.push_back(SecretDetector::headerAssignmentPattern());
+    out.push_back(SecretDetector::connectionStringPattern());
+    return out;
+}
+
+} // namespace hushmark::scan

@@ -3,7 +3,7 @@
 // Every hit is masked as "[SECRET]" and never restored.
 #pragma once
 
-#include "engine/AnchoredScan.h"
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -11,11 +11,9 @@
 
 namespace hushmark::SecretDetector {
 
-// wholeText runs every expression over the whole text, for the equivalence tests.
-std::vector<RedactionCandidate> find(std::u16string_view text, anchored::ScanMode mode = anchored::ScanMode::anchored);
-
-// The expressions that run over the whole text with their planners (assignments and
-// links run near their separators instead).
-std::vector<anchored::AnchoredPattern> patterns();
+// The index is the text's, shared with the other detectors. wholeText runs every
+// expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMode mode = scan::ScanMode::planned);
+std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mode = scan::ScanMode::planned);
 
 } // namespace hushmark::SecretDetector

@@ -1,6 +1,7 @@
 #include "engine/StrictDetection.h"
 
-#include "engine/AnchoredScan.h"
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/Text.h"
 
 #include <unicode/uchar.h>
@@ -20,7 +21,7 @@ using Evidence = RedactionCandidate::Evidence;
 struct StrictPattern {
     Category category;
     std::unique_ptr<icu::RegexPattern> compiled;
-    anchored::AnchoredPattern expression;  // group 1 is the reported text
+    scan::PlannedPattern expression;  // group 1 is the reported text
 };
 
 const std::u16string kCompanyWord = uR"re([\p{Lu}\d][\p{L}\p{N}&.+-]{1,39})re";
@@ -29,13 +30,14 @@ const std::u16string kNameWord = uR"re((?:\p{Lu}\.|\p{Lu}[\p{Ll}\p{M}][\p{L}\p{M
 // ---- Where the expressions can match ----
 // Each planner lists a superset of the positions where its expression can start.
 
-using anchored::Keywords;
-using anchored::ScanText;
+using scan::Plan;
+using scan::TextIndex;
+using scan::Vocabulary;
 
-UChar32 codePointAt(const ScanText& t, int32_t pos)
+UChar32 codePointAt(std::u16string_view text, int32_t pos)
 {
     UChar32 c;
-    U16_GET(t.text().data(), 0, pos, t.length(), c);
+    U16_GET(text.data(), 0, pos, int32_t(text.size()), c);
     return c;
 }
 
@@ -44,44 +46,63 @@ bool isGeneralCategory(UChar32 c, uint32_t mask)
     return (U_GET_GC_MASK(c) & mask) != 0;
 }
 
-// No letter, mark, decimal digit or "_" before pos: what every \w look-behind needs.
-bool mayFollow(const ScanText& t, int32_t pos)
+bool isCapital(std::u16string_view text, int32_t pos)
 {
-    const auto before = t.before(pos);
-    return !before || !(isGeneralCategory(*before, U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK) || *before == u'_');
+    return pos >= 0 && pos < int32_t(text.size()) && isGeneralCategory(codePointAt(text, pos), U_GC_LU_MASK);
 }
 
-std::vector<int32_t> planEmployer(const ScanText& t)
+// No letter, mark, decimal digit or "_" before pos: what every \w look-behind needs.
+bool mayFollow(std::u16string_view text, int32_t pos)
 {
-    static const Keywords labels{u"employer", u"customer", u"vendor", u"company", u"carrier", u"auftraggeber",
-                                 u"firma", u"kunde", u"lieferant", u"spedition", u"arbeitgeber"};
-    if (!t.contains(u':') && !t.contains(u'=')) return {};
-    return anchored::wordsStartingWith(t, labels);
+    if (pos == 0) return true;
+    UChar32 c;
+    U16_PREV(text.data(), 0, pos, c);
+    return !(isGeneralCategory(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK) || c == u'_');
+}
+
+// Starts of runs of decimal digits (\d: any script).
+std::vector<int32_t> digitRunStarts(std::u16string_view text)
+{
+    std::vector<int32_t> starts;
+    const int32_t n = int32_t(text.size());
+    bool afterDigit = false;
+    for (int32_t i = 0; i < n;) {
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, n, c);
+        const bool digit = c < 0x80 ? (c >= u'0' && c <= u'9') : u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+        if (digit && !afterDigit) starts.push_back(at);
+        afterDigit = digit;
+    }
+    return starts;
+}
+
+// Every keyword is followed in its expression by blanks or a sign, so it is a word's key.
+Plan planEmployer(const TextIndex& index)
+{
+    static const Vocabulary labels{u"employer", u"customer", u"vendor",    u"company",   u"carrier",   u"auftraggeber",
+                                   u"firma",    u"kunde",    u"lieferant", u"spedition", u"arbeitgeber"};
+    return scan::labelsBefore(index, labels, 1, u":=");
 }
 
 // A capital, one to eighteen small letters, then a capital.
-std::vector<int32_t> planCamelCase(const ScanText& t)
+Plan planCamelCase(const TextIndex& index)
 {
-    const int32_t n = t.length();
-    std::vector<int32_t> out;
-    for (int32_t p : t.wordStarts()) {
-        int32_t i = p;
-        UChar32 c;
-        U16_NEXT(t.text().data(), i, n, c);
-        if (!isGeneralCategory(c, U_GC_LU_MASK)) continue;
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (!isCapital(text, w.start)) continue;
+        int32_t i = w.start;
+        U16_FWD_1(text.data(), i, n);
         int small = 0;
-        while (i < n) {
-            const int32_t at = i;
-            U16_NEXT(t.text().data(), i, n, c);
-            if (!isGeneralCategory(c, U_GC_LL_MASK)) {
-                i = at;
-                break;
-            }
+        while (i < n && isGeneralCategory(codePointAt(text, i), U_GC_LL_MASK)) {
+            U16_FWD_1(text.data(), i, n);
             ++small;
         }
-        if (small >= 1 && small <= 18 && i < n && isGeneralCategory(codePointAt(t, i), U_GC_LU_MASK)) out.push_back(p);
+        if (small >= 1 && small <= 18 && isCapital(text, i)) starts.push_back(w.start);
     }
-    return out;
+    return Plan::at(std::move(starts));
 }
 
 bool isNameWordUnit(UChar32 c)
@@ -91,130 +112,115 @@ bool isNameWordUnit(UChar32 c)
 
 // A name word (an initial, or a capital, a small letter or mark and more name
 // characters), blanks, then a capital or a particle.
-std::vector<int32_t> planNameSequence(const ScanText& t)
+Plan planNameSequence(const TextIndex& index)
 {
-    const std::u16string_view text = t.text();
-    const int32_t n = t.length();
-    std::vector<int32_t> out;
-    for (int32_t p : t.wordStarts()) {
-        int32_t i = p;
-        UChar32 c;
-        U16_NEXT(text.data(), i, n, c);
-        if (!isGeneralCategory(c, U_GC_LU_MASK) || i >= n) continue;
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (!isCapital(text, w.start)) continue;
+        int32_t i = w.start;
+        U16_FWD_1(text.data(), i, n);
+        if (i >= n) continue;
         if (text[size_t(i)] == u'.') {
             ++i;
         } else {
-            if (!isGeneralCategory(codePointAt(t, i), U_GC_LL_MASK | U_GC_M_MASK)) continue;
-            while (i < n) {
-                const int32_t at = i;
-                U16_NEXT(text.data(), i, n, c);
-                if (!isNameWordUnit(c)) {
-                    i = at;
-                    break;
-                }
-            }
+            if (!isGeneralCategory(codePointAt(text, i), U_GC_LL_MASK | U_GC_M_MASK)) continue;
+            while (i < n && isNameWordUnit(codePointAt(text, i))) U16_FWD_1(text.data(), i, n);
         }
-        if (i >= n || !anchored::isBlank(text[size_t(i)])) continue;
-        const int32_t next = t.skipBlanks(i);
-        if (next >= n) continue;
-        const char16_t u = text[size_t(next)];
-        if (u == u'd' || u == u'l' || u == u'v' || u == u'z' || isGeneralCategory(codePointAt(t, next), U_GC_LU_MASK))
-            out.push_back(p);
+        if (!scan::isHorizontalSpace(index.at(i))) continue;
+        while (scan::isHorizontalSpace(index.at(i))) ++i;
+        const char16_t u = index.at(i);
+        if (u == u'd' || u == u'l' || u == u'v' || u == u'z' || isCapital(text, i)) starts.push_back(w.start);
     }
-    return out;
+    return Plan::at(std::move(starts));
 }
 
-std::vector<int32_t> planGreeting(const ScanText& t)
+Plan planGreeting(const TextIndex& index)
 {
-    static const Keywords words{u"hello",      u"hi",         u"dear",    u"hallo",  u"liebe",
-                                u"moin",       u"ask",        u"contact", u"notify", u"frag",
-                                u"informiere", u"ansprechpartnerin", u"recipient", u"empf"};
-    return anchored::wordsStartingWith(t, words);
+    static const Vocabulary words{u"hello", u"hi",         u"dear",  u"hallo",  u"liebe",
+                                  u"moin",  u"ask",        u"contact", u"notify", u"frag",
+                                  u"informiere", u"ansprechpartnerin", u"recipient", u"empf"};
+    return scan::wordsBeginningWith(index, words);
 }
 
-// The closing word ends, perhaps after "," or "!" and blanks, before a line break.
-std::vector<int32_t> planClosingLine(const ScanText& t)
+// The closing word ends, perhaps after "," or "!" and blanks, before a line break. The
+// expression has no look-behind: the word may close a longer one.
+Plan planClosingLine(const TextIndex& index)
 {
-    static const Keywords words{u"thanks", u"regards", u"cheers", u"danke", u"gruss", u"gr\u00fcsse", u"lg", u"vg"};
+    static const scan::Keywords words{u"thanks", u"regards", u"cheers", u"danke", u"gruss", u"gr\u00fcsse", u"lg", u"vg"};
     constexpr int32_t kLongestWord = 16;  // in UTF-16 units, with room for folding
-    const std::u16string_view text = t.text();
-    const int32_t n = t.length();
-    std::vector<int32_t> out;
+    const std::u16string_view text = index.text();
+    std::vector<int32_t> starts;
     auto endingAt = [&](int32_t end) {
         if (!words.mayEndBefore(text, end)) return;
         for (int32_t p = std::max(0, end - kLongestWord); p < end; ++p)
             words.forEachEnd(text, p, [&](int32_t e) {
-                if (e == end) out.push_back(p);
+                if (e == end) starts.push_back(p);
             });
     };
-    for (int32_t j = 0; j < n; ++j) {
-        if (!anchored::isLineTerminator(text[size_t(j)])) continue;
+    for (int32_t j : index.lineBreaks()) {
         int32_t end = j;
-        while (end > 0 && anchored::isBlank(text[size_t(end - 1)])) --end;
+        while (scan::isHorizontalSpace(index.at(end - 1))) --end;
         endingAt(end);
-        if (end > 0 && (text[size_t(end - 1)] == u',' || text[size_t(end - 1)] == u'!')) endingAt(end - 1);
+        if (index.at(end - 1) == u',' || index.at(end - 1) == u'!') endingAt(end - 1);
     }
-    return anchored::sorted(std::move(out));
+    return Plan::at(std::move(starts));
 }
 
 // One to five digits, perhaps a small letter, blanks and a capital.
-std::vector<int32_t> planHouseNumber(const ScanText& t)
+Plan planHouseNumber(const TextIndex& index)
 {
-    const std::u16string_view text = t.text();
-    const int32_t n = t.length();
-    std::vector<int32_t> out;
-    for (int32_t p : t.digitRunStarts()) {
-        if (!mayFollow(t, p)) continue;
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
+    std::vector<int32_t> starts;
+    for (int32_t p : digitRunStarts(text)) {
+        if (!mayFollow(text, p)) continue;
         int32_t i = p;
         int digits = 0;
-        while (i < n) {
-            const int32_t at = i;
-            UChar32 c;
-            U16_NEXT(text.data(), i, n, c);
-            if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER) {
-                i = at;
-                break;
-            }
+        while (i < n && u_charType(codePointAt(text, i)) == U_DECIMAL_DIGIT_NUMBER) {
+            U16_FWD_1(text.data(), i, n);
             ++digits;
         }
         if (digits > 5) continue;
-        if (i < n && text[size_t(i)] >= u'a' && text[size_t(i)] <= u'z') ++i;
-        if (i >= n || !anchored::isBlank(text[size_t(i)])) continue;
-        const int32_t word = t.skipBlanks(i);
-        if (word < n && isGeneralCategory(codePointAt(t, word), U_GC_LU_MASK)) out.push_back(p);
+        if (index.at(i) >= u'a' && index.at(i) <= u'z') ++i;
+        if (!scan::isHorizontalSpace(index.at(i))) continue;
+        while (scan::isHorizontalSpace(index.at(i))) ++i;
+        if (isCapital(text, i)) starts.push_back(p);
     }
-    return out;
+    return Plan::at(std::move(starts));
 }
 
 // The street word ends in one of the street words right before the blanks before the
 // house number; the match starts at a capital in that word's run or in one of the two
 // runs before it.
-std::vector<int32_t> planStreet(const ScanText& t)
+Plan planStreet(const TextIndex& index)
 {
-    static const Keywords streets{u"strasse", u"str.", u"weg", u"allee", u"gasse", u"platz", u"ring", u"damm", u"ufer"};
+    static const scan::Keywords streets{u"strasse", u"str.", u"weg",   u"allee", u"gasse",
+                                        u"platz",   u"ring", u"damm", u"ufer"};
     constexpr int32_t kLongestWord = 16;  // in UTF-16 units, with room for folding
     constexpr int kRuns = 3;
-    const std::u16string_view text = t.text();
-    auto blankBefore = [&](int32_t pos) { return pos > 0 && anchored::isBlank(text[size_t(pos - 1)]); };
-    std::vector<int32_t> out;
-    for (int32_t digit : t.digitRunStarts()) {
+    const std::u16string_view text = index.text();
+    auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
+    std::vector<int32_t> starts;
+    for (int32_t digit : digitRunStarts(text)) {
         int32_t end = digit;
         while (blankBefore(end)) --end;
         if (end == digit || !streets.mayEndBefore(text, end)) continue;
         for (int32_t p = std::max(0, end - kLongestWord); p < end; ++p) {
             bool found = false;
             streets.forEachEnd(text, p, [&](int32_t e) { found = found || e == end; });
-            if (!found) continue;
-            const auto before = t.before(p);
-            if (!before || !(isGeneralCategory(*before, U_GC_L_MASK) || *before == u'-')) continue;
+            if (!found || p == 0) continue;
+            int32_t before = p;
+            UChar32 c;
+            U16_PREV(text.data(), 0, before, c);
+            if (!(isGeneralCategory(c, U_GC_L_MASK) || c == u'-')) continue;
             int32_t runEnd = p;
             for (int run = 0; run < kRuns && runEnd > 0; ++run) {
                 int32_t start = runEnd;
-                while (start > 0 && !anchored::isBlank(text[size_t(start - 1)]) &&
-                       !anchored::isLineTerminator(text[size_t(start - 1)]))
-                    --start;
+                while (start > 0 && !blankBefore(start) && !scan::isLineBreak(text[size_t(start - 1)])) --start;
                 for (int32_t i = start; i < runEnd;) {
-                    if (isGeneralCategory(codePointAt(t, i), U_GC_LU_MASK) && mayFollow(t, i)) out.push_back(i);
+                    if (isCapital(text, i) && mayFollow(text, i)) starts.push_back(i);
                     U16_FWD_1(text.data(), i, runEnd);
                 }
                 if (!blankBefore(start)) break;
@@ -223,7 +229,7 @@ std::vector<int32_t> planStreet(const ScanText& t)
             }
         }
     }
-    return anchored::sorted(std::move(out));
+    return Plan::at(std::move(starts));
 }
 
 bool isAsciiCapital(char16_t u)
@@ -232,31 +238,33 @@ bool isAsciiCapital(char16_t u)
 }
 
 // Two to ten capitals, then "-" or "/".
-std::vector<int32_t> planCodeIdentifier(const ScanText& t)
+Plan planCodeIdentifier(const TextIndex& index)
 {
-    const std::u16string_view text = t.text();
-    std::vector<int32_t> out;
-    for (int32_t j = 2; j < t.length(); ++j) {
+    const std::u16string_view text = index.text();
+    std::vector<int32_t> starts;
+    for (int32_t j = 2; j < index.length(); ++j) {
         if (text[size_t(j)] != u'-' && text[size_t(j)] != u'/') continue;
         int32_t start = j;
         while (start > 0 && isAsciiCapital(text[size_t(start - 1)])) --start;
-        if (j - start >= 2 && j - start <= 10 && mayFollow(t, start)) out.push_back(start);
+        if (j - start >= 2 && j - start <= 10 && mayFollow(text, start)) starts.push_back(start);
     }
-    return out;
+    return Plan::at(std::move(starts));
 }
 
-std::vector<int32_t> planReference(const ScanText& t)
+// The label may run on into "nummer" or "snr" within its word.
+Plan planReference(const TextIndex& index)
 {
-    static const Keywords labels{u"account", u"reference", u"claim",   u"shipment", u"booking", u"contract",
-                                 u"personnel", u"ticket",  u"tracking", u"auftrag", u"konto",   u"vertrag",
-                                 u"sendung", u"buchung",   u"vorgang", u"referenz"};
-    return anchored::wordsStartingWith(t, labels);
+    static const Vocabulary labels{u"account", u"reference", u"claim",   u"shipment", u"booking", u"contract",
+                                   u"personnel", u"ticket",  u"tracking", u"auftrag", u"konto",   u"vertrag",
+                                   u"sendung", u"buchung",   u"vorgang", u"referenz"};
+    return scan::wordsBeginningWith(index, labels);
 }
 
-std::vector<int32_t> planSalary(const ScanText& t)
+Plan planSalary(const TextIndex& index)
 {
-    static const Keywords labels{u"salary", u"pay", u"compensation", u"gehalt", u"verg", u"honorar", u"brutto", u"netto"};
-    return anchored::wordsStartingWith(t, labels);
+    static const Vocabulary labels{u"salary",  u"pay",    u"compensation", u"gehalt",
+                                   u"verg\u00fctung", u"honorar", u"brutto", u"netto"};
+    return scan::wordsIn(index, labels);
 }
 
 const std::vector<StrictPattern>& strictPatterns()
@@ -265,7 +273,7 @@ const std::vector<StrictPattern>& strictPatterns()
         struct Source {
             Category category;
             const char* name;
-            anchored::Planner plan;
+            scan::Planner plan;
             std::u16string expression;
         };
         const Source sources[] = {
@@ -319,16 +327,10 @@ std::optional<Category> categoryOf(NameKind kind)
 
 } // namespace
 
-std::vector<anchored::AnchoredPattern> patterns()
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger,
+                                     scan::ScanMode mode)
 {
-    std::vector<anchored::AnchoredPattern> out;
-    for (const StrictPattern& p : strictPatterns()) out.push_back(p.expression);
-    return out;
-}
-
-std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger,
-                                     anchored::ScanMode mode)
-{
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     const text::Graphemes g(text);
@@ -337,12 +339,10 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
             out.push_back(RedactionCandidate::automatic(r, category, Evidence::strict));
     };
 
-    const anchored::ScanText scan(text);
     for (const StrictPattern& pattern : strictPatterns()) {
         if (!enabled.contains(pattern.category)) continue;
-        anchored::forEachMatch(pattern.expression, scan, mode, [&](icu::RegexMatcher& m) {
+        scan::forEachMatch(pattern.expression, index, mode, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, 1)) keep(*r, pattern.category);
-            return true;
         });
     }
 
@@ -356,4 +356,22 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
     return out;
 }
 
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger,
+                                     scan::ScanMode mode)
+{
+    const scan::TextIndex index(text);
+    return find(index, enabled, tagger, mode);
+}
+
 } // namespace hushmark::StrictDetection
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> strictPatterns()
+{
+    std::vector<PlannedPattern> out;
+    for (const StrictDetection::StrictPattern& p : StrictDetection::strictPatterns()) out.push_back(p.expression);
+    return out;
+}
+
+} // namespace hushmark::scan

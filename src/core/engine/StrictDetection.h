@@ -2,7 +2,7 @@
 // no other match took.
 #pragma once
 
-#include "engine/AnchoredScan.h"
+#include "engine/PatternScan.h"
 #include "engine/NameTagger.h"
 #include "engine/RedactionCandidate.h"
 
@@ -11,11 +11,11 @@
 
 namespace hushmark::StrictDetection {
 
-// wholeText runs every expression over the whole text, for the equivalence tests.
+// The index is the text's, shared with the other detectors. wholeText runs every
+// expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger,
+                                     scan::ScanMode mode = scan::ScanMode::planned);
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger,
-                                     anchored::ScanMode mode = anchored::ScanMode::anchored);
-
-// The ten expressions with their planners, in the order find runs them.
-std::vector<anchored::AnchoredPattern> patterns();
+                                     scan::ScanMode mode = scan::ScanMode::planned);
 
 } // namespace hushmark::StrictDetection
