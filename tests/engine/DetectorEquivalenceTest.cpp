@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <span>
 #include <regex>
 #include <string>
 #include <vector>
@@ -125,9 +126,26 @@ const std::vector<GlossaryRule>& glossary()
     return rules;
 }
 
-void expectSameDetectorResults(std::u16string_view text)
+// Tags a person from every word after white space to the end of its line, so that the
+// refinement sees every opening word (titles, greetings, role words, closing phrases).
+class RestOfLineTagger final : public NameTagger {
+public:
+    std::vector<NamedToken> tag(std::u16string_view text, std::span<const LanguageHint>) const override
+    {
+        std::vector<NamedToken> out;
+        const int32_t n = int32_t(text.size());
+        for (int32_t i = 0; i < n; ++i) {
+            if (text::isWhiteSpace(text[size_t(i)]) || (i > 0 && !text::isWhiteSpace(text[size_t(i - 1)]))) continue;
+            int32_t end = i;
+            while (end < n && text[size_t(end)] != u'\n') ++end;
+            out.push_back({{i, end - i}, NameKind::person});
+        }
+        return out;
+    }
+};
+
+void expectSameDetectorResults(std::u16string_view text, const NameTagger& tagger = NameTagger::builtIn())
 {
-    const NameTagger& tagger = NameTagger::builtIn();
     const TextRange whole{0, int32_t(text.size())};
     expectSameCandidates("RedactionNames", text, RedactionNames::find(text, tagger, ScanMode::planned),
                          RedactionNames::find(text, tagger, ScanMode::wholeText));
@@ -187,6 +205,7 @@ const std::vector<std::u16string>& fragments()
             "S.A", "B.V", "N.V", "Team", "team", "Firma", "Unternehmen", "Organisation", "Organization",
             "Northwind Traders", "Acme", "acmeCorp", "de", "von", "&", "+", "The", "Our", "Meeting", "Contoso",
             "northwind", "NORTHWIND", "Acme,Inc", "Contoso,GmbH", "Smith & Sons,LLC",
+            "Bank von Berlin", "Maison de Paris", "A + B", "Meier &", "the von",
             // strict
             "employer", "vendor", "carrier", "Auftraggeber", "Lieferant", "Spedition", "Arbeitgeber", "McDonald",
             "DeepMind", "moin", "ask", "notify", "frag", "informiere", "recipient", "Empfängerin", "12", "221b",
@@ -286,7 +305,10 @@ TEST(DetectorEquivalenceTest, randomTextsPerPattern)
 
 TEST(DetectorEquivalenceTest, randomTextsPerDetector)
 {
-    for (const std::u16string& text : randomTexts(777, 1000, 40)) expectSameDetectorResults(text);
+    const RestOfLineTagger everyWord;
+    int round = 0;
+    for (const std::u16string& text : randomTexts(777, 1000, 40))
+        expectSameDetectorResults(text, ++round % 2 ? NameTagger::builtIn() : everyWord);
 }
 
 } // namespace

@@ -32,8 +32,13 @@ void Keywords::add(std::u16string_view w)
     const auto index = uint32_t(words_.size());
     words_.emplace_back(w);
     if (w.empty()) return;
-    if (w.front() < 0x80) byFirstUnit_[w.front()].push_back(index);
-    else beyondAscii_.push_back(index);
+    if (w.front() < 0x80) {
+        byFirstUnit_[w.front()].push_back(index);
+        for (char16_t u = 0; u < 0x80; ++u)
+            if (fold(u) == w.front()) firstUnits_.set(u);
+    } else {
+        beyondAscii_.push_back(index);
+    }
     if (w.back() < 0x80) lastUnits_.set(w.back());
     else lastUnits_.set(0);  // stands for "beyond ASCII"
     // An ASCII pair can only start a keyword whose first two units are that pair, or a

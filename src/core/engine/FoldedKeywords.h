@@ -53,7 +53,7 @@ public:
     bool mayStartWith(char16_t unit) const
     {
         if (unit >= 0x80) return !caseSensitive_;
-        return !byFirstUnit_[fold(unit)].empty();
+        return firstUnits_.test(unit);
     }
     // Whether a keyword can end right before pos.
     bool mayEndBefore(std::u16string_view text, int32_t pos) const;
@@ -99,6 +99,7 @@ private:
     std::vector<std::u16string> words_;
     std::array<std::vector<uint32_t>, 128> byFirstUnit_;
     std::vector<uint32_t> beyondAscii_;  // keywords whose first unit is not ASCII
+    std::bitset<128> firstUnits_;  // ASCII units a keyword can start with, in either case
     std::bitset<128> lastUnits_;
     std::bitset<128 * 128> firstPairs_;  // the first two units of the keywords, when ASCII
     bool caseSensitive_;

@@ -368,8 +368,21 @@ bool mayOpenName(std::u16string_view text, int32_t pos)
            c != u'/' && c != u'-';
 }
 
+// Whether the run can hold a name word: every name word has a capital or a digit.
+bool mayHoldNameWord(std::u16string_view run)
+{
+    for (int32_t i = 0; i < int32_t(run.size());) {
+        UChar32 c;
+        U16_NEXT(run.data(), i, int32_t(run.size()), c);
+        if (U_GET_GC_MASK(c) & (U_GC_LU_MASK | U_GC_N_MASK)) return true;
+    }
+    return false;
+}
+
 // A legal form follows blanks or a comma; the name before it has at most five words and
-// four joining words, each a run without blanks on the form's line.
+// four joining words, each a run without blanks on the form's line. Name words after the
+// first fill their runs, so the walk back stops at a run that is neither a name word nor
+// a joining word.
 Plan planLegalOrganization(const TextIndex& index)
 {
     static const Vocabulary anyCase{u"gmbh", u"ug", u"inc", u"ltd", u"limited", u"corp"};
@@ -392,7 +405,10 @@ Plan planLegalOrganization(const TextIndex& index)
         for (int run = 0; run < kMostRuns && end > 0; ++run) {
             int32_t start = end;
             while (start > 0 && !blankBefore(start) && !scan::isLineBreak(text[size_t(start - 1)])) --start;
-            for (int32_t i = start; i < end;) {
+            const std::u16string_view runText = text.substr(size_t(start), size_t(end - start));
+            const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
+            if (!joining && !mayHoldNameWord(runText)) break;
+            for (int32_t i = start; i < end && !joining;) {
                 if (mayOpenName(text, i)) starts.push_back(i);
                 U16_FWD_1(text.data(), i, end);
             }
