@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -41,6 +42,9 @@ std::optional<int> handOver(const QString& socket, const InstanceRequest& reques
 
 int main(int argc, char** argv)
 {
+    // Text recognition runs on our own worker; OpenMP's extra spinning threads only
+    // compete with it (and with the interface) for the same cores.
+    setenv("OMP_THREAD_LIMIT", "1", 0);
     InstanceRequest request;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--protect-selection") == 0) request.kind = InstanceRequest::Kind::protect;
