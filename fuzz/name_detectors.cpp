@@ -1,7 +1,8 @@
 // Feeds arbitrary UTF-16 text (lone surrogates included) to the name, sign-off,
 // organization and strict detectors and the built-in name tagger, and checks the
 // invariants their callers rely on: ranges inside the text, on whole characters, and
-// the tagger's ranges ordered, disjoint and free of line breaks.
+// the tagger's ranges ordered, disjoint and free of line breaks; and the same candidates
+// as whole-text scans of their expressions.
 #include "engine/NameTagger.h"
 #include "engine/RedactionBusiness.h"
 #include "engine/RedactionNames.h"
@@ -48,9 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         previousEnd = t.range.end();
     }
     const TextRange whole{0, int32_t(text.size())};
-    checkCandidates(text, g, RedactionNames::find(text, NameTagger::builtIn()));
-    checkCandidates(text, g, RedactionBusiness::signoffNames(text, whole));
-    checkCandidates(text, g, RedactionBusiness::organizations(text, whole));
-    checkCandidates(text, g, StrictDetection::find(text, CategorySet::all(), NameTagger::builtIn()));
+    const auto names = RedactionNames::find(text, NameTagger::builtIn());
+    const auto signoffs = RedactionBusiness::signoffNames(text, whole);
+    const auto organizations = RedactionBusiness::organizations(text, whole);
+    const auto strict = StrictDetection::find(text, CategorySet::all(), NameTagger::builtIn());
+    checkCandidates(text, g, names);
+    checkCandidates(text, g, signoffs);
+    checkCandidates(text, g, organizations);
+    checkCandidates(text, g, strict);
+    // Run where their plans say, the detectors find what whole-text scans find.
+    constexpr auto wholeText = scan::ScanMode::wholeText;
+    check(names == RedactionNames::find(text, NameTagger::builtIn(), wholeText));
+    check(signoffs == RedactionBusiness::signoffNames(text, whole, wholeText));
+    check(organizations == RedactionBusiness::organizations(text, whole, wholeText));
+    check(strict == StrictDetection::find(text, CategorySet::all(), NameTagger::builtIn(), wholeText));
     return 0;
 }

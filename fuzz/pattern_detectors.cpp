@@ -1,7 +1,8 @@
 // Feeds arbitrary UTF-16 text (lone surrogates included) to the pattern detectors. Each
-// built-in expression runs only where its plan says it can match; here every plan is
-// held against a whole-text enumeration, and the detectors' candidates must lie inside
-// the text on whole characters.
+// built-in expression (of these and of the name, organization, strict and secret
+// detectors) runs only where its plan says it can match; here every plan is held against
+// a whole-text enumeration, and the detectors' candidates must lie inside the text on
+// whole characters.
 #include "engine/ContactPatterns.h"
 #include "engine/PatternScan.h"
 #include "engine/RedactionDetectors.h"
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static const std::vector<scan::PlannedPattern> patterns = [] {
         std::vector<scan::PlannedPattern> all = scan::detectorPatterns();
-        for (auto& p : scan::amountPatterns()) all.push_back(p);
-        for (auto& p : scan::contactPatterns()) all.push_back(p);
+        for (const auto& list : {scan::amountPatterns(), scan::contactPatterns(), scan::namePatterns(),
+                                 scan::businessPatterns(), scan::strictPatterns(), scan::secretPatterns()})
+            all.insert(all.end(), list.begin(), list.end());
         return all;
     }();
     for (const scan::PlannedPattern& p : patterns) check(matches(p, text, false) == matches(p, text, true));

@@ -1,7 +1,8 @@
 // Fuzzes the secret detector and custom formats: the first byte picks a format kind and
 // category and how long a term to take from the text, the rest is the text (UTF-8 when
 // its lowest bit is clear, so keys and separators are easy to reach; UTF-16 otherwise,
-// so lone surrogates are reached too). Every hit must lie in the text on whole characters.
+// so lone surrogates are reached too). Every hit must lie in the text on whole characters,
+// and the planned scan must find what a whole-text scan finds.
 #include "engine/CustomFormat.h"
 #include "engine/SecretDetector.h"
 #include "engine/Text.h"
@@ -43,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (text.size() > 8000) text.resize(8000);
 
-    check(text, SecretDetector::find(text));
+    const auto secrets = SecretDetector::find(text);
+    check(text, secrets);
+    // Run where their plans say, the expressions find what whole-text scans find.
+    if (secrets != SecretDetector::find(text, scan::ScanMode::wholeText)) std::abort();
 
     const size_t termLength = 2 + (flags >> 4);
     if (text.size() >= termLength) {

@@ -141,14 +141,14 @@ Plan planSpoken(const TextIndex& index)
 
 } // namespace
 
-std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled)
+std::vector<RedactionCandidate> find(const TextIndex& index, CategorySet enabled)
 {
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     const bool ip = enabled.contains(Category::ip);
     const bool email = enabled.contains(Category::email);
     if (!ip && !email) return out;
     scan::ClusterAligner align(text);
-    const TextIndex index(text);
     const TextRange whole{0, int32_t(text.size())};
     if (ip) {
         auto confirmed = [&](icu::RegexMatcher& m) {
@@ -166,6 +166,12 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
         });
     }
     return out;
+}
+
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled)
+{
+    const TextIndex index(text);
+    return find(index, enabled);
 }
 
 } // namespace hushmark::ContactPatterns

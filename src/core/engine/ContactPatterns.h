@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/RedactionCandidate.h"
+#include "engine/TextIndex.h"
 
 #include <string_view>
 #include <vector>
@@ -13,5 +14,7 @@ namespace hushmark::ContactPatterns {
 // With ip enabled the confirmed IPv4 and then IPv6 addresses; with email enabled then
 // the spelled-out e-mail addresses. Never fails.
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled);
+// The same on the text's index, shared with the other detectors of one protect call.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled);
 
 } // namespace hushmark::ContactPatterns

@@ -1,5 +1,7 @@
 #include "engine/PatternScan.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -81,6 +83,35 @@ Plan wordsIn(const TextIndex& index, const Vocabulary& vocabulary)
     return Plan::at(std::move(starts));
 }
 
+Plan wordsBeginningWith(const TextIndex& index, const Vocabulary& vocabulary)
+{
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words())
+        if (vocabulary.prefixOf(index.key(w))) starts.push_back(w.start);
+    return Plan::at(std::move(starts));
+}
+
+std::vector<int32_t> lineStarts(const TextIndex& index)
+{
+    std::vector<int32_t> starts;
+    if (index.length() > 0) starts.push_back(0);
+    for (int32_t b : index.lineBreaks())
+        if (b + 1 < index.length()) starts.push_back(b + 1);
+    return starts;
+}
+
+Plan linesBeginningWith(const TextIndex& index, const Vocabulary& vocabulary)
+{
+    std::vector<int32_t> starts;
+    for (int32_t line : lineStarts(index)) {
+        int32_t p = line;
+        while (isHorizontalSpace(index.at(p))) ++p;
+        const TextIndex::Word* w = index.wordStartingAt(p);
+        if (w && vocabulary.prefixOf(index.key(*w))) starts.push_back(line);
+    }
+    return Plan::at(std::move(starts));
+}
+
 Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int words,
                   std::u16string_view signs)
 {
@@ -100,6 +131,67 @@ Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int word
         }
     }
     return Plan::at(std::move(starts));
+}
+
+void forEachMatch(const PlannedPattern& pattern, const TextIndex& index, ScanMode mode,
+                  const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    const Plan plan = mode == ScanMode::planned ? pattern.plan(index) : Plan::whole();
+    forEachMatch(*pattern.pattern, index.text(), plan, {0, index.length()}, fn);
+}
+
+MatchFinder::MatchFinder(const icu::RegexPattern& pattern, std::u16string_view text, std::vector<int32_t> starts)
+    : text_(text), view_(text::alias(text)), starts_(std::move(starts))
+{
+    if (starts_.empty()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    matcher_.reset(pattern.matcher(view_, status));
+    if (U_FAILURE(status)) {
+        matcher_.reset();
+        return;
+    }
+    // An attempt at a region's start with transparent, non-anchoring bounds is the
+    // attempt a whole-text search makes at that position.
+    matcher_->useTransparentBounds(true);
+    matcher_->useAnchoringBounds(false);
+}
+
+icu::RegexMatcher* MatchFinder::find(int32_t from)
+{
+    if (!matcher_) return nullptr;
+    const int32_t n = int32_t(text_.size());
+    if (next_ > 0 && starts_[next_ - 1] >= from) next_ = 0;  // a search back: start over
+    while (next_ < starts_.size() && starts_[next_] < from) ++next_;
+    for (; next_ < starts_.size(); ++next_) {
+        const int32_t start = starts_[next_];
+        if (start > n) break;
+        // Past its first position a search steps by code points, never into a pair.
+        if (start > from && start < n && U16_IS_TRAIL(text_[size_t(start)]) && U16_IS_LEAD(text_[size_t(start - 1)]))
+            continue;
+        UErrorCode status = U_ZERO_ERROR;
+        matcher_->region(start, n, status);
+        const bool matched = U_SUCCESS(status) && matcher_->lookingAt(status);
+        if (U_FAILURE(status)) {
+            matcher_.reset();
+            return nullptr;
+        }
+        if (matched) return matcher_.get();
+    }
+    return nullptr;
+}
+
+std::optional<TextRange> FirstMatch::in(std::u16string_view s)
+{
+    view_.setTo(false, s.data(), int32_t(s.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    if (matcher_) matcher_->reset(view_);
+    else matcher_.reset(pattern_.matcher(view_, status));
+    if (U_FAILURE(status) || !matcher_) {
+        matcher_.reset();
+        return std::nullopt;
+    }
+    if (!matcher_->find(status) || U_FAILURE(status)) return std::nullopt;
+    return text::groupRange(*matcher_);
 }
 
 bool ClusterAligner::surelyBoundary(int32_t pos) const

@@ -1,8 +1,8 @@
-// Running the pattern detectors' built-in expressions only where they can match, and
-// widening their hits to whole grapheme clusters. A plan, made from a TextIndex, says
-// where an expression's matches can lie; enumerating a plan gives exactly the matches
-// of a whole-text enumeration as long as the plan is a superset of the places where
-// matches lie. Internal to the engine.
+// Running the detectors' built-in expressions only where they can match, and widening
+// their hits to whole grapheme clusters. A plan, made from a TextIndex, says where an
+// expression's matches can lie; enumerating a plan gives exactly the matches of a
+// whole-text enumeration as long as the plan is a superset of the places where matches
+// lie. Internal to the engine.
 #pragma once
 
 #include "engine/Text.h"
@@ -10,6 +10,7 @@
 #include "engine/TextRange.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ struct Plan {
 
 using Planner = Plan (*)(const TextIndex&);
 
+// wholeText runs an expression over the whole text, as it is defined; the equivalence
+// tests hold every planned detector against it.
+enum class ScanMode { planned, wholeText };
+
 // Calls fn for every match of the plan inside bounds, in text order and without
 // overlaps, as one enumeration over bounds would. Look-arounds see past bounds. An ICU
 // error while matching ends the enumeration quietly.
@@ -41,6 +46,14 @@ void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text, co
 // Plans built from the index.
 Plan runsWith(const TextIndex& index, uint32_t runFlag);
 Plan wordsIn(const TextIndex& index, const Vocabulary& vocabulary);
+// Words whose key begins with a vocabulary word: where an expression that opens with a
+// word look-behind and a case-insensitive literal can start. And the starts of lines
+// whose first word after blanks does: where one opening with (?m)^\h* and such a
+// literal can.
+Plan wordsBeginningWith(const TextIndex& index, const Vocabulary& vocabulary);
+Plan linesBeginningWith(const TextIndex& index, const Vocabulary& vocabulary);
+// 0 and the position after every line break, below the length: where (?m)^ holds.
+std::vector<int32_t> lineStarts(const TextIndex& index);
 // Vocabulary words that open a label of at most `words` words (separated by blanks or
 // full stops) ending, after blanks or a full stop, in one of `signs` (":=").
 Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int words,
@@ -56,6 +69,52 @@ struct PlannedPattern {
 std::vector<PlannedPattern> detectorPatterns();  // RedactionDetectors, the IBAN prefix
 std::vector<PlannedPattern> amountPatterns();    // RedactionAmounts
 std::vector<PlannedPattern> contactPatterns();   // ContactPatterns
+std::vector<PlannedPattern> namePatterns();      // RedactionNames' context expressions
+std::vector<PlannedPattern> businessPatterns();  // RedactionBusiness
+std::vector<PlannedPattern> strictPatterns();    // StrictDetection
+std::vector<PlannedPattern> secretPatterns();    // SecretDetector (but assignments and links)
+
+// Every match of the whole text, by the pattern's plan or, for wholeText, without one.
+void forEachMatch(const PlannedPattern& pattern, const TextIndex& index, ScanMode mode,
+                  const std::function<void(icu::RegexMatcher&)>& fn);
+
+// The first match at or after a position, as RegexMatcher::find(from) finds it, trying
+// only the candidate starts (ascending), which must include every position where a
+// match starts. Look-arounds, ^ and $ see the whole text.
+class MatchFinder {
+public:
+    MatchFinder(const icu::RegexPattern& pattern, std::u16string_view text, std::vector<int32_t> starts);
+    MatchFinder(const MatchFinder&) = delete;
+    MatchFinder& operator=(const MatchFinder&) = delete;
+
+    // The matcher holding the match; null without one, and from the first ICU error on.
+    icu::RegexMatcher* find(int32_t from);
+
+private:
+    std::u16string_view text_;
+    icu::UnicodeString view_;
+    std::unique_ptr<icu::RegexMatcher> matcher_;
+    std::vector<int32_t> starts_;
+    size_t next_ = 0;  // no start before this index is at or after the last from
+};
+
+// The first match of one pattern in each of many short texts, as text::forEachMatch
+// finds it, on one matcher reused across the texts rather than one made per text.
+class FirstMatch {
+public:
+    explicit FirstMatch(const icu::RegexPattern& pattern) : pattern_(pattern) {}
+    FirstMatch(const FirstMatch&) = delete;
+    FirstMatch& operator=(const FirstMatch&) = delete;
+
+    const icu::RegexPattern& pattern() const { return pattern_; }
+    // The whole match's range in s; none without a match or on an ICU error.
+    std::optional<TextRange> in(std::u16string_view s);
+
+private:
+    const icu::RegexPattern& pattern_;
+    icu::UnicodeString view_;  // aliases the current text; the matcher refers to it
+    std::unique_ptr<icu::RegexMatcher> matcher_;
+};
 
 // Widens detector hits to whole grapheme clusters, so that selection never splits a
 // character. The break iterator is only made when a range touches non-ASCII text.

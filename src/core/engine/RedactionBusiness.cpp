@@ -1,10 +1,14 @@
 #include "engine/RedactionBusiness.h"
 
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <bitset>
 #include <map>
 #include <set>
 #include <string>
@@ -17,23 +21,22 @@ namespace {
 using Evidence = RedactionCandidate::Evidence;
 
 // Calls fn for every match inside range. The range acts like the platform's default
-// search range: opaque to look-around, with ^ and $ anchoring at its ends.
-void forEachMatchIn(const icu::RegexPattern& pattern, std::u16string_view text, TextRange range,
-                    const std::function<void(icu::RegexMatcher&)>& fn)
+// search range: opaque to look-around, with ^ and $ anchoring at its ends. Over the
+// whole text the pattern's planner picks the places to try.
+void forEachMatchIn(const scan::PlannedPattern& pattern, const scan::TextIndex& index, TextRange range,
+                    scan::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
 {
+    const std::u16string_view text = index.text();
     const int32_t n = int32_t(text.size());
     const int32_t start = std::clamp(range.location, 0, n);
     const int32_t end = std::clamp(range.end(), start, n);
     if (start == 0 && end == n) {
-        text::forEachMatch(pattern, text, [&](icu::RegexMatcher& m) {
-            fn(m);
-            return true;
-        });
+        scan::forEachMatch(pattern, index, mode, fn);
         return;
     }
     const icu::UnicodeString view = text::alias(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    std::unique_ptr<icu::RegexMatcher> m(pattern.pattern->matcher(view, status));
     if (U_FAILURE(status) || !m) return;
     m->region(start, end, status);
     if (U_FAILURE(status)) return;
@@ -42,6 +45,29 @@ void forEachMatchIn(const icu::RegexPattern& pattern, std::u16string_view text, 
         if (!m->find(status) || U_FAILURE(status)) return;
         fn(*m);
     }
+}
+
+// Calls fn for every run of letters, marks, numbers and "_" inside range, as the word
+// pattern finds them.
+void forEachWord(std::u16string_view text, TextRange range, const std::function<void(TextRange)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    const int32_t end = std::clamp(range.end(), 0, n);
+    int32_t i = std::clamp(range.location, 0, end);
+    int32_t wordStart = -1;
+    while (i < end) {
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, end, c);
+        const bool inWord = c < 0x80 ? ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
+                                     : (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+        if (inWord && wordStart < 0) wordStart = at;
+        if (!inWord && wordStart >= 0) {
+            fn({wordStart, at - wordStart});
+            wordStart = -1;
+        }
+    }
+    if (wordStart >= 0) fn({wordStart, end - wordStart});
 }
 
 std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
@@ -182,14 +208,18 @@ bool eligibleBrand(std::u16string_view name)
 }
 
 // The length of leadingLabel's match at the start of s (0 when none).
-int32_t leadingLabelLength(std::u16string_view s)
+int32_t leadingLabelLength(std::u16string_view s, scan::FirstMatch& leadingLabel, scan::ScanMode mode)
 {
-    int32_t length = 0;
-    text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && r->location == 0) length = r->length;
-        return false;
-    });
-    return length;
+    std::optional<TextRange> r;
+    if (mode == scan::ScanMode::planned) {
+        r = leadingLabel.in(s);
+    } else {
+        text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
+            r = text::groupRange(m);
+            return false;
+        });
+    }
+    return r && r->location == 0 ? r->length : 0;
 }
 
 int32_t graphemeCount(std::u16string_view s)
@@ -228,9 +258,10 @@ private:
 };
 
 // Later mentions of the found names, without their legal form and in any letter case.
-void repeatedBrands(const std::vector<std::u16string>& names, std::u16string_view text, TextRange range,
-                    const text::Graphemes& g, RangeSet& found)
+void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
+                    const text::Graphemes& g, scan::ScanMode mode, RangeSet& found)
 {
+    const std::u16string_view text = index.text();
     struct Name {
         std::unique_ptr<icu::RegexPattern> literal;
         std::unique_ptr<icu::RegexMatcher> matcher;  // made on first use, then reused
@@ -256,40 +287,161 @@ void repeatedBrands(const std::vector<std::u16string>& names, std::u16string_vie
     // Folding works code point by code point, so a word can only fold to a key when its
     // first code point folds to the key's first one; most words fail that cheap test.
     std::set<UChar32> keyStarts;
-    for (const auto& [key, group] : groups)
-        if (!key.empty()) keyStarts.insert(firstCodePoint(key));
+    std::bitset<128> asciiKeyStarts;
+    for (const auto& [key, group] : groups) {
+        if (key.empty()) continue;
+        keyStarts.insert(firstCodePoint(key));
+        if (key.front() < 0x80) asciiKeyStarts.set(key.front());
+    }
 
     const int32_t n = int32_t(text.size());
     const int32_t searchEnd = std::min(range.end(), n);
-    forEachMatchIn(wordPattern(), text, range, [&](icu::RegexMatcher& m) {
-        const auto word = text::groupRange(m);
-        if (!word) return;
-        if (!keyStarts.count(firstCodePoint(text::foldCase(text.substr(size_t(word->location), firstLength(text, *word))))))
+    std::u16string folded;
+    auto visit = [&](TextRange word) {
+        // ASCII folds to lower case; anything else through ICU.
+        const char16_t unit = text[size_t(word.location)];
+        if (unit < 0x80) {
+            if (!asciiKeyStarts.test(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)) return;
+        } else if (!keyStarts.count(firstCodePoint(text::foldCase(text.substr(size_t(word.location), firstLength(text, word)))))) {
             return;
-        const auto group = groups.find(text::foldCase(text::slice(text, *word)));
+        }
+        const std::u16string_view w = text::slice(text, word);
+        if (std::all_of(w.begin(), w.end(), [](char16_t u) { return u < 0x80; })) {
+            folded.assign(w);
+            for (char16_t& u : folded)
+                if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+        } else {
+            folded = text::foldCase(w);
+        }
+        const auto group = groups.find(folded);
         if (group == groups.end()) return;
         for (Name& name : group->second) {
             UErrorCode status = U_ZERO_ERROR;
             if (!name.matcher) name.matcher.reset(name.literal->matcher(view, status));
             if (U_FAILURE(status) || !name.matcher) continue;
             icu::RegexMatcher* literal = name.matcher.get();
-            literal->region(word->location, searchEnd, status);
+            literal->region(word.location, searchEnd, status);
             if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
             const auto hit = text::groupRange(*literal);
-            if (!hit || hit->location != word->location) continue;
+            if (!hit || hit->location != word.location) continue;
             if (hit->end() == n || !text::touchesWord(text, g, hit->end())) found.add(*hit);
         }
+    };
+    if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= n) {
+        forEachWord(text, {0, n}, visit);
+        return;
+    }
+    const scan::PlannedPattern words{"word", &wordPattern(), nullptr};
+    forEachMatchIn(words, index, range, scan::ScanMode::wholeText, [&](icu::RegexMatcher& m) {
+        if (const auto word = text::groupRange(m)) visit(*word);
     });
+}
+
+// ---- Where the patterns can match ----
+// Each planner lists a superset of the positions where its expression can start.
+
+using scan::Plan;
+using scan::TextIndex;
+using scan::Vocabulary;
+
+// A closing phrase opens its line after blanks.
+Plan planSignoff(const TextIndex& index)
+{
+    static const Vocabulary phrases{u"best",     u"kind",      u"warm",      u"many",        u"regards",
+                                    u"cheers",   u"sincerely", u"yours",     u"thank",       u"mit",
+                                    u"viele",    u"freundliche", u"herzliche", u"liebe",     u"sch\u00f6ne",
+                                    u"gr\u00fc", u"grue",      u"mfg",       u"lg",          u"vg"};
+    return scan::linesBeginningWith(index, phrases);
+}
+
+// Where the look-behind allows a name word to start: a letter or number after anything
+// but a letter, mark, number or one of "_@./-".
+bool mayOpenName(std::u16string_view text, int32_t pos)
+{
+    UChar32 c;
+    U16_GET(text.data(), 0, pos, int32_t(text.size()), c);
+    if (!(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK))) return false;
+    if (pos == 0) return true;
+    int32_t i = pos;
+    U16_PREV(text.data(), 0, i, c);
+    return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) && c != u'_' && c != u'@' && c != u'.' &&
+           c != u'/' && c != u'-';
+}
+
+// A legal form follows blanks or a comma; the name before it has at most five words and
+// four joining words, each a run without blanks on the form's line.
+Plan planLegalOrganization(const TextIndex& index)
+{
+    static const Vocabulary anyCase{u"gmbh", u"ug", u"inc", u"ltd", u"limited", u"corp"};
+    static const scan::Keywords exactCase({u"Company", u"AG", u"UG", u"KG", u"OHG", u"GbR", u"SE", u"LLC", u"L.L.C",
+                                           u"LLP", u"PLC", u"S.A", u"B.V", u"N.V"},
+                                          true);
+    constexpr int kMostRuns = 9;
+    const std::u16string_view text = index.text();
+    auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& form : index.words()) {
+        if (!blankBefore(form.start) && index.at(form.start - 1) != u',') continue;
+        if (!anyCase.prefixOf(index.key(form)) && !exactCase.startsAt(text, form.start)) continue;
+        int32_t end = form.start;
+        while (blankBefore(end)) --end;
+        if (index.at(end - 1) == u',') {
+            --end;
+            while (blankBefore(end)) --end;
+        }
+        for (int run = 0; run < kMostRuns && end > 0; ++run) {
+            int32_t start = end;
+            while (start > 0 && !blankBefore(start) && !scan::isLineBreak(text[size_t(start - 1)])) --start;
+            for (int32_t i = start; i < end;) {
+                if (mayOpenName(text, i)) starts.push_back(i);
+                U16_FWD_1(text.data(), i, end);
+            }
+            if (!blankBefore(start)) break;
+            end = start;
+            while (blankBefore(end)) --end;
+        }
+    }
+    return Plan::at(std::move(starts));
+}
+
+// A label opens its line after blanks.
+Plan planOrganizationLabel(const TextIndex& index)
+{
+    static const Vocabulary labels{u"team", u"firma", u"company", u"unternehmen", u"organisation", u"organization"};
+    return scan::linesBeginningWith(index, labels);
+}
+
+// "Team" as written.
+Plan planInlineTeam(const TextIndex& index)
+{
+    static const Vocabulary team{u"team"};
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words())
+        if (team.prefixOf(index.key(w)) && index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
+    return Plan::at(std::move(starts));
+}
+
+// The sign-off, legal-form, label and team expressions with their planners.
+const std::vector<scan::PlannedPattern>& planned()
+{
+    static const std::vector<scan::PlannedPattern> list = {
+        {"signoff", &signoffPattern(), planSignoff},
+        {"legalOrganization", &legalOrganizationPattern(), planLegalOrganization},
+        {"organizationLabel", &organizationLabelPattern(), planOrganizationLabel},
+        {"inlineTeam", &inlineTeamPattern(), planInlineTeam},
+    };
+    return list;
 }
 
 } // namespace
 
-std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range)
+std::vector<RedactionCandidate> signoffNames(const scan::TextIndex& index, TextRange range, scan::ScanMode mode)
 {
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     std::optional<text::Graphemes> g;
-    forEachMatchIn(signoffPattern(), text, range, [&](icu::RegexMatcher& m) {
+    forEachMatchIn(planned()[0], index, range, mode, [&](icu::RegexMatcher& m) {
         const auto name = text::groupRange(m, 1);
         if (!name) return;
         const std::u16string lowered = text::lower(text::slice(text, *name));
@@ -301,8 +453,9 @@ std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange
     return out;
 }
 
-std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range)
+std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, TextRange range, scan::ScanMode mode)
 {
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     std::vector<std::u16string> names;
@@ -311,19 +464,20 @@ std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRang
     auto addName = [&](std::u16string_view name) {
         if (nameSet.emplace(name).second) names.emplace_back(name);
     };
+    scan::FirstMatch leadingLabel(leadingLabelPattern());
 
-    forEachMatchIn(legalOrganizationPattern(), text, range, [&](icu::RegexMatcher& m) {
+    forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
         const auto whole = text::groupRange(m);
         const auto group = text::groupRange(m, 1);
         if (!whole || !group) return;
-        const int32_t s = leadingLabelLength(text::slice(text, *group));
+        const int32_t s = leadingLabelLength(text::slice(text, *group), leadingLabel, mode);
         const std::u16string_view name = text::slice(text, *group).substr(size_t(s));
         if (name.size() < 2 || !eligibleBrand(name)) return;
         addName(name);
         found.add({whole->location + s, whole->length - s});
     });
-    for (const icu::RegexPattern* pattern : {&organizationLabelPattern(), &inlineTeamPattern()}) {
-        forEachMatchIn(*pattern, text, range, [&](icu::RegexMatcher& m) {
+    for (const scan::PlannedPattern* pattern : {&planned()[2], &planned()[3]}) {
+        forEachMatchIn(*pattern, index, range, mode, [&](icu::RegexMatcher& m) {
             const auto group = text::groupRange(m, 1);
             if (!group || group->length < 2) return;
             const std::u16string_view name = text::slice(text, *group);
@@ -334,10 +488,31 @@ std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRang
     }
 
     const text::Graphemes g(text);
-    repeatedBrands(names, text, range, g, found);
+    repeatedBrands(names, index, range, g, mode, found);
     for (TextRange r : found.ranges())
         out.push_back(RedactionCandidate::automatic(g.widen(r), Category::organization, Evidence::contextual));
     return out;
 }
 
+std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range, scan::ScanMode mode)
+{
+    const scan::TextIndex index(text);
+    return signoffNames(index, range, mode);
+}
+
+std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range, scan::ScanMode mode)
+{
+    const scan::TextIndex index(text);
+    return organizations(index, range, mode);
+}
+
 } // namespace hushmark::RedactionBusiness
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> businessPatterns()
+{
+    return RedactionBusiness::planned();
+}
+
+} // namespace hushmark::scan

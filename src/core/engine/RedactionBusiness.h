@@ -2,6 +2,7 @@
 // names that follow a sign-off phrase.
 #pragma once
 
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -9,7 +10,15 @@
 
 namespace hushmark::RedactionBusiness {
 
-std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range);
-std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range);
+// The index is the text's, shared with the other detectors. wholeText runs every
+// expression over the whole range, for the equivalence tests.
+std::vector<RedactionCandidate> signoffNames(const scan::TextIndex& index, TextRange range,
+                                             scan::ScanMode mode = scan::ScanMode::planned);
+std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, TextRange range,
+                                              scan::ScanMode mode = scan::ScanMode::planned);
+std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange range,
+                                             scan::ScanMode mode = scan::ScanMode::planned);
+std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range,
+                                              scan::ScanMode mode = scan::ScanMode::planned);
 
 } // namespace hushmark::RedactionBusiness

@@ -612,13 +612,12 @@ std::optional<int32_t> trimmedURLLength(std::u16string_view match)
 
 } // namespace
 
-std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled,
-                                     const NameTagger& tagger)
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger)
 {
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (enabled.empty()) return out;
     scan::ClusterAligner align(text);
-    const scan::TextIndex index(text);
     const TextRange whole{0, int32_t(text.size())};
 
     for (const Pattern& row : patterns()) {
@@ -657,16 +656,22 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
         });
     }
     if (enabled.contains(Category::person)) {
-        auto names = RedactionNames::find(text, tagger);
+        auto names = RedactionNames::find(index, tagger);
         out.insert(out.end(), names.begin(), names.end());
-        auto signoffs = RedactionBusiness::signoffNames(text, whole);
+        auto signoffs = RedactionBusiness::signoffNames(index, whole);
         out.insert(out.end(), signoffs.begin(), signoffs.end());
     }
     if (enabled.contains(Category::organization)) {
-        auto organizations = RedactionBusiness::organizations(text, whole);
+        auto organizations = RedactionBusiness::organizations(index, whole);
         out.insert(out.end(), organizations.begin(), organizations.end());
     }
     return out;
+}
+
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger)
+{
+    const scan::TextIndex index(text);
+    return find(index, enabled, tagger);
 }
 
 } // namespace hushmark::RedactionDetectors

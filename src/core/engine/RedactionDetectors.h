@@ -4,6 +4,7 @@
 
 #include "engine/NameTagger.h"
 #include "engine/RedactionCandidate.h"
+#include "engine/TextIndex.h"
 
 #include <string_view>
 #include <vector>
@@ -12,5 +13,7 @@ namespace hushmark::RedactionDetectors {
 
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled,
                                      const NameTagger& tagger);
+// The same on the text's index, shared with the other detectors of one protect call.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger);
 
 } // namespace hushmark::RedactionDetectors

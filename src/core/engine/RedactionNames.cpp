@@ -1,10 +1,13 @@
 #include "engine/RedactionNames.h"
 
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -33,10 +36,98 @@ const std::u16string kNameTwoToFour = kNameWord + u"(?:\\h+" + kParticle + u"){0
 const std::u16string kRoleWords =
     uR"re((?i:employee|candidate|applicant|customer|client|tenant|bewerber(?:in)?|mitarbeiter(?:in)?|kandidat(?:in)?))re";
 
-// The context expressions, in the order find() runs them; group 1 is the name.
-const std::vector<std::unique_ptr<icu::RegexPattern>>& contextPatterns()
+// ---- Where the context expressions can match ----
+// Each planner lists a superset of the positions where its expression can start. Every
+// keyword below is followed in its expression by something that ends a word (blanks, a
+// full stop, a sign), so it is a whole word's key.
+
+using scan::Plan;
+using scan::TextIndex;
+using scan::Vocabulary;
+
+// A label of one or two words, then a colon or an equals sign.
+Plan planLabeled(const TextIndex& index)
 {
-    static const std::vector<std::unique_ptr<icu::RegexPattern>> patterns = [] {
+    static const Vocabulary labels{
+        u"full",        u"first",     u"last",          u"employee",          u"customer",
+        u"patient",     u"patientin", u"name",          u"client",            u"candidate",
+        u"attn",        u"contact",   u"vollst\u00e4ndiger", u"voller",       u"vorname",
+        u"nachname",    u"mitarbeiter", u"mitarbeiterin", u"kunde",           u"kundin",
+        u"ansprechpartner", u"ansprechpartnerin", u"kontakt", u"z"};
+    return scan::labelsBefore(index, labels, 2, u":=");
+}
+
+Plan planTitled(const TextIndex& index)
+{
+    static const Vocabulary titles{u"frau", u"herr", u"herrn", u"mr",   u"mrs",
+                                   u"ms",   u"miss", u"dr",    u"prof", u"professor"};
+    return scan::wordsIn(index, titles);
+}
+
+Plan planMentioned(const TextIndex& index)
+{
+    static const Vocabulary verbs{u"spoke", u"talked", u"met",  u"called", u"emailed",
+                                  u"contacted", u"habe", u"hat", u"haben"};
+    return scan::wordsIn(index, verbs);
+}
+
+Plan planRoleAndName(const TextIndex& index)
+{
+    static const Vocabulary roles{u"employee", u"candidate",  u"applicant",   u"customer",
+                                  u"client",   u"tenant",     u"bewerber",    u"bewerberin",
+                                  u"mitarbeiter", u"mitarbeiterin", u"kandidat", u"kandidatin"};
+    return scan::wordsIn(index, roles);
+}
+
+Plan planGreeting(const TextIndex& index)
+{
+    static const Vocabulary greetings{u"dear", u"hello", u"hi", u"hallo", u"guten"};
+    return scan::linesBeginningWith(index, greetings);
+}
+
+// "contact" or "Ansprechpartner(in)", or a possessive or article and blanks before it.
+Plan planContactSentence(const TextIndex& index)
+{
+    static const Vocabulary nouns{u"contact", u"ansprechpartner", u"ansprechpartnerin"};
+    static const Vocabulary leads{u"your", u"our", u"the", u"ihr", u"unser"};
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (nouns.contains(index, w)) {
+            starts.push_back(w.start);
+        } else if (leads.contains(index, w)) {
+            int32_t p = w.end;
+            while (scan::isHorizontalSpace(index.at(p))) ++p;
+            const TextIndex::Word* next = p > w.end ? index.wordStartingAt(p) : nullptr;
+            if (next && nouns.contains(index, *next)) starts.push_back(w.start);
+        }
+    }
+    return Plan::at(std::move(starts));
+}
+
+// The match starts at its line's start or at a ".", "!" or "?" on the line, before the
+// blanks and verb ("will", "can", "wird") that the look-ahead needs after the name.
+Plan planAssignedPerson(const TextIndex& index)
+{
+    static const Vocabulary verbs{u"will", u"can", u"wird"};
+    const std::u16string_view text = index.text();
+    const std::vector<int32_t> lines = scan::lineStarts(index);
+    std::vector<int32_t> starts;
+    int32_t collected = 0;  // sentence marks before this position are in starts already
+    for (const TextIndex::Word& w : index.words()) {
+        if (!scan::isHorizontalSpace(index.at(w.start - 1)) || !verbs.contains(index, w)) continue;
+        const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), w.start) - 1);
+        starts.push_back(line);
+        for (int32_t j = std::max(line, collected); j < w.start; ++j)
+            if (text[size_t(j)] == u'.' || text[size_t(j)] == u'!' || text[size_t(j)] == u'?') starts.push_back(j);
+        collected = w.start;
+    }
+    return Plan::at(std::move(starts));
+}
+
+// The context expressions, in the order find runs them; group 1 is the name.
+const std::vector<std::unique_ptr<icu::RegexPattern>>& contextExpressions()
+{
+    static const std::vector<std::unique_ptr<icu::RegexPattern>> compiled = [] {
         const std::u16string sources[] = {
             // labeled
             uR"re((?<![\p{L}\p{M}\p{N}_])(?i:(?:full\h+|first\h+|last\h+|employee\h+|customer\h+|patient\h+)?name|employee|customer|client|candidate|patient|attn\.?|contact(?:\h+person)?|(?:vollst\u00e4ndiger\h+|voller\h+)?name|vorname|nachname|mitarbeiter(?:in)?|kunde|kundin|patient(?:in)?|ansprechpartner(?:in)?|kontakt|z\.\h*hd\.)\h*[:=]\h*(?:(?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+)){0,3}()re" +
@@ -59,11 +150,28 @@ const std::vector<std::unique_ptr<icu::RegexPattern>>& contextPatterns()
             uR"re((?m)(?:^|[.!?])\h*()re" + kNameTwoToFour +
                 uR"re()(?=\h+(?i:will\h+(?:sign|collect|deliver|attend)|can\h+start|wird\h+(?:unterschreiben|abholen|liefern))))re",
         };
-        std::vector<std::unique_ptr<icu::RegexPattern>> compiled;
-        for (const auto& source : sources) compiled.push_back(text::compileBuiltin(source));
-        return compiled;
+        std::vector<std::unique_ptr<icu::RegexPattern>> patterns;
+        for (const auto& source : sources) patterns.push_back(text::compileBuiltin(source));
+        return patterns;
     }();
-    return patterns;
+    return compiled;
+}
+
+const std::vector<scan::PlannedPattern>& contextPatterns()
+{
+    static const std::vector<scan::PlannedPattern> list = [] {
+        const auto& compiled = contextExpressions();
+        return std::vector<scan::PlannedPattern>{
+            {"labeled", compiled[0].get(), planLabeled},
+            {"titled", compiled[1].get(), planTitled},
+            {"mentioned", compiled[2].get(), planMentioned},
+            {"roleAndName", compiled[3].get(), planRoleAndName},
+            {"greeting", compiled[4].get(), planGreeting},
+            {"contactSentence", compiled[5].get(), planContactSentence},
+            {"assignedPerson", compiled[6].get(), planAssignedPerson},
+        };
+    }();
+    return list;
 }
 
 const icu::RegexPattern& signOffPattern()
@@ -130,57 +238,88 @@ bool clusterIsWhiteSpace(std::u16string_view text, TextRange cluster)
     return text::isWhiteSpace(c);
 }
 
-// The first length of the pattern's match at the start of s, if it matches there.
-std::optional<int32_t> prefixMatch(const icu::RegexPattern& pattern, std::u16string_view s)
-{
-    std::optional<int32_t> length;
-    text::forEachMatch(pattern, s, [&](icu::RegexMatcher& m) {
-        auto r = text::groupRange(m);
-        if (r && r->location == 0) length = r->length;
-        return false;
-    });
-    return length;
-}
-
-// Cleans a raw name hit: rejects sign-off phrases, strips leading titles and role or
-// greeting words, and cuts the name before the first word that cannot be a name.
-std::optional<TextRange> refined(TextRange range, std::u16string_view text, const text::Graphemes& g)
-{
-    const int32_t n = int32_t(text.size());
-    const int32_t windowLength = std::min(40, n - range.location);
-    if (prefixMatch(signOffPattern(), text.substr(size_t(range.location), size_t(windowLength))))
-        return std::nullopt;
-
-    const int32_t p = prefixMatch(titlePrefixPattern(), text::slice(text, range)).value_or(0);
-    const int32_t restStart = range.location + p;
-    const int32_t restEnd = range.end();
-
-    // Walk the words of the rest (split at white-space characters), stopping at the
-    // first one that cannot belong to a name.
-    int32_t keptEnd = -1;
-    int32_t pos = restStart;
-    while (pos < restEnd) {
-        TextRange cluster = g.clusterAt(pos);
-        if (clusterIsWhiteSpace(text, cluster)) {
-            pos = cluster.end();
-            continue;
-        }
-        const int32_t wordStart = pos;
-        while (pos < restEnd) {
-            cluster = g.clusterAt(pos);
-            if (clusterIsWhiteSpace(text, cluster)) break;
-            pos = std::min(cluster.end(), restEnd);
-        }
-        const std::u16string word = text::lower(text.substr(size_t(wordStart), size_t(pos - wordStart)));
-        if (nonNames().count(std::u16string(trimPunctuation(word)))) break;
-        keptEnd = pos;
+// Cleans raw name hits for one call: rejects sign-off phrases, strips leading titles and
+// role or greeting words, and cuts the name before the first word that cannot be a name.
+class Refiner {
+public:
+    Refiner(std::u16string_view text, const text::Graphemes& g, scan::ScanMode mode)
+        : text_(text), g_(g), mode_(mode), signOff_(signOffPattern()), titlePrefix_(titlePrefixPattern())
+    {
     }
-    if (keptEnd < 0) return std::nullopt;
-    return TextRange{restStart, keptEnd - restStart};
-}
+
+    std::optional<TextRange> operator()(TextRange range)
+    {
+        // Both prefixes open with a case-insensitive word; without one there is no sign-off
+        // and the title prefix is empty.
+        static const scan::Keywords signOffWords{u"viele", u"best", u"liebe", u"freundliche", u"herzliche",
+                                                     u"kind", u"warm"};
+        static const scan::Keywords prefixWords{
+            u"employee", u"candidate", u"applicant", u"customer", u"client", u"tenant", u"bewerber",
+            u"mitarbeiter", u"kandidat", u"dear", u"hello", u"hi", u"hallo", u"frau", u"herr", u"mr",
+            u"ms", u"miss", u"dr", u"prof"};
+        const bool planned = mode_ == scan::ScanMode::planned;
+        const std::u16string_view text = text_;
+        const int32_t n = int32_t(text.size());
+        const int32_t windowLength = std::min(40, n - range.location);
+        const std::u16string_view window = text.substr(size_t(range.location), size_t(windowLength));
+        if ((!planned || signOffWords.startsAt(window, 0)) && prefixMatch(signOff_, window)) return std::nullopt;
+
+        const std::u16string_view name = text::slice(text, range);
+        const int32_t p =
+            !planned || prefixWords.startsAt(name, 0) ? prefixMatch(titlePrefix_, name).value_or(0) : 0;
+        const int32_t restStart = range.location + p;
+        const int32_t restEnd = range.end();
+
+        // Walk the words of the rest (split at white-space characters), stopping at the
+        // first one that cannot belong to a name.
+        int32_t keptEnd = -1;
+        int32_t pos = restStart;
+        while (pos < restEnd) {
+            TextRange cluster = g_.clusterAt(pos);
+            if (clusterIsWhiteSpace(text, cluster)) {
+                pos = cluster.end();
+                continue;
+            }
+            const int32_t wordStart = pos;
+            while (pos < restEnd) {
+                cluster = g_.clusterAt(pos);
+                if (clusterIsWhiteSpace(text, cluster)) break;
+                pos = std::min(cluster.end(), restEnd);
+            }
+            const std::u16string word = text::lower(text.substr(size_t(wordStart), size_t(pos - wordStart)));
+            if (nonNames().count(std::u16string(trimPunctuation(word)))) break;
+            keptEnd = pos;
+        }
+        if (keptEnd < 0) return std::nullopt;
+        return TextRange{restStart, keptEnd - restStart};
+    }
+
+private:
+    // The length of the pattern's first match in s, if that match starts s.
+    std::optional<int32_t> prefixMatch(scan::FirstMatch& pattern, std::u16string_view s)
+    {
+        std::optional<TextRange> r;
+        if (mode_ == scan::ScanMode::planned) {
+            r = pattern.in(s);
+        } else {
+            text::forEachMatch(pattern.pattern(), s, [&](icu::RegexMatcher& m) {
+                r = text::groupRange(m);
+                return false;
+            });
+        }
+        if (r && r->location == 0) return r->length;
+        return std::nullopt;
+    }
+
+    std::u16string_view text_;
+    const text::Graphemes& g_;
+    scan::ScanMode mode_;
+    scan::FirstMatch signOff_;
+    scan::FirstMatch titlePrefix_;
+};
 
 // Tagged personal names, with a language hint for every English or German line.
-std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& tagger, const text::Graphemes& g)
+std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& tagger, Refiner& refined)
 {
     std::vector<TextRange> out;
     const std::vector<LanguageHint> hints = LanguageRecognition::lineHints(text);
@@ -188,15 +327,16 @@ std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& ta
         if (token.kind != NameKind::person) continue;
         if (token.range.location < 0 || token.range.length < 1 || token.range.end() > int32_t(text.size()))
             continue;
-        if (auto r = refined(token.range, text, g)) out.push_back(*r);
+        if (auto r = refined(token.range)) out.push_back(*r);
     }
     return out;
 }
 
 } // namespace
 
-std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger)
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTagger& tagger, scan::ScanMode mode)
 {
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     const text::Graphemes g(text);
@@ -204,15 +344,30 @@ std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger&
         // A name that ends before a joiner or a modifier keeps the whole character.
         out.push_back(RedactionCandidate::automatic(g.widen(r), Category::person, evidence));
     };
-    for (const auto& pattern : contextPatterns()) {
-        text::forEachMatch(*pattern, text, [&](icu::RegexMatcher& m) {
+    Refiner refined(text, g, mode);
+    for (const scan::PlannedPattern& pattern : contextPatterns()) {
+        scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
             if (auto group = text::groupRange(m, 1))
-                if (auto r = refined(*group, text, g)) add(*r, Evidence::contextual);
-            return true;
+                if (auto r = refined(*group)) add(*r, Evidence::contextual);
         });
     }
-    for (TextRange r : recognized(text, tagger, g)) add(r, Evidence::linguistic);
+    for (TextRange r : recognized(text, tagger, refined)) add(r, Evidence::linguistic);
     return out;
 }
 
+std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger, scan::ScanMode mode)
+{
+    const scan::TextIndex index(text);
+    return find(index, tagger, mode);
+}
+
 } // namespace hushmark::RedactionNames
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> namePatterns()
+{
+    return RedactionNames::contextPatterns();
+}
+
+} // namespace hushmark::scan

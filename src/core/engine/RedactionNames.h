@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/NameTagger.h"
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -10,6 +11,11 @@
 
 namespace hushmark::RedactionNames {
 
-std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger);
+// The index is the text's, shared with the other detectors. wholeText runs every
+// expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTagger& tagger,
+                                     scan::ScanMode mode = scan::ScanMode::planned);
+std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger,
+                                     scan::ScanMode mode = scan::ScanMode::planned);
 
 } // namespace hushmark::RedactionNames

@@ -1,6 +1,8 @@
 #include "engine/Redactor.h"
 #include "engine/RedactorSelection.h"
 
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/ContactPatterns.h"
 #include "engine/RedactionDetectors.h"
 #include "engine/RedactionReplacements.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 #include <unordered_set>
 
 namespace hushmark::Redactor {
@@ -65,16 +68,32 @@ bool isFiller(const RedactionCandidate& c)
     return false;
 }
 
+// Where each alias can start, found for all aliases in one pass: at its case folding's
+// first units (ICU compares case-insensitive literals by full case folding).
+std::vector<std::vector<int32_t>> aliasStarts(std::u16string_view text, const std::vector<std::u16string_view>& aliases)
+{
+    constexpr size_t kCompared = 8;
+    std::vector<std::u16string> prefixes;
+    for (std::u16string_view alias : aliases) prefixes.push_back(text::foldCase(alias).substr(0, kCompared));
+    return scan::startsOfEach(text, scan::Keywords(prefixes));
+}
+
 std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
-                                                const text::Graphemes& g)
+                                                const text::Graphemes& g, scan::ScanMode mode)
 {
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     const icu::UnicodeString view = text::alias(text);
     const int32_t n = int32_t(text.size());
+    std::vector<std::u16string_view> aliases;
+    for (const GlossaryRule& rule : rules)
+        for (const std::u16string& alias : rule.aliases) aliases.push_back(text::trim(alias));
+    std::vector<std::vector<int32_t>> starts;
+    if (mode == scan::ScanMode::planned) starts = aliasStarts(text, aliases);
+    size_t index = 0;
     for (const GlossaryRule& rule : rules) {
-        for (const std::u16string& alias : rule.aliases) {
-            const std::u16string_view trimmed = text::trim(alias);
+        for (size_t a = 0; a < rule.aliases.size(); ++a, ++index) {
+            const std::u16string_view trimmed = aliases[index];
             if (trimmed.empty()) continue;
             // Aliases come from rule files: matched as literals so they can never act as patterns.
             UErrorCode status = U_ZERO_ERROR;
@@ -83,12 +102,25 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
                 icu::UnicodeString(trimmed.data(), int32_t(trimmed.size())),
                 UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError, status));
             if (U_FAILURE(status) || !pattern) continue;
-            std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(view, status));
-            if (U_FAILURE(status) || !m) continue;
+            std::unique_ptr<icu::RegexMatcher> whole;
+            std::optional<scan::MatchFinder> finder;
+            if (mode == scan::ScanMode::wholeText) {
+                whole.reset(pattern->matcher(view, status));
+                if (U_FAILURE(status) || !whole) continue;
+            } else {
+                finder.emplace(*pattern, text, std::move(starts[index]));
+            }
+            // The first match at or after from, as the matcher's find(from) gives it.
+            auto next = [&](int32_t from) -> icu::RegexMatcher* {
+                if (finder) return finder->find(from);
+                UErrorCode findStatus = U_ZERO_ERROR;
+                if (!whole->find(from, findStatus) || U_FAILURE(findStatus)) return nullptr;
+                return whole.get();
+            };
             int32_t from = 0;
             while (from < n) {
-                status = U_ZERO_ERROR;
-                if (!m->find(from, status) || U_FAILURE(status)) break;
+                icu::RegexMatcher* m = next(from);
+                if (!m) break;
                 const auto found = text::groupRange(*m);
                 if (!found || found->length < 1) break;
                 if (text::standsAsWord(text, g, *found)) {
@@ -245,6 +277,13 @@ private:
 
 } // namespace
 
+std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
+                                                scan::ScanMode mode)
+{
+    const text::Graphemes g(text);
+    return glossaryMatches(text, rules, g, mode);
+}
+
 std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,
                                        const std::vector<std::u16string>& allowlist)
 {
@@ -266,13 +305,14 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     auto append = [&](std::vector<RedactionCandidate> more) {
         candidates.insert(candidates.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    if (strict) append(StrictDetection::find(text, enabled, tagger));
+    const scan::TextIndex index(text);  // shared by the detectors
+    if (strict) append(StrictDetection::find(index, enabled, tagger));
     for (const auto& f : formats)
         if (enabled.contains(f.category)) append(f.matches(text));
-    append(RedactionDetectors::find(text, enabled, tagger));
-    append(ContactPatterns::find(text, enabled));
-    if (enabled.contains(Category::secret)) append(SecretDetector::find(text));
-    append(glossaryMatches(text, keptRules, g));
+    append(RedactionDetectors::find(index, enabled, tagger));
+    append(ContactPatterns::find(index, enabled));
+    if (enabled.contains(Category::secret)) append(SecretDetector::find(index));
+    append(glossaryMatches(text, keptRules, g, scan::ScanMode::planned));
     append(modelCandidates(extra, text, enabled, g));
 
     RedactionReplacements replacements(text, keptRules);

@@ -1,5 +1,7 @@
 #include "engine/SecretDetector.h"
 
+#include "engine/FoldedKeywords.h"
+#include "engine/PatternScan.h"
 #include "engine/Text.h"
 #include "engine/WebhookHosts.h"
 
@@ -137,17 +139,105 @@ const icu::RegexPattern& connectionCredential()
     return *p;
 }
 
+// ---- Where the expressions can match ----
+// Each planner lists a superset of the positions where its expression can start.
+
+using scan::Plan;
+using scan::TextIndex;
+using scan::Vocabulary;
+
+// The positions of a literal.
+Plan occurrences(const TextIndex& index, std::u16string_view literal)
+{
+    std::vector<int32_t> starts;
+    const std::u16string_view text = index.text();
+    for (size_t at = text.find(literal); at != std::u16string_view::npos; at = text.find(literal, at + 1))
+        starts.push_back(int32_t(at));
+    return Plan::at(std::move(starts));
+}
+
+Plan planPrivateKey(const TextIndex& index)
+{
+    return occurrences(index, u"-----BEGIN ");
+}
+
+// The prefixes are case-sensitive and follow no letter, mark, number or "_".
+Plan planKnownToken(const TextIndex& index)
+{
+    static const scan::Keywords prefixes({u"gh", u"github_pat_", u"xox", u"xapp-", u"gl", u"pypi-", u"npm_", u"hf_",
+                                          u"shp", u"sk", u"rk_", u"AKIA", u"ASIA", u"AIza", u"GOCSPX-", u"ya29.",
+                                          u"sl.", u"SG."},
+                                         true);
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words())
+        if (prefixes.startsAt(index.text(), w.start)) starts.push_back(w.start);
+    return Plan::at(std::move(starts));
+}
+
+// The look-behind refuses only ASCII word characters and "-".
+Plan planJwt(const TextIndex& index)
+{
+    return occurrences(index, u"eyJ");
+}
+
+Plan planBearer(const TextIndex& index)
+{
+    static const Vocabulary bearer{u"bearer"};
+    return scan::wordsBeginningWith(index, bearer);
+}
+
+bool isOpeningQuote(char16_t u)
+{
+    return u == u'"' || u == u'\'' || u == u'\u201C' || u == u'\u2018';
+}
+
+// The header name, or the quote before it.
+Plan planHeaderAssignment(const TextIndex& index)
+{
+    static const Vocabulary headers{u"authorization", u"proxy", u"cookie", u"set"};
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (!headers.prefixOf(index.key(w))) continue;
+        if (isOpeningQuote(index.at(w.start - 1))) starts.push_back(w.start - 1);
+        starts.push_back(w.start);
+    }
+    return Plan::at(std::move(starts));
+}
+
+Plan planConnectionString(const TextIndex& index)
+{
+    static const Vocabulary keys{u"server", u"host",     u"data",        u"addr",
+                                 u"port",   u"endpoint", u"defaultendpointsprotocol", u"accountname"};
+    if (index.text().find(u'=') == std::u16string_view::npos || index.text().find(u';') == std::u16string_view::npos)
+        return Plan::at({});
+    return scan::wordsBeginningWith(index, keys);
+}
+
 struct DirectMatch {
-    const icu::RegexPattern& pattern;
+    scan::PlannedPattern pattern;
     int32_t group;
 };
 
 const std::array<DirectMatch, 4>& directMatches()
 {
     static const std::array<DirectMatch, 4> list = {
-        DirectMatch{privateKey(), 0}, DirectMatch{knownToken(), 0}, DirectMatch{jwt(), 0},
-        DirectMatch{bearer(), 1}};
+        DirectMatch{{"privateKey", &privateKey(), planPrivateKey}, 0},
+        DirectMatch{{"knownToken", &knownToken(), planKnownToken}, 0},
+        DirectMatch{{"jwt", &jwt(), planJwt}, 0},
+        DirectMatch{{"bearer", &bearer(), planBearer}, 1}};
     return list;
+}
+
+const scan::PlannedPattern& headerAssignmentPattern()
+{
+    static const scan::PlannedPattern p{"headerAssignments", &headerAssignments(), planHeaderAssignment};
+    return p;
+}
+
+const scan::PlannedPattern& connectionStringPattern()
+{
+    static const scan::PlannedPattern p{"connectionStrings", &connectionStrings(), planConnectionString};
+    return p;
 }
 
 // Normalised query-parameter names (lower-case ASCII letters and digits only).
@@ -339,8 +429,16 @@ int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRu
     return pos;
 }
 
-void forEachAssignment(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
+                       const std::function<void(icu::RegexMatcher&)>& fn)
 {
+    if (mode == scan::ScanMode::wholeText) {
+        text::forEachMatch(assignments(), text, [&](icu::RegexMatcher& m) {
+            fn(m);
+            return true;
+        });
+        return;
+    }
     const int32_t n = int32_t(text.size());
     std::vector<int32_t> separators;
     for (int32_t j = 0; j < n; ++j)
@@ -370,8 +468,15 @@ bool endsURL(UChar32 c)
 }
 
 // A URL match holds "://" right after its scheme and runs to the next unit that ends a URL.
-void forEachURL(std::u16string_view text, const std::function<void(icu::RegexMatcher&)>& fn)
+void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
 {
+    if (mode == scan::ScanMode::wholeText) {
+        text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
+            fn(m);
+            return true;
+        });
+        return;
+    }
     const int32_t n = int32_t(text.size());
     std::vector<int32_t> marks;
     for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
@@ -502,8 +607,9 @@ bool containsURLSecret(std::u16string_view url)
 
 } // namespace
 
-std::vector<RedactionCandidate> find(std::u16string_view text)
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMode mode)
 {
+    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     std::optional<text::Graphemes> graphemes;  // made on the first hit only
     auto add = [&](TextRange r) {
@@ -515,9 +621,8 @@ std::vector<RedactionCandidate> find(std::u16string_view text)
     };
 
     for (const DirectMatch& direct : directMatches()) {
-        text::forEachMatch(direct.pattern, text, [&](icu::RegexMatcher& m) {
+        scan::forEachMatch(direct.pattern, index, mode, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, direct.group)) add(*r);
-            return true;
         });
     }
 
@@ -531,25 +636,40 @@ std::vector<RedactionCandidate> find(std::u16string_view text)
         cursor = value.end();
         add(value);
     };
-    forEachAssignment(text, [&](icu::RegexMatcher& m) {
+    forEachAssignment(text, mode, [&](icu::RegexMatcher& m) {
         takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
     });
     cursor = 0;
-    text::forEachMatch(headerAssignments(), text, [&](icu::RegexMatcher& m) {
-        takeValue(m, true);
-        return true;
-    });
+    scan::forEachMatch(headerAssignmentPattern(), index, mode, [&](icu::RegexMatcher& m) { takeValue(m, true); });
 
-    forEachURL(text, [&](icu::RegexMatcher& m) {
+    forEachURL(text, mode, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
     });
 
-    text::forEachMatch(connectionStrings(), text, [&](icu::RegexMatcher& m) {
+    scan::forEachMatch(connectionStringPattern(), index, mode, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
             add(*r);
-        return true;
     });
     return out;
 }
 
+std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mode)
+{
+    const scan::TextIndex index(text);
+    return find(index, mode);
+}
+
 } // namespace hushmark::SecretDetector
+
+namespace hushmark::scan {
+
+std::vector<PlannedPattern> secretPatterns()
+{
+    std::vector<PlannedPattern> out;
+    for (const SecretDetector::DirectMatch& direct : SecretDetector::directMatches()) out.push_back(direct.pattern);
+    out.push_back(SecretDetector::headerAssignmentPattern());
+    out.push_back(SecretDetector::connectionStringPattern());
+    return out;
+}
+
+} // namespace hushmark::scan

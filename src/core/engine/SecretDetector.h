@@ -3,6 +3,7 @@
 // Every hit is masked as "[SECRET]" and never restored.
 #pragma once
 
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -10,6 +11,9 @@
 
 namespace hushmark::SecretDetector {
 
-std::vector<RedactionCandidate> find(std::u16string_view text);
+// The index is the text's, shared with the other detectors. wholeText runs every
+// expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMode mode = scan::ScanMode::planned);
+std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mode = scan::ScanMode::planned);
 
 } // namespace hushmark::SecretDetector

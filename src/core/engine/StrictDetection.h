@@ -2,6 +2,7 @@
 // no other match took.
 #pragma once
 
+#include "engine/PatternScan.h"
 #include "engine/NameTagger.h"
 #include "engine/RedactionCandidate.h"
 
@@ -10,7 +11,11 @@
 
 namespace hushmark::StrictDetection {
 
-std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled,
-                                     const NameTagger& tagger);
+// The index is the text's, shared with the other detectors. wholeText runs every
+// expression over the whole text, for the equivalence tests.
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger,
+                                     scan::ScanMode mode = scan::ScanMode::planned);
+std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger,
+                                     scan::ScanMode mode = scan::ScanMode::planned);
 
 } // namespace hushmark::StrictDetection

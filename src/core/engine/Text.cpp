@@ -44,10 +44,24 @@ Graphemes::Graphemes(std::u16string_view text)
     it_->setText(alias_);
 }
 
+namespace {
+
+// Two ASCII characters are always in different clusters, except CR LF; most positions of
+// most texts are settled without the break iterator.
+bool surelyBoundary(std::u16string_view text, int32_t pos)
+{
+    const char16_t before = text[size_t(pos - 1)];
+    const char16_t after = text[size_t(pos)];
+    return before < 0x80 && after < 0x80 && !(before == u'\r' && after == u'\n');
+}
+
+} // namespace
+
 TextRange Graphemes::clusterAt(int32_t pos) const
 {
     const int32_t n = int32_t(text_.size());
     if (pos < 0 || pos >= n) return {pos, 0};
+    if ((pos == 0 || surelyBoundary(text_, pos)) && (pos + 1 == n || surelyBoundary(text_, pos + 1))) return {pos, 1};
     int32_t end = it_->following(pos);
     if (end == icu::BreakIterator::DONE) end = n;
     int32_t start = it_->preceding(end);
@@ -59,7 +73,7 @@ bool Graphemes::isBoundary(int32_t pos) const
 {
     const int32_t n = int32_t(text_.size());
     if (pos <= 0 || pos >= n) return pos == 0 || pos == n;
-    return it_->isBoundary(pos);
+    return surelyBoundary(text_, pos) || it_->isBoundary(pos);
 }
 
 TextRange Graphemes::widen(TextRange range) const
@@ -67,11 +81,11 @@ TextRange Graphemes::widen(TextRange range) const
     const int32_t n = int32_t(text_.size());
     int32_t start = range.location;
     int32_t end = range.end();
-    if (start > 0 && start < n && !it_->isBoundary(start)) {
+    if (start > 0 && start < n && !isBoundary(start)) {
         int32_t s = it_->preceding(start);
         start = s == icu::BreakIterator::DONE ? 0 : s;
     }
-    if (end > 0 && end < n && !it_->isBoundary(end)) {
+    if (end > 0 && end < n && !isBoundary(end)) {
         int32_t e = it_->following(end);
         end = e == icu::BreakIterator::DONE ? n : e;
     }

@@ -1,0 +1,112 @@
+#include "engine/FoldedKeywords.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+namespace hushmark::scan {
+
+namespace {
+
+char16_t asciiLower(char16_t u)
+{
+    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+}
+
+} // namespace
+
+Keywords::Keywords(std::initializer_list<std::u16string_view> words, bool caseSensitive)
+    : caseSensitive_(caseSensitive)
+{
+    for (std::u16string_view w : words) add(w);
+}
+
+Keywords::Keywords(const std::vector<std::u16string>& words, bool caseSensitive) : caseSensitive_(caseSensitive)
+{
+    for (std::u16string_view w : words) add(w);
+}
+
+// An empty keyword keeps its index but is never found.
+void Keywords::add(std::u16string_view w)
+{
+    const auto index = uint32_t(words_.size());
+    words_.emplace_back(w);
+    if (w.empty()) return;
+    if (w.front() < 0x80) byFirstUnit_[w.front()].push_back(index);
+    else beyondAscii_.push_back(index);
+    if (w.back() < 0x80) lastUnits_.set(w.back());
+    else lastUnits_.set(0);  // stands for "beyond ASCII"
+    // An ASCII pair can only start a keyword whose first two units are that pair, or a
+    // one-unit keyword.
+    if (w.front() >= 0x80) return;
+    if (w.size() == 1) {
+        for (size_t second = 0; second < 128; ++second) firstPairs_.set(size_t(w.front()) << 7 | second);
+    } else if (w[1] < 0x80) {
+        firstPairs_.set(size_t(w.front()) << 7 | w[1]);
+    }
+}
+
+bool Keywords::mayEndBefore(std::u16string_view text, int32_t pos) const
+{
+    if (pos <= 0 || pos > int32_t(text.size())) return false;
+    const char16_t u = text[size_t(pos - 1)];
+    if (u >= 0x80) return !caseSensitive_ || lastUnits_.test(0);
+    return lastUnits_.test(caseSensitive_ ? u : asciiLower(u));
+}
+
+std::span<const uint32_t> Keywords::foldedCandidates(std::u16string_view text, int32_t pos) const
+{
+    const int32_t n = int32_t(text.size());
+    int32_t end = pos;
+    UChar32 c;
+    U16_NEXT(text.data(), end, n, c);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(folded, 8, text.data() + pos, end - pos, U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status) || length < 1) return {};
+    return folded[0] < 0x80 ? std::span<const uint32_t>(byFirstUnit_[folded[0]]) : std::span<const uint32_t>(beyondAscii_);
+}
+
+int32_t Keywords::foldedEnd(std::u16string_view text, int32_t pos, std::u16string_view word) const
+{
+    const int32_t n = int32_t(text.size());
+    size_t k = 0;
+    int32_t i = pos;
+    while (k < word.size()) {
+        if (i >= n) return -1;
+        const char16_t u = text[size_t(i)];
+        if (u < 0x80) {
+            if (asciiLower(u) != word[k]) return -1;
+            ++k;
+            ++i;
+            continue;
+        }
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, n, c);
+        UChar folded[8];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(folded, 8, text.data() + at, i - at, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status)) return -1;
+        for (int32_t f = 0; f < length && k < word.size(); ++f, ++k)
+            if (folded[f] != word[k]) return -1;
+    }
+    return i;
+}
+
+std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const Keywords& keywords)
+{
+    const int32_t n = int32_t(text.size());
+    std::vector<std::vector<int32_t>> out(keywords.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t u = text[size_t(i)];
+        if (u < 0x80 && !keywords.mayStartWith(u)) continue;
+        if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(text[size_t(i - 1)])) continue;  // inside a pair
+        keywords.forEachKeyword(text, i, [&](size_t word, int32_t) {
+            if (out[word].empty() || out[word].back() != i) out[word].push_back(i);
+        });
+    }
+    return out;
+}
+
+} // namespace hushmark::scan

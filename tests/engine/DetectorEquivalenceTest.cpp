@@ -1,0 +1,293 @@
+// The detectors run their patterns only where a match can start. Held here against the
+// whole-text scan of the same patterns, pattern by pattern and detector by detector
+// (refinements included), on the benchmark text, the tagger fixture sentences and
+// random texts built from the patterns' keywords in every letter case, mixed with the
+// characters whose case folding or code units are unusual.
+#include "../../bench/BenchTexts.h"
+
+#include "engine/PatternScan.h"
+#include "engine/NameTagger.h"
+#include "engine/RedactionBusiness.h"
+#include "engine/RedactionNames.h"
+#include "engine/RedactorSelection.h"
+#include "engine/SecretDetector.h"
+#include "engine/StrictDetection.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+using scan::PlannedPattern;
+using scan::ScanMode;
+
+// The planned patterns of the name, organization, strict and secret detectors (the
+// pattern detectors' own have their test in PatternPlansTest).
+std::vector<PlannedPattern> allPatterns()
+{
+    std::vector<PlannedPattern> out;
+    for (const auto& list : {scan::namePatterns(), scan::businessPatterns(), scan::strictPatterns(),
+                             scan::secretPatterns()})
+        out.insert(out.end(), list.begin(), list.end());
+    return out;
+}
+
+// Every group of every match, in order.
+std::vector<std::vector<TextRange>> matches(const PlannedPattern& p, std::u16string_view text, ScanMode mode)
+{
+    std::vector<std::vector<TextRange>> out;
+    const scan::TextIndex index(text);
+    scan::forEachMatch(p, index, mode, [&](icu::RegexMatcher& m) {
+        std::vector<TextRange> groups;
+        for (int32_t g = 0; g <= m.groupCount(); ++g) groups.push_back(text::groupRange(m, g).value_or(TextRange{-1, 0}));
+        out.push_back(std::move(groups));
+    });
+    return out;
+}
+
+// The text for a failure message: printable ASCII as it is, everything else escaped.
+std::string shown(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t u : text) {
+        if (u >= 0x20 && u < 0x7F) {
+            out += char(u);
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(u));
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+std::string shown(const std::vector<std::vector<TextRange>>& hits)
+{
+    std::string out;
+    for (const auto& groups : hits) {
+        out += "[";
+        for (TextRange r : groups) out += std::to_string(r.location) + "+" + std::to_string(r.length) + " ";
+        out += "] ";
+    }
+    return out;
+}
+
+std::string shown(const std::vector<RedactionCandidate>& candidates)
+{
+    std::string out;
+    for (const auto& c : candidates)
+        out += std::to_string(c.range.location) + "+" + std::to_string(c.range.length) + "/" +
+               std::to_string(int(c.category())) + "/" + std::to_string(int(c.evidence)) + " ";
+    return out;
+}
+
+// Compares every pattern's planned scan with its whole-text scan; reports the first few
+// texts that differ per pattern.
+void expectSamePatternMatches(const std::vector<std::u16string>& texts)
+{
+    for (const PlannedPattern& p : allPatterns()) {
+        int failures = 0;
+        for (const std::u16string& text : texts) {
+            const auto planned = matches(p, text, ScanMode::planned);
+            const auto whole = matches(p, text, ScanMode::wholeText);
+            if (planned == whole) continue;
+            ADD_FAILURE() << p.name << " differs on \"" << (text.size() < 2000 ? shown(text) : "(long text)")
+                          << "\"\n  planned: " << shown(planned) << "\n  whole:   " << shown(whole);
+            if (++failures == 3) break;
+        }
+    }
+}
+
+void expectSameCandidates(const char* detector, std::u16string_view text, const std::vector<RedactionCandidate>& planned,
+                          const std::vector<RedactionCandidate>& whole)
+{
+    EXPECT_TRUE(planned == whole) << detector << " differs on \"" << (text.size() < 2000 ? shown(text) : "(long text)")
+                              << "\"\n  planned: " << shown(planned) << "\n  whole:   " << shown(whole);
+}
+
+// Aliases that fold in unusual ways, or begin with a letter that other letters fold to.
+const std::vector<GlossaryRule>& glossary()
+{
+    static const std::vector<GlossaryRule> rules = {
+        {Uuid::random(), {u"Project Falcon", u"Falcon", u"Contoso"}, ReplacementMode::code, u"BIRD", true},
+        {Uuid::random(), {u"Stra\u00dfe", u"STRASSE", u"\u212Aelvin", u"kelvin", u"\u017Fun", u"\uFB01le", u"\u0130stanbul", u"i"},
+         ReplacementMode::tag, u"word", true},
+        {Uuid::random(), {u"\U0001F600", u"\u00c4rger", u"e\u0301", u"GmbH", u"name"}, ReplacementMode::tag, u"other", true},
+    };
+    return rules;
+}
+
+void expectSameDetectorResults(std::u16string_view text)
+{
+    const NameTagger& tagger = NameTagger::builtIn();
+    const TextRange whole{0, int32_t(text.size())};
+    expectSameCandidates("RedactionNames", text, RedactionNames::find(text, tagger, ScanMode::planned),
+                         RedactionNames::find(text, tagger, ScanMode::wholeText));
+    expectSameCandidates("signoffNames", text, RedactionBusiness::signoffNames(text, whole, ScanMode::planned),
+                         RedactionBusiness::signoffNames(text, whole, ScanMode::wholeText));
+    expectSameCandidates("organizations", text, RedactionBusiness::organizations(text, whole, ScanMode::planned),
+                         RedactionBusiness::organizations(text, whole, ScanMode::wholeText));
+    expectSameCandidates("StrictDetection", text,
+                         StrictDetection::find(text, CategorySet::all(), tagger, ScanMode::planned),
+                         StrictDetection::find(text, CategorySet::all(), tagger, ScanMode::wholeText));
+    expectSameCandidates("SecretDetector", text, SecretDetector::find(text, ScanMode::planned),
+                         SecretDetector::find(text, ScanMode::wholeText));
+    expectSameCandidates("glossary", text, Redactor::glossaryMatches(text, glossary(), ScanMode::planned),
+                         Redactor::glossaryMatches(text, glossary(), ScanMode::wholeText));
+}
+
+// The fixture's sentences without their [name](kind) marks.
+std::vector<std::u16string> fixtureSentences()
+{
+    std::ifstream in(std::string(HM_SOURCE_DIR) + "/tests/engine/fixtures/tagger_sentences.tsv");
+    std::vector<std::u16string> out;
+    const std::regex mark(R"(\[([^\]]*)\]\((?:person|place|org)\))");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        out.push_back(text::fromUtf8(std::regex_replace(line.substr(tab + 1), mark, "$1")));
+    }
+    return out;
+}
+
+// Pieces of the random texts: the patterns' keywords and neighbours, names, legal forms,
+// numbers, secrets, and characters that fold, combine or take two code units.
+const std::vector<std::u16string>& fragments()
+{
+    static const std::vector<std::u16string> list = [] {
+        const char* const utf8[] = {
+            // labels, titles, verbs, roles, greetings
+            "name", "Full name", "first name", "Last Name", "employee", "Customer", "client", "candidate", "Patient",
+            "patientin", "attn.", "Contact", "contact person", "Vollständiger Name", "voller name", "Vorname",
+            "Nachname", "Mitarbeiterin", "Kunde", "Kundin", "Ansprechpartnerin", "Kontakt", "z. Hd.", "z.hd.",
+            "Frau", "Herrn", "Herr", "Mr.", "Mrs", "Ms.", "Miss", "Dr.", "Prof.", "Professor", "spoke with",
+            "talked to", "met", "called", "emailed", "contacted", "habe gestern mit", "hat mit", "haben mit",
+            "Employee", "applicant", "tenant", "Bewerberin", "Mitarbeiter", "Kandidatin", "Dear", "Hello", "hi",
+            "Hallo", "Guten Tag", "your contact is", "Our contact at acme-corp is", "the contact is",
+            "Ihr Ansprechpartner ist", "unser Ansprechpartnerin ist", "will sign", "will collect", "will attend",
+            "can start", "wird unterschreiben", "wird liefern", "will", "can",
+            // closings
+            "Best regards", "Kind regards", "Warmest wishes", "Many thanks", "Best", "Regards", "Cheers",
+            "Sincerely yours", "Yours truly", "Thank you", "Thanks", "Mit freundlichen Grüßen",
+            "mit freundlichen Gruessen", "Viele Grüße", "Liebe Grüsse", "Schöne Grüße", "Herzliche Grueße",
+            "Vielen Dank und viele Grüße", "Vielen Dank", "MfG", "LG", "VG", "Gruß", "Danke", "cheers",
+            // organizations
+            "GmbH", "GmbH & Co. KG", "UG (haftungsbeschränkt)", "Inc", "Inc.", "Incorporated", "Ltd", "LIMITED",
+            "corp", "Corporation", "Company", "AG", "UG", "KG", "OHG", "GbR", "SE", "LLC", "L.L.C", "LLP", "PLC",
+            "S.A", "B.V", "N.V", "Team", "team", "Firma", "Unternehmen", "Organisation", "Organization",
+            "Northwind Traders", "Acme", "acmeCorp", "de", "von", "&", "+", "The", "Our", "Meeting", "Contoso",
+            "northwind", "NORTHWIND", "Acme,Inc", "Contoso,GmbH", "Smith & Sons,LLC",
+            // strict
+            "employer", "vendor", "carrier", "Auftraggeber", "Lieferant", "Spedition", "Arbeitgeber", "McDonald",
+            "DeepMind", "moin", "ask", "notify", "frag", "informiere", "recipient", "Empfängerin", "12", "221b",
+            "4", "123456", "Baker", "Street", "St", "Rd", "road", "Avenue", "drive", "Hauptstraße", "Hauptstrasse",
+            "Bahnhofstr.", "Lindenweg", "Schillerallee", "Gasse", "Marktplatz", "Ring", "Damm", "Ufer", "10115",
+            "AB-1234", "CN/2023/0042", "KD-2024-88731", "ABCDEFGHIJK-12", "account", "reference", "Referenz",
+            "Vertragsnummer", "booking no.", "ticket id", "salary", "pay", "Gehalt", "Vergütung", "brutto", "is",
+            "of", "beträgt", "85k", "4.500,00", "2024-03-17", "12 Baker Street", "1600 Main St", "10115 Berlin",
+            "Hauptstraße 12, 10115 Berlin", "Bahnhofstr. 5a", "Am Lindenweg 12", "Karl-Marx-Allee 3", "12345",
+            "Gruesse", "grüße", "GRÜSSE", "Straße", "STRAẞE", "ſun", "ﬁle", "KELVIN", "İstanbul", "Falcon",
+            "project falcon", "Ärger", "ARGER",
+            // secrets
+            "-----BEGIN RSA PRIVATE KEY-----", "-----END RSA PRIVATE KEY-----", "ghp_abcdefghijklmnopqrstuvwxyz12",
+            "github_pat_abcdefghijklmnopqrstuv", "xoxb-123456789012", "glpat-abcdefghijkl", "sk-abcdefghijklmnop1234",
+            "sk_live_abcdefghijkl12", "rk_test_abcdefghijkl12", "AKIAABCDEFGHIJKLMNOP",
+            "AIzaabcdefghijklmnopqrstuvwxyz123456789", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln", "Bearer abcdef123",
+            "BEARER", "bearer", "api_key=", "password: ", "export TOKEN=", "Authorization:", "\"cookie\":",
+            "Set-Cookie:", "https://user:pw@example.com/x?token=abc", "http://example.org/a?b=c",
+            "Server=db;Password=x;", "Data Source=x; Pwd=y", "host=h;port=5;", "token", "secret",
+            // names
+            "Anna", "Schmidt", "J.", "O'Brien", "D’Arcy", "Müller-Lüdenscheidt", "van", "der", "de la", "Zoë",
+            "ÄRGER", "Ömer", "İlker", "Jonathan Whitfield", "Petra Vogel", "KLAUS", "McArthur",
+            // unusual characters
+            "ẞ", "ß", "\u212A", "\u017F", "İ", "ı", "Ａ", "ｎａｍｅ", "é", "e\u0301", "\u0308", "😀", "👩‍💼", "\u200D",
+            "ﬁ", "ﬀ", "ﬆ", "ǅ", "Ǆ", "²", "٣", "१२", "𝐀", "𐐀", "_", "@", "-", ".", ",", ":", "=", "!", "?", ";",
+            "|", "'", "’", "\"", "“", "‘", "(", ")", "/", "#", "%"};
+        std::vector<std::u16string> out;
+        for (const char* s : utf8) out.push_back(text::fromUtf8(s));
+        return out;
+    }();
+    return list;
+}
+
+const std::vector<std::u16string>& separators()
+{
+    static const std::vector<std::u16string> list = {
+        u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003", u"\n", u"\r\n", u"\r", u"\u2028", u"\u0085", u"\u000B",
+        u", ", u": ", u" = ", u". ", u"! ", u"? ", u"", u",\n", u"\n\n", u"\n  ", u"\n\t", u" , ", u"\u2028 "};
+    return list;
+}
+
+std::u16string randomText(std::mt19937& rng, int pieces)
+{
+    const auto& words = fragments();
+    const auto& gaps = separators();
+    std::u16string out;
+    for (int i = 0; i < pieces; ++i) {
+        std::u16string piece = words[rng() % words.size()];
+        switch (rng() % 8) {
+        case 0: piece = text::upper(piece); break;
+        case 1: piece = text::lower(piece); break;
+        case 2:
+            if (!piece.empty()) piece = text::upper(piece.substr(0, 1)) + text::lower(piece.substr(1));
+            break;
+        default: break;
+        }
+        out += piece;
+        out += gaps[rng() % gaps.size()];
+    }
+    return out;
+}
+
+std::vector<std::u16string> randomTexts(unsigned seed, int count, int pieces)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::u16string> out;
+    for (int i = 0; i < count; ++i) out.push_back(randomText(rng, 4 + int(rng() % unsigned(pieces))));
+    return out;
+}
+
+TEST(DetectorEquivalenceTest, benchmarkTextPerPattern)
+{
+    expectSamePatternMatches({bench::mixedText(150000)});
+}
+
+TEST(DetectorEquivalenceTest, benchmarkTextPerDetector)
+{
+    expectSameDetectorResults(bench::mixedText(150000));
+}
+
+TEST(DetectorEquivalenceTest, fixtureSentences)
+{
+    const std::vector<std::u16string> sentences = fixtureSentences();
+    ASSERT_GT(sentences.size(), 100u);
+    std::u16string joined;
+    for (const auto& s : sentences) joined += s + u"\n";
+    std::vector<std::u16string> texts = sentences;
+    texts.push_back(joined);
+    expectSamePatternMatches(texts);
+    expectSameDetectorResults(joined);
+}
+
+TEST(DetectorEquivalenceTest, randomTextsPerPattern)
+{
+    expectSamePatternMatches(randomTexts(20241, 3000, 40));
+}
+
+TEST(DetectorEquivalenceTest, randomTextsPerDetector)
+{
+    for (const std::u16string& text : randomTexts(777, 1000, 40)) expectSameDetectorResults(text);
+}
+
+} // namespace
+} // namespace hushmark

@@ -1,0 +1,81 @@
+// Keywords are found as ICU compares case-insensitive literals (by full case folding),
+// and only letters fold to the ASCII letters the keywords begin with.
+#include "engine/FoldedKeywords.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+using scan::Keywords;
+
+// The planners look for keywords at the index's word starts, which are letters that are no
+// grapheme extenders: no other character may fold to a keyword's first letter.
+TEST(FoldedKeywordsTest, onlyLettersFoldToAsciiLetters)
+{
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (U_IS_SURROGATE(c)) continue;
+        UChar source[2];
+        int32_t length = 0;
+        U16_APPEND_UNSAFE(source, length, c);
+        UChar folded[8];
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFoldCase(folded, 8, source, length, U_FOLD_CASE_DEFAULT, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        const bool asciiLetter = (folded[0] >= u'a' && folded[0] <= u'z');
+        if (asciiLetter) {
+            EXPECT_TRUE((U_GET_GC_MASK(c) & U_GC_L_MASK) && !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND))
+                << std::hex << c;
+        }
+    }
+}
+
+TEST(FoldedKeywordsTest, keywordsCompareTheFullCaseFolding)
+{
+    const Keywords street{u"strasse", u"str."};
+    const struct {
+        std::u16string_view text;
+        bool found;
+    } cases[] = {
+        {u"Stra\u00dfe", true},        {u"STRASSE", true},   {u"STRA\u1E9EE", true}, {u"\u017Ftra\u00dfe", true},
+        {u"Str. 5", true},             {u"Strand", false},   {u"St", false},         {u"stra\u00dfx", false},
+        {u"\uFB06ra\u00dfe", true},  // the "st" ligature folds to "st"
+    };
+    for (const auto& c : cases) EXPECT_EQ(street.startsAt(c.text, 0), c.found) << text::toUtf8(c.text);
+
+    // A keyword may end inside a character's folding: such a start is kept.
+    EXPECT_TRUE(Keywords{u"stras"}.startsAt(u"Stra\u00dfe", 0));
+
+    const Keywords kelvin{u"kelvin", u"i"};
+    EXPECT_TRUE(kelvin.startsAt(u"\u212Aelvin", 0));
+    EXPECT_TRUE(kelvin.startsAt(u"\u0130", 0));   // folds to "i" and a combining dot
+    EXPECT_FALSE(kelvin.startsAt(u"\u0131", 0));  // the dotless i folds to itself
+
+    const Keywords exact({u"Team", u"AG"}, true);
+    EXPECT_TRUE(exact.startsAt(u"x Team", 2));
+    EXPECT_FALSE(exact.startsAt(u"x team", 2));
+    EXPECT_FALSE(exact.startsAt(u"Ag", 0));
+
+    std::vector<int32_t> ends;
+    const Keywords titles{u"mr", u"mrs"};
+    titles.forEachEnd(u"Mrs. X", 0, [&](int32_t end) { ends.push_back(end); });
+    EXPECT_EQ(ends, (std::vector<int32_t>{2, 3}));
+}
+
+TEST(FoldedKeywordsTest, startsOfEachFindsEveryKeywordInOnePass)
+{
+    const std::u16string text = u"Falcon, FALCON; \u017Fun and sun \U0001F600 fal";
+    const auto starts = scan::startsOfEach(text, Keywords{u"falcon", u"sun", u"fal", u""});
+    EXPECT_EQ(starts, (std::vector<std::vector<int32_t>>{{0, 8}, {16, 24}, {0, 8, 31}, {}}));
+}
+
+} // namespace
+} // namespace hushmark

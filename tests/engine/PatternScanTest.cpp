@@ -1,0 +1,91 @@
+// The premises the planners rest on (ICU's \h and line starts), and the searches that
+// reproduce ICU's: from a position over candidate starts, and the first match in many
+// short texts on one matcher.
+#include "engine/PatternScan.h"
+#include "engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/utf16.h>
+
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+std::vector<int32_t> matchStarts(const icu::RegexPattern& pattern, std::u16string_view text)
+{
+    std::vector<int32_t> out;
+    text::forEachMatch(pattern, text, [&](icu::RegexMatcher& m) {
+        out.push_back(text::groupRange(m)->location);
+        return true;
+    });
+    return out;
+}
+
+TEST(PatternScanTest, blanksAreWhatIcuCallsHorizontalSpace)
+{
+    std::u16string text;
+    for (char32_t c = 0; c < 0x10000; ++c)
+        if (!U16_IS_SURROGATE(c)) text += char16_t(c);
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (scan::isHorizontalSpace(text[i])) expected.push_back(int32_t(i));
+    EXPECT_EQ(matchStarts(*text::compileBuiltin(uR"(\h)"), text), expected);
+}
+
+TEST(PatternScanTest, lineStartsAreWhereIcuMultiLineCaretHolds)
+{
+    // "x", then each character, then "y": ^y matches exactly after line terminators.
+    std::u16string text;
+    std::vector<int32_t> expected;
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (U16_IS_SURROGATE(c) || c == u'y') continue;
+        text += u'x';
+        text += char16_t(c);
+        if (scan::isLineBreak(char16_t(c))) expected.push_back(int32_t(text.size()));
+        text += u'y';
+    }
+    EXPECT_EQ(matchStarts(*text::compileBuiltin(u"(?m)^y"), text), expected);
+    const scan::TextIndex index(u"a\r\nb\u2028c\u0085");
+    EXPECT_EQ(scan::lineStarts(index), (std::vector<int32_t>{0, 2, 3, 5}));
+}
+
+// The finder must agree with find(from) for every from, where its own steps are unusual
+// too: empty matches, look-behinds before the start, ^ in the middle of the text.
+TEST(PatternScanTest, finderAgreesWithFindFromEveryPosition)
+{
+    const std::u16string text = u"ab\nb aab\U0001F600b\n";
+    const int32_t n = int32_t(text.size());
+    std::vector<int32_t> everywhere;
+    for (int32_t i = 0; i <= n; ++i) everywhere.push_back(i);
+    const icu::UnicodeString view = text::alias(text);
+    for (const char16_t* source : {u"a*", u"(?<=a)b", u"(?m)^b", u"b$|\\z", u"(?<![a-z])a+", u"\\x{1F600}"}) {
+        const auto pattern = text::compileBuiltin(source);
+        scan::MatchFinder finder(*pattern, text, everywhere);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> whole(pattern->matcher(view, status));
+        for (int32_t from = 0; from <= n; ++from) {
+            icu::RegexMatcher* planned = finder.find(from);
+            const bool found = whole->find(from, status);
+            ASSERT_EQ(planned != nullptr, found) << text::toUtf8(source) << " from " << from;
+            if (found) {
+                EXPECT_EQ(text::groupRange(*planned), text::groupRange(*whole)) << text::toUtf8(source) << " from " << from;
+            }
+        }
+    }
+}
+
+TEST(PatternScanTest, firstMatchReusesOneMatcherAcrossTexts)
+{
+    const auto pattern = text::compileBuiltin(u"(?i)^(?:dear|hi)\\h+");
+    scan::FirstMatch first(*pattern);
+    EXPECT_EQ(first.in(u"Dear  Anna"), (TextRange{0, 6}));
+    EXPECT_EQ(first.in(u"Anna"), std::nullopt);
+    EXPECT_EQ(first.in(u"HI Bo"), (TextRange{0, 3}));
+    EXPECT_EQ(first.in(u""), std::nullopt);
+}
+
+} // namespace
+} // namespace hushmark
