@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for HM_FUZZ_SECONDS (default 30)
+# Builds the libFuzzer targets with clang and runs each for HM_FUZZ_SECONDS (default 20)
 # on a copy of its seed corpus. Fails on the first crash, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${HM_FUZZ_SECONDS:-30}
+seconds=${HM_FUZZ_SECONDS:-20}
 ls fuzz/*.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DHM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,5 +1,6 @@
 // State, change handlers and the synchronous commands of the session.
 #include "app/Session.h"
+#include "app/Utf16.h"
 
 #include <QFile>
 #include <QThread>
@@ -228,6 +229,7 @@ void Session::setRestoring(bool restoring)
     assertGuiThread();
     if (restoring_ == restoring) return;
     restoring_ = restoring;
+    setCopied(false);  // "Copied" speaks of the other mode's output
     emit restoringChanged();
     emit inputChanged();
     emit outputChanged();
@@ -278,7 +280,7 @@ const QString& Session::input() const
 QString Session::output() const
 {
     if (restoring_) return restored_;
-    return result_ ? QString::fromStdU16String(result_->text) : QString();
+    return result_ ? qstringOf(result_->text) : QString();
 }
 
 bool Session::canRestore() const

@@ -4,6 +4,7 @@
 // still current, so work overtaken by an edit, a clear or a newer request is dropped.
 #include "app/ErrorSentence.h"
 #include "app/Session.h"
+#include "app/Utf16.h"
 
 #include "documents/DocumentReader.h"
 #include "engine/Redactor.h"
@@ -120,7 +121,7 @@ void Session::restore()
         const std::u16string restored = protection.restore(reply);
         QMetaObject::invokeMethod(
             this,
-            [this, token, restored = QString::fromStdU16String(restored)] {
+            [this, token, restored = qstringOf(restored)] {
                 if (token != replyRevision_) return;
                 setRestored(restored);
                 pendingRestore_.reset();
@@ -148,7 +149,7 @@ void Session::read(const QUrl& url)
         std::optional<QString> text;
         QString failure;
         try {
-            text = QString::fromStdU16String(readDocument ? readDocument(path) : DocumentReader::read(path));
+            text = qstringOf(readDocument ? readDocument(path) : DocumentReader::read(path));
         } catch (const std::exception& error) {
             failure = errorSentence(error);
         }

@@ -376,6 +376,17 @@ TEST(SessionCopy, RefusedWhileNothingIsReadyToCopy)
     EXPECT_FALSE(s.copied());
 }
 
+TEST(SessionCopy, ModeChangeClearsCopied)
+{
+    SessionHarness h;
+    Session& s = h.start();
+    h.protect(QStringLiteral("Anna"));
+    s.copyOutput();
+    ASSERT_TRUE(s.copied());
+    s.setRestoring(true);
+    EXPECT_FALSE(s.copied());
+}
+
 TEST(SessionCopy, RefusedWhileADocumentIsRead)
 {
     SessionHarness h;

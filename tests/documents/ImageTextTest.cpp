@@ -18,21 +18,8 @@ namespace {
 using testing::fixture;
 using Kind = DocumentReadError::Kind;
 
-template <typename F>
-std::optional<Kind> readFailure(F&& f)
-{
-    try {
-        f();
-    } catch (const DocumentReadError& e) {
-        return e.kind();
-    }
-    return std::nullopt;
-}
-
-bool contains(const std::u16string& text, std::u16string_view token)
-{
-    return text.find(token) != std::u16string::npos;
-}
+using testing::contains;
+using testing::readFailure;
 
 std::string utf8(std::u16string_view s)
 {

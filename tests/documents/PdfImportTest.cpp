@@ -21,21 +21,8 @@ using testing::TestPdfPage;
 using testing::view;
 using Kind = DocumentReadError::Kind;
 
-template <typename F>
-std::optional<Kind> readFailure(F&& f)
-{
-    try {
-        f();
-    } catch (const DocumentReadError& e) {
-        return e.kind();
-    }
-    return std::nullopt;
-}
-
-bool contains(const std::u16string& text, std::u16string_view token)
-{
-    return text.find(token) != std::u16string::npos;
-}
+using testing::contains;
+using testing::readFailure;
 
 TEST(PdfImport, ReadsTheOwnTextOfAWordProcessorPdf)
 {

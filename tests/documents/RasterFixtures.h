@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "documents/DocumentReadError.h"
+
+#include <optional>
+
 namespace hushmark::testing {
 
 inline Bytes fixture(const std::string& name)
@@ -36,6 +40,44 @@ struct TestPdfPage {
 };
 
 // A minimal, valid PDF 1.4 file with one Helvetica font shared by all pages.
+// A PDF file of the given objects (numbered from 1, object 1 the catalog) with its
+// cross-reference table.
+inline std::string assemblePdf(const std::vector<std::string>& objects)
+{
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// The kind of DocumentReadError the call throws; none when it succeeds.
+template <typename F>
+std::optional<DocumentReadError::Kind> readFailure(F&& f)
+{
+    try {
+        f();
+    } catch (const DocumentReadError& e) {
+        return e.kind();
+    }
+    return std::nullopt;
+}
+
+inline bool contains(const std::u16string& text, std::u16string_view token)
+{
+    return text.find(token) != std::u16string::npos;
+}
+
 inline std::string makePdf(const std::vector<TestPdfPage>& pages)
 {
     auto number = [](double v) {
@@ -78,21 +120,7 @@ inline std::string makePdf(const std::vector<TestPdfPage>& pages)
         }
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + std::to_string(xref) + "\n%%EOF\n";
+    std::string pdf = assemblePdf(objects);
     return pdf;
 }
 

@@ -137,11 +137,18 @@ struct HeifImageFree {
     void operator()(heif_image* i) const { heif_image_release(i); }
 };
 
+// No side of a HEIF image (or of one of its grid tiles) may exceed the side of the
+// largest square that fits the full-decode pixel limit.
+constexpr int kMaximumHeifSide = 8192;
+static_assert(int64_t(kMaximumHeifSide) * kMaximumHeifSide <= maximumFullDecodePixels);
+
 QImage decodeHeif(ByteView bytes)
 {
     std::unique_ptr<heif_context, HeifContextFree> context(heif_context_alloc());
     if (!context) unreadable();
-    heif_context_set_maximum_image_size_limit(context.get(), 1 << 16);
+    // Bounds every declared size, a grid's canvas included (libheif checks each side
+    // against this), so a lying header cannot make it allocate gigabytes.
+    heif_context_set_maximum_image_size_limit(context.get(), kMaximumHeifSide + 1);
     if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code
         != heif_error_Ok)
         unreadable();

@@ -98,6 +98,20 @@ PdfWriter::~PdfWriter()
     if (fd_ >= 0) ::close(fd_);
 }
 
+void PdfWriter::writeAll(const char* from, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, from, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            failed_ = true;
+            fail(written < 0 ? errno : EIO, "write PDF");
+        }
+        from += written;
+        size -= std::size_t(written);
+    }
+}
+
 void PdfWriter::write(const void* data, std::size_t size)
 {
     if (failed_ || fd_ < 0) fail(EBADF, "write PDF");
@@ -112,32 +126,12 @@ void PdfWriter::write(const void* data, std::size_t size)
         buffer_.append(from, size);
         return;
     }
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, from, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            failed_ = true;
-            fail(written < 0 ? errno : EIO, "write PDF");
-        }
-        from += written;
-        size -= std::size_t(written);
-    }
+    writeAll(from, size);
 }
 
 void PdfWriter::flush()
 {
-    const char* from = buffer_.data();
-    std::size_t size = buffer_.size();
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, from, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            failed_ = true;
-            fail(written < 0 ? errno : EIO, "write PDF");
-        }
-        from += written;
-        size -= std::size_t(written);
-    }
+    writeAll(buffer_.data(), buffer_.size());
     buffer_.clear();
 }
 

@@ -38,6 +38,7 @@ private:
     void write(const void* data, std::size_t size);
     void write(const std::string& text) { write(text.data(), text.size()); }
     void flush();
+    void writeAll(const char* from, std::size_t size);
     int beginObject();
     void endObject();
 

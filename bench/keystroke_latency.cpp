@@ -1,0 +1,110 @@
+// From one keystroke in a 10,000-unit input to the highlighted protected text in the
+// output pane: the pane's edit mapping, the session, the protector on the worker and
+// both panes' update. The 240 ms typing pause is left out by a scheduler that runs
+// delayed calls on the next turn of the event loop.
+#include "BenchTexts.h"
+
+#include "app/MainWindow.h"
+#include "app/Session.h"
+#include "app/TextPane.h"
+#include "app/Workspace.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace hushmark {
+namespace {
+
+class NextTurnScheduler final : public Scheduler {
+public:
+    void after(std::chrono::milliseconds, QObject* context, std::function<void()> fn) override
+    {
+        QTimer::singleShot(0, context, std::move(fn));
+    }
+};
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_keystroke_latency";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void press(QWidget* target, Qt::Key key, const QString& text)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// rulesOnly: glossary rules alone, so the widgets' share of the time shows with many
+// highlights; otherwise the default preferences with every detector on.
+void keystrokeToHighlightedOutput(benchmark::State& state, bool rulesOnly)
+{
+    application();
+    QTemporaryDir home;
+    SessionServices services;
+    services.scheduler = std::make_shared<NextTurnScheduler>();
+    services.userDefaultsFile = home.filePath(QStringLiteral("defaults.ini"));
+    Session session(std::filesystem::path(home.filePath(QStringLiteral("Glossary.json")).toStdString()), services);
+    if (rulesOnly) {
+        Preferences preferences;
+        GlossaryRule rule;
+        rule.id = Uuid::random();
+        rule.aliases = {u"Anna Schneider", u"Northwind Traders GmbH", u"Contoso", u"Sarah Miller", u"Berlin"};
+        rule.mode = ReplacementMode::tag;
+        rule.replacement = u"Contact";
+        preferences.rules = {rule};
+        session.setPreferences(preferences);
+    }
+    MainWindow window(session);
+    window.show();
+    TextPane* input = window.workspace()->inputPane();
+    TextPane* output = window.workspace()->outputPane();
+
+    auto shown = [&] {
+        const auto& result = session.result();
+        return !session.busy() && result && output->text() == QString::fromStdU16String(result->text) &&
+               input->extraSelections().size() == qsizetype(result->sourceRanges.size());
+    };
+    auto waitShown = [&] {
+        while (!shown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();  // the repaint
+    };
+
+    session.setSource(QString::fromStdU16String(bench::mixedText(10'000)));
+    waitShown();
+    input->setFocus();
+    input->moveCursor(QTextCursor::End);
+    size_t matches = session.result()->findings.size();
+    bool add = true;
+    for (auto _ : state) {
+        if (add) press(input, Qt::Key_X, QStringLiteral("x"));
+        else press(input, Qt::Key_Backspace, QString());
+        add = !add;
+        waitShown();
+    }
+    state.counters["matches"] = double(matches);
+    state.counters["units"] = double(session.source().size());
+}
+void BM_KeystrokeToHighlightedOutput(benchmark::State& state)
+{
+    keystrokeToHighlightedOutput(state, false);
+}
+void BM_KeystrokeToHighlightedOutputRulesOnly(benchmark::State& state)
+{
+    keystrokeToHighlightedOutput(state, true);
+}
+BENCHMARK(BM_KeystrokeToHighlightedOutput)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_KeystrokeToHighlightedOutputRulesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+} // namespace hushmark

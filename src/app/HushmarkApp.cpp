@@ -1,0 +1,61 @@
+#include "app/HushmarkApp.h"
+
+#include "app/MainWindow.h"
+#include "app/SelectionService.h"
+#include "app/Session.h"
+#include "app/SingleInstance.h"
+#include "app/TrayIcon.h"
+#include "app/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+
+namespace hushmark {
+
+HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices services, QObject* parent)
+    : QObject(parent),
+      session_(std::make_unique<Session>(std::move(settingsFile), std::move(services))),
+      window_(std::make_unique<MainWindow>(*session_)),
+      selection_(std::make_unique<SelectionService>(*session_))
+{
+    MainWindow* window = window_.get();
+    tray_ = std::make_unique<TrayIcon>(*session_, [window] { window->reveal(); }, [this] { showSettings(); });
+    selection_->setPrompt(SelectionService::replacePrompt([window] { return static_cast<QWidget*>(window); }));
+    // Until the window was first shown, a request only activates the application.
+    connect(window_.get(), &MainWindow::shown, this, [this, window] { selection_->setReveal([window] { window->reveal(); }); });
+    connect(window_->settingsAction(), &QAction::triggered, this, &HushmarkApp::showSettings);
+    window_->workspace()->setSettingsAction([this] { showSettings(); });
+}
+
+HushmarkApp::~HushmarkApp()
+{
+    server_.reset();
+    tray_.reset();
+    selection_.reset();
+    window_.reset();
+    session_.reset();
+}
+
+bool HushmarkApp::listen(const QString& socketPath)
+{
+    server_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request, auto reply) {
+        selection_->handle(request, std::move(reply));
+    });
+    if (server_->listen(socketPath)) return true;
+    server_.reset();
+    return false;
+}
+
+void HushmarkApp::start()
+{
+    QApplication::setQuitOnLastWindowClosed(!tray_->show());
+    window_->show();
+}
+
+void HushmarkApp::showSettings()
+{
+    // The settings window (glossary, detection, secrets, allowlist, models, general,
+    // about) opens here once it exists.
+}
+
+} // namespace hushmark

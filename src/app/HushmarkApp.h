@@ -1,0 +1,51 @@
+// The top of the application: the one session, the main window with its menus, the
+// tray icon, the settings entry points and the selection service behind the
+// single-instance socket.
+#pragma once
+
+#include "app/SessionServices.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+
+namespace hushmark {
+
+class InstanceServer;
+class MainWindow;
+class SelectionService;
+class Session;
+class TrayIcon;
+
+class HushmarkApp final : public QObject {
+    Q_OBJECT
+public:
+    explicit HushmarkApp(std::filesystem::path settingsFile, SessionServices services = {}, QObject* parent = nullptr);
+    ~HushmarkApp() override;
+
+    // Answers later `hushmark` processes; false when another instance already does.
+    bool listen(const QString& socketPath);
+    // Shows the tray icon (where there is a tray) and the main window. Without a tray,
+    // closing the main window quits.
+    void start();
+
+    // The settings window is not part of this build yet: the menu, the tray and the
+    // footer link all come here.
+    void showSettings();
+
+    Session& session() const { return *session_; }
+    MainWindow& window() const { return *window_; }
+    SelectionService& selection() const { return *selection_; }
+    TrayIcon& tray() const { return *tray_; }
+
+private:
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SelectionService> selection_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<InstanceServer> server_;
+};
+
+} // namespace hushmark

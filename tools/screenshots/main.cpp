@@ -1,0 +1,107 @@
+// hm_screenshots OUTDIR
+// Renders the main window in its typical states (protect and restore mode, side by
+// side and stacked, a match under inspection) and saves each as a PNG, so a change to
+// the layout can be looked at. Runs against a settings file in a temporary folder with
+// a few glossary rules, so the sample letter shows highlights whatever detectors exist.
+#include "app/HushmarkApp.h"
+#include "app/MainWindow.h"
+#include "app/Session.h"
+#include "app/TextPane.h"
+#include "app/Workspace.h"
+#include "app/WorkspaceRules.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cstdio>
+
+using namespace hushmark;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Let the coalesced state change and the repaint through.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return true;
+}
+
+GlossaryRule rule(std::vector<std::u16string> aliases, ReplacementMode mode, std::u16string replacement)
+{
+    GlossaryRule r;
+    r.id = Uuid::random();
+    r.aliases = std::move(aliases);
+    r.mode = mode;
+    r.replacement = std::move(replacement);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: hm_screenshots OUTDIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    SessionServices services;
+    services.userDefaultsFile = home.filePath(QStringLiteral("defaults.ini"));
+    HushmarkApp hushmark(std::filesystem::path(home.filePath(QStringLiteral("Glossary.json")).toStdString()), services);
+    Session& session = hushmark.session();
+    MainWindow& window = hushmark.window();
+
+    window.show();
+    waitFor([&] { return window.isVisible(); });
+    int failures = 0;
+    auto shot = [&](const char* name) {
+        waitFor([] { return true; });
+        const QString file = out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        if (!window.grab().save(file)) ++failures;
+        std::printf("%s\n", qPrintable(file));
+    };
+
+    shot("empty");
+    // "Try example" with the default settings: whatever the built-in detectors find.
+    session.setSource(WorkspaceRules::sampleText());
+    if (!waitFor([&] { return !session.busy() && session.result().has_value(); })) ++failures;
+    shot("example-default-settings");
+    session.clear();
+
+    Preferences preferences = session.preferences();
+    preferences.rules = {
+        rule({u"Fictionex Holdings", u"FNX"}, ReplacementMode::code, u"BLUE"),
+        rule({u"Jana Keller", u"Jürgen Müller"}, ReplacementMode::tag, u"Person"),
+        rule({u"jana.keller@example.com"}, ReplacementMode::tag, u"Email"),
+        rule({u"+49 151 23456789"}, ReplacementMode::tag, u"Phone"),
+        rule({u"RE-2024-0117"}, ReplacementMode::mask, u""),
+    };
+    session.setPreferences(preferences);
+    session.setSource(WorkspaceRules::sampleText() +
+                      QStringLiteral("\n\nP.S. The build token is ghp_R2d2C3po4Luke5Leia6Han7Solo8Chewie9Yod"));
+    if (!waitFor([&] { return !session.busy() && session.result().has_value(); })) ++failures;
+    session.setReviewing(1);
+    shot("protect-side-by-side");
+    session.setReviewing(std::nullopt);
+    session.userDefaults()->setStacked(true);
+    shot("protect-stacked");
+
+    session.setRestoring(true);
+    session.setReply(QStringLiteral("Thanks! I wrote to [PERSON_1] at [EMAIL_1] and asked BLUE about the invoice."));
+    if (!waitFor([&] { return !session.restored().isEmpty(); })) ++failures;
+    shot("restore-stacked");
+    session.userDefaults()->setStacked(false);
+    shot("restore-side-by-side");
+    return failures == 0 ? 0 : 1;
+}
