@@ -12,9 +12,11 @@
 
 namespace hushmark {
 
-HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices services, QObject* parent)
+HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices services, AppUpdaterServices updates,
+                         QObject* parent)
     : QObject(parent),
       session_(std::make_unique<Session>(std::move(settingsFile), std::move(services))),
+      updater_(std::make_unique<AppUpdater>(std::move(updates))),
       window_(std::make_unique<MainWindow>(*session_)),
       selection_(std::make_unique<SelectionService>(*session_))
 {
@@ -22,7 +24,11 @@ HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices ser
     tray_ = std::make_unique<TrayIcon>(*session_, [window] { window->reveal(); }, [this] { showSettings(); });
     selection_->setPrompt(SelectionService::replacePrompt([window] { return static_cast<QWidget*>(window); }));
     // Until the window was first shown, a request only activates the application.
-    connect(window_.get(), &MainWindow::shown, this, [this, window] { selection_->setReveal([window] { window->reveal(); }); });
+    connect(window_.get(), &MainWindow::shown, this, [this, window] {
+        selection_->setReveal([window] { window->reveal(); });
+        updater_->start();
+    });
+    window_->setUpdater(*updater_);
     connect(window_->settingsAction(), &QAction::triggered, this, &HushmarkApp::showSettings);
     window_->workspace()->setSettingsAction([this] { showSettings(); });
 }
@@ -33,6 +39,7 @@ HushmarkApp::~HushmarkApp()
     tray_.reset();
     selection_.reset();
     window_.reset();
+    updater_.reset();
     session_.reset();
 }
 
