@@ -29,6 +29,7 @@ HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices ser
 
 HushmarkApp::~HushmarkApp()
 {
+    delete settings_.data();
     server_.reset();
     tray_.reset();
     selection_.reset();
@@ -54,8 +55,14 @@ void HushmarkApp::start()
 
 void HushmarkApp::showSettings()
 {
-    // The settings window (glossary, detection, secrets, allowlist, models, general,
-    // about) opens here once it exists.
+    if (!settings_) {
+        // A new window on each opening, so drafts and hover state start afresh.
+        settings_ = new AppSettings(*session_, updateSection_);
+        settings_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (settings_->isMinimized() || !settings_->isVisible()) settings_->showNormal();
+    settings_->raise();
+    settings_->activateWindow();
 }
 
 } // namespace hushmark

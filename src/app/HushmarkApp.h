@@ -3,9 +3,11 @@
 // single-instance socket.
 #pragma once
 
+#include "app/AppSettings.h"
 #include "app/SessionServices.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -31,9 +33,12 @@ public:
     // closing the main window quits.
     void start();
 
-    // The settings window is not part of this build yet: the menu, the tray and the
-    // footer link all come here.
+    // Opens the settings window, or raises the one already open. The File menu, Ctrl+,
+    // the tray and the footer link all come here.
     void showSettings();
+    AppSettings* settings() const { return settings_; }
+    // The General tab's "Updates" section, built each time the settings window opens.
+    void setUpdateSection(AppSettings::SectionFactory factory) { updateSection_ = std::move(factory); }
 
     Session& session() const { return *session_; }
     MainWindow& window() const { return *window_; }
@@ -46,6 +51,8 @@ private:
     std::unique_ptr<SelectionService> selection_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<InstanceServer> server_;
+    QPointer<AppSettings> settings_;
+    AppSettings::SectionFactory updateSection_;
 };
 
 } // namespace hushmark
