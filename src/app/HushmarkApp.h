@@ -5,6 +5,7 @@
 
 #include "app/AppSettings.h"
 #include "app/SessionServices.h"
+#include "app/updates/AppUpdater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +25,8 @@ class TrayIcon;
 class HushmarkApp final : public QObject {
     Q_OBJECT
 public:
-    explicit HushmarkApp(std::filesystem::path settingsFile, SessionServices services = {}, QObject* parent = nullptr);
+    explicit HushmarkApp(std::filesystem::path settingsFile, SessionServices services = {},
+                         AppUpdaterServices updates = {}, QObject* parent = nullptr);
     ~HushmarkApp() override;
 
     // Answers later `hushmark` processes; false when another instance already does.
@@ -37,16 +39,16 @@ public:
     // the tray and the footer link all come here.
     void showSettings();
     AppSettings* settings() const { return settings_; }
-    // The General tab's "Updates" section, built each time the settings window opens.
-    void setUpdateSection(AppSettings::SectionFactory factory) { updateSection_ = std::move(factory); }
 
     Session& session() const { return *session_; }
     MainWindow& window() const { return *window_; }
     SelectionService& selection() const { return *selection_; }
     TrayIcon& tray() const { return *tray_; }
+    AppUpdater& updater() const { return *updater_; }
 
 private:
     std::unique_ptr<Session> session_;
+    std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SelectionService> selection_;
     std::unique_ptr<TrayIcon> tray_;

@@ -9,6 +9,7 @@
 #include "app/GlossaryView.h"
 #include "app/HushmarkApp.h"
 #include "app/MainWindow.h"
+#include "app/updates/UpdateSettingsView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -279,6 +280,8 @@ TEST(AppSettingsOpening, EveryEntryOpensOneWindowAndRaisesIt)
     AppSettings* first = app.settings();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
+    // The General tab carries the updater's section.
+    EXPECT_NE(first->tabs()->widget(AppSettings::general)->findChild<UpdateSettingsView*>(), nullptr);
     app.showSettings();
     EXPECT_EQ(app.settings(), first);
     first->close();
