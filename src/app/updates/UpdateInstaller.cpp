@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -51,6 +52,15 @@ int moveToFreeName(const QByteArray& from, const QByteArray& to)
         error = 0;
     }
     return error;
+}
+
+// Makes a finished rename survive a crash of the whole system.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -105,6 +115,7 @@ std::optional<QString> UpdateInstaller::replaceAppImage(QTemporaryFile& staged) 
     if (::rename(QFile::encodeName(staged.fileName()).constData(), QFile::encodeName(running.absoluteFilePath()).constData()) != 0)
         return std::nullopt;
     staged.setAutoRemove(false);
+    syncFolder(running.absolutePath());
     return running.absoluteFilePath();
 }
 
@@ -117,6 +128,7 @@ std::optional<QString> UpdateInstaller::saveToDownloads(QTemporaryFile& staged, 
         const int error = moveToFreeName(from, QFile::encodeName(target));
         if (error == 0) {
             staged.setAutoRemove(false);
+            syncFolder(locations_.downloads);
             return target;
         }
         if (error != EEXIST) return std::nullopt;
