@@ -1,6 +1,7 @@
 // State, change handlers and the synchronous commands of the session.
 #include "app/Session.h"
 #include "app/Utf16.h"
+#include "settings/SettingsFile.h"
 
 #include <QFile>
 #include <QThread>
@@ -59,7 +60,7 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
 
     Preferences loaded;
     try {
-        loaded = Preferences::load(settingsFile_);
+        loaded = SettingsFile::load(settingsFile_);
     } catch (const std::exception&) {
         // Keep the defaults in memory and write nothing: the file on disk may hold rules
         // that a save of the defaults would destroy.
@@ -109,7 +110,7 @@ bool Session::preferencesChangedFrom(const Preferences& old)
     if (old == preferences_) return true;
     bool saved = true;
     try {
-        preferences_.save(settingsFile_);
+        SettingsFile::save(preferences_, settingsFile_);
     } catch (const std::exception&) {
         saved = false;
         setIssue(kSaveFailure);
