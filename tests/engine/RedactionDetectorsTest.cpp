@@ -154,6 +154,22 @@ TEST(RedactionDetectors, Dates)
     });
 }
 
+// Every month, written out and abbreviated, in both languages and both orders.
+TEST(RedactionDetectors, EveryMonthNameMakesADate)
+{
+    const char16_t* const names[] = {
+        u"Januar", u"January", u"Jan.", u"Jan", u"Februar", u"February", u"Feb.", u"März", u"Mär.",
+        u"March", u"Mar.", u"April", u"Apr.", u"Mai", u"May", u"Juni", u"June", u"Jun.", u"Juli", u"July",
+        u"Jul.", u"August", u"Aug.", u"September", u"Sept.", u"Sep.", u"Oktober", u"Okt.", u"October", u"Oct.",
+        u"November", u"Nov.", u"Dezember", u"Dez.", u"December", u"Dec."};
+    for (const char16_t* name : names) {
+        const std::u16string dayFirst = u"15. " + std::u16string(name) + u" 2024";
+        const std::u16string monthFirst = std::u16string(name) + u" 15, 2024";
+        expectTable(Category::date, {{u"Termin am " + dayFirst + u".", {dayFirst}},
+                                     {u"Due " + monthFirst + u".", {monthFirst}}});
+    }
+}
+
 TEST(RedactionDetectors, PhoneNumbers)
 {
     expectTable(Category::phone, {

@@ -1,5 +1,6 @@
 #include "engine/SecretDetector.h"
 
+#include "engine/DetectorWords.h"
 #include "engine/FoldedKeywords.h"
 #include "engine/PatternScan.h"
 #include "engine/Text.h"
@@ -29,32 +30,24 @@ const icu::RegexPattern& privateKey()
     return *p;
 }
 
-// The services' published prefixes. Free spacing: no blank or "#" may appear inside.
+std::vector<std::u16string> knownTokenPrefixes()
+{
+    std::vector<std::u16string> prefixes;
+    for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) prefixes.emplace_back(t.prefix);
+    return prefixes;
+}
+
 const icu::RegexPattern& knownToken()
 {
-    static const auto p = text::compileBuiltin(uR"re((?x)
-        (?<![\p{L}\p{M}\p{N}_])
-        (?:
-            gh[pousr]_[A-Za-z0-9_]{20,}+
-          | github_pat_[A-Za-z0-9_]{20,}+
-          | xox[abprs]-[A-Za-z0-9_-]{12,}+
-          | xapp-[A-Za-z0-9_-]{12,}+
-          | (?:glpat|glrt|gldt)-[A-Za-z0-9_-]{12,}+
-          | pypi-[A-Za-z0-9_-]{12,}+
-          | npm_[A-Za-z0-9_-]{12,}+
-          | hf_[A-Za-z0-9_-]{12,}+
-          | shp(?:at|ca|pa|ss)_[A-Za-z0-9_-]{12,}+
-          | sk-[A-Za-z0-9_-]{16,}+
-          | [sr]k_(?:live|test)_[A-Za-z0-9_]{12,}+
-          | A(?:KI|SI)A[A-Z0-9]{16}
-          | AIza[A-Za-z0-9_-]{35}
-          | GOCSPX-[A-Za-z0-9_-]{16,}+
-          | ya29\.[A-Za-z0-9_-]{16,}+
-          | sl\.[A-Za-z0-9_-]{16,}+
-          | SG\.[A-Za-z0-9_-]{16,}+\.[A-Za-z0-9_-]{24,}+
-        )
-        (?![\p{L}\p{M}\p{N}_])
-    )re");
+    static const auto p = text::compileBuiltin([] {
+        std::u16string alternatives;
+        for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) {
+            if (!alternatives.empty()) alternatives += u'|';
+            alternatives += scan::alternation(std::array{scan::TableWord{t.prefix}});
+            alternatives += t.body;
+        }
+        return uR"re((?<![\p{L}\p{M}\p{N}_])(?:)re" + alternatives + uR"re()(?![\p{L}\p{M}\p{N}_]))re";
+    }());
     return *p;
 }
 
@@ -164,10 +157,7 @@ Plan planPrivateKey(const TextIndex& index)
 // The prefixes are case-sensitive and follow no letter, mark, number or "_".
 Plan planKnownToken(const TextIndex& index)
 {
-    static const scan::Keywords prefixes({u"gh", u"github_pat_", u"xox", u"xapp-", u"gl", u"pypi-", u"npm_", u"hf_",
-                                          u"shp", u"sk", u"rk_", u"AKIA", u"ASIA", u"AIza", u"GOCSPX-", u"ya29.",
-                                          u"sl.", u"SG."},
-                                         true);
+    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words())
         if (prefixes.startsAt(index.text(), w.start)) starts.push_back(w.start);
@@ -565,15 +555,12 @@ bool isWebhook(std::u16string_view authority, std::u16string_view rest)
     return discord && rest.starts_with(u"/api/") && rest.find(u"/webhooks/") != std::u16string_view::npos;
 }
 
-// Literal pieces without which `knownToken` cannot match (it is case-sensitive); most
+// The prefixes without which `knownToken` cannot match (it is case-sensitive); most
 // addresses hold none, which spares a scan per address.
 bool mayHoldKnownToken(std::u16string_view s)
 {
-    static constexpr std::array<std::u16string_view, 19> pieces = {
-        u"gh",   u"github_pat_", u"xox",  u"xapp-", u"gl",   u"pypi-",   u"npm_",  u"hf_",  u"shp", u"sk-",
-        u"k_live_", u"k_test_", u"AKIA", u"ASIA",  u"AIza", u"GOCSPX-", u"ya29.", u"sl.", u"SG."};
-    return std::any_of(pieces.begin(), pieces.end(),
-                       [&](std::u16string_view p) { return s.find(p) != std::u16string_view::npos; });
+    return std::any_of(std::begin(DetectorWords::knownTokens), std::end(DetectorWords::knownTokens),
+                       [&](const DetectorWords::KnownToken& t) { return s.find(t.prefix) != std::u16string_view::npos; });
 }
 
 bool containsURLSecret(std::u16string_view url)

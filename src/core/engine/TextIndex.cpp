@@ -357,6 +357,11 @@ uint32_t keyHash(std::u16string_view key)
 }
 
 Vocabulary::Vocabulary(std::initializer_list<std::u16string_view> folded)
+    : Vocabulary(std::vector<std::u16string>(folded.begin(), folded.end()))
+{
+}
+
+Vocabulary::Vocabulary(const std::vector<std::u16string>& folded)
 {
     shortest_ = SIZE_MAX;
     for (std::u16string_view w : folded) shortest_ = std::min(shortest_, w.size());

@@ -110,6 +110,7 @@ uint32_t keyHash(std::u16string_view key);
 class Vocabulary {
 public:
     Vocabulary(std::initializer_list<std::u16string_view> folded);
+    explicit Vocabulary(const std::vector<std::u16string>& folded);
     bool contains(std::u16string_view key) const { return contains(key, keyHash(key)); }
     bool contains(std::u16string_view key, uint32_t hash) const
     {
