@@ -3,8 +3,12 @@
 // a plain whole-text enumeration on many generated texts full of near misses.
 #include "engine/PatternScan.h"
 
+#include "engine/ContactPatterns.h"
 #include "engine/DetectorTestSupport.h"
 #include "engine/DetectorWords.h"
+#include "engine/RedactionAmounts.h"
+#include "engine/RedactionDetectors.h"
+#include "engine/SecretDetector.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -36,9 +40,9 @@ Matches enumerate(const scan::PlannedPattern& p, std::u16string_view text, bool 
 
 std::vector<scan::PlannedPattern> allPatterns()
 {
-    std::vector<scan::PlannedPattern> all = scan::detectorPatterns();
-    for (auto& p : scan::amountPatterns()) all.push_back(p);
-    for (auto& p : scan::contactPatterns()) all.push_back(p);
+    std::vector<scan::PlannedPattern> all = RedactionDetectors::plannedPatterns();
+    for (auto& p : RedactionAmounts::plannedPatterns()) all.push_back(p);
+    for (auto& p : ContactPatterns::plannedPatterns()) all.push_back(p);
     return all;
 }
 
@@ -149,7 +153,7 @@ const scan::PlannedPattern& patternNamed(std::string_view name)
 {
     static const std::vector<scan::PlannedPattern> all = [] {
         std::vector<scan::PlannedPattern> patterns = allPatterns();
-        for (auto& p : scan::secretPatterns()) patterns.push_back(p);
+        for (auto& p : SecretDetector::plannedPatterns()) patterns.push_back(p);
         return patterns;
     }();
     for (const auto& p : all)

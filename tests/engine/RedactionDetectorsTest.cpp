@@ -1,6 +1,7 @@
 #include "engine/RedactionDetectors.h"
 
 #include "engine/DetectorTestSupport.h"
+#include "engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,9 @@ namespace {
 
 using Evidence = RedactionCandidate::Evidence;
 
-class NoNames final : public NameTagger {
-public:
-    std::vector<NamedToken> tag(std::u16string_view, std::span<const LanguageHint>) const override
-    {
-        return {};
-    }
-};
-
 std::vector<RedactionCandidate> detect(std::u16string_view text, CategorySet enabled)
 {
-    static const NoNames tagger;
-    return RedactionDetectors::find(text, enabled, tagger);
+    return RedactionDetectors::find(text, enabled, testing::silentTagger());
 }
 
 void expectTable(Category category, const std::vector<DetectorCase>& cases)

@@ -661,16 +661,12 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
     return find(index, enabled, tagger);
 }
 
-} // namespace hushmark::RedactionDetectors
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> detectorPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    std::vector<PlannedPattern> out;
-    for (const auto& row : RedactionDetectors::patterns()) out.push_back({row.name, row.expression.get(), row.plan});
-    out.push_back({"ibanPrefix", &RedactionDetectors::ibanPrefix(), RedactionDetectors::planIbanPrefix});
+    std::vector<scan::PlannedPattern> out;
+    for (const auto& row : patterns()) out.push_back({row.name, row.expression.get(), row.plan});
+    out.push_back({"ibanPrefix", &ibanPrefix(), planIbanPrefix});
     return out;
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::RedactionDetectors

@@ -237,17 +237,6 @@ constexpr std::array<std::u16string_view, 20> kSecretQueryNames = {
     u"password",    u"passwd",    u"pwd",       u"code",             u"signature",
     u"sig",         u"xamzcredential", u"xamzsecuritytoken", u"xamzsignature", u"xgoogsignature"};
 
-bool isLineBreak(char16_t u)
-{
-    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-// Space separators and tab; line breaks are not white space here.
-bool isBlank(char16_t u)
-{
-    return u == u'\t' || u_charType(u) == U_SPACE_SEPARATOR;
-}
-
 std::optional<char16_t> closingQuote(char16_t open)
 {
     switch (open) {
@@ -276,7 +265,7 @@ TextRange quotedValue(int32_t p, char16_t close, std::u16string_view text)
     int32_t i = p;
     while (i < n) {
         const char16_t u = text[size_t(i)];
-        if (isLineBreak(u)) break;
+        if (scan::isLineBreak(u)) break;
         if (u == close) {
             if (i + 1 < n && text[size_t(i + 1)] == close) {
                 i += 2;
@@ -285,7 +274,7 @@ TextRange quotedValue(int32_t p, char16_t close, std::u16string_view text)
             break;
         }
         if (u == u'\\') {
-            i += (i + 1 < n && !isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
+            i += (i + 1 < n && !scan::isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
             continue;
         }
         ++i;
@@ -309,19 +298,19 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
             e = ++i;
             continue;
         }
-        if (isLineBreak(u)) break;
+        if (scan::isLineBreak(u)) break;
         if (u == u'"' || u == u'\'' || u == u'<' || u == u'`' || u == u'\u00AB' || u == u'\u2018' ||
             u == u'\u201C')
             break;
-        if (u == u'#' && i > s && isBlank(text[size_t(i - 1)])) break;  // a comment
-        if (isBlank(u)) {
+        if (u == u'#' && i > s && scan::isHorizontalSpace(text[size_t(i - 1)])) break;  // a comment
+        if (scan::isHorizontalSpace(u)) {
             if (!keepSpaces) break;
             ++i;
             continue;
         }
         if ((u == u',' || u == u';') && !keepSpaces) break;
         if (u == u'\\') {
-            i += (i + 1 < n && !isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
+            i += (i + 1 < n && !scan::isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
             e = i;
             continue;
         }
@@ -350,7 +339,7 @@ bool isKeyQuote(char16_t u)
 bool isKeyUnit(UChar32 c)
 {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 || c == u'.' ||
-           c == u'_' || c == u'-' || (c <= 0xFFFF && (isBlank(char16_t(c)) || isKeyQuote(char16_t(c))));
+           c == u'_' || c == u'-' || scan::isHorizontalSpace(c) || (c <= 0xFFFF && isKeyQuote(char16_t(c)));
 }
 
 // The separator at j follows blanks, an optional quote and letters whose case folding ends
@@ -359,7 +348,7 @@ bool isKeyUnit(UChar32 c)
 bool endsKeyWord(std::u16string_view text, int32_t j)
 {
     int32_t i = j;
-    while (i > 0 && isBlank(text[size_t(i - 1)])) --i;
+    while (i > 0 && scan::isHorizontalSpace(text[size_t(i - 1)])) --i;
     if (i > 0 && isKeyQuote(text[size_t(i - 1)])) --i;
     int32_t start = i;
     for (int32_t count = 0; start > 0 && count < kLongestKeyWordEnding; ++count) {
@@ -438,7 +427,7 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isKeyUnit);
                          int32_t to = j + 1;
-                         while (to < n && isBlank(text[size_t(to)])) ++to;
+                         while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
                          return TextRange{from, to - from};
                      },
                      fn);
@@ -646,17 +635,13 @@ std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mo
     return find(index, mode);
 }
 
-} // namespace hushmark::SecretDetector
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> secretPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    std::vector<PlannedPattern> out;
-    for (const SecretDetector::DirectMatch& direct : SecretDetector::directMatches()) out.push_back(direct.pattern);
-    out.push_back(SecretDetector::headerAssignmentPattern());
-    out.push_back(SecretDetector::connectionStringPattern());
+    std::vector<scan::PlannedPattern> out;
+    for (const DirectMatch& direct : directMatches()) out.push_back(direct.pattern);
+    out.push_back(headerAssignmentPattern());
+    out.push_back(connectionStringPattern());
     return out;
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::SecretDetector

@@ -63,7 +63,7 @@ void foldLatin1(char16_t c, std::u16string& out)
 
 } // namespace
 
-bool isHorizontalSpace(char16_t c)
+bool isHorizontalSpace(UChar32 c)
 {
     if (c < 0x80) return c == u' ' || c == u'\t';
     return u_charType(c) == U_SPACE_SEPARATOR;
