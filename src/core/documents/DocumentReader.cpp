@@ -72,13 +72,14 @@ std::u16string readPDF(ByteView bytes)
 
 } // namespace
 
-Bytes loadFile(const std::filesystem::path& file)
+Bytes loadFile(const std::filesystem::path& file, const CancellationToken& cancel)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
     if (!resolved) throw DocumentReadError(Kind::unreadableFile);
 
     try {
-        return FileSystem::readRegularFileBytes(resolved.get(), maximumFileBytes, chunkBytes);
+        return FileSystem::readRegularFileBytes(resolved.get(), maximumFileBytes, chunkBytes,
+                                                [&cancel] { cancel.check(); });
     } catch (const FileSystem::ReadFailure& failure) {
         if (failure.kind() == FileSystem::ReadFailure::Kind::tooLarge) throw DocumentReadError(Kind::fileTooLarge);
         throw DocumentReadError(Kind::unreadableFile);

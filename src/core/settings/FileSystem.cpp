@@ -39,7 +39,8 @@ void checkRegular(const struct stat& info, std::size_t maximumBytes)
 }
 
 template <class Buffer>
-Buffer readInto(const std::filesystem::path& file, std::size_t maximumBytes, std::size_t chunkBytes)
+Buffer readInto(const std::filesystem::path& file, std::size_t maximumBytes, std::size_t chunkBytes,
+                const AfterRead& afterRead)
 {
     struct stat before {};
     if (::stat(file.c_str(), &before) != 0) failSystem(errno);
@@ -64,6 +65,7 @@ Buffer readInto(const std::filesystem::path& file, std::size_t maximumBytes, std
             failSystem(errno);
         }
         if (got == 0) break;
+        if (afterRead) afterRead();
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
         if (bytes.size() > maximumBytes) throw ReadFailure(ReadFailure::Kind::tooLarge, EFBIG);
     }
@@ -72,15 +74,16 @@ Buffer readInto(const std::filesystem::path& file, std::size_t maximumBytes, std
 
 } // namespace
 
-std::string readRegularFile(const std::filesystem::path& file, std::size_t maximumBytes, std::size_t chunkBytes)
+std::string readRegularFile(const std::filesystem::path& file, std::size_t maximumBytes, std::size_t chunkBytes,
+                            const AfterRead& afterRead)
 {
-    return readInto<std::string>(file, maximumBytes, chunkBytes);
+    return readInto<std::string>(file, maximumBytes, chunkBytes, afterRead);
 }
 
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::size_t maximumBytes,
-                                               std::size_t chunkBytes)
+                                               std::size_t chunkBytes, const AfterRead& afterRead)
 {
-    return readInto<std::vector<std::uint8_t>>(file, maximumBytes, chunkBytes);
+    return readInto<std::vector<std::uint8_t>>(file, maximumBytes, chunkBytes, afterRead);
 }
 
 int syncFolder(const std::filesystem::path& folder)

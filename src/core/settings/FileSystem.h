@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -55,11 +56,13 @@ inline constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max()
 // before opening, so a FIFO or device is never opened and an oversized file is refused
 // unread, and again on the open descriptor, which is what is read. Reads pieces of at
 // most chunkBytes and never more than maximumBytes + 1 bytes in all, so a file that
-// grows while it is read is still cut off. Throws ReadFailure.
+// grows while it is read is still cut off. Throws ReadFailure, or whatever afterRead,
+// called after every piece read, throws (a cancellation).
+using AfterRead = std::function<void()>;
 std::string readRegularFile(const std::filesystem::path& file, std::size_t maximumBytes,
-                            std::size_t chunkBytes = 65536);
+                            std::size_t chunkBytes = 65536, const AfterRead& afterRead = {});
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::size_t maximumBytes,
-                                               std::size_t chunkBytes = 65536);
+                                               std::size_t chunkBytes = 65536, const AfterRead& afterRead = {});
 
 // fsync(2) of a folder, so a rename or new entry in it survives a crash. Returns 0 or
 // the errno; some file systems cannot sync a folder (EINVAL).
