@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const NamedToken& t : NameTagger::builtIn().tag(text, LanguageRecognition::lineHints(text))) {
         check(t.range.location >= previousEnd && t.range.length > 0 && t.range.end() <= int32_t(text.size()));
         check(g.isAligned(t.range));
-        for (char16_t c : text::slice(text, t.range)) check(!TextLines::isLineBreak(c));
+        for (char16_t c : text::slice(text, t.range)) check(!TextLines::isLineTerminator(c));
         previousEnd = t.range.end();
     }
     const TextRange whole{0, int32_t(text.size())};

@@ -5,7 +5,12 @@
 // whole characters.
 #include "engine/ContactPatterns.h"
 #include "engine/PatternScan.h"
+#include "engine/RedactionAmounts.h"
+#include "engine/RedactionBusiness.h"
 #include "engine/RedactionDetectors.h"
+#include "engine/RedactionNames.h"
+#include "engine/SecretDetector.h"
+#include "engine/StrictDetection.h"
 #include "engine/Text.h"
 
 #include <cstdint>
@@ -45,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(data[2 * i] | (data[2 * i + 1] << 8));
 
     static const std::vector<scan::PlannedPattern> patterns = [] {
-        std::vector<scan::PlannedPattern> all = scan::detectorPatterns();
-        for (const auto& list : {scan::amountPatterns(), scan::contactPatterns(), scan::namePatterns(),
-                                 scan::businessPatterns(), scan::strictPatterns(), scan::secretPatterns()})
+        std::vector<scan::PlannedPattern> all = RedactionDetectors::plannedPatterns();
+        for (const auto& list : {RedactionAmounts::plannedPatterns(), ContactPatterns::plannedPatterns(),
+                                 RedactionNames::plannedPatterns(), RedactionBusiness::plannedPatterns(),
+                                 StrictDetection::plannedPatterns(), SecretDetector::plannedPatterns()})
             all.insert(all.end(), list.begin(), list.end());
         return all;
     }();

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings-file decoder. Besides crashes it checks that
 // whatever decodes is written back and read again unchanged.
-#include "engine/Preferences.h"
+#include "settings/SettingsFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        const Preferences p = Preferences::decode(bytes);
-        if (Preferences::decode(p.encode()) != p) std::abort();
+        const Preferences p = SettingsFile::decode(bytes);
+        if (SettingsFile::decode(SettingsFile::encode(p)) != p) std::abort();
     } catch (const SettingsFileError&) {
     }
     return 0;

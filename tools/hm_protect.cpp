@@ -10,6 +10,7 @@
 #include "engine/Preferences.h"
 #include "engine/Redactor.h"
 #include "engine/Text.h"
+#include "settings/SettingsFile.h"
 
 #include <cstring>
 #include <filesystem>
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
             preferences.strict = true;
         } else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc) {
             try {
-                preferences = Preferences::load(argv[++i]);
+                preferences = SettingsFile::load(argv[++i]);
             } catch (const std::exception& e) {
                 std::cerr << "hm_protect: " << e.what() << "\n";
                 return 2;

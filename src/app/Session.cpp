@@ -1,6 +1,7 @@
 // State, change handlers and the synchronous commands of the session.
 #include "app/Session.h"
 #include "app/Utf16.h"
+#include "settings/SettingsFile.h"
 
 #include <QFile>
 #include <QThread>
@@ -59,7 +60,7 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
 
     Preferences loaded;
     try {
-        loaded = Preferences::load(settingsFile_);
+        loaded = SettingsFile::load(settingsFile_);
     } catch (const std::exception&) {
         // Keep the defaults in memory and write nothing: the file on disk may hold rules
         // that a save of the defaults would destroy.
@@ -96,11 +97,7 @@ void Session::setPreferences(const Preferences& preferences)
 {
     assertGuiThread();
     const Preferences old = preferences_;
-    preferences_ = preferences;
-    if (!(old == preferences_)) {
-        emit preferencesChanged();
-        changed();
-    }
+    assign(preferences_, preferences, &Session::preferencesChanged);
     preferencesChangedFrom(old);
 }
 
@@ -109,7 +106,7 @@ bool Session::preferencesChangedFrom(const Preferences& old)
     if (old == preferences_) return true;
     bool saved = true;
     try {
-        preferences_.save(settingsFile_);
+        SettingsFile::save(preferences_, settingsFile_);
     } catch (const std::exception&) {
         saved = false;
         setIssue(kSaveFailure);
@@ -122,11 +119,7 @@ void Session::setModel(DetectorChoice model)
 {
     assertGuiThread();
     const DetectorChoice old = model_;
-    model_ = model;
-    if (old != model_) {
-        emit modelChanged();
-        changed();
-    }
+    assign(model_, model, &Session::modelChanged);
     modelChangedFrom(old);
 }
 
@@ -142,86 +135,56 @@ void Session::modelChangedFrom(DetectorChoice old)
 void Session::setBatch(const std::optional<BatchRequest>& batch)
 {
     assertGuiThread();
-    if (batch_ == batch) return;
-    batch_ = batch;
-    emit batchChanged();
-    changed();
+    assign(batch_, batch, &Session::batchChanged);
 }
 
 void Session::setSource(const QString& source)
 {
     assertGuiThread();
-    if (source_ == source) return;
-    source_ = source;
-    emit sourceChanged();
+    if (!assign(source_, source, &Session::sourceChanged)) return;
     if (!restoring_) emit inputChanged();
-    changed();
     scan();
 }
 
 void Session::setReply(const QString& reply)
 {
     assertGuiThread();
-    if (reply_ != reply) {
-        reply_ = reply;
-        emit replyChanged();
-        if (restoring_) emit inputChanged();
-        changed();
-    }
+    if (assign(reply_, reply, &Session::replyChanged) && restoring_) emit inputChanged();
     restore();
 }
 
 void Session::setRestored(const QString& restored)
 {
-    if (restored_ == restored) return;
-    restored_ = restored;
-    emit restoredChanged();
-    if (restoring_) emit outputChanged();
-    changed();
+    if (assign(restored_, restored, &Session::restoredChanged) && restoring_) emit outputChanged();
 }
 
 void Session::setReviewing(const std::optional<int>& reviewing)
 {
     assertGuiThread();
-    if (reviewing_ == reviewing) return;
-    reviewing_ = reviewing;
-    emit reviewingChanged();
-    changed();
+    assign(reviewing_, reviewing, &Session::reviewingChanged);
 }
 
 void Session::setDecisions(const ReviewDecisions& decisions)
 {
-    if (decisions_ == decisions) return;
-    decisions_ = decisions;
-    emit decisionsChanged();
-    changed();
+    assign(decisions_, decisions, &Session::decisionsChanged);
 }
 
 void Session::setOriginalResult(std::optional<Protection> protection)
 {
-    if (originalResult_ == protection) return;
-    originalResult_ = std::move(protection);
-    emit originalResultChanged();
-    changed();
+    assign(originalResult_, std::move(protection), &Session::originalResultChanged);
 }
 
 void Session::setResult(std::optional<Protection> protection)
 {
-    if (result_ == protection) return;
     const bool couldRestore = canRestore();
-    result_ = std::move(protection);
-    emit resultChanged();
+    if (!assign(result_, std::move(protection), &Session::resultChanged)) return;
     if (!restoring_) emit outputChanged();
     if (couldRestore != canRestore()) emit canRestoreChanged();
-    changed();
 }
 
 void Session::setBusy(bool busy)
 {
-    if (busy_ == busy) return;
-    busy_ = busy;
-    emit busyChanged();
-    changed();
+    assign(busy_, busy, &Session::busyChanged);
 }
 
 void Session::setRestoring(bool restoring)
@@ -239,35 +202,23 @@ void Session::setRestoring(bool restoring)
 void Session::setSettingsMessage(const std::optional<QString>& message)
 {
     assertGuiThread();
-    if (settingsMessage_ == message) return;
-    settingsMessage_ = message;
-    emit settingsMessageChanged();
-    changed();
+    assign(settingsMessage_, message, &Session::settingsMessageChanged);
 }
 
 void Session::setCopied(bool copied)
 {
-    if (copied_ == copied) return;
-    copied_ = copied;
-    emit copiedChanged();
-    changed();
+    assign(copied_, copied, &Session::copiedChanged);
 }
 
 void Session::setIssue(const std::optional<QString>& issue)
 {
     assertGuiThread();
-    if (issue_ == issue) return;
-    issue_ = issue;
-    emit issueChanged();
-    changed();
+    assign(issue_, issue, &Session::issueChanged);
 }
 
 void Session::setReading(bool reading)
 {
-    if (reading_ == reading) return;
-    reading_ = reading;
-    emit readingChanged();
-    changed();
+    assign(reading_, reading, &Session::readingChanged);
 }
 
 // Derived values

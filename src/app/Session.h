@@ -175,6 +175,10 @@ private:
 
     void assertGuiThread() const;
     void changed();
+    // Compare, assign, notify: stores a differing value, emits its signal and schedules
+    // stateChanged. Returns whether the value changed.
+    template <class T, class V>
+    bool assign(T& field, V&& value, void (Session::*signal)());
     Token newToken() { return ++lastToken_; }
 
     // Saves and rescans after an assignment; false when the save failed.
@@ -227,6 +231,16 @@ private:
     // Last member: destroyed first, so no job outlives the state it reports to.
     std::unique_ptr<SerialWorker> worker_;
 };
+
+template <class T, class V>
+bool Session::assign(T& field, V&& value, void (Session::*signal)())
+{
+    if (field == value) return false;
+    field = std::forward<V>(value);
+    emit(this->*signal)();
+    changed();
+    return true;
+}
 
 } // namespace hushmark
 

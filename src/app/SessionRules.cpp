@@ -4,7 +4,7 @@
 #include "app/ErrorSentence.h"
 #include "app/Session.h"
 
-#include "engine/RulePack.h"
+#include "settings/RulePack.h"
 
 #include <QFile>
 

@@ -1,5 +1,7 @@
 #include "app/TextPane.h"
 
+#include "app/Palette.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -43,9 +45,9 @@ QString rawDisplay(const QTextDocument* document)
 
 QColor highlightColor(const ReviewDecisions& decisions, int32_t index, std::optional<int32_t> focused)
 {
-    QColor color(0x30, 0xB0, 0xC7);  // teal
+    QColor color = Palette::accent;
     if (auto it = decisions.find(index); it != decisions.end())
-        color = it->second.kind == ReviewDecision::Kind::visible ? QColor(0xFF, 0x95, 0x00) : QColor(0x34, 0xC7, 0x59);
+        color = it->second.kind == ReviewDecision::Kind::visible ? Palette::leftVisible : Palette::approved;
     color.setAlphaF(focused == index ? 0.53f : 0.22f);
     return color;
 }

@@ -2,6 +2,7 @@
 
 #include "app/Icons.h"
 #include "app/MatchInspector.h"
+#include "app/Palette.h"
 #include "app/TextPane.h"
 #include "app/Utf16.h"
 #include "app/WorkspaceRules.h"
@@ -26,8 +27,6 @@
 namespace hushmark {
 
 namespace {
-
-const QColor kTeal(0x30, 0xB0, 0xC7);
 
 // The catalog's short name of each detector ("Standard · …" up to its first space).
 QString detectorLabel(DetectorChoice choice)
@@ -75,7 +74,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(kTeal, 4));
+        painter.setPen(QPen(Palette::accent, 4));
         painter.drawRect(rect().adjusted(2, 2, -2, -2));
     }
 };
@@ -156,11 +155,12 @@ QWidget* Workspace::buildHeader()
     modeControl_->setToolTip(QStringLiteral("Protect text first. Only unambiguous replacements can be restored."));
     modeControl_->setStyleSheet(QStringLiteral(
         "QToolButton { border: 1px solid palette(mid); padding: 3px 0; background: palette(button); }"
-        "QToolButton:checked { background: #30B0C7; color: white; border-color: #30B0C7; }"
+        "QToolButton:checked { background: %1; color: white; border-color: %1; }"
         "QToolButton:disabled { color: palette(placeholder-text); }"
         "QToolButton:disabled:checked { background: palette(midlight); color: palette(text); border-color: palette(mid); }"
         "#protectMode { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
-        "#restoreMode { border-top-right-radius: 6px; border-bottom-right-radius: 6px; border-left: none; }"));
+        "#restoreMode { border-top-right-radius: 6px; border-bottom-right-radius: 6px; border-left: none; }")
+        .arg(Palette::css(Palette::accent)));
     auto* segments = new QHBoxLayout(modeControl_);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -344,9 +344,10 @@ QWidget* Workspace::buildFooter()
         if (copyText_->isEnabled()) copyText_->click();
     });
     copyText_->setStyleSheet(QStringLiteral(
-        "#copyText { background: #30B0C7; color: white; border: none; border-radius: 6px; padding: 6px 10px; font-weight: 600; }"
-        "#copyText:pressed { background: #2797A9; }"
-        "#copyText:disabled { background: palette(midlight); color: palette(placeholder-text); }"));
+        "#copyText { background: %1; color: white; border: none; border-radius: 6px; padding: 6px 10px; font-weight: 600; }"
+        "#copyText:pressed { background: %2; }"
+        "#copyText:disabled { background: palette(midlight); color: palette(placeholder-text); }")
+        .arg(Palette::css(Palette::accent), Palette::css(Palette::accentPressed)));
     connect(copyText_, &QPushButton::clicked, &session_, &Session::copyOutput);
 
     row->addWidget(settingsBox, 0, Qt::AlignLeft);

@@ -5,6 +5,7 @@
 #include "SessionFakes.h"
 
 #include "app/AppSettings.h"
+#include "settings/SettingsFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,7 +85,7 @@ protected:
         return false;
     }
 
-    Preferences saved() const { return Preferences::load(harness.settingsFile()); }
+    Preferences saved() const { return SettingsFile::load(harness.settingsFile()); }
 
     SessionHarness harness;
     Session* session = nullptr;

@@ -1,5 +1,6 @@
 // The session's state, change handlers and synchronous commands.
 #include "SessionFakes.h"
+#include "settings/SettingsFile.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -40,7 +41,7 @@ TEST(SessionStartUp, FirstStartCreatesThePrivateSettingsFile)
     struct stat info{};
     ASSERT_EQ(stat(h.settingsFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(Preferences::load(h.settingsFile()), s.preferences());
+    EXPECT_EQ(SettingsFile::load(h.settingsFile()), s.preferences());
 }
 
 TEST(SessionStartUp, UnreadableSettingsFilePausesProtectionAndKeepsTheFile)
@@ -149,7 +150,7 @@ TEST(SessionPreferences, ChangeSavesAndRescansWithTheNewValue)
     EXPECT_TRUE(s.reply().isEmpty());
     EXPECT_TRUE(s.restored().isEmpty());
     EXPECT_FALSE(s.result());
-    EXPECT_EQ(Preferences::load(h.settingsFile()), changed);
+    EXPECT_EQ(SettingsFile::load(h.settingsFile()), changed);
     h.settle();
     ASSERT_EQ(h.probe->calls().size(), 2u);
     EXPECT_EQ(h.probe->calls().back().preferences, changed);

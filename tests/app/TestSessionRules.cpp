@@ -1,6 +1,7 @@
 // Rule-file commands: import from the main window and the settings window, the file
 // panels, export, and every message they report.
 #include "SessionFakes.h"
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(SessionRules, ImportingTheSameFileTwiceReportsTheSummaryThenAlreadyInUse)
         EXPECT_FALSE(other());
         ASSERT_EQ(s.preferences().rules.size(), before + 1);
         EXPECT_EQ(s.preferences().rules.back().aliases, std::vector<std::u16string>{u"Quuxcor"});
-        EXPECT_EQ(Preferences::load(h.settingsFile()), s.preferences());  // saved
+        EXPECT_EQ(SettingsFile::load(h.settingsFile()), s.preferences());  // saved
         EXPECT_TRUE(s.busy());  // and rescanning
 
         s.importRules(h.url(QStringLiteral("rules.hushmark")), fromSettings);

@@ -35,8 +35,8 @@ using scan::ScanMode;
 std::vector<PlannedPattern> allPatterns()
 {
     std::vector<PlannedPattern> out;
-    for (const auto& list : {scan::namePatterns(), scan::businessPatterns(), scan::strictPatterns(),
-                             scan::secretPatterns()})
+    for (const auto& list : {RedactionNames::plannedPatterns(), RedactionBusiness::plannedPatterns(),
+                             StrictDetection::plannedPatterns(), SecretDetector::plannedPatterns()})
         out.insert(out.end(), list.begin(), list.end());
     return out;
 }

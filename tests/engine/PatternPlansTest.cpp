@@ -3,11 +3,20 @@
 // a plain whole-text enumeration on many generated texts full of near misses.
 #include "engine/PatternScan.h"
 
+#include "engine/ContactPatterns.h"
 #include "engine/DetectorTestSupport.h"
+#include "engine/DetectorWords.h"
+#include "engine/RedactionAmounts.h"
+#include "engine/RedactionDetectors.h"
+#include "engine/SecretDetector.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,9 +40,9 @@ Matches enumerate(const scan::PlannedPattern& p, std::u16string_view text, bool 
 
 std::vector<scan::PlannedPattern> allPatterns()
 {
-    std::vector<scan::PlannedPattern> all = scan::detectorPatterns();
-    for (auto& p : scan::amountPatterns()) all.push_back(p);
-    for (auto& p : scan::contactPatterns()) all.push_back(p);
+    std::vector<scan::PlannedPattern> all = RedactionDetectors::plannedPatterns();
+    for (auto& p : RedactionAmounts::plannedPatterns()) all.push_back(p);
+    for (auto& p : ContactPatterns::plannedPatterns()) all.push_back(p);
     return all;
 }
 
@@ -138,6 +147,88 @@ TEST(PatternPlans, FindWhatWholeTextEnumerationFinds)
     }
     // The corpus must exercise every pattern.
     for (size_t i = 0; i < patterns.size(); ++i) EXPECT_GT(matched[i], 20) << patterns[i].name;
+}
+
+const scan::PlannedPattern& patternNamed(std::string_view name)
+{
+    static const std::vector<scan::PlannedPattern> all = [] {
+        std::vector<scan::PlannedPattern> patterns = allPatterns();
+        for (auto& p : SecretDetector::plannedPatterns()) patterns.push_back(p);
+        return patterns;
+    }();
+    for (const auto& p : all)
+        if (p.name == name) return p;
+    throw std::invalid_argument("no pattern " + std::string(name));
+}
+
+// Whether some whole-text match covers [from, to), and the plan finds every whole-text
+// match; an alternative that no match can open, or that the plan misses, fails.
+void expectPlannedMatchOver(const scan::PlannedPattern& p, const std::u16string& text, int32_t from, int32_t to)
+{
+    const Matches plain = enumerate(p, text, false);
+    EXPECT_TRUE(std::any_of(plain.begin(), plain.end(), [&](auto m) { return m.first <= from && m.second >= to; }))
+        << p.name << " has no match over the word in \"" << escaped(text) << "\"";
+    EXPECT_EQ(enumerate(p, text, true), plain) << p.name << " on \"" << escaped(text) << "\"";
+}
+
+// The spellings of a table word: as written and capitalised, with and without the
+// full stop it may take.
+std::vector<std::u16string> spellings(const scan::TableWord& w)
+{
+    std::vector<std::u16string> forms;
+    for (bool capital : {false, true}) {
+        std::u16string form(w.text);
+        if (capital) form[0] = char16_t(u_toupper(form[0]));
+        if (w.stop != scan::FullStop::required) forms.push_back(form);
+        if (w.stop != scan::FullStop::none) forms.push_back(form + u".");
+    }
+    return forms;
+}
+
+TEST(PatternPlans, EveryTableWordOpensAPlannedMatch)
+{
+    namespace words = DetectorWords;
+    const struct {
+        const char* pattern;
+        std::span<const scan::TableWord> words;
+        std::u16string before, after;
+    } tables[] = {
+        {"germanAddress", words::germanStreets, u"Wohnt Haupt", u" 5, 10115 Berlin"},
+        {"englishAddress", words::englishStreets, u"at 12 Main ", u", Springfield"},
+        {"writtenDate", words::months, u"am 15. ", u" 2024"},
+        {"writtenDate", words::months, u"due ", u" 15, 2024"},
+        {"bareDomain", words::topLevelDomains, u"see example.", u"/path"},
+        {"labeledAddress", words::addressLabels, u"", u": Hauptstra\u00DFe 5"},
+        {"labeledCard", words::cardLabels, u"", u": 4111 1111 1111 1111"},
+        {"labeledPhone", words::phoneLabels, u"", u": +49 30 1234567"},
+        {"labeledIdentifier", words::identifierWords, u"", u": AB123456"},
+        {"labeledIdentifier", words::numberedIdentifiers, u"", u" number: AB123456"},
+        {"labeledIdentifier", words::numberWords, u"Customer ", u": AB123456"},
+    };
+    for (const auto& table : tables) {
+        const scan::PlannedPattern& p = patternNamed(table.pattern);
+        for (const scan::TableWord& w : table.words)
+            for (const std::u16string& form : spellings(w)) {
+                const std::u16string text = table.before + form + table.after;
+                expectPlannedMatchOver(p, text, int32_t(table.before.size()),
+                                       int32_t(table.before.size() + form.size()));
+            }
+    }
+
+    // Each token prefix with the shortest body of each kind its services use.
+    const std::u16string bodies[] = {std::u16string(16, u'A'), std::u16string(35, u'b'), std::u16string(20, u'c'),
+                                     std::u16string(16, u'd') + u"." + std::u16string(24, u'e')};
+    for (const words::KnownToken& token : words::knownTokens) {
+        const scan::PlannedPattern& p = patternNamed("knownToken");
+        bool opened = false;
+        for (const std::u16string& body : bodies) {
+            const std::u16string text = u"key " + std::u16string(token.prefix) + body + u" end";
+            const Matches plain = enumerate(p, text, false);
+            opened = opened || !plain.empty();
+            EXPECT_EQ(enumerate(p, text, true), plain) << escaped(text);
+        }
+        EXPECT_TRUE(opened) << escaped(token.prefix) << " opens no match";
+    }
 }
 
 } // namespace

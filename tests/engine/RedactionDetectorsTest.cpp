@@ -1,6 +1,7 @@
 #include "engine/RedactionDetectors.h"
 
 #include "engine/DetectorTestSupport.h"
+#include "engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,9 @@ namespace {
 
 using Evidence = RedactionCandidate::Evidence;
 
-class NoNames final : public NameTagger {
-public:
-    std::vector<NamedToken> tag(std::u16string_view, std::span<const LanguageHint>) const override
-    {
-        return {};
-    }
-};
-
 std::vector<RedactionCandidate> detect(std::u16string_view text, CategorySet enabled)
 {
-    static const NoNames tagger;
-    return RedactionDetectors::find(text, enabled, tagger);
+    return RedactionDetectors::find(text, enabled, testing::silentTagger());
 }
 
 void expectTable(Category category, const std::vector<DetectorCase>& cases)
@@ -152,6 +144,22 @@ TEST(RedactionDetectors, Dates)
         // Kept although noisy: a version number.
         {u"version 1.2.20", {u"1.2.20"}},
     });
+}
+
+// Every month, written out and abbreviated, in both languages and both orders.
+TEST(RedactionDetectors, EveryMonthNameMakesADate)
+{
+    const char16_t* const names[] = {
+        u"Januar", u"January", u"Jan.", u"Jan", u"Februar", u"February", u"Feb.", u"März", u"Mär.",
+        u"March", u"Mar.", u"April", u"Apr.", u"Mai", u"May", u"Juni", u"June", u"Jun.", u"Juli", u"July",
+        u"Jul.", u"August", u"Aug.", u"September", u"Sept.", u"Sep.", u"Oktober", u"Okt.", u"October", u"Oct.",
+        u"November", u"Nov.", u"Dezember", u"Dez.", u"December", u"Dec."};
+    for (const char16_t* name : names) {
+        const std::u16string dayFirst = u"15. " + std::u16string(name) + u" 2024";
+        const std::u16string monthFirst = std::u16string(name) + u" 15, 2024";
+        expectTable(Category::date, {{u"Termin am " + dayFirst + u".", {dayFirst}},
+                                     {u"Due " + monthFirst + u".", {monthFirst}}});
+    }
 }
 
 TEST(RedactionDetectors, PhoneNumbers)

@@ -4,12 +4,12 @@
 
 #include "documents/BatchExportTypes.h"
 #include "documents/DocumentReader.h"
-#include "documents/FileError.h"
 #include "documents/Publish.h"
 #include "documents/StagingFolder.h"
 #include "documents/VisualExport.h"
 #include "documents/WordExport.h"
 #include "engine/Text.h"
+#include "settings/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,9 +62,8 @@ std::optional<OutputType> outputType(const fs::path& file)
         {u"tsv", "txt", Exporter::text},
         {u"json", "txt", Exporter::text},
     }};
-    const std::string extension = file.filename().extension().string();
-    if (extension.size() < 2) return std::nullopt;
-    const std::u16string key = text::lower(text::fromUtf8(std::string_view(extension).substr(1)));
+    const std::u16string key = FileSystem::lowerExtension(file);
+    if (key.empty()) return std::nullopt;
     for (const Entry& entry : table)
         if (entry.input == key) return OutputType{entry.output, entry.exporter};
     return std::nullopt;
@@ -77,15 +76,15 @@ using Kind = Failure::Kind;
 // Writes the bytes to a new file; never replaces or follows anything at the path.
 void writeNewFile(const fs::path& file, std::string_view bytes)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    int error = fd < 0 ? errno : 0;
+    FileSystem::FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    int error = fd.valid() ? 0 : errno;
     for (std::size_t done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno != EINTR) error = errno;
         if (n > 0) done += std::size_t(n);
     }
-    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) throw fileError(error, file, "couldn\u2019t be saved");
+    if (fd.valid() && fd.close() != 0 && error == 0) error = errno;
+    if (error != 0) throw FileSystem::fileError(error, file, "couldn\u2019t be saved");
 }
 
 void exportText(const fs::path& source, const fs::path& staged, const Protector& protect,
@@ -114,7 +113,7 @@ void checkSource(const fs::path& source)
     struct stat info{};
     if (::lstat(source.c_str(), &info) != 0) {
         const int error = errno;
-        throw fileError(error, source, "couldn\u2019t be read");
+        throw FileSystem::fileError(error, source, "couldn\u2019t be read");
     }
     if (!S_ISREG(info.st_mode)) throw Failure(Kind::unsupportedFile);
 }
@@ -126,7 +125,7 @@ void checkDestination(const fs::path& destination)
     // Followed: a link to a folder is a fine destination.
     if (::stat(destination.c_str(), &info) != 0) {
         const int error = errno;
-        throw fileError(error, destination, "couldn\u2019t be opened");
+        throw FileSystem::fileError(error, destination, "couldn\u2019t be opened");
     }
     if (!S_ISDIR(info.st_mode)) throw Failure(Kind::invalidFolder);
 }
@@ -162,7 +161,7 @@ fs::path write(const fs::path& source, const fs::path& destination, const Protec
     if (modelFailed) throw Failure(Kind::modelUnavailable);
     if (::chmod(staged.c_str(), 0600) != 0) {
         const int error = errno;
-        throw fileError(error, staged, "couldn\u2019t be saved");
+        throw FileSystem::fileError(error, staged, "couldn\u2019t be saved");
     }
     cancel.check();
     return Publish::protectedCopy(staged, destination, type->extension, cancel);

@@ -2,7 +2,7 @@
 // one folder at a time (a single descriptor open at once, however deep the tree).
 #include "documents/BatchExport.h"
 #include "documents/BatchExportTypes.h"
-#include "documents/FileError.h"
+#include "settings/FileSystem.h"
 #include "engine/Text.h"
 
 #include <dirent.h>
@@ -116,7 +116,7 @@ private:
             struct stat info{};
             if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 const int error = errno;
-                throw fileError(error, item, "couldn\u2019t be read");
+                throw FileSystem::fileError(error, item, "couldn\u2019t be read");
             }
             if (S_ISDIR(info.st_mode)) {
                 pending.push_back(item);

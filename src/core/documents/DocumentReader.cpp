@@ -7,15 +7,11 @@
 #include "documents/PdfImport.h"
 #include "documents/TextRecognition.h"
 #include "engine/Text.h"
+#include "settings/FileSystem.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/utf16.h>
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -49,30 +45,13 @@ std::optional<FileType> fileType(const std::filesystem::path& file)
 {
     std::filesystem::path name = file.filename();
     if (name.empty()) name = file.parent_path().filename();  // "a.txt/" names a.txt
-    const std::string extension = name.extension().string();
-    if (extension.size() < 2) return std::nullopt;
-    const std::string_view raw = std::string_view(extension).substr(1);
-    const std::u16string key = text::lower(text::fromUtf8(raw));
+    const std::u16string key = FileSystem::lowerExtension(name);
+    if (key.empty()) return std::nullopt;
     for (const TypeExtensions& entry : typeTable)
         for (std::u16string_view candidate : entry.extensions)
             if (!candidate.empty() && candidate == key) return entry.type;
     return std::nullopt;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);  // a failure to close loses nothing that was read
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::u16string readPlainText(ByteView bytes)
 {
@@ -98,34 +77,13 @@ Bytes loadFile(const std::filesystem::path& file, const CancellationToken& cance
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
     if (!resolved) throw DocumentReadError(Kind::unreadableFile);
 
-    // Judged before opening, so a FIFO or device is never opened and an oversized file
-    // is refused unread; judged again on the open descriptor, which is what is read.
-    struct stat before {};
-    if (::stat(resolved.get(), &before) != 0 || !S_ISREG(before.st_mode)) throw DocumentReadError(Kind::unreadableFile);
-    if (std::uint64_t(before.st_size) > maximumFileBytes) throw DocumentReadError(Kind::fileTooLarge);
-
-    const FileDescriptor fd(::open(resolved.get(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) throw DocumentReadError(Kind::unreadableFile);
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) throw DocumentReadError(Kind::unreadableFile);
-    if (std::uint64_t(opened.st_size) > maximumFileBytes) throw DocumentReadError(Kind::fileTooLarge);
-
-    Bytes bytes;
-    bytes.reserve(std::size_t(opened.st_size));
-    Bytes chunk(chunkBytes);
-    for (;;) {
-        const std::size_t want = std::min(chunkBytes, maximumFileBytes + 1 - bytes.size());
-        const ssize_t got = ::read(fd.get(), chunk.data(), want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw DocumentReadError(Kind::unreadableFile);
-        }
-        if (got == 0) break;
-        cancel.check();
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-        if (bytes.size() > maximumFileBytes) throw DocumentReadError(Kind::fileTooLarge);
+    try {
+        return FileSystem::readRegularFileBytes(resolved.get(), maximumFileBytes, chunkBytes,
+                                                [&cancel] { cancel.check(); });
+    } catch (const FileSystem::ReadFailure& failure) {
+        if (failure.kind() == FileSystem::ReadFailure::Kind::tooLarge) throw DocumentReadError(Kind::fileTooLarge);
+        throw DocumentReadError(Kind::unreadableFile);
     }
-    return bytes;
 }
 
 std::u16string read(const std::filesystem::path& file)

@@ -1,6 +1,6 @@
 #include "documents/StagingFolder.h"
 
-#include "documents/FileError.h"
+#include "settings/FileSystem.h"
 
 #include <stdlib.h>
 
@@ -16,7 +16,7 @@ StagingFolder::StagingFolder(const std::filesystem::path& parent)
     // mkdtemp creates the folder with mode 0700 and never reuses an existing name.
     if (!::mkdtemp(name.data())) {
         const int error = errno;
-        throw fileError(error, folder, "couldn\u2019t be written");
+        throw FileSystem::fileError(error, folder, "couldn\u2019t be written");
     }
     path_ = name;
 }

@@ -12,7 +12,7 @@ public:
     // Creates a new folder ".Hushmark-XXXXXX" (random suffix, mode 0700) inside
     // `parent`, never in the shared temporary folder: another user could read a copy
     // there, and a move from it may cross file systems. Throws std::system_error
-    // (FileError.h) naming the parent folder.
+    // (FileSystem::fileError) naming the parent folder.
     explicit StagingFolder(const std::filesystem::path& parent);
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;

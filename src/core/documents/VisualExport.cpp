@@ -1,7 +1,6 @@
 #include "documents/VisualExport.h"
 
 #include "documents/DocumentReader.h"
-#include "documents/FileError.h"
 #include "documents/ImageDecoding.h"
 #include "documents/MaskPlacement.h"
 #include "documents/PageRaster.h"
@@ -12,6 +11,7 @@
 #include "documents/TextRecognition.h"
 #include "documents/VisualTextIndex.h"
 #include "engine/Text.h"
+#include "settings/FileSystem.h"
 
 #include <QFile>
 #include <QImageWriter>
@@ -42,12 +42,7 @@ enum class SourceType { pdf, image };
 
 using Writer = std::function<void(const fs::path& staged)>;
 
-std::u16string lowerExtension(const fs::path& file)
-{
-    const std::string extension = file.filename().extension().string();
-    if (extension.size() < 2) return {};
-    return text::lower(text::fromUtf8(std::string_view(extension).substr(1)));
-}
+using FileSystem::lowerExtension;
 
 std::optional<SourceType> sourceType(const fs::path& source)
 {
@@ -76,16 +71,6 @@ fs::path resolved(const fs::path& file)
     throw VisualExportError(Kind::cannotWrite);
 }
 
-void syncFolder(const fs::path& folder)
-{
-    // Makes the new name durable; a failure leaves a correct file that a crash might
-    // still lose, which is no reason to report the export as failed.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Whether the staged PDF opens again with at least one page. Opened from the file, not
 // loaded whole: a flattened copy is far larger than the import limit.
 bool reopens(const fs::path& staged)
@@ -104,9 +89,11 @@ void withStagedFile(const fs::path& destination, const CancellationToken& cancel
     // rename(2) puts the complete copy in place in one step, over a file that is there.
     if (std::rename(staged.c_str(), destination.c_str()) != 0) {
         const int error = errno;
-        throw fileError(error, destination, "couldn\u2019t be saved");
+        throw FileSystem::fileError(error, destination, "couldn\u2019t be saved");
     }
-    syncFolder(destination.parent_path().empty() ? fs::path(".") : destination.parent_path());
+    // Makes the new name durable; a failure leaves a correct file that a crash might
+    // still lose, which is no reason to report the export as failed.
+    FileSystem::syncFolder(destination.parent_path().empty() ? fs::path(".") : destination.parent_path());
 }
 
 struct PdfPageTexts {
@@ -189,20 +176,20 @@ void writePNG(const VisualRaster& raster, const fs::path& staged)
 {
     const QImage pixels = raster.image.convertToFormat(QImage::Format_RGB888);
     if (pixels.isNull()) throw VisualExportError(Kind::cannotRender);
-    const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) cannotWrite();
-    bool written = ::fchmod(fd, 0600) == 0;
+    FileSystem::FileDescriptor fd(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.valid()) cannotWrite();
+    bool written = ::fchmod(fd.get(), 0600) == 0;
     if (written) {
         QFile file;
-        written = file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        written = file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
         if (written) {
             QImageWriter writer(&file, "png");
             written = writer.write(pixels) && file.flush();
             file.close();
         }
     }
-    written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
+    written = written && ::fsync(fd.get()) == 0;
+    written = fd.close() == 0 && written;
     if (!written) cannotWrite();
 }
 

@@ -4,7 +4,7 @@
 #include "documents/DocumentReader.h"
 #include "documents/DocumentWordReader.h"
 #include "documents/DocumentZipArchive.h"
-#include "documents/FileError.h"
+#include "settings/FileSystem.h"
 #include "documents/WordExportArchive.h"
 #include "documents/WordExportNode.h"
 #include "documents/WordXml.h"
@@ -194,7 +194,7 @@ std::string WordExportBody::document() const
 // that could not be completed is removed again.
 void writeNew(const fs::path& destination, const Bytes& bytes)
 {
-    auto failed = [&](int error) { return fileError(error, destination, "couldn\u2019t be saved"); };
+    auto failed = [&](int error) { return FileSystem::fileError(error, destination, "couldn\u2019t be saved"); };
     const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw failed(errno);
     std::size_t done = 0;

@@ -174,15 +174,11 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
     return find(index, enabled);
 }
 
-} // namespace hushmark::ContactPatterns
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> contactPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    return {{"ipv4", &ContactPatterns::ipv4(), ContactPatterns::planIPv4},
-            {"ipv6", &ContactPatterns::ipv6(), ContactPatterns::planIPv6},
-            {"spoken", &ContactPatterns::spoken(), ContactPatterns::planSpoken}};
+    return {{"ipv4", &ipv4(), planIPv4},
+            {"ipv6", &ipv6(), planIPv6},
+            {"spoken", &spoken(), planSpoken}};
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::ContactPatterns

@@ -3,6 +3,7 @@
 // The protect pipeline runs it right after the built-in detectors.
 #pragma once
 
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 #include "engine/TextIndex.h"
 
@@ -16,5 +17,9 @@ namespace hushmark::ContactPatterns {
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled);
 // The same on the text's index, shared with the other detectors of one protect call.
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled);
+
+// The expressions with their plans, for the tests that hold every plan against a
+// whole-text enumeration.
+std::vector<scan::PlannedPattern> plannedPatterns();
 
 } // namespace hushmark::ContactPatterns

@@ -60,19 +60,12 @@ Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int word
                   std::u16string_view signs);
 
 // A built-in expression with its plan, for the tests that hold every plan against a
-// whole-text enumeration.
+// whole-text enumeration; each detector's header lists its own (plannedPatterns()).
 struct PlannedPattern {
     const char* name;
     const icu::RegexPattern* pattern;
     Planner plan;
 };
-std::vector<PlannedPattern> detectorPatterns();  // RedactionDetectors, the IBAN prefix
-std::vector<PlannedPattern> amountPatterns();    // RedactionAmounts
-std::vector<PlannedPattern> contactPatterns();   // ContactPatterns
-std::vector<PlannedPattern> namePatterns();      // RedactionNames' context expressions
-std::vector<PlannedPattern> businessPatterns();  // RedactionBusiness
-std::vector<PlannedPattern> strictPatterns();    // StrictDetection
-std::vector<PlannedPattern> secretPatterns();    // SecretDetector (but assignments and links)
 
 // Every match of the whole text, by the pattern's plan or, for wholeText, without one.
 void forEachMatch(const PlannedPattern& pattern, const TextIndex& index, ScanMode mode,

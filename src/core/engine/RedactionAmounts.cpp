@@ -177,14 +177,10 @@ std::vector<RedactionCandidate> find(const TextIndex& index, TextRange range)
     return out;
 }
 
-} // namespace hushmark::RedactionAmounts
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> amountPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    return {{"withCurrency", &RedactionAmounts::withCurrency(), RedactionAmounts::planWithCurrency},
-            {"withLabel", &RedactionAmounts::withLabel(), RedactionAmounts::planWithLabel}};
+    return {{"withCurrency", &withCurrency(), planWithCurrency},
+            {"withLabel", &withLabel(), planWithLabel}};
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::RedactionAmounts

@@ -2,6 +2,7 @@
 // (structured), or a bare number after an amount label such as "Salary:" (contextual).
 #pragma once
 
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 
 #include <string_view>
@@ -13,15 +14,11 @@ namespace hushmark::RedactionAmounts {
 // currency, then every labelled amount.
 std::vector<RedactionCandidate> find(std::u16string_view text, TextRange range);
 
-} // namespace hushmark::RedactionAmounts
-
-namespace hushmark::scan {
-class TextIndex;
-}
-
-namespace hushmark::RedactionAmounts {
-
 // The same, reusing the caller's index of the text.
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, TextRange range);
+
+// The expressions with their plans, for the tests that hold every plan against a
+// whole-text enumeration.
+std::vector<scan::PlannedPattern> plannedPatterns();
 
 } // namespace hushmark::RedactionAmounts

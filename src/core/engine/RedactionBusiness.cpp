@@ -522,13 +522,9 @@ std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRang
     return organizations(index, range, mode);
 }
 
-} // namespace hushmark::RedactionBusiness
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> businessPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    return RedactionBusiness::planned();
+    return planned();
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::RedactionBusiness

@@ -21,4 +21,8 @@ std::vector<RedactionCandidate> signoffNames(std::u16string_view text, TextRange
 std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRange range,
                                               scan::ScanMode mode = scan::ScanMode::planned);
 
+// The expressions with their plans, for the tests that hold every plan against a
+// whole-text enumeration.
+std::vector<scan::PlannedPattern> plannedPatterns();
+
 } // namespace hushmark::RedactionBusiness

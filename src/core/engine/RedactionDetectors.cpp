@@ -1,5 +1,6 @@
 #include "engine/RedactionDetectors.h"
 
+#include "engine/DetectorWords.h"
 #include "engine/Iban.h"
 #include "engine/PatternScan.h"
 #include "engine/RedactionAmounts.h"
@@ -19,6 +20,9 @@ namespace hushmark::RedactionDetectors {
 namespace {
 
 using Evidence = RedactionCandidate::Evidence;
+using scan::alternation;
+using scan::foldedWords;
+namespace words = DetectorWords;
 
 // ---- Named pattern texts ----------------------------------------------------------
 
@@ -27,7 +31,8 @@ const std::u16string& germanStreet()
 {
     static const std::u16string text = std::u16string(u"(?:")
         + uR"re(\p{Lu}[\p{L}\p{M}'\u2019.-]*)re"
-        + uR"re(\h+){0,3}(?:\p{Lu}[\p{L}\p{M}'\u2019-]*)?(?i:stra\u00DFe|strasse|str\.|allee|weg|platz|ring|gasse|ufer|damm|steig|chaussee|markt|promenade))re";
+        + uR"re(\h+){0,3}(?:\p{Lu}[\p{L}\p{M}'\u2019-]*)?(?i:)re"
+        + alternation(words::germanStreets) + u")";
     return text;
 }
 
@@ -53,7 +58,7 @@ const std::u16string& englishAddress()
     static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}])[0-9]{1,6}[A-Za-z]?\h+(?:)re")
         + uR"re(\p{Lu}[\p{L}\p{M}'\u2019.-]*)re"
         + uR"re(\h+){1,5})re"
-        + uR"re((?i:street|st\.?|avenue|ave\.?|road|rd\.?|boulevard|blvd\.?|lane|ln\.?|drive|dr\.?|court|ct\.?|way|place|pl\.?|terrace|circle|trail|highway|square))re"
+        + u"(?i:" + alternation(words::englishStreets) + u")"
         + uR"re((?![\p{L}\p{M}\p{N}])(?:)re"
         + uR"re((?i:(?:\h*,?\h+(?:suite|apt\.?|apartment|unit|flat)\h+|\h+,?\h*#\h*)[a-z0-9-]+))re"
         + uR"re()?(?:)re"
@@ -72,8 +77,7 @@ const std::u16string& writtenDate()
     static const std::u16string text = [] {
         const std::u16string day = uR"re((?:0?[1-9]|[12][0-9]|3[01]))re";
         const std::u16string year = uR"re((?:18|19|20|21)[0-9]{2})re";
-        const std::u16string month =
-            uR"re((?i:jan(?:uary|uar|\.)?|feb(?:ruary|ruar|\.)?|mar(?:ch|\.)?|m\u00E4r(?:z|\.)?|apr(?:il|\.)?|may|mai|jun(?:e|i|\.)?|jul(?:y|i|\.)?|aug(?:ust|\.)?|sep(?:tember|t\.|\.)?|oct(?:ober|\.)?|okt(?:ober|\.)?|nov(?:ember|\.)?|dec(?:ember|\.)?|dez(?:ember|\.)?))re";
+        const std::u16string month = u"(?i:" + alternation(words::months) + u")";
         return uR"re((?<![\p{L}\p{M}\p{N}])(?:)re" + day + uR"re(\.?\h+)re" + month + uR"re(\h+)re" + year
             + u"|" + month + uR"re(\h+)re" + day + uR"re((?i:st|nd|rd|th)?(?:,\h*|\h+))re" + year
             + uR"re()(?![\p{L}\p{M}\p{N}]))re";
@@ -82,22 +86,18 @@ const std::u16string& writtenDate()
 }
 
 // A value after an identifier label ("Customer ID:", "Steuernummer", "IBAN-ID" ...).
-// The label group is in free-spacing mode: it may hold no literal blank or '#'.
+// The label group is in free-spacing mode: it may hold no literal blank or '#'. The
+// labels of their own shape open with the words planLabeledIdentifier lists for them.
 const std::u16string& labeledIdentifier()
 {
     static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}_]))re")
-        + uR"re((?ix:ssn|social\s+security(?:\s+number)?|tax\s+(?:id|identification\s+number|number))re"
-          uR"re(|employee\s+(?:id|number|no\.?)|personnel\s+(?:id|number|no\.?))re"
-          uR"re(|(?:customer|client|account|order|shipment|consignment|tracking|delivery|case|reference|patient|record|member|policy|student)\s+(?:id|number|no\.?))re"
-          uR"re(|(?:passport|driver'?s?\s+licen[cs]e|vat|identification)\s+(?:id|number|no\.?))re"
+        + uR"re((?ix:social\s+security(?:\s+number)?|tax\s+(?:id|identification\s+number|number))re"
+          uR"re(|driver'?s?\s+licen[cs]e\s+(?:id|number|no\.?))re"
           uR"re(|(?:invoice|rechnung)(?:\h+(?:id|number|no\.?|nr\.?|nummer))?)re"
-          uR"re(|id|[a-z]+-id|steuernummer|steuer[-\s]?(?:id|identifikationsnummer))re"
-          uR"re(|sozialversicherungsnummer|versicherungsnummer|rentenversicherungsnummer)re"
-          uR"re(|personalausweis(?:nummer)?|ausweisnummer|f\u00FChrerscheinnummer|reisepassnummer)re"
+          uR"re(|[a-z]+-id|steuer[-\s]?(?:id|identifikationsnummer))re"
           uR"re(|ust[-\s]?id(?:nr\.?)?|umsatzsteuer[-\s]?identifikationsnummer)re"
-          uR"re(|personalnummer|mitarbeiternummer|kundennummer|kontonummer|auftragsnummer)re"
-          uR"re(|bestellnummer|sendungsnummer|liefernummer|rechnungsnummer|vorgangsnummer)re"
-          uR"re(|vertragsnummer|mitgliedsnummer|patientennummer|matrikelnummer|aktenzeichen))re"
+        + u"|(?:" + alternation(words::numberedIdentifiers) + uR"re()\s+(?:)re" + alternation(words::numberWords)
+        + u")|" + alternation(words::identifierWords) + u")"
         + uR"re((?:\h*[:=#]\h*|\h+)([0-9]{2}\h+[0-9]{6}\h+[A-Z]\h+[0-9]{3}|[0-9]{2,3}\h+[0-9]{3}\h+[0-9]{3}(?:\h+[0-9]{1,3})?|[A-Z]{2}\h+[0-9]{6,12}|(?=[\p{L}\p{N}._/-]{0,40}[0-9])(?:[\p{L}\p{N}][\p{L}\p{N}._/-]{0,40}[\p{L}\p{N}]|[0-9]))(?![\p{L}\p{M}\p{N}_/-]))re";
     return text;
 }
@@ -109,18 +109,7 @@ const std::u16string& bareDomain()
     static const std::u16string text = std::u16string(uR"re((?i)(?<![\p{L}\p{M}\p{N}_.@/-])(?:)re")
         + uR"re([\p{L}\p{N}](?:[\p{L}\p{M}\p{N}-]{0,61}[\p{L}\p{M}\p{N}])?)re"
         + uR"re(\.){1,10})re"
-        + uR"re((?ix: xn--[a-z0-9-]{2,59}
-            | app | asia | agency | art | biz | blog | cat | cloud | club | com | community
-            | consulting | coop | design | dev | digital | edu | events | finance | foundation
-            | gov | group | health | info | international | jobs | law | link | live | media
-            | mil | mobi | museum | name | net | news | online | org | page | photography
-            | press | pro | shop | site | social | solutions | space | store | studio | support
-            | systems | tech | technology | tel | today | tools | top | trade | travel
-            | website | work | world | xyz | zone
-            | ae | ai | ar | at | au | be | br | ca | ch | cl | cn | co | cz | de | dk | es | eu
-            | fi | fm | fr | gr | hk | hu | id | ie | il | in | io | is | it | jp | kr | li | lu
-            | me | mx | nl | no | nz | ph | pl | pt | ro | ru | se | sg | sk | tr | tv | tw | ua
-            | uk | us | vn | za ))re"
+        + uR"re((?ix:xn--[a-z0-9-]{2,59}|)re" + alternation(words::topLevelDomains) + u")"
         + uR"re((?::[0-9]{1,5})?(?:[/?#][^\s<>"\u201C\u201D\u00AB\u00BB]*)?(?![\p{L}\p{M}\p{N}_@-]|\.[\p{L}\p{M}\p{N}_-]))re";
     return text;
 }
@@ -170,20 +159,12 @@ Plan planSchemeLink(const TextIndex& index)
 // top-level domain without leaving those characters.
 Plan planBareDomain(const TextIndex& index)
 {
-    static const scan::Vocabulary topLevel{
-        u"xn", u"app", u"asia", u"agency", u"art", u"biz", u"blog", u"cat", u"cloud", u"club",
-        u"com", u"community", u"consulting", u"coop", u"design", u"dev", u"digital", u"edu",
-        u"events", u"finance", u"foundation", u"gov", u"group", u"health", u"info",
-        u"international", u"jobs", u"law", u"link", u"live", u"media", u"mil", u"mobi",
-        u"museum", u"name", u"net", u"news", u"online", u"org", u"page", u"photography",
-        u"press", u"pro", u"shop", u"site", u"social", u"solutions", u"space", u"store",
-        u"studio", u"support", u"systems", u"tech", u"technology", u"tel", u"today", u"tools",
-        u"top", u"trade", u"travel", u"website", u"work", u"world", u"xyz", u"zone", u"ae",
-        u"ai", u"ar", u"at", u"au", u"be", u"br", u"ca", u"ch", u"cl", u"cn", u"co", u"cz",
-        u"de", u"dk", u"es", u"eu", u"fi", u"fm", u"fr", u"gr", u"hk", u"hu", u"id", u"ie",
-        u"il", u"in", u"io", u"is", u"it", u"jp", u"kr", u"li", u"lu", u"me", u"mx", u"nl",
-        u"no", u"nz", u"ph", u"pl", u"pt", u"ro", u"ru", u"se", u"sg", u"sk", u"tr", u"tv",
-        u"tw", u"ua", u"uk", u"us", u"vn", u"za"};
+    // "xn" opens a punycode top-level domain ("xn--p1ai").
+    static const scan::Vocabulary topLevel = [] {
+        std::vector<std::u16string> keys = foldedWords(words::topLevelDomains);
+        keys.push_back(u"xn");
+        return scan::Vocabulary(keys);
+    }();
     const char16_t* s = index.text().data();
     std::vector<int32_t> starts;
     for (const TextIndex::Run& run : index.runs()) {
@@ -241,9 +222,17 @@ bool isUppercaseLetterAt(const TextIndex& index, int32_t pos)
 // by blanks, of a token before it.
 Plan planGermanAddress(const TextIndex& index)
 {
-    static const std::u16string_view streetWords[] = {
-        u"strasse", u"allee", u"weg", u"platz", u"ring", u"gasse", u"ufer", u"damm",
-        u"steig", u"chaussee", u"markt", u"promenade"};
+    // The folded street words, and those that end in a full stop ("str.").
+    static const auto [plainStreets, dottedStreets] = [] {
+        std::vector<std::u16string> plain, dotted;
+        for (const scan::TableWord& w : words::germanStreets)
+            (w.stop == scan::FullStop::required ? dotted : plain).push_back(text::foldCase(w.text));
+        return std::pair(plain, dotted);
+    }();
+    auto endsInOneOf = [](std::u16string_view key, const std::vector<std::u16string>& suffixes) {
+        return std::any_of(suffixes.begin(), suffixes.end(),
+                           [&](std::u16string_view suffix) { return key.ends_with(suffix); });
+    };
     const std::u16string_view text = index.text();
     const std::vector<TextIndex::Word>& words = index.words();
     std::vector<int32_t> starts;
@@ -254,11 +243,9 @@ Plan planGermanAddress(const TextIndex& index)
         bool street = false;
         if (text[size_t(blanks - 1)] == u'.') {
             const TextIndex::Word* w = index.wordEndingAt(blanks - 1);
-            street = w && index.key(*w).ends_with(u"str");
+            street = w && endsInOneOf(index.key(*w), dottedStreets);
         } else if (const TextIndex::Word* w = index.wordEndingAt(blanks)) {
-            const std::u16string_view key = index.key(*w);
-            street = std::any_of(std::begin(streetWords), std::end(streetWords),
-                                 [&](std::u16string_view suffix) { return key.ends_with(suffix); });
+            street = endsInOneOf(index.key(*w), plainStreets);
         }
         if (!street) continue;
         // The street word's token, then up to three tokens before it, each of which must
@@ -308,8 +295,9 @@ Plan planEnglishAddress(const TextIndex& index)
 
 Plan planLabeledAddress(const TextIndex& index)
 {
-    static const scan::Vocabulary labels{u"address", u"street", u"anschrift", u"adresse", u"wohnort"};
-    return scan::labelsBefore(index, labels, 2, u":=");
+    static const scan::Vocabulary labels(foldedWords(words::addressLabels));
+    static const int longest = scan::longestPhrase(words::addressLabels);
+    return scan::labelsBefore(index, labels, longest, u":=");
 }
 
 bool isCardSeparator(char16_t c)
@@ -335,7 +323,7 @@ Plan planCard(const TextIndex& index)
 
 Plan planLabeledCard(const TextIndex& index)
 {
-    static const scan::Vocabulary labels{u"card", u"credit", u"debit", u"kreditkarten", u"kreditkartennummer"};
+    static const scan::Vocabulary labels(foldedWords(words::cardLabels));
     return scan::wordsIn(index, labels);
 }
 
@@ -354,21 +342,26 @@ bool isIdAt(const TextIndex& index, int32_t pos)
 // "tax number"), also that word after white space. Or any word before "-id".
 Plan planLabeledIdentifier(const TextIndex& index)
 {
-    static const scan::Vocabulary labels{
-        u"ssn", u"driver", u"drivers", u"invoice", u"rechnung", u"id", u"steuernummer",
-        u"steuer", u"steuerid", u"steueridentifikationsnummer", u"sozialversicherungsnummer",
-        u"versicherungsnummer", u"rentenversicherungsnummer", u"personalausweis",
-        u"personalausweisnummer", u"ausweisnummer", u"f\u00FChrerscheinnummer",
-        u"reisepassnummer", u"ust", u"ustid", u"ustidnr", u"umsatzsteuer",
-        u"umsatzsteueridentifikationsnummer", u"personalnummer", u"mitarbeiternummer",
-        u"kundennummer", u"kontonummer", u"auftragsnummer", u"bestellnummer", u"sendungsnummer",
-        u"liefernummer", u"rechnungsnummer", u"vorgangsnummer", u"vertragsnummer",
-        u"mitgliedsnummer", u"patientennummer", u"matrikelnummer", u"aktenzeichen"};
-    static const scan::Vocabulary beforeNumber{
-        u"tax", u"employee", u"personnel", u"customer", u"client", u"account", u"order",
-        u"shipment", u"consignment", u"tracking", u"delivery", u"case", u"reference", u"patient",
-        u"record", u"member", u"policy", u"student", u"passport", u"vat", u"identification"};
-    static const scan::Vocabulary numberWords{u"id", u"number", u"no", u"identification"};
+    // The labels of one word and the words the labels of their own shape open with.
+    static const scan::Vocabulary labels = [] {
+        std::vector<std::u16string> keys = foldedWords(words::identifierWords);
+        for (std::u16string_view w : {u"driver", u"drivers", u"invoice", u"rechnung", u"steuer", u"steuerid",
+                                      u"steueridentifikationsnummer", u"ust", u"ustid", u"ustidnr", u"umsatzsteuer",
+                                      u"umsatzsteueridentifikationsnummer"})
+            keys.emplace_back(w);
+        return scan::Vocabulary(keys);
+    }();
+    // "tax" takes "identification number" besides the number words.
+    static const scan::Vocabulary beforeNumber = [] {
+        std::vector<std::u16string> keys = foldedWords(words::numberedIdentifiers);
+        keys.emplace_back(u"tax");
+        return scan::Vocabulary(keys);
+    }();
+    static const scan::Vocabulary numberWords = [] {
+        std::vector<std::u16string> keys = foldedWords(words::numberWords);
+        keys.emplace_back(u"identification");
+        return scan::Vocabulary(keys);
+    }();
     static const scan::Vocabulary security{u"security"};
     // The word after the white space (\s, any kind) that follows pos.
     auto nextWordIn = [&](int32_t pos, const scan::Vocabulary& vocabulary) {
@@ -407,12 +400,7 @@ Plan planDayFirstDate(const TextIndex& index)
 // A day, an optional full stop and blanks before a month name; or the month name.
 Plan planWrittenDate(const TextIndex& index)
 {
-    static const scan::Vocabulary months{
-        u"jan", u"january", u"januar", u"feb", u"february", u"februar", u"mar", u"march",
-        u"m\u00E4r", u"m\u00E4rz", u"apr", u"april", u"may", u"mai", u"jun", u"june", u"juni",
-        u"jul", u"july", u"juli", u"aug", u"august", u"sep", u"september", u"sept", u"oct",
-        u"october", u"okt", u"oktober", u"nov", u"november", u"dec", u"december", u"dez",
-        u"dezember"};
+    static const scan::Vocabulary months(foldedWords(words::months));
     std::vector<int32_t> starts = scan::wordsIn(index, months).starts;
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
         if (r.length > 2) return false;
@@ -463,10 +451,9 @@ Plan planNationalPhone(const TextIndex& index)
 
 Plan planLabeledPhone(const TextIndex& index)
 {
-    static const scan::Vocabulary labels{u"phone", u"telephone", u"tel", u"mobile", u"cell", u"fax",
-                                         u"telefon", u"telefonnummer", u"handy", u"handynummer",
-                                         u"mobil", u"mobilnummer"};
-    return scan::labelsBefore(index, labels, 2, u":=");
+    static const scan::Vocabulary labels(foldedWords(words::phoneLabels));
+    static const int longest = scan::longestPhrase(words::phoneLabels);
+    return scan::labelsBefore(index, labels, longest, u":=");
 }
 
 // Two letters (ASCII, or the Kelvin sign and long s that case-insensitive [A-Z] admits)
@@ -487,6 +474,7 @@ Plan planIbanPrefix(const TextIndex& index)
 // ---- The table ---------------------------------------------------------------------
 
 struct Pattern {
+    const char* name;  // for the tests
     Category category;
     std::unique_ptr<icu::RegexPattern> expression;
     int32_t value;  // the capture group that becomes the candidate; 0 is the whole match
@@ -497,25 +485,24 @@ const std::vector<Pattern>& patterns()
 {
     static const std::vector<Pattern> rows = [] {
         std::vector<Pattern> t;
-        auto row = [&t](Category c, std::u16string_view expression, int32_t value, scan::Planner plan) {
-            t.push_back({c, text::compileBuiltin(expression), value, plan});
-        };
-        row(Category::url, uR"re((?i)(?<![\p{L}\p{M}\p{N}_@])(?:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
-        row(Category::url, bareDomain(), 0, planBareDomain);
-        row(Category::email, uR"re((?i)(?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:xn--[a-z0-9-]+|\p{L}{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
-        row(Category::address, germanAddress(), 0, planGermanAddress);
-        row(Category::address, englishAddress(), 0, planEnglishAddress);
-        row(Category::address, uR"re((?i)\b(?:address|street\h+address|anschrift|adresse|wohnort)\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
-        row(Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|[ -][0-9]))re", 0, planCard);
-        row(Category::card, uR"re((?i)\b(?:card(?:\h+number|\h+no\.?)?|(?:credit|debit)\h+card(?:\h+number)?|kreditkarten(?:nummer)?)\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
-        row(Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
-        row(Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
-        row(Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?![\p{L}\p{M}\p{N}]))re", 0, planYearFirstDate);
-        row(Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate);
-        row(Category::date, writtenDate(), 0, planWrittenDate);
-        row(Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone);
-        row(Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone);
-        row(Category::phone, uR"re((?i)\b(?:phone(?:\h+number)?|telephone|tel\.?|mobile|cell|fax|telefon(?:nummer)?|handy(?:nummer)?|mobil(?:nummer)?)\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re", 1, planLabeledPhone);
+        auto row = [&t](const char* name, Category c, std::u16string_view expression, int32_t value,
+                        scan::Planner plan) { t.push_back({name, c, text::compileBuiltin(expression), value, plan}); };
+        row("url", Category::url, uR"re((?i)(?<![\p{L}\p{M}\p{N}_@])(?:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
+        row("bareDomain", Category::url, bareDomain(), 0, planBareDomain);
+        row("email", Category::email, uR"re((?i)(?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:xn--[a-z0-9-]+|\p{L}{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
+        row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress);
+        row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
+        row("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
+        row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|[ -][0-9]))re", 0, planCard);
+        row("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
+        row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
+        row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
+        row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?![\p{L}\p{M}\p{N}]))re", 0, planYearFirstDate);
+        row("dayFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate);
+        row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate);
+        row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone);
+        row("nationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone);
+        row("labeledPhone", Category::phone, uR"re((?i)\b(?:)re" + alternation(words::phoneLabels) + uR"re()\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re", 1, planLabeledPhone);
         return t;
     }();
     return rows;
@@ -674,23 +661,12 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
     return find(index, enabled, tagger);
 }
 
-} // namespace hushmark::RedactionDetectors
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> detectorPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    static const char* const names[] = {"url", "bareDomain", "email", "germanAddress",
-                                        "englishAddress", "labeledAddress", "card", "labeledCard",
-                                        "socialSecurity", "labeledIdentifier", "yearFirstDate",
-                                        "dayFirstDate", "writtenDate", "internationalPhone",
-                                        "nationalPhone", "labeledPhone"};
-    std::vector<PlannedPattern> out;
-    const auto& rows = RedactionDetectors::patterns();
-    for (size_t i = 0; i < rows.size(); ++i)
-        out.push_back({names[i], rows[i].expression.get(), rows[i].plan});
-    out.push_back({"ibanPrefix", &RedactionDetectors::ibanPrefix(), RedactionDetectors::planIbanPrefix});
+    std::vector<scan::PlannedPattern> out;
+    for (const auto& row : patterns()) out.push_back({row.name, row.expression.get(), row.plan});
+    out.push_back({"ibanPrefix", &ibanPrefix(), planIbanPrefix});
     return out;
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::RedactionDetectors

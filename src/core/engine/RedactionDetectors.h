@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/NameTagger.h"
+#include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
 #include "engine/TextIndex.h"
 
@@ -15,5 +16,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
                                      const NameTagger& tagger);
 // The same on the text's index, shared with the other detectors of one protect call.
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger);
+
+// The expressions with their plans (the IBAN prefix included), for the tests that hold
+// every plan against a whole-text enumeration.
+std::vector<scan::PlannedPattern> plannedPatterns();
 
 } // namespace hushmark::RedactionDetectors

@@ -361,13 +361,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger&
     return find(index, tagger, mode);
 }
 
-} // namespace hushmark::RedactionNames
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> namePatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    return RedactionNames::contextPatterns();
+    return contextPatterns();
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::RedactionNames

@@ -1,5 +1,6 @@
 #include "engine/SecretDetector.h"
 
+#include "engine/DetectorWords.h"
 #include "engine/FoldedKeywords.h"
 #include "engine/PatternScan.h"
 #include "engine/Text.h"
@@ -29,32 +30,24 @@ const icu::RegexPattern& privateKey()
     return *p;
 }
 
-// The services' published prefixes. Free spacing: no blank or "#" may appear inside.
+std::vector<std::u16string> knownTokenPrefixes()
+{
+    std::vector<std::u16string> prefixes;
+    for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) prefixes.emplace_back(t.prefix);
+    return prefixes;
+}
+
 const icu::RegexPattern& knownToken()
 {
-    static const auto p = text::compileBuiltin(uR"re((?x)
-        (?<![\p{L}\p{M}\p{N}_])
-        (?:
-            gh[pousr]_[A-Za-z0-9_]{20,}+
-          | github_pat_[A-Za-z0-9_]{20,}+
-          | xox[abprs]-[A-Za-z0-9_-]{12,}+
-          | xapp-[A-Za-z0-9_-]{12,}+
-          | (?:glpat|glrt|gldt)-[A-Za-z0-9_-]{12,}+
-          | pypi-[A-Za-z0-9_-]{12,}+
-          | npm_[A-Za-z0-9_-]{12,}+
-          | hf_[A-Za-z0-9_-]{12,}+
-          | shp(?:at|ca|pa|ss)_[A-Za-z0-9_-]{12,}+
-          | sk-[A-Za-z0-9_-]{16,}+
-          | [sr]k_(?:live|test)_[A-Za-z0-9_]{12,}+
-          | A(?:KI|SI)A[A-Z0-9]{16}
-          | AIza[A-Za-z0-9_-]{35}
-          | GOCSPX-[A-Za-z0-9_-]{16,}+
-          | ya29\.[A-Za-z0-9_-]{16,}+
-          | sl\.[A-Za-z0-9_-]{16,}+
-          | SG\.[A-Za-z0-9_-]{16,}+\.[A-Za-z0-9_-]{24,}+
-        )
-        (?![\p{L}\p{M}\p{N}_])
-    )re");
+    static const auto p = text::compileBuiltin([] {
+        std::u16string alternatives;
+        for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) {
+            if (!alternatives.empty()) alternatives += u'|';
+            alternatives += scan::alternation(std::array{scan::TableWord{t.prefix}});
+            alternatives += t.body;
+        }
+        return uR"re((?<![\p{L}\p{M}\p{N}_])(?:)re" + alternatives + uR"re()(?![\p{L}\p{M}\p{N}_]))re";
+    }());
     return *p;
 }
 
@@ -164,10 +157,7 @@ Plan planPrivateKey(const TextIndex& index)
 // The prefixes are case-sensitive and follow no letter, mark, number or "_".
 Plan planKnownToken(const TextIndex& index)
 {
-    static const scan::Keywords prefixes({u"gh", u"github_pat_", u"xox", u"xapp-", u"gl", u"pypi-", u"npm_", u"hf_",
-                                          u"shp", u"sk", u"rk_", u"AKIA", u"ASIA", u"AIza", u"GOCSPX-", u"ya29.",
-                                          u"sl.", u"SG."},
-                                         true);
+    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words())
         if (prefixes.startsAt(index.text(), w.start)) starts.push_back(w.start);
@@ -247,17 +237,6 @@ constexpr std::array<std::u16string_view, 20> kSecretQueryNames = {
     u"password",    u"passwd",    u"pwd",       u"code",             u"signature",
     u"sig",         u"xamzcredential", u"xamzsecuritytoken", u"xamzsignature", u"xgoogsignature"};
 
-bool isLineBreak(char16_t u)
-{
-    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-// Space separators and tab; line breaks are not white space here.
-bool isBlank(char16_t u)
-{
-    return u == u'\t' || u_charType(u) == U_SPACE_SEPARATOR;
-}
-
 std::optional<char16_t> closingQuote(char16_t open)
 {
     switch (open) {
@@ -286,7 +265,7 @@ TextRange quotedValue(int32_t p, char16_t close, std::u16string_view text)
     int32_t i = p;
     while (i < n) {
         const char16_t u = text[size_t(i)];
-        if (isLineBreak(u)) break;
+        if (scan::isLineBreak(u)) break;
         if (u == close) {
             if (i + 1 < n && text[size_t(i + 1)] == close) {
                 i += 2;
@@ -295,7 +274,7 @@ TextRange quotedValue(int32_t p, char16_t close, std::u16string_view text)
             break;
         }
         if (u == u'\\') {
-            i += (i + 1 < n && !isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
+            i += (i + 1 < n && !scan::isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
             continue;
         }
         ++i;
@@ -319,19 +298,19 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
             e = ++i;
             continue;
         }
-        if (isLineBreak(u)) break;
+        if (scan::isLineBreak(u)) break;
         if (u == u'"' || u == u'\'' || u == u'<' || u == u'`' || u == u'\u00AB' || u == u'\u2018' ||
             u == u'\u201C')
             break;
-        if (u == u'#' && i > s && isBlank(text[size_t(i - 1)])) break;  // a comment
-        if (isBlank(u)) {
+        if (u == u'#' && i > s && scan::isHorizontalSpace(text[size_t(i - 1)])) break;  // a comment
+        if (scan::isHorizontalSpace(u)) {
             if (!keepSpaces) break;
             ++i;
             continue;
         }
         if ((u == u',' || u == u';') && !keepSpaces) break;
         if (u == u'\\') {
-            i += (i + 1 < n && !isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
+            i += (i + 1 < n && !scan::isLineBreak(text[size_t(i + 1)])) ? 2 : 1;
             e = i;
             continue;
         }
@@ -360,7 +339,7 @@ bool isKeyQuote(char16_t u)
 bool isKeyUnit(UChar32 c)
 {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 || c == u'.' ||
-           c == u'_' || c == u'-' || (c <= 0xFFFF && (isBlank(char16_t(c)) || isKeyQuote(char16_t(c))));
+           c == u'_' || c == u'-' || scan::isHorizontalSpace(c) || (c <= 0xFFFF && isKeyQuote(char16_t(c)));
 }
 
 // The separator at j follows blanks, an optional quote and letters whose case folding ends
@@ -369,7 +348,7 @@ bool isKeyUnit(UChar32 c)
 bool endsKeyWord(std::u16string_view text, int32_t j)
 {
     int32_t i = j;
-    while (i > 0 && isBlank(text[size_t(i - 1)])) --i;
+    while (i > 0 && scan::isHorizontalSpace(text[size_t(i - 1)])) --i;
     if (i > 0 && isKeyQuote(text[size_t(i - 1)])) --i;
     int32_t start = i;
     for (int32_t count = 0; start > 0 && count < kLongestKeyWordEnding; ++count) {
@@ -448,7 +427,7 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isKeyUnit);
                          int32_t to = j + 1;
-                         while (to < n && isBlank(text[size_t(to)])) ++to;
+                         while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
                          return TextRange{from, to - from};
                      },
                      fn);
@@ -565,15 +544,12 @@ bool isWebhook(std::u16string_view authority, std::u16string_view rest)
     return discord && rest.starts_with(u"/api/") && rest.find(u"/webhooks/") != std::u16string_view::npos;
 }
 
-// Literal pieces without which `knownToken` cannot match (it is case-sensitive); most
+// The prefixes without which `knownToken` cannot match (it is case-sensitive); most
 // addresses hold none, which spares a scan per address.
 bool mayHoldKnownToken(std::u16string_view s)
 {
-    static constexpr std::array<std::u16string_view, 19> pieces = {
-        u"gh",   u"github_pat_", u"xox",  u"xapp-", u"gl",   u"pypi-",   u"npm_",  u"hf_",  u"shp", u"sk-",
-        u"k_live_", u"k_test_", u"AKIA", u"ASIA",  u"AIza", u"GOCSPX-", u"ya29.", u"sl.", u"SG."};
-    return std::any_of(pieces.begin(), pieces.end(),
-                       [&](std::u16string_view p) { return s.find(p) != std::u16string_view::npos; });
+    return std::any_of(std::begin(DetectorWords::knownTokens), std::end(DetectorWords::knownTokens),
+                       [&](const DetectorWords::KnownToken& t) { return s.find(t.prefix) != std::u16string_view::npos; });
 }
 
 bool containsURLSecret(std::u16string_view url)
@@ -659,17 +635,13 @@ std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mo
     return find(index, mode);
 }
 
-} // namespace hushmark::SecretDetector
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> secretPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    std::vector<PlannedPattern> out;
-    for (const SecretDetector::DirectMatch& direct : SecretDetector::directMatches()) out.push_back(direct.pattern);
-    out.push_back(SecretDetector::headerAssignmentPattern());
-    out.push_back(SecretDetector::connectionStringPattern());
+    std::vector<scan::PlannedPattern> out;
+    for (const DirectMatch& direct : directMatches()) out.push_back(direct.pattern);
+    out.push_back(headerAssignmentPattern());
+    out.push_back(connectionStringPattern());
     return out;
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::SecretDetector

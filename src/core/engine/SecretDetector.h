@@ -16,4 +16,8 @@ namespace hushmark::SecretDetector {
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMode mode = scan::ScanMode::planned);
 std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mode = scan::ScanMode::planned);
 
+// The expressions with their plans (but assignments and links), for the tests that
+// hold every plan against a whole-text enumeration.
+std::vector<scan::PlannedPattern> plannedPatterns();
+
 } // namespace hushmark::SecretDetector

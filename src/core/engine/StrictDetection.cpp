@@ -363,15 +363,11 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
     return find(index, enabled, tagger, mode);
 }
 
-} // namespace hushmark::StrictDetection
-
-namespace hushmark::scan {
-
-std::vector<PlannedPattern> strictPatterns()
+std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    std::vector<PlannedPattern> out;
-    for (const StrictDetection::StrictPattern& p : StrictDetection::strictPatterns()) out.push_back(p.expression);
+    std::vector<scan::PlannedPattern> out;
+    for (const StrictPattern& p : strictPatterns()) out.push_back(p.expression);
     return out;
 }
 
-} // namespace hushmark::scan
+} // namespace hushmark::StrictDetection

@@ -18,4 +18,8 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet e
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger,
                                      scan::ScanMode mode = scan::ScanMode::planned);
 
+// The expressions with their plans, for the tests that hold every plan against a
+// whole-text enumeration.
+std::vector<scan::PlannedPattern> plannedPatterns();
+
 } // namespace hushmark::StrictDetection

@@ -63,7 +63,7 @@ void foldLatin1(char16_t c, std::u16string& out)
 
 } // namespace
 
-bool isHorizontalSpace(char16_t c)
+bool isHorizontalSpace(UChar32 c)
 {
     if (c < 0x80) return c == u' ' || c == u'\t';
     return u_charType(c) == U_SPACE_SEPARATOR;
@@ -357,6 +357,11 @@ uint32_t keyHash(std::u16string_view key)
 }
 
 Vocabulary::Vocabulary(std::initializer_list<std::u16string_view> folded)
+    : Vocabulary(std::vector<std::u16string>(folded.begin(), folded.end()))
+{
+}
+
+Vocabulary::Vocabulary(const std::vector<std::u16string>& folded)
 {
     shortest_ = SIZE_MAX;
     for (std::u16string_view w : folded) shortest_ = std::min(shortest_, w.size());

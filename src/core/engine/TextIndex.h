@@ -19,8 +19,9 @@
 
 namespace hushmark::scan {
 
-// Horizontal white space as ICU's \h: tab and the space separators (Zs).
-bool isHorizontalSpace(char16_t c);
+// Horizontal white space as ICU's \h: tab and the space separators (Zs). The one
+// blank rule of the detectors and the name tagger.
+bool isHorizontalSpace(UChar32 c);
 // A line break as ICU's \R (CR LF counts as one break).
 bool isLineBreak(char16_t c);
 // A word character as ICU's \w: Alphabetic, marks, decimal digits, connector
@@ -110,6 +111,7 @@ uint32_t keyHash(std::u16string_view key);
 class Vocabulary {
 public:
     Vocabulary(std::initializer_list<std::u16string_view> folded);
+    explicit Vocabulary(const std::vector<std::u16string>& folded);
     bool contains(std::u16string_view key) const { return contains(key, keyHash(key)); }
     bool contains(std::u16string_view key, uint32_t hash) const
     {

@@ -14,7 +14,7 @@ std::vector<TextRange> split(std::u16string_view text)
             ++i;
             continue;
         }
-        if (!isLineBreak(c)) {
+        if (!isLineTerminator(c)) {
             ++i;
             continue;
         }

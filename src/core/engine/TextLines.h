@@ -10,7 +10,9 @@
 
 namespace hushmark::TextLines {
 
-inline bool isLineBreak(char16_t c)
+// What ends a line in the platform's line enumeration; unlike ICU's \R, neither the
+// vertical tab nor the form feed.
+inline bool isLineTerminator(char16_t c)
 {
     return c == u'\n' || c == u'\r' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
 }

@@ -1,8 +1,8 @@
 #include "engine/Uuid.h"
 
-#include <openssl/rand.h>
 #include <sys/random.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace hushmark {
@@ -12,11 +12,11 @@ Uuid Uuid::random()
     std::array<uint8_t, 16> bytes{};
     size_t filled = 0;
     while (filled < bytes.size()) {
-        ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n <= 0) {
-            if (RAND_bytes(bytes.data(), int(bytes.size())) != 1) std::abort();
-            filled = bytes.size();
-            break;
+        // Blocks only until the kernel's pool is first seeded; a signal may cut it short.
+        const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::abort();  // no kernel randomness at all: better no identifier than a guessable one
         }
         filled += size_t(n);
     }

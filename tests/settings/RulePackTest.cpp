@@ -1,8 +1,8 @@
-#include "engine/RulePack.h"
+#include "settings/RulePack.h"
 
-#include "engine/EngineJson.h"
 #include "engine/TemporaryFolder.h"
 #include "engine/Text.h"
+#include "settings/EngineJson.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

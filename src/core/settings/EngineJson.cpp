@@ -1,4 +1,4 @@
-#include "engine/EngineJson.h"
+#include "settings/EngineJson.h"
 
 #include "engine/Text.h"
 

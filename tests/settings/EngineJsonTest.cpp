@@ -1,4 +1,4 @@
-#include "engine/EngineJson.h"
+#include "settings/EngineJson.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "engine/Preferences.h"
+#include "settings/SettingsFile.h"
 
-#include "engine/EngineJson.h"
-#include "engine/RulePack.h"
 #include "engine/TemporaryFolder.h"
 #include "engine/Text.h"
+#include "settings/EngineJson.h"
+#include "settings/RulePack.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -96,12 +96,12 @@ TEST(Preferences, SchemaMigration)
         {"schema 5.0", settings(olderList + R"(,"schema":5.0)"), older},
         {"a future schema", settings(olderList + R"(,"schema":9)"), older},
     };
-    for (const auto& c : cases) EXPECT_EQ(Preferences::decode(c.json).enabled, c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(SettingsFile::decode(c.json).enabled, c.expected) << c.what;
 }
 
 TEST(Preferences, OldestFileTakesDefaultsForMissingMembers)
 {
-    const Preferences p = Preferences::decode(settings(R"("enabled":["person"])"));
+    const Preferences p = SettingsFile::decode(settings(R"("enabled":["person"])"));
     EXPECT_FALSE(p.strict);
     EXPECT_TRUE(p.formats.empty());
     EXPECT_TRUE(p.allowlist.empty());
@@ -109,7 +109,7 @@ TEST(Preferences, OldestFileTakesDefaultsForMissingMembers)
     EXPECT_EQ(p.rules[0].replacement, u"BLUE");
 
     // Null optional members are as good as absent; unknown members are ignored.
-    const Preferences nulls = Preferences::decode(
+    const Preferences nulls = SettingsFile::decode(
         settings(R"("enabled":["person"],"schema":5,"strict":null,"formats":null,"allowlist":null,"extra":[1,{}])"));
     EXPECT_EQ(nulls, (Preferences{false, p.rules, {Category::person}, {}, {}}));
 }
@@ -120,7 +120,7 @@ TEST(Preferences, CurrentSchemaLoadsExactlyAsWritten)
         R"("schema":5,"strict":true,"enabled":["iban","person","iban"],)"
         R"("formats":[{"kind":"prefix","category":"identifier","term":"CASE-"},{"kind":"field","category":"secret","term":"api key"}],)"
         R"("allowlist":["Berlin","M\u00fcller"])");
-    const Preferences p = Preferences::decode(json);
+    const Preferences p = SettingsFile::decode(json);
     EXPECT_TRUE(p.strict);
     EXPECT_EQ(p.enabled, (CategorySet{Category::person, Category::iban}));
     EXPECT_EQ(p.formats, (std::vector<CustomFormat>{{CustomFormat::Kind::prefix, Category::identifier, u"CASE-"},
@@ -155,7 +155,7 @@ TEST(Preferences, DecodingFailures)
         {"too deeply nested", settings(enabled + R"(,"extra":)" + std::string(600, '[') + std::string(600, ']'))},
         {"invalid UTF-8", settings(enabled + ",\"allowlist\":[\"\xff\"]")},
     };
-    for (const auto& c : cases) EXPECT_THROW(Preferences::decode(c.json), SettingsFileError) << c.what;
+    for (const auto& c : cases) EXPECT_THROW(SettingsFile::decode(c.json), SettingsFileError) << c.what;
 
     const std::string invalidFormats[] = {
         settings(enabled + "," + formats65),
@@ -165,7 +165,7 @@ TEST(Preferences, DecodingFailures)
     };
     for (const auto& json : invalidFormats) {
         try {
-            Preferences::decode(json);
+            SettingsFile::decode(json);
             ADD_FAILURE() << "decoded " << json.substr(0, 200);
         } catch (const SettingsFileError& e) {
             EXPECT_STREQ(e.what(), "Invalid formats");
@@ -194,8 +194,8 @@ TEST(Preferences, DefaultsHoldOneSampleRuleWithANewIdentifierEachTime)
 
 TEST_F(PreferencesFile, MissingFileLoadsFreshDefaultsAndWritesNothing)
 {
-    const Preferences a = Preferences::load(file);
-    const Preferences b = Preferences::load(file);
+    const Preferences a = SettingsFile::load(file);
+    const Preferences b = SettingsFile::load(file);
     EXPECT_EQ(a.enabled, CategorySet::all());
     ASSERT_EQ(a.rules.size(), 1u);
     ASSERT_EQ(b.rules.size(), 1u);
@@ -204,17 +204,17 @@ TEST_F(PreferencesFile, MissingFileLoadsFreshDefaultsAndWritesNothing)
 
     // A path running through a regular file is missing too (ENOTDIR).
     writeFile(folder / "plain", "x");
-    EXPECT_EQ(Preferences::load(folder / "plain" / "Glossary.json").rules.size(), 1u);
+    EXPECT_EQ(SettingsFile::load(folder / "plain" / "Glossary.json").rules.size(), 1u);
 }
 
 TEST_F(PreferencesFile, UnreadableOrDamagedFileThrows)
 {
     std::filesystem::create_directories(file);  // a folder where the file should be
-    EXPECT_THROW(Preferences::load(file), SettingsFileError);
+    EXPECT_THROW(SettingsFile::load(file), SettingsFileError);
 
     const std::filesystem::path damaged = folder / "Damaged.json";
     writeFile(damaged, R"({"rules":[],"enabled":["person")");
-    EXPECT_THROW(Preferences::load(damaged), SettingsFileError);
+    EXPECT_THROW(SettingsFile::load(damaged), SettingsFileError);
     EXPECT_EQ(readFile(damaged), R"({"rules":[],"enabled":["person")");  // left untouched
 }
 
@@ -223,7 +223,7 @@ TEST_F(PreferencesFile, SaveWritesCompactCurrentSchema)
     Preferences p{true, {}, {Category::email, Category::person}, {}, {u"a/b"}};
     p.rules.push_back(GlossaryRule{*Uuid::parse("6f9619ff-8b86-d011-b42d-00c04fc964ff"), {u"Fictionex"},
                                    ReplacementMode::mask, u"", false});
-    p.save(file);
+    SettingsFile::save(p, file);
     EXPECT_EQ(readFile(file),
               R"({"strict":true,"schema":5,"rules":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
               R"("aliases":["Fictionex"],"mode":"mask","replacement":"","isEnabled":false}],)"
@@ -242,8 +242,8 @@ TEST_F(PreferencesFile, SaveAndLoadRoundTripNonAsciiText)
     p.formats = {{CustomFormat::Kind::field, Category::secret, u"Schl\u00fcssel"},
                  {CustomFormat::Kind::prefix, Category::identifier, u"AZ-"}};
     p.allowlist = {u"\u00c5ngstr\u00f6m", u""};
-    p.save(file);
-    EXPECT_EQ(Preferences::load(file), p);
+    SettingsFile::save(p, file);
+    EXPECT_EQ(SettingsFile::load(file), p);
 }
 
 TEST_F(PreferencesFile, SavePermissions)
@@ -253,7 +253,7 @@ TEST_F(PreferencesFile, SavePermissions)
         Umask umask(mask);
         const std::filesystem::path top = folder / ("umask" + std::to_string(mask));
         const std::filesystem::path nested = top / "b" / "Quarn" / "Glossary.json";
-        Preferences::defaults().save(nested);
+        SettingsFile::save(Preferences::defaults(), nested);
         EXPECT_EQ(permissionsOf(nested), 0600u) << mask;
         EXPECT_EQ(permissionsOf(top), 0700u) << mask;
         EXPECT_EQ(permissionsOf(top / "b"), 0700u) << mask;
@@ -267,7 +267,7 @@ TEST_F(PreferencesFile, SavePermissions)
     ::chmod(shared.c_str(), 0755);
     writeFile(shared / "Glossary.json", "{}");
     ::chmod((shared / "Glossary.json").c_str(), 0644);
-    Preferences::defaults().save(shared / "Glossary.json");
+    SettingsFile::save(Preferences::defaults(), shared / "Glossary.json");
     EXPECT_EQ(permissionsOf(shared / "Glossary.json"), 0600u);
     EXPECT_EQ(permissionsOf(shared), 0755u);
 }
@@ -275,19 +275,19 @@ TEST_F(PreferencesFile, SavePermissions)
 TEST_F(PreferencesFile, InterruptedSaveLeavesTheOldFileWhole)
 {
     const Preferences before = Preferences::defaults();
-    before.save(file);
+    SettingsFile::save(before, file);
     const std::string oldBytes = readFile(file);
 
     Preferences after = before;
     after.allowlist.push_back(u"new");
     struct Interrupted {};
     bool called = false;
-    EXPECT_THROW(after.save(file,
+    EXPECT_THROW(SettingsFile::save(after, file,
                             [&](const std::filesystem::path& temporary) {
                                 called = true;
                                 // Complete and private before it can take the target's place.
                                 EXPECT_EQ(temporary.parent_path(), file.parent_path());
-                                EXPECT_EQ(readFile(temporary), after.encode());
+                                EXPECT_EQ(readFile(temporary), SettingsFile::encode(after));
                                 EXPECT_EQ(permissionsOf(temporary), 0600u);
                                 EXPECT_EQ(readFile(file), oldBytes);
                                 throw Interrupted{};
@@ -295,7 +295,7 @@ TEST_F(PreferencesFile, InterruptedSaveLeavesTheOldFileWhole)
                  Interrupted);
     EXPECT_TRUE(called);
     EXPECT_EQ(readFile(file), oldBytes);
-    EXPECT_EQ(Preferences::load(file), before);
+    EXPECT_EQ(SettingsFile::load(file), before);
     // No temporary file is left behind.
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
@@ -306,13 +306,13 @@ TEST_F(PreferencesFile, InterruptedSaveLeavesTheOldFileWhole)
 TEST_F(PreferencesFile, FailedSaveThrowsAndLeavesNothingBehind)
 {
     std::filesystem::create_directories(file);  // the rename cannot replace a folder
-    EXPECT_THROW(Preferences::defaults().save(file), std::system_error);
+    EXPECT_THROW(SettingsFile::save(Preferences::defaults(), file), std::system_error);
     EXPECT_TRUE(std::filesystem::is_directory(file));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 
     // A file where a folder should be.
     writeFile(folder / "blocker", "x");
-    EXPECT_THROW(Preferences::defaults().save(folder / "blocker" / "Quarn" / "Glossary.json"), std::system_error);
+    EXPECT_THROW(SettingsFile::save(Preferences::defaults(), folder / "blocker" / "Quarn" / "Glossary.json"), std::system_error);
 }
 
 TEST_F(PreferencesFile, SettingsFileLocation)

@@ -1,17 +1,13 @@
-#include "engine/RulePack.h"
+#include "settings/RulePack.h"
 
-#include "engine/AtomicFile.h"
-#include "engine/EngineJson.h"
 #include "engine/Text.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "settings/AtomicFile.h"
+#include "settings/EngineJson.h"
+#include "settings/FileSystem.h"
 
 #include <unicode/utf16.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -194,53 +190,23 @@ std::u16string formatKey(const CustomFormat& format)
 
 void checkExtension(const std::filesystem::path& file)
 {
-    const std::string extension = file.extension().string();
-    if (extension.size() < 2) throw Failure(Kind::invalidFile);
-    const std::u16string lowered = text::lower(text::fromUtf8(std::string_view(extension).substr(1)));
+    const std::u16string lowered = FileSystem::lowerExtension(file);
     if (lowered != u"hushmark" && lowered != u"json") throw Failure(Kind::invalidFile);
-}
-
-[[noreturn]] void failReading(int error, const std::filesystem::path& file)
-{
-    throw std::system_error(error, std::generic_category(),
-                            "\u201C" + file.filename().string() + "\u201D couldn\u2019t be read");
 }
 
 std::string read(const std::filesystem::path& file)
 {
     checkExtension(file);
-
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) failReading(errno, file);
-    if (!S_ISREG(info.st_mode)) throw Failure(Kind::invalidFile);
-    if (uint64_t(info.st_size) > maximumFileBytes) throw Failure(Kind::fileTooLarge);
-
-    // Non-blocking, so a FIFO swapped in after the check cannot hang the open.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) failReading(errno, file);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &info) != 0) failReading(errno, file);
-    if (!S_ISREG(info.st_mode)) throw Failure(Kind::invalidFile);
-
-    // Reading one byte past the limit catches a file that grew after its size was taken.
-    const size_t ceiling = maximumFileBytes + 1;
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const size_t want = std::min(sizeof buffer, ceiling - bytes.size());
-        ssize_t n = ::read(fd, buffer, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failReading(errno, file);
+    try {
+        return FileSystem::readRegularFile(file, maximumFileBytes);
+    } catch (const FileSystem::ReadFailure& failure) {
+        switch (failure.kind()) {
+        case FileSystem::ReadFailure::Kind::notRegular: throw Failure(Kind::invalidFile);
+        case FileSystem::ReadFailure::Kind::tooLarge: throw Failure(Kind::fileTooLarge);
+        case FileSystem::ReadFailure::Kind::system: break;
         }
-        if (n == 0) break;
-        bytes.append(buffer, size_t(n));
-        if (bytes.size() >= ceiling) throw Failure(Kind::fileTooLarge);
+        throw FileSystem::fileError(failure.error(), file, "couldn\u2019t be read");
     }
-    return bytes;
 }
 
 Archive decode(std::string_view bytes)

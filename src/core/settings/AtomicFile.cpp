@@ -1,6 +1,7 @@
-#include "engine/AtomicFile.h"
+#include "settings/AtomicFile.h"
 
 #include "engine/Uuid.h"
+#include "settings/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,8 +17,7 @@ namespace {
 
 [[noreturn]] void fail(int error, const std::filesystem::path& target)
 {
-    throw std::system_error(error, std::generic_category(),
-                            "\u201C" + target.filename().string() + "\u201D couldn\u2019t be saved");
+    throw FileSystem::fileError(error, target, "couldn\u2019t be saved");
 }
 
 // Removes the temporary file unless the write got as far as renaming it.
@@ -28,23 +28,17 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        if (fd_ >= 0) ::close(fd_);
         if (!kept_) ::unlink(path_.c_str());
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
-    int close()
-    {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
+    int close() { return fd_.close(); }
     void keep() { kept_ = true; }
 
 private:
     std::filesystem::path path_;
-    int fd_;
+    FileSystem::FileDescriptor fd_;
     bool kept_ = false;
 };
 
@@ -72,12 +66,8 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& targe
 // cannot sync a folder (EINVAL); the file itself is already in place then.
 void syncFolder(const std::filesystem::path& folder, const std::filesystem::path& target)
 {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fail(errno, target);
-    int rc = ::fsync(fd);
-    int error = errno;
-    ::close(fd);
-    if (rc != 0 && error != EINVAL) fail(error, target);
+    const int error = FileSystem::syncFolder(folder);
+    if (error != 0 && error != EINVAL) fail(error, target);
 }
 
 } // namespace

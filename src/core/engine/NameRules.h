@@ -1,0 +1,46 @@
+// The built-in name tagger's rules over one line's tokens (NameTokens.h): where a
+// person's, a place's or an organization's name starts at a token and which token it
+// ends with. Internal to the engine.
+#pragma once
+
+#include "engine/NameTokens.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+namespace hushmark::NameRules {
+
+using NameTokens::Line;
+
+// Given names, surnames and initials. Remembers the surnames of the names it found, so
+// that a surname seen once is a name on later lines too.
+class PersonRule {
+public:
+    // The last token of a person's name that starts at i.
+    std::optional<size_t> match(const Line& line, size_t i) const;
+    // How far a name that starts at i runs; afterTitle when a title stands before it.
+    size_t extend(const Line& line, size_t i, bool afterTitle) const;
+    // Notes a name found from first to last.
+    void remember(const Line& line, size_t first, size_t last);
+
+private:
+    std::unordered_set<std::u16string> seenSurnames_;
+};
+
+// Listed places of one word or several.
+class PlaceRule {
+public:
+    std::optional<size_t> match(const Line& line, size_t i);
+
+private:
+    std::u16string phrase_;  // the lower-cased words of a candidate phrase
+};
+
+// A run of capitalised words with a legal form or a company word: the first and the
+// last token of the name.
+std::optional<std::pair<size_t, size_t>> matchOrganization(const Line& line, size_t i);
+
+} // namespace hushmark::NameRules

@@ -1,0 +1,76 @@
+// The words of one line as the built-in name tagger sees them: letter case, what
+// separates each word from the one before, and what the name lexicon knows of it.
+// Internal to the engine.
+#pragma once
+
+#include "engine/NameLexicon.h"
+#include "engine/TextRange.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::NameTokens {
+
+enum class Lang { unknown, en, de };
+
+// What separates a word from the previous word of its line.
+enum class Gap { lineStart, space, period, ampersand, comma, other };
+
+struct Token {
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t nameEnd = 0;  // end without a possessive 's
+    uint32_t flags = 0;
+    Gap gap = Gap::lineStart;
+    bool capitalised = false;  // an upper-case letter, then at least one lower-case letter
+    bool allCaps = false;      // two or more letters, none lower-case
+    bool lowerCase = false;    // starts with a lower-case letter
+    bool initial = false;      // one upper-case letter followed by "."
+    bool hyphenated = false;
+    bool possessive = false;
+    bool sentenceStart = false;
+    bool legal = false;
+
+    bool has(uint32_t f) const { return (flags & f) != 0; }
+};
+
+// One line's tokens and its language.
+struct Line {
+    std::u16string_view text;  // the whole text; tokens index into it
+    std::vector<Token> tokens;
+    Lang lang = Lang::unknown;
+
+    std::u16string_view slice(int32_t start, int32_t end) const
+    {
+        return text.substr(size_t(start), size_t(end - start));
+    }
+    std::u16string_view word(const Token& t) const { return slice(t.start, t.end); }
+    // A capitalised word that is no title, legal form, company or common word.
+    static bool isNameWord(const Token& t);
+    // Joined to the previous word inside a name: blanks only, or the full stop of an
+    // initial or a title before them.
+    bool joinedInName(size_t j) const;
+};
+
+// Reads the lines of one text into tokens, looking words up in the lexicon.
+class Tokenizer {
+public:
+    explicit Tokenizer(std::u16string_view text) : text_(text) {}
+
+    // Replaces line.tokens with the words of the range.
+    void read(TextRange range, Line& line);
+
+private:
+    void lookUp(Token& t);
+    void describeLetters(Token& t) const;
+    void describeGap(Token& t, int32_t from, bool firstOnLine, const Token* previous) const;
+
+    std::u16string_view text_;
+    std::vector<NameLexicon::Word> words_;
+    std::u16string key_;
+};
+
+} // namespace hushmark::NameTokens
