@@ -13,6 +13,8 @@
 namespace hushmark {
 
 QString rawValue(DetectorChoice choice);
+// The catalog's display title, e.g. "Standard · Built-in Name Tagger".
+QString title(DetectorChoice choice);
 std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw);
 QString detectorTitle(DetectorChoice choice);
 QString detectorLabel(DetectorChoice choice);
