@@ -2,6 +2,7 @@
 #include "app/Session.h"
 #include "app/Utf16.h"
 #include "settings/SettingsFile.h"
+#include "inference/ModelRuntime.h"
 
 #include <QFile>
 #include <QThread>
@@ -24,8 +25,8 @@ SessionServices withDefaults(SessionServices services)
     if (!services.dialogs) services.dialogs = Dialogs::fileDialogs();
     if (!services.scheduler) services.scheduler = Scheduler::timers();
     if (!services.detectModel) {
-        services.detectModel = [](std::u16string_view, DetectorChoice) -> std::vector<ModelSpan> {
-            throw std::runtime_error("no local model is installed");
+        services.detectModel = [](std::u16string_view text, DetectorChoice model) {
+            return ModelRuntime::shared().detect(text, model);
         };
     }
     if (!services.makeProtector) {
@@ -33,7 +34,7 @@ SessionServices withDefaults(SessionServices services)
             return Session::standardProtector(preferences, model, detect);
         };
     }
-    if (!services.unloadModel) services.unloadModel = [] {};
+    if (!services.unloadModel) services.unloadModel = [] { ModelRuntime::shared().unload(); };
     return services;
 }
 
