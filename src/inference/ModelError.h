@@ -1,5 +1,5 @@
-// The one failure of the local models: loading, running, or files that are not what
-// they should be. Each case carries the only sentence a model failure ever shows.
+// The one failure of the model subsystem. Its three cases carry the only sentences a
+// model failure ever shows; the runtime's own error texts are never read.
 #pragma once
 
 #include "engine/UserError.h"
@@ -8,7 +8,11 @@ namespace hushmark {
 
 class ModelError final : public UserError {
 public:
-    enum class Kind { load, run, invalid };
+    enum class Kind {
+        load,     // the runtime or the model would not open
+        run,      // a run failed, or gave a wrong or non-finite output
+        invalid,  // a request of the wrong shape, or a model file that fails verification
+    };
 
     explicit ModelError(Kind kind);
     Kind kind() const { return kind_; }
