@@ -13,7 +13,10 @@ packages=(
   libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3-onnx python3-numpy
 )
+# npm fetches the ONNX Runtime library below; Node's own packages may already bring it.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,3 +30,6 @@ if ((${#missing[@]})); then
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The ONNX Runtime library the local models run on (pinned, checked by SHA-256).
+"$(dirname "$0")/fetch-onnxruntime.sh"

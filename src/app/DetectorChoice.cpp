@@ -2,16 +2,7 @@
 
 namespace hushmark {
 
-QString rawValue(DetectorChoice choice)
-{
-    switch (choice) {
-    case DetectorChoice::standard: return QStringLiteral("standard");
-    case DetectorChoice::windrose: return QStringLiteral("windrose");
-    case DetectorChoice::gliner: return QStringLiteral("gliner");
-    case DetectorChoice::privacy: return QStringLiteral("privacy");
-    }
-    return QStringLiteral("standard");
-}
+QString rawValue(DetectorChoice choice) { return QString::fromLatin1(detector::raw(choice)); }
 
 QString title(DetectorChoice choice)
 {
@@ -30,5 +21,11 @@ std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw)
         if (rawValue(choice) == raw) return choice;
     return std::nullopt;
 }
+
+QString detectorTitle(DetectorChoice choice) { return QString::fromUtf8(detector::title(choice)); }
+
+QString detectorLabel(DetectorChoice choice) { return QString::fromStdString(detector::label(choice)); }
+
+QString detectorSummary(DetectorChoice choice) { return QString::fromUtf8(detector::summary(choice)); }
 
 } // namespace hushmark

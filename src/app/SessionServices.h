@@ -42,9 +42,9 @@ struct SessionServices {
     QString userDefaultsFile;
     // Empty: the standard protector over the model detection below.
     ProtectorFactory makeProtector;
-    // Empty: no local model is available, so every non-standard choice fails.
+    // Empty: the shared model runtime (runs on the worker; it may verify a whole model).
     ModelDetection detectModel;
-    // Empty: nothing is loaded, so nothing to unload.
+    // Empty: unloads the shared model runtime (on the worker, never the GUI thread).
     std::function<void()> unloadModel;
     // Empty: the document reader.
     DocumentRead readDocument;
