@@ -4,6 +4,7 @@
 #include "inference/ModelError.h"
 #include "inference/detectors/DetectorText.h"
 #include "inference/detectors/GlinerSpans.h"
+#include "inference/detectors/InferenceScorers.h"
 
 #include <unicode/regex.h>
 
@@ -27,6 +28,12 @@ size_t utf8Length(std::u16string_view s)
 }
 
 } // namespace
+
+GLiNER::GLiNER(const std::filesystem::path& library, const std::filesystem::path& directory)
+    : GLiNER(std::make_unique<InferenceSpanScorer>(library, directory / "model_q4.onnx"),
+             Unigram::read(directory / "tokenizer.json"))
+{
+}
 
 GLiNER::GLiNER(std::unique_ptr<SpanScorer> model, Unigram tokenizer)
     : words_(detectors::compileTokenizer(gliner::kWordPattern)),

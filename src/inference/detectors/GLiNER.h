@@ -3,11 +3,13 @@
 #pragma once
 
 #include "engine/ModelSpan.h"
+#include "inference/LocalDetector.h"
 #include "inference/detectors/ModelScorers.h"
 #include "inference/detectors/Unigram.h"
 
 #include <unicode/uversion.h>
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,14 +20,18 @@ U_NAMESPACE_END
 
 namespace hushmark {
 
-class GLiNER final {
+class GLiNER final : public LocalDetector {
 public:
+    // Opens "model_q4.onnx" and reads "tokenizer.json" of the model's folder; throws
+    // ModelError (load, or invalid for a tokenizer of another shape) or the file's
+    // read and parse errors.
+    GLiNER(const std::filesystem::path& library, const std::filesystem::path& directory);
     GLiNER(std::unique_ptr<SpanScorer> model, Unigram tokenizer);
-    ~GLiNER();
+    ~GLiNER() override;
 
     // Throws ModelError.run when a word does not fit into one chunk or the model
     // fails; no spans are returned then.
-    std::vector<ModelSpan> detect(std::u16string_view text);
+    std::vector<ModelSpan> detect(std::u16string_view text) override;
 
     const std::vector<int64_t>& prompt() const { return prompt_; }
 

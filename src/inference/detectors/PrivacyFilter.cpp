@@ -2,9 +2,16 @@
 
 #include "inference/ModelError.h"
 #include "inference/detectors/DetectorText.h"
+#include "inference/detectors/InferenceScorers.h"
 #include "inference/detectors/PrivacyLabels.h"
 
 namespace hushmark {
+
+PrivacyFilter::PrivacyFilter(const std::filesystem::path& library, const std::filesystem::path& directory)
+    : tokenizer_(ByteTokenizer::read(directory / "tokenizer.json"))
+{
+    model_ = std::make_unique<InferenceTokenScorer>(library, directory / "model_q4.onnx");
+}
 
 PrivacyFilter::PrivacyFilter(std::unique_ptr<TokenScorer> model, ByteTokenizer tokenizer)
     : model_(std::move(model)), tokenizer_(std::move(tokenizer))

@@ -3,6 +3,7 @@
 #include "engine/Text.h"
 #include "inference/ModelError.h"
 #include "inference/detectors/DetectorText.h"
+#include "inference/detectors/InferenceScorers.h"
 #include "inference/detectors/WindroseTagging.h"
 
 #include <unicode/regex.h>
@@ -13,6 +14,13 @@ Windrose::Windrose(std::unique_ptr<TokenScorer> model, std::shared_ptr<const Wor
     : tokenizer_(detectors::compileTokenizer(windrose::kTokenPattern)),
       model_(std::move(model)),
       vectors_(std::move(vectors))
+{
+}
+
+Windrose::Windrose(const std::filesystem::path& library, const std::filesystem::path& directory)
+    : tokenizer_(detectors::compileTokenizer(windrose::kTokenPattern)),
+      model_(std::make_unique<InferenceTokenScorer>(library, directory / "tagger.int8.onnx")),
+      vectors_(std::make_shared<const WordVectors>(directory / "vectors.npz"))
 {
 }
 

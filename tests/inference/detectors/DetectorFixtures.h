@@ -91,12 +91,16 @@ inline std::vector<ZipMember> vectorMembers(const std::string& code, const Vecto
             {code + "_table.npy", npyMember(table)}};
 }
 
-inline Bytes vectorArchive(const std::array<VectorLanguage, 4>& languages)
+// Deflated, the archive of mostly repeated rows shrinks from 48 MB to a few hundred KB.
+inline Bytes vectorArchive(const std::array<VectorLanguage, 4>& languages, bool deflate = false)
 {
     static const std::array<std::string, 4> codes = {"en", "de", "fr", "es"};
     std::vector<ZipMember> members;
     for (size_t i = 0; i < 4; ++i)
-        for (ZipMember& m : vectorMembers(codes[i], languages[i])) members.push_back(std::move(m));
+        for (ZipMember& m : vectorMembers(codes[i], languages[i])) {
+            m.deflate = deflate;
+            members.push_back(std::move(m));
+        }
     return buildZip(members).bytes;
 }
 
