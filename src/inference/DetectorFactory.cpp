@@ -1,22 +1,21 @@
-// Which detector each downloadable model is run by. A model whose detector is not
-// built into this version cannot start.
-#include "inference/ModelError.h"
+// Which detector each downloadable model is run by.
 #include "inference/ModelRuntime.h"
+#include "inference/detectors/GLiNER.h"
+#include "inference/detectors/PrivacyFilter.h"
+#include "inference/detectors/Windrose.h"
 
 namespace hushmark {
 
 std::unique_ptr<LocalDetector> makeDetector(DetectorChoice choice, const std::filesystem::path& library,
                                             const std::filesystem::path& directory)
 {
-    (void)library;
-    (void)directory;
     switch (choice) {
     case DetectorChoice::standard: return nullptr;
-    case DetectorChoice::windrose:
-    case DetectorChoice::gliner:
-    case DetectorChoice::privacy: break;
+    case DetectorChoice::windrose: return std::make_unique<Windrose>(library, directory);
+    case DetectorChoice::gliner: return std::make_unique<GLiNER>(library, directory);
+    case DetectorChoice::privacy: return std::make_unique<PrivacyFilter>(library, directory);
     }
-    throw ModelError(ModelError::Kind::load);
+    return nullptr;
 }
 
 } // namespace hushmark
