@@ -25,7 +25,8 @@ public:
     explicit HushmarkApp(std::filesystem::path settingsFile, SessionServices services = {}, QObject* parent = nullptr);
     ~HushmarkApp() override;
 
-    // Answers later `hushmark` processes; false when another instance already does.
+    // Answers later `hushmark` processes; call while holding the InstanceLock. False
+    // when the socket can't be made.
     bool listen(const QString& socketPath);
     // Shows the tray icon (where there is a tray) and the main window. Without a tray,
     // closing the main window quits.
