@@ -196,6 +196,15 @@ TEST(RedactionDetectors, Ibans)
         {u"US5112345678901", {}},
         {u"ZZ59 1234 5678 9012 3456", {u"ZZ59 1234 5678 9012 3456"}},
         {u"ZZ65 1234 5678 9012 3456", {u"ZZ65 1234 5678 9012"}},
+        // Broken across lines, as page text and recognised text give it: one line
+        // break between groups, spaces around it allowed, the same length rules.
+        {u"IBAN GB21 BARC\n2000 5173 9048 12", {u"GB21 BARC\n2000 5173 9048 12"}},
+        {u"IBAN GB21 BARC \r\n 2000 5173 9048 12.", {u"GB21 BARC \r\n 2000 5173 9048 12"}},
+        {u"DE89\n3704\r0044 0532 0130 00", {u"DE89\n3704\r0044 0532 0130 00"}},
+        {u"IBAN GB21 BARC\n\n2000 5173 9048 12", {}},
+        {u"IBAN GB21 BARC\n2000 5173 9048 1\n2", {u"GB21 BARC\n2000 5173 9048 1\n2"}},
+        {u"IBAN GB21 BARC\n2000 5173 9048 123", {}},
+        {u"DE89 3704 0044 0532 0130 00\n12 Monate", {u"DE89 3704 0044 0532 0130 00"}},
     });
 }
 
