@@ -1,42 +1,45 @@
 // Developer tool: protects UTF-8 text from standard input with the default preferences
 // (or those of a settings file) and prints the protected text and every finding, so the
-// engine can be tried and measured without the application.
+// engine can be tried and measured without the application. With --export it writes
+// protected copies of files and folders into FOLDER, as the batch export sheet does,
+// and prints one line per input file: its path, a tab, and the copy's name or the error.
 //
 //   hm_protect [--strict] [--settings FILE] < input.txt
+//   hm_protect [--strict] [--settings FILE] --export FOLDER FILE_OR_FOLDER...
+#include "documents/BatchExport.h"
 #include "engine/Preferences.h"
 #include "engine/Redactor.h"
 #include "engine/Text.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 using namespace hushmark;
 
-int main(int argc, char** argv)
-{
-    Preferences preferences = Preferences::defaults();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--strict") == 0) {
-            preferences.strict = true;
-        } else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc) {
-            try {
-                preferences = Preferences::load(argv[++i]);
-            } catch (const std::exception& e) {
-                std::cerr << "hm_protect: " << e.what() << "\n";
-                return 2;
-            }
-        } else {
-            std::cerr << "usage: hm_protect [--strict] [--settings FILE] < input.txt\n";
-            return 2;
-        }
-    }
+namespace {
 
+const char* const kUsage =
+    "usage: hm_protect [--strict] [--settings FILE] < input.txt\n"
+    "       hm_protect [--strict] [--settings FILE] --export FOLDER FILE_OR_FOLDER...\n";
+
+Protector protectorFor(const Preferences& preferences)
+{
+    return [preferences](std::u16string_view text) {
+        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, {},
+                                 preferences.formats, preferences.strict);
+    };
+}
+
+int protectInput(const Preferences& preferences)
+{
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const std::u16string text = text::fromUtf8(input);
-    const Protection p = Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, {},
-                                           preferences.formats, preferences.strict);
+    const Protection p = protectorFor(preferences)(text::fromUtf8(input));
 
     std::cout << text::toUtf8(p.text);
     if (!p.text.empty() && p.text.back() != u'\n') std::cout << "\n";
@@ -50,4 +53,71 @@ int main(int argc, char** argv)
     }
     for (const auto& w : p.warnings) std::cout << "warning: " << text::toUtf8(w) << "\n";
     return 0;
+}
+
+// 0 when every file was saved, 1 when a file failed or the items could not be listed.
+int exportItems(const Preferences& preferences, const std::filesystem::path& folder,
+                const std::vector<std::filesystem::path>& items)
+{
+    std::vector<std::filesystem::path> files;
+    try {
+        files = BatchExport::files(items);
+    } catch (const std::exception& e) {
+        std::cerr << "hm_protect: " << e.what() << "\n";
+        return 1;
+    }
+    if (files.empty()) std::cout << "No supported files found.\n";
+    const Protector protect = protectorFor(preferences);
+    int failed = 0;
+    for (const std::filesystem::path& file : files) {
+        bool matched = false;
+        const Protector noting = [&](std::u16string_view text) {
+            Protection protection = protect(text);
+            matched = matched || protection.count > 0;
+            return protection;
+        };
+        std::cout << file.string() << "\t";
+        try {
+            std::cout << BatchExport::write(file, folder, noting).filename().string()
+                      << (matched ? "" : " \u00B7 No matches") << "\n";
+        } catch (const std::exception& e) {
+            ++failed;
+            std::cout << "error: " << e.what() << "\n";
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Preferences preferences = Preferences::defaults();
+    std::optional<std::filesystem::path> exportFolder;
+    std::vector<std::filesystem::path> items;
+    for (int i = 1; i < argc; ++i) {
+        if (exportFolder) {
+            items.emplace_back(argv[i]);
+        } else if (std::strcmp(argv[i], "--strict") == 0) {
+            preferences.strict = true;
+        } else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc) {
+            try {
+                preferences = Preferences::load(argv[++i]);
+            } catch (const std::exception& e) {
+                std::cerr << "hm_protect: " << e.what() << "\n";
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--export") == 0 && i + 1 < argc) {
+            exportFolder = argv[++i];
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    }
+    if (!exportFolder) return protectInput(preferences);
+    if (items.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    return exportItems(preferences, *exportFolder, items);
 }

@@ -13,6 +13,17 @@ QString rawValue(DetectorChoice choice)
     return QStringLiteral("standard");
 }
 
+QString title(DetectorChoice choice)
+{
+    switch (choice) {
+    case DetectorChoice::standard: return QStringLiteral("Standard · Built-in Name Tagger");
+    case DetectorChoice::windrose: return QStringLiteral("Enhanced · Windrose");
+    case DetectorChoice::gliner: return QStringLiteral("Maximum · GLiNER Multi PII");
+    case DetectorChoice::privacy: return QStringLiteral("Alternative · OpenAI Privacy Filter");
+    }
+    return {};
+}
+
 std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw)
 {
     for (DetectorChoice choice : kAllDetectorChoices)

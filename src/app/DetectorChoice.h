@@ -16,6 +16,8 @@ inline constexpr std::array<DetectorChoice, 4> kAllDetectorChoices = {
     DetectorChoice::standard, DetectorChoice::windrose, DetectorChoice::gliner, DetectorChoice::privacy};
 
 QString rawValue(DetectorChoice choice);
+// The catalog's display title, e.g. "Standard · Built-in Name Tagger".
+QString title(DetectorChoice choice);
 std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw);
 
 } // namespace hushmark

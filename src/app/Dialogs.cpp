@@ -47,6 +47,33 @@ public:
         dialog.selectFile(QStringLiteral("Company.hushmark"));
         return run(dialog);
     }
+
+    QList<QUrl> chooseBatchFiles() override
+    {
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        if (dialog.exec() != QDialog::Accepted) return {};
+        return dialog.selectedUrls();
+    }
+
+    std::optional<QUrl> chooseBatchFolder() override
+    {
+        QFileDialog dialog(QApplication::activeWindow());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        return run(dialog);
+    }
+
+    std::optional<QUrl> chooseBatchDestination() override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Select the folder for the protected copies."));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+        return run(dialog);
+    }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QThreadPool>
 
 namespace hushmark {
 
@@ -32,7 +33,10 @@ HushmarkApp::~HushmarkApp()
     server_.reset();
     tray_.reset();
     selection_.reset();
+    // Closing the window closes a batch export sheet, which cancels its run; waiting for
+    // the run to stop lets it remove its staging folder.
     window_.reset();
+    QThreadPool::globalInstance()->waitForDone();
     session_.reset();
 }
 

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/BatchView.h"
 #include "app/Icons.h"
 #include "app/Session.h"
 #include "app/Workspace.h"
@@ -42,6 +43,13 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     connect(export_, &QAction::triggered, this, [this] {
         reveal();
         session_.setBatch(Session::BatchRequest{QUuid::createUuid(), {}});
+    });
+    // One sheet per request; closing it ends the request, so the next one starts afresh.
+    workspace_->setBatchSheet([this](const Session::BatchRequest& request) {
+        auto* sheet = new BatchView(session_, request.files, {}, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, [this] { session_.setBatch(std::nullopt); });
+        sheet->open();
     });
     connect(quit_, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
     connect(&session_, &Session::stateChanged, this, &MainWindow::refreshActions);

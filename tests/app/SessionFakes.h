@@ -55,11 +55,19 @@ public:
     std::optional<QUrl> chooseDocument() override { return take(document, asked.document); }
     std::optional<QUrl> chooseRuleFile() override { return take(ruleFile, asked.ruleFile); }
     std::optional<QUrl> chooseRuleDestination() override { return take(ruleDestination, asked.ruleDestination); }
+    QList<QUrl> chooseBatchFiles() override
+    {
+        ++asked.batchFiles;
+        return batchFiles;
+    }
+    std::optional<QUrl> chooseBatchFolder() override { return take(batchFolder, asked.batchFolder); }
+    std::optional<QUrl> chooseBatchDestination() override { return take(batchDestination, asked.batchDestination); }
 
-    // The answer of the next panel of each kind; none is a cancelled panel.
-    std::optional<QUrl> document, ruleFile, ruleDestination;
+    // The answer of the next panel of each kind; none (or no files) is a cancelled panel.
+    std::optional<QUrl> document, ruleFile, ruleDestination, batchFolder, batchDestination;
+    QList<QUrl> batchFiles;
     struct {
-        int document = 0, ruleFile = 0, ruleDestination = 0;
+        int document = 0, ruleFile = 0, ruleDestination = 0, batchFiles = 0, batchFolder = 0, batchDestination = 0;
     } asked;
 
 private:

@@ -1,6 +1,26 @@
+// Writing the protected copy of one batch input: checks, the staging folder, the
+// exporter for the input's type, the model-failure check and the publication.
 #include "documents/BatchExport.h"
 
+#include "documents/BatchExportTypes.h"
+#include "documents/DocumentReader.h"
+#include "documents/FileError.h"
+#include "documents/Publish.h"
+#include "documents/StagingFolder.h"
+#include "documents/VisualExport.h"
+#include "engine/Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+
 namespace hushmark::BatchExport {
+
+namespace fs = std::filesystem;
 
 const char* Failure::sentence(Kind kind)
 {
@@ -17,5 +37,139 @@ const char* Failure::sentence(Kind kind)
 }
 
 Failure::Failure(Kind kind) : UserError(sentence(kind)), kind_(kind) {}
+
+std::optional<OutputType> outputType(const fs::path& file)
+{
+    struct Entry {
+        std::u16string_view input;
+        const char* output;
+        Exporter exporter;
+    };
+    static constexpr std::array<Entry, 14> table = {{
+        {u"docx", "docx", Exporter::word},
+        {u"pdf", "pdf", Exporter::visual},
+        {u"png", "png", Exporter::visual},
+        {u"jpg", "png", Exporter::visual},
+        {u"jpeg", "png", Exporter::visual},
+        {u"heic", "png", Exporter::visual},
+        {u"log", "log", Exporter::text},
+        {u"md", "md", Exporter::text},
+        {u"markdown", "md", Exporter::text},
+        {u"txt", "txt", Exporter::text},
+        {u"text", "txt", Exporter::text},
+        {u"csv", "txt", Exporter::text},
+        {u"tsv", "txt", Exporter::text},
+        {u"json", "txt", Exporter::text},
+    }};
+    const std::string extension = file.filename().extension().string();
+    if (extension.size() < 2) return std::nullopt;
+    const std::u16string key = text::lower(text::fromUtf8(std::string_view(extension).substr(1)));
+    for (const Entry& entry : table)
+        if (entry.input == key) return OutputType{entry.output, entry.exporter};
+    return std::nullopt;
+}
+
+namespace {
+
+using Kind = Failure::Kind;
+
+// Writes the bytes to a new file; never replaces or follows anything at the path.
+void writeNewFile(const fs::path& file, std::string_view bytes)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) done += std::size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw fileError(error, file, "couldn\u2019t be saved");
+}
+
+void exportText(const fs::path& source, const fs::path& staged, const Protector& protect,
+                const CancellationToken& cancel, const bool& modelFailed)
+{
+    const std::u16string text = DocumentReader::read(source);
+    if (text.size() > std::size_t(textLimit)) throw Failure(Kind::oversizedText);
+    cancel.check();
+    const Protection protection = protect(text);
+    if (modelFailed) throw Failure(Kind::modelUnavailable);
+    writeNewFile(staged, text::toUtf8(protection.text));
+}
+
+void exportWord(const fs::path&, const fs::path&, const Protector&, const CancellationToken&)
+{
+    throw UserError("Protected Word copies are not available yet.");
+}
+
+void exportFile(Exporter exporter, const fs::path& source, const fs::path& staged, const Protector& protect,
+                const CancellationToken& cancel, const bool& modelFailed)
+{
+    switch (exporter) {
+    case Exporter::word: return exportWord(source, staged, protect, cancel);
+    case Exporter::visual: return VisualExport::write(source, staged, protect, cancel);
+    case Exporter::text: return exportText(source, staged, protect, cancel, modelFailed);
+    }
+}
+
+void checkSource(const fs::path& source)
+{
+    struct stat info{};
+    if (::lstat(source.c_str(), &info) != 0) {
+        const int error = errno;
+        throw fileError(error, source, "couldn\u2019t be read");
+    }
+    if (!S_ISREG(info.st_mode)) throw Failure(Kind::unsupportedFile);
+}
+
+void checkDestination(const fs::path& destination)
+{
+    if (destination.empty()) throw Failure(Kind::invalidFolder);
+    struct stat info{};
+    // Followed: a link to a folder is a fine destination.
+    if (::stat(destination.c_str(), &info) != 0) {
+        const int error = errno;
+        throw fileError(error, destination, "couldn\u2019t be opened");
+    }
+    if (!S_ISDIR(info.st_mode)) throw Failure(Kind::invalidFolder);
+}
+
+} // namespace
+
+fs::path write(const fs::path& source, const fs::path& destination, const Protector& protect,
+               const CancellationToken& cancel)
+{
+    cancel.check();
+    const std::optional<OutputType> type = source.empty() ? std::nullopt : outputType(source);
+    if (!type) throw Failure(Kind::unsupportedFile);
+    checkSource(source);
+    checkDestination(destination);
+
+    const StagingFolder staging(destination);
+    const fs::path staged = staging.path() / Publish::candidateName(1, type->extension);
+    bool modelFailed = false;
+    const Protector verified = [&protect, &modelFailed](std::u16string_view text) {
+        Protection protection = protect(text);
+        for (const std::u16string& warning : protection.warnings)
+            if (warning.starts_with(kModelUnavailablePrefix)) modelFailed = true;
+        return protection;
+    };
+    try {
+        exportFile(type->exporter, source, staged, verified, cancel, modelFailed);
+    } catch (...) {
+        cancel.check();
+        if (modelFailed) throw Failure(Kind::modelUnavailable);
+        throw;
+    }
+    cancel.check();
+    if (modelFailed) throw Failure(Kind::modelUnavailable);
+    if (::chmod(staged.c_str(), 0600) != 0) {
+        const int error = errno;
+        throw fileError(error, staged, "couldn\u2019t be saved");
+    }
+    cancel.check();
+    return Publish::protectedCopy(staged, destination, type->extension, cancel);
+}
 
 } // namespace hushmark::BatchExport
