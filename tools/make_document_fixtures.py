@@ -2,10 +2,9 @@
 """Writes the document-import fixtures and the fuzz seeds for the ZIP and Word readers.
 
 Text files in every encoding the importer accepts or refuses, small Word packages in
-the packaging variants real writers produce, and one Word document written by
-LibreOffice (a list and a table in its body). The LibreOffice document is made from
-tools/fixtures/word-table-list.html and only when soffice is installed; otherwise the
-committed copy is kept. Damaged and hostile packages are built by the tests themselves.
+the packaging variants real writers produce, and Word documents written by LibreOffice
+(made from tools/fixtures/word-table-list.html and word-export.fodt, only when soffice
+is installed; otherwise the committed copies are kept). Damaged and hostile packages are built by the tests themselves.
 
 Run from anywhere: python3 tools/make_document_fixtures.py
 """
@@ -119,20 +118,31 @@ def word_fixtures():
         write(os.path.join(folder, name), data)
 
 
-def libreoffice_fixture():
-    target = os.path.join(FIXTURES, "word", "libreoffice-table-list.docx")
+def libreoffice_fixtures():
+    """Word documents written by LibreOffice itself, converted from sources in tools/fixtures."""
     soffice = shutil.which("soffice")
-    if not soffice:
-        print("soffice not found: keeping", os.path.relpath(target, ROOT))
-        return
-    source = os.path.join(ROOT, "tools", "fixtures", "word-table-list.html")
-    with tempfile.TemporaryDirectory() as work:
-        # A private profile keeps the user's LibreOffice settings out of the result.
-        subprocess.run([soffice, "-env:UserInstallation=file://" + os.path.join(work, "profile"),
-                        "--headless", "--infilter=HTML (StarWriter)",
-                        "--convert-to", "docx:MS Word 2007 XML", "--outdir", work, source],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.copyfile(os.path.join(work, "word-table-list.docx"), target)
+    conversions = (
+        # a list and a table in the body, for import
+        ("word-table-list.html", "HTML (StarWriter)", "libreoffice-table-list.docx"),
+        # bold, italic, a list, a table, a value split over two runs, and personal data in
+        # the header, the footer and the document properties, for export
+        ("word-export.fodt", None, "libreoffice-export.docx"),
+    )
+    for source_name, infilter, target_name in conversions:
+        target = os.path.join(FIXTURES, "word", target_name)
+        if not soffice:
+            print("soffice not found: keeping", os.path.relpath(target, ROOT))
+            continue
+        source = os.path.join(ROOT, "tools", "fixtures", source_name)
+        with tempfile.TemporaryDirectory() as work:
+            # A private profile keeps the user's LibreOffice settings out of the result.
+            command = [soffice, "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless"]
+            if infilter:
+                command.append("--infilter=" + infilter)
+            command += ["--convert-to", "docx:MS Word 2007 XML", "--outdir", work, source]
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            converted = os.path.splitext(source_name)[0] + ".docx"
+            shutil.copyfile(os.path.join(work, converted), target)
 
 
 def fuzz_seeds():
@@ -164,12 +174,33 @@ def fuzz_seeds():
         write(os.path.join(bodies, name), xml.encode())
     write(os.path.join(bodies, "utf16"), b"\xff\xfe" + seeds["paragraphs"].encode("utf-16-le"))
 
+    exports = os.path.join(CORPUS, "word_export")
+    shutil.rmtree(exports, ignore_errors=True)
+    export_seeds = {
+        "split-runs": '<w:document %s><w:body><w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>Call Jana </w:t>'
+                      '</w:r><w:r><w:rPr><w:b/><w:sz w:val="24"/></w:rPr><w:t>Nowak 030</w:t><w:tab/><w:t>1234</w:t>'
+                      '</w:r></w:p><w:p><w:r><w:t>Ende</w:t></w:r></w:p></w:body></w:document>' % w,
+        "table": '<w:document %s><w:body><w:tbl><w:tblPr><w:tblBorders><w:top w:val="single" w:sz="4"/>'
+                 '</w:tblBorders></w:tblPr><w:tr><w:tc><w:tcPr><w:tcW w:w="100" w:type="dxa"/></w:tcPr><w:p><w:r>'
+                 '<w:t>Anna 12</w:t></w:r></w:p></w:tc><w:tc/></w:tr><w:tr/></w:tbl><w:sectPr><w:pgSz w:w="11906"/>'
+                 '</w:sectPr></w:body></w:document>' % w,
+        "wrappers": '<w:document %s><w:body><w:sdt><w:sdtContent><w:p><w:hyperlink><w:r><w:t>Link 7</w:t></w:r>'
+                    '</w:hyperlink><w:ins><w:r><w:rPr><w:vanish w:val="0"/></w:rPr><w:t>In</w:t></w:r></w:ins>'
+                    '<w:del><w:r><w:delText>Del</w:delText></w:r></w:del><w:r><w:rPr><w:vanish/></w:rPr><w:t>Hid</w:t>'
+                    '</w:r></w:p></w:sdtContent></w:sdt></w:body></w:document>' % w,
+        "text-kinds": '<w:document %s><w:body><w:p><w:r><w:t>A&amp;B <![CDATA[C<D]]></w:t><w:br/><w:cr/>'
+                      '<w:noBreakHyphen/><w:softHyphen/><w:t>E</w:t></w:r></w:p></w:body></w:document>' % w,
+    }
+    for name, xml in export_seeds.items():
+        write(os.path.join(exports, name), xml.encode())
+    write(os.path.join(exports, "package"), package(export_seeds["split-runs"].encode(), zipfile.ZIP_STORED))
+
 
 def main():
     text_fixtures()
     word_fixtures()
     if "--no-libreoffice" not in sys.argv:
-        libreoffice_fixture()
+        libreoffice_fixtures()
     fuzz_seeds()
 
 

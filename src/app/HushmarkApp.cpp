@@ -13,9 +13,11 @@
 
 namespace hushmark {
 
-HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices services, QObject* parent)
+HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices services, AppUpdaterServices updates,
+                         QObject* parent)
     : QObject(parent),
       session_(std::make_unique<Session>(std::move(settingsFile), std::move(services))),
+      updater_(std::make_unique<AppUpdater>(std::move(updates))),
       window_(std::make_unique<MainWindow>(*session_)),
       selection_(std::make_unique<SelectionService>(*session_))
 {
@@ -23,7 +25,11 @@ HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices ser
     tray_ = std::make_unique<TrayIcon>(*session_, [window] { window->reveal(); }, [this] { showSettings(); });
     selection_->setPrompt(SelectionService::replacePrompt([window] { return static_cast<QWidget*>(window); }));
     // Until the window was first shown, a request only activates the application.
-    connect(window_.get(), &MainWindow::shown, this, [this, window] { selection_->setReveal([window] { window->reveal(); }); });
+    connect(window_.get(), &MainWindow::shown, this, [this, window] {
+        selection_->setReveal([window] { window->reveal(); });
+        updater_->start();
+    });
+    window_->setUpdater(*updater_);
     connect(window_->settingsAction(), &QAction::triggered, this, &HushmarkApp::showSettings);
     window_->workspace()->setSettingsAction([this] { showSettings(); });
 }
@@ -36,6 +42,7 @@ HushmarkApp::~HushmarkApp()
     // Closing the window closes a batch export sheet, which cancels its run; waiting for
     // the run to stop lets it remove its staging folder.
     window_.reset();
+    updater_.reset();
     QThreadPool::globalInstance()->waitForDone();
     session_.reset();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/SessionServices.h"
+#include "app/updates/AppUpdater.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,8 @@ class TrayIcon;
 class HushmarkApp final : public QObject {
     Q_OBJECT
 public:
-    explicit HushmarkApp(std::filesystem::path settingsFile, SessionServices services = {}, QObject* parent = nullptr);
+    explicit HushmarkApp(std::filesystem::path settingsFile, SessionServices services = {},
+                         AppUpdaterServices updates = {}, QObject* parent = nullptr);
     ~HushmarkApp() override;
 
     // Answers later `hushmark` processes; call while holding the InstanceLock. False
@@ -40,9 +42,11 @@ public:
     MainWindow& window() const { return *window_; }
     SelectionService& selection() const { return *selection_; }
     TrayIcon& tray() const { return *tray_; }
+    AppUpdater& updater() const { return *updater_; }
 
 private:
     std::unique_ptr<Session> session_;
+    std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SelectionService> selection_;
     std::unique_ptr<TrayIcon> tray_;

@@ -4,6 +4,7 @@
 #include "app/Icons.h"
 #include "app/Session.h"
 #include "app/Workspace.h"
+#include "app/updates/UpdateMenuItems.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,6 +68,12 @@ void MainWindow::reveal()
     if (isMinimized() || !isVisible()) showNormal();
     raise();
     activateWindow();
+}
+
+void MainWindow::setUpdater(AppUpdater& updater)
+{
+    // Linux has no application menu: the update entry stands in the Help menu.
+    new UpdateMenuItems(updater, menuBar()->addMenu(QStringLiteral("&Help")));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@ class QAction;
 
 namespace hushmark {
 
+class AppUpdater;
 class Session;
 class Workspace;
 
@@ -26,6 +27,9 @@ public:
 
     // showNormal, raise and activate.
     void reveal();
+
+    // Adds the update entry to the Help menu.
+    void setUpdater(AppUpdater& updater);
 
 signals:
     // The window was shown (again).

@@ -182,15 +182,15 @@ TEST_F(BatchExportEndToEnd, MixedFolderTreeYieldsCopiesWithoutTheMatchedValues)
                             u"notes.md: Protected.md · No matches"_qs,
                             u"scanned.pdf: Protected.pdf"_qs,
                             u"text.pdf: Protected-2.pdf"_qs,
-                            u"meeting.docx: Protected Word copies are not available yet."_qs,
+                            u"meeting.docx: Protected.docx"_qs,
                         }))
         << statuses.join(u'\n').toStdString();
     EXPECT_TRUE(state.rows()[0].failed);
-    EXPECT_EQ(state.message(), u"7 saved, 2 failed"_qs);
+    EXPECT_EQ(state.message(), u"8 saved, 1 failed"_qs);
 
     const fs::path copies = root / "tree" / "copies";
     EXPECT_EQ(entries(copies), (std::vector<std::string>{"Protected-2.pdf", "Protected-2.png", "Protected-3.png",
-                                                         "Protected.md", "Protected.pdf",
+                                                         "Protected.docx", "Protected.md", "Protected.pdf",
                                                          "Protected.png", "Protected.txt"}));
     const std::set<std::string> values = recorder.values();
     for (const char* expected : {"de89370400440532013000", "maria.schneider@example.com"})

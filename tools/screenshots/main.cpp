@@ -3,6 +3,8 @@
 // side and stacked, a match under inspection) and saves each as a PNG, so a change to
 // the layout can be looked at. Runs against a settings file in a temporary folder with
 // a few glossary rules, so the sample letter shows highlights whatever detectors exist.
+// Ends with the batch export sheet: empty, with a folder chosen, and after an export.
+#include "app/BatchView.h"
 #include "app/HushmarkApp.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
@@ -12,11 +14,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QAction>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cstdio>
+#include <fstream>
 
 using namespace hushmark;
 
@@ -103,5 +107,30 @@ int main(int argc, char** argv)
     shot("restore-stacked");
     session.userDefaults()->setStacked(false);
     shot("restore-side-by-side");
+
+    session.clear();
+    window.exportAction()->trigger();
+    BatchView* sheet = nullptr;
+    if (!waitFor([&] { return (sheet = window.findChild<BatchView*>()) && sheet->isVisible(); })) return 1;
+    auto sheetShot = [&](const char* name) {
+        waitFor([] { return true; });
+        const QString file = out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        if (!sheet->grab().save(file)) ++failures;
+        std::printf("%s\n", qPrintable(file));
+    };
+    sheetShot("batch-empty");
+    QDir(home.path()).mkpath(QStringLiteral("Letters/Archive"));
+    QDir(home.path()).mkpath(QStringLiteral("Protected copies"));
+    std::ofstream(home.filePath(QStringLiteral("Letters/offer.txt")).toStdString())
+        << "Dear Jana Keller,\nplease write to jana.keller@example.com.\n";
+    std::ofstream(home.filePath(QStringLiteral("Letters/notes.md")).toStdString()) << "# Notes\n\nNothing to hide.\n";
+    std::ofstream(home.filePath(QStringLiteral("Letters/Archive/scan.pdf")).toStdString()) << "%PDF-1.4 damaged";
+    sheet->batch().add({QUrl::fromLocalFile(home.filePath(QStringLiteral("Letters"))),
+                        QUrl::fromLocalFile(home.filePath(QStringLiteral("Letters/offer.txt")))});
+    sheet->batch().setDestination(QUrl::fromLocalFile(home.filePath(QStringLiteral("Protected copies"))));
+    sheetShot("batch-sources");
+    sheet->batch().run(session.makeProtector());
+    if (!waitFor([&] { return !sheet->batch().running(); }, 60000)) ++failures;
+    sheetShot("batch-finished");
     return failures == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "documents/Publish.h"
 #include "documents/StagingFolder.h"
 #include "documents/VisualExport.h"
+#include "documents/WordExport.h"
 #include "engine/Text.h"
 
 #include <fcntl.h>
@@ -98,16 +99,11 @@ void exportText(const fs::path& source, const fs::path& staged, const Protector&
     writeNewFile(staged, text::toUtf8(protection.text));
 }
 
-void exportWord(const fs::path&, const fs::path&, const Protector&, const CancellationToken&)
-{
-    throw UserError("Protected Word copies are not available yet.");
-}
-
 void exportFile(Exporter exporter, const fs::path& source, const fs::path& staged, const Protector& protect,
                 const CancellationToken& cancel, const bool& modelFailed)
 {
     switch (exporter) {
-    case Exporter::word: return exportWord(source, staged, protect, cancel);
+    case Exporter::word: return WordExport::write(source, staged, protect, cancel);
     case Exporter::visual: return VisualExport::write(source, staged, protect, cancel);
     case Exporter::text: return exportText(source, staged, protect, cancel, modelFailed);
     }

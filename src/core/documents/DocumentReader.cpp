@@ -93,7 +93,7 @@ std::u16string readPDF(ByteView bytes)
 
 } // namespace
 
-Bytes loadFile(const std::filesystem::path& file)
+Bytes loadFile(const std::filesystem::path& file, const CancellationToken& cancel)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
     if (!resolved) throw DocumentReadError(Kind::unreadableFile);
@@ -121,6 +121,7 @@ Bytes loadFile(const std::filesystem::path& file)
             throw DocumentReadError(Kind::unreadableFile);
         }
         if (got == 0) break;
+        cancel.check();
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
         if (bytes.size() > maximumFileBytes) throw DocumentReadError(Kind::fileTooLarge);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "documents/Bytes.h"
+#include "engine/Cancellation.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -22,8 +23,8 @@ std::u16string read(const std::filesystem::path& file);
 
 // Every byte of a regular file (symbolic links followed), read in pieces of at most
 // 1 MiB and never more than maximumFileBytes + 1 bytes in all, so a file that grows
-// while it is read is still cut off. Throws DocumentReadError: unreadableFile or
-// fileTooLarge.
-Bytes loadFile(const std::filesystem::path& file);
+// while it is read is still cut off. The token is checked after every piece read.
+// Throws DocumentReadError (unreadableFile or fileTooLarge) and Cancelled.
+Bytes loadFile(const std::filesystem::path& file, const CancellationToken& cancel = CancellationToken());
 
 } // namespace hushmark::DocumentReader

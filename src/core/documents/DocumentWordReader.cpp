@@ -2,16 +2,12 @@
 
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentReader.h"
-#include "documents/DocumentTextEncoding.h"
 #include "documents/DocumentZipArchive.h"
+#include "documents/WordXml.h"
 #include "engine/Text.h"
 
 #include <expat.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,55 +20,17 @@ using Kind = DocumentReadError::Kind;
 
 [[noreturn]] void damaged() { throw DocumentReadError(Kind::invalidDOCX); }
 
-// Expat joins a namespace name and a local name with this byte. A local name cannot hold
-// it, and expat refuses a namespace name that does.
-constexpr char namespaceSeparator = '\n';
+using WordXml::namespaceSeparator;
+using WordXml::wordLocalName;
 
-constexpr std::string_view transitionalNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view strictNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
-
-// The local name of an element in one of the two Word namespaces; none for any other.
-std::optional<std::string_view> wordLocalName(const XML_Char* qualified)
-{
-    const char* separator = std::strchr(qualified, namespaceSeparator);
-    if (!separator) return std::nullopt;
-    const std::string_view uri(qualified, size_t(separator - qualified));
-    if (uri != transitionalNamespace && uri != strictNamespace) return std::nullopt;
-    return std::string_view(separator + 1);
-}
-
-// The part as UTF-8 for a parser forced to UTF-8: whatever encoding the declaration
-// names, the byte-order mark decided it, so the declaration is cut. A document type
-// declaration is refused outright: without one no entity can be declared, so nothing
-// can expand or load. A UTF-8 part is only validated and viewed in place (decoding and
-// encoding it again gives the same bytes); other encodings are converted into storage.
+// The part as UTF-8 for a parser forced to UTF-8 (WordXml.h); every refusal is damage.
 std::string_view normalizedXML(ByteView part, std::string& storage)
 {
-    std::string_view xml;
-    const DocumentTextEncoding::Detected detected = DocumentTextEncoding::detect(part);
-    if (detected.encoding == DocumentTextEncoding::Encoding::utf8) {
-        const ByteView rest = part.subspan(detected.markBytes);
-        if (!DocumentTextEncoding::isUtf8(rest)) damaged();
-        xml = std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size());
-    } else {
-        const std::optional<std::u16string> decoded = DocumentTextEncoding::decode(part);
-        if (!decoded) damaged();
-        storage = text::toUtf8(*decoded);
-        xml = storage;
-    }
-    if (xml.find('\0') != std::string_view::npos) damaged();
-    if (xml.find("<!DOCTYPE") != std::string_view::npos) damaged();
-    if (xml.starts_with("<?xml") && xml.size() > 5) {
-        UChar32 next;
-        int32_t at = 5;
-        U8_NEXT(xml.data(), at, int32_t(std::min<std::size_t>(xml.size(), 16)), next);
-        if (u_isUWhiteSpace(next)) {
-            const std::size_t close = xml.find("?>");
-            if (close == std::string_view::npos) damaged();
-            xml.remove_prefix(close + 2);
-        }
-    }
-    return xml;
+    const std::optional<std::string_view> xml = WordXml::decoded(part, storage);
+    if (!xml) damaged();
+    const std::optional<std::string_view> body = WordXml::withoutDeclaration(*xml);
+    if (!body) damaged();
+    return *body;
 }
 
 // Streams the part once, keeping only counters and the depths of the open runs, so an

@@ -1,0 +1,152 @@
+#include "documents/WordExportStyle.h"
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <span>
+#include <map>
+#include <vector>
+
+namespace hushmark::WordExportStyle {
+
+namespace {
+
+using Names = std::initializer_list<std::string_view>;
+
+bool oneOf(std::string_view value, std::span<const std::string_view> names)
+{
+    return std::find(names.begin(), names.end(), value) != names.end();
+}
+
+bool oneOf(std::string_view value, Names names)
+{
+    return oneOf(value, std::span(names.begin(), names.size()));
+}
+
+constexpr std::string_view widthUnits[] = {"auto", "dxa", "pct", "nil"};
+constexpr std::string_view borders[] = {"top", "left", "bottom", "right", "between", "bar", "insideH", "insideV"};
+constexpr std::string_view toggles[] = {"keepNext", "keepLines", "pageBreakBefore", "widowControl", "contextualSpacing", "bidi",
+                           "b", "bCs", "i", "iCs", "strike", "dstrike", "caps", "smallCaps", "rtl", "cantSplit",
+                           "tblHeader", "noWrap"};
+
+struct NumericAttributes {
+    std::string_view element;
+    std::vector<std::string_view> attributes;
+};
+const NumericAttributes numericAttributes[] = {
+    {"spacing", {"before", "after", "line", "val"}},
+    {"ind", {"left", "right", "start", "end", "firstLine", "hanging"}},
+    {"sz", {"val"}},
+    {"szCs", {"val"}},
+    {"outlineLvl", {"val"}},
+    {"pgSz", {"w", "h"}},
+    {"pgMar", {"top", "left", "bottom", "right", "header", "footer", "gutter"}},
+    {"cols", {"num", "space"}},
+    {"tblW", {"w"}},
+    {"tblInd", {"w"}},
+    {"gridCol", {"w"}},
+    {"trHeight", {"val"}},
+    {"tcW", {"w"}},
+    {"gridSpan", {"val"}},
+};
+
+bool isColor(std::string_view value)
+{
+    if (value == "auto") return true;
+    return value.size() == 6 && std::all_of(value.begin(), value.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+           });
+}
+
+bool number(std::string_view value)
+{
+    if (value.size() > 7) return false;
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+        return false;
+    long parsed = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed, 10);
+    if (error != std::errc() || end != value.data() + value.size()) return false;
+    return parsed >= -50'000 && parsed <= 100'000;
+}
+
+bool isNumericAttribute(std::string_view element, std::string_view attribute)
+{
+    for (const NumericAttributes& row : numericAttributes)
+        if (row.element == element) return oneOf(attribute, std::span(row.attributes));
+    return false;
+}
+
+// One rule: applies when its element and attribute match, and then decides alone.
+struct Rule {
+    bool (*applies)(std::string_view element, std::string_view attribute);
+    bool (*accepts)(std::string_view value);
+};
+
+// The rules in their order; the first that applies decides.
+const Rule rules[] = {
+    {[](auto e, auto a) { return e == "jc" && a == "val"; },
+     [](auto v) { return oneOf(v, {"left", "center", "right", "both", "start", "end", "distribute"}); }},
+    {[](auto e, auto a) { return e == "vertAlign" && a == "val"; },
+     [](auto v) { return oneOf(v, {"baseline", "superscript", "subscript"}); }},
+    {[](auto e, auto a) { return e == "vAlign" && a == "val"; },
+     [](auto v) { return oneOf(v, {"top", "center", "bottom", "both"}); }},
+    {[](auto e, auto a) { return e == "vMerge" && a == "val"; },
+     [](auto v) { return oneOf(v, {"continue", "restart"}); }},
+    {[](auto e, auto a) { return e == "tblLayout" && a == "type"; },
+     [](auto v) { return oneOf(v, {"fixed", "autofit"}); }},
+    {[](auto e, auto a) { return e == "trHeight" && a == "hRule"; },
+     [](auto v) { return oneOf(v, {"auto", "atLeast", "exact"}); }},
+    {[](auto e, auto a) { return e == "spacing" && a == "lineRule"; },
+     [](auto v) { return oneOf(v, {"auto", "atLeast", "exact"}); }},
+    {[](auto e, auto a) { return e == "br" && a == "type"; },
+     [](auto v) { return oneOf(v, {"page", "column", "textWrapping"}); }},
+    {[](auto e, auto a) { return e == "pgSz" && a == "orient"; },
+     [](auto v) { return oneOf(v, {"portrait", "landscape"}); }},
+    {[](auto e, auto a) { return e == "highlight" && a == "val"; },
+     [](auto v) {
+         return oneOf(v, {"black", "blue", "cyan", "green", "magenta", "red", "yellow", "white", "darkBlue",
+                          "darkCyan", "darkGreen", "darkMagenta", "darkRed", "darkYellow", "darkGray", "lightGray",
+                          "none"});
+     }},
+    {[](auto e, auto a) { return e == "u" && a == "val"; },
+     [](auto v) { return oneOf(v, {"none", "single", "words", "double", "thick", "dotted", "dash", "wave"}); }},
+    {[](auto e, auto a) { return e == "shd" && a == "val"; },
+     [](auto v) { return oneOf(v, {"nil", "clear", "solid", "pct5", "pct10", "pct20", "pct25", "pct50", "pct75"}); }},
+    {[](auto e, auto a) { return e == "color" && a == "val"; }, isColor},
+    {[](auto e, auto a) { return e == "shd" && a == "fill"; }, isColor},
+    {[](auto e, auto a) { return e == "shd" && a == "color"; }, isColor},
+    {[](auto e, auto a) { return e == "u" && a == "color"; }, isColor},
+    {[](auto e, auto a) { return oneOf(e, borders) && a == "val"; },
+     [](auto v) { return oneOf(v, {"nil", "none", "single", "thick", "double", "dotted", "dashed", "wave"}); }},
+    {[](auto e, auto a) { return oneOf(e, borders) && a == "color"; }, isColor},
+    {[](auto e, auto a) { return oneOf(e, borders) && a == "type"; }, [](auto v) { return oneOf(v, widthUnits); }},
+    {[](auto e, auto a) { return oneOf(e, borders) && oneOf(a, {"w", "sz", "space"}); }, number},
+    // A border side keeps nothing else, whatever a later rule would say.
+    {[](auto e, auto) { return oneOf(e, borders); }, [](auto) { return false; }},
+    {[](auto e, auto a) { return isNumericAttribute(e, a); }, number},
+    {[](auto e, auto a) { return oneOf(e, {"tblW", "tblInd", "tcW"}) && a == "type"; },
+     [](auto v) { return oneOf(v, widthUnits); }},
+    {[](auto e, auto a) { return oneOf(e, toggles) && a == "val"; },
+     [](auto v) { return oneOf(v, {"1", "0", "true", "false", "on", "off"}); }},
+};
+
+} // namespace
+
+bool accepted(std::string_view value, std::string_view attribute, std::string_view element)
+{
+    for (const Rule& rule : rules)
+        if (rule.applies(element, attribute)) return rule.accepts(value);
+    return false;
+}
+
+Attributes attributes(const XmlTree::Node& element, std::string_view name)
+{
+    std::map<std::string, std::string, std::less<>> kept;
+    for (const XmlTree::Attribute& attribute : element.attributes) {
+        if (attribute.localName.empty()) continue;
+        if (accepted(attribute.value, attribute.localName, name)) kept.insert_or_assign(attribute.localName, attribute.value);
+    }
+    return Attributes(kept.begin(), kept.end());
+}
+
+} // namespace hushmark::WordExportStyle

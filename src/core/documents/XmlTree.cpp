@@ -1,0 +1,122 @@
+#include "documents/XmlTree.h"
+
+#include "documents/WordXml.h"
+
+#include <expat.h>
+
+#include <limits>
+#include <memory>
+
+namespace hushmark {
+
+namespace {
+
+struct ParserFree {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+
+// Receives expat's events and appends nodes; the open elements are a stack of indices.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(XML_Parser parser) : parser_(parser) {}
+
+    std::vector<XmlTree::Node> nodes;
+    bool refused = false;
+
+    void start(const XML_Char* qualified, const XML_Char** attributes)
+    {
+        XmlTree::Node element;
+        const WordXml::QualifiedName name = WordXml::split(qualified);
+        element.namespaceName = name.namespaceName;
+        element.localName = name.localName;
+        for (const XML_Char** a = attributes; a[0]; a += 2)
+            element.attributes.push_back({std::string(WordXml::split(a[0]).localName), a[1]});
+        if (!add(std::move(element))) return;
+        open_.push_back(XmlTree::Index(nodes.size() - 1));
+    }
+
+    void end() { open_.pop_back(); }
+
+    void characters(std::string_view chunk)
+    {
+        if (open_.empty()) return;
+        const std::vector<XmlTree::Index>& siblings = nodes[open_.back()].children;
+        if (!siblings.empty() && nodes[siblings.back()].kind == XmlTree::Kind::text) {
+            nodes[siblings.back()].text.append(chunk);
+            return;
+        }
+        XmlTree::Node text;
+        text.kind = XmlTree::Kind::text;
+        text.text = chunk;
+        add(std::move(text));
+    }
+
+    // Comments and processing instructions outside the root element belong to no node.
+    void marker()
+    {
+        if (open_.empty()) return;
+        XmlTree::Node other;
+        other.kind = XmlTree::Kind::other;
+        add(std::move(other));
+    }
+
+    void refuse()
+    {
+        refused = true;
+        XML_StopParser(parser_, XML_FALSE);
+    }
+
+private:
+    bool add(XmlTree::Node node)
+    {
+        if (nodes.size() >= std::numeric_limits<XmlTree::Index>::max()) {
+            refuse();
+            return false;
+        }
+        nodes.push_back(std::move(node));
+        if (!open_.empty()) nodes[open_.back()].children.push_back(XmlTree::Index(nodes.size() - 1));
+        return true;
+    }
+
+    XML_Parser parser_;
+    std::vector<XmlTree::Index> open_;
+};
+
+} // namespace
+
+std::optional<XmlTree> XmlTree::parse(std::string_view utf8)
+{
+    if (utf8.size() > std::size_t(std::numeric_limits<int>::max())) return std::nullopt;
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", WordXml::namespaceSeparator));
+    if (!parser) return std::nullopt;
+    XML_Parser p = parser.get();
+    TreeBuilder builder(p);
+    XML_SetUserData(p, &builder);
+    XML_SetElementHandler(
+        p,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            static_cast<TreeBuilder*>(data)->start(name, attributes);
+        },
+        [](void* data, const XML_Char*) { static_cast<TreeBuilder*>(data)->end(); });
+    XML_SetCharacterDataHandler(p, [](void* data, const XML_Char* s, int length) {
+        static_cast<TreeBuilder*>(data)->characters(std::string_view(s, std::size_t(length)));
+    });
+    XML_SetCommentHandler(p, [](void* data, const XML_Char*) { static_cast<TreeBuilder*>(data)->marker(); });
+    XML_SetProcessingInstructionHandler(
+        p, [](void* data, const XML_Char*, const XML_Char*) { static_cast<TreeBuilder*>(data)->marker(); });
+    // No external-entity handler and no default handler (which would keep the predefined
+    // entities from expanding); a declared entity stops the parse.
+    XML_SetEntityDeclHandler(p, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                   const XML_Char*, const XML_Char*, const XML_Char*) {
+        static_cast<TreeBuilder*>(data)->refuse();
+    });
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+
+    const XML_Status status = XML_Parse(p, utf8.data(), int(utf8.size()), XML_TRUE);
+    if (status != XML_STATUS_OK || builder.refused || builder.nodes.empty()) return std::nullopt;
+    XmlTree tree;
+    tree.nodes_ = std::move(builder.nodes);
+    return tree;
+}
+
+} // namespace hushmark
