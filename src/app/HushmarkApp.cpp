@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
+#include "app/updates/UpdateSettingsView.h"
 #include "app/Workspace.h"
 
 #include <QAction>
@@ -30,12 +31,14 @@ HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices ser
         updater_->start();
     });
     window_->setUpdater(*updater_);
+    updateSection_ = [this] { return new UpdateSettingsView(*updater_); };
     connect(window_->settingsAction(), &QAction::triggered, this, &HushmarkApp::showSettings);
     window_->workspace()->setSettingsAction([this] { showSettings(); });
 }
 
 HushmarkApp::~HushmarkApp()
 {
+    delete settings_.data();
     server_.reset();
     tray_.reset();
     selection_.reset();
@@ -68,8 +71,14 @@ void HushmarkApp::start()
 
 void HushmarkApp::showSettings()
 {
-    // The settings window (glossary, detection, secrets, allowlist, models, general,
-    // about) opens here once it exists.
+    if (!settings_) {
+        // A new window on each opening, so drafts and hover state start afresh.
+        settings_ = new AppSettings(*session_, updateSection_);
+        settings_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (settings_->isMinimized() || !settings_->isVisible()) settings_->showNormal();
+    settings_->raise();
+    settings_->activateWindow();
 }
 
 } // namespace hushmark

@@ -78,6 +78,7 @@ int main(int argc, char** argv)
     }
     QApplication::setApplicationName(QStringLiteral("Hushmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Hushmark"));
+    QApplication::setApplicationVersion(QStringLiteral(HM_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("hushmark"));
     QApplication::setWindowIcon(Icons::applicationIcon());
 

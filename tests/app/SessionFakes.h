@@ -247,6 +247,8 @@ public:
     std::shared_ptr<ProtectorProbe> probe = std::make_shared<ProtectorProbe>();
     DocumentRead readDocument;
     std::function<void()> unloadModel;
+    // Protect with the real engine instead of the probe's fake protection.
+    bool realProtector = false;
 
 private:
     std::unique_ptr<Session> session_;
