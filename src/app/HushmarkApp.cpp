@@ -52,8 +52,8 @@ HushmarkApp::~HushmarkApp()
 
 bool HushmarkApp::listen(const QString& socketPath)
 {
-    server_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request, auto reply) {
-        selection_->handle(request, std::move(reply));
+    server_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request, auto reply, QObject* requester) {
+        selection_->handle(request, std::move(reply), requester);
     });
     if (server_->listen(socketPath)) return true;
     server_.reset();
@@ -62,6 +62,9 @@ bool HushmarkApp::listen(const QString& socketPath)
 
 void HushmarkApp::start()
 {
+    // Without a tray, closing the window is the only way to quit; once a tray appears,
+    // its menu is.
+    connect(tray_.get(), &TrayIcon::appeared, this, [] { QApplication::setQuitOnLastWindowClosed(false); });
     QApplication::setQuitOnLastWindowClosed(!tray_->show());
     window_->show();
 }

@@ -29,7 +29,8 @@ public:
                          AppUpdaterServices updates = {}, QObject* parent = nullptr);
     ~HushmarkApp() override;
 
-    // Answers later `hushmark` processes; false when another instance already does.
+    // Answers later `hushmark` processes; call while holding the InstanceLock. False
+    // when the socket can't be made.
     bool listen(const QString& socketPath);
     // Shows the tray icon (where there is a tray) and the main window. Without a tray,
     // closing the main window quits.

@@ -4,6 +4,9 @@
 #include "settings/SettingsFile.h"
 #include "inference/ModelRuntime.h"
 
+#include "documents/IsolatedReader.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 
@@ -35,6 +38,13 @@ SessionServices withDefaults(SessionServices services)
         };
     }
     if (!services.unloadModel) services.unloadModel = [] { ModelRuntime::shared().unload(); };
+    if (!services.readDocument) {
+        services.readDocument = [reader = IsolatedReader::locate(
+                                     QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())](
+                                    const std::filesystem::path& file, const CancellationToken& cancel) {
+            return IsolatedReader::read(reader, file, cancel);
+        };
+    }
     return services;
 }
 
@@ -45,7 +55,8 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
       preferences_(Preferences::defaults()),
       services_(withDefaults(std::move(services))),
       settingsFile_(std::move(settingsFile)),
-      worker_(std::make_unique<SerialWorker>(QStringLiteral("Hushmark.local")))
+      worker_(std::make_unique<SerialWorker>(QStringLiteral("Hushmark.local"))),
+      reader_(std::make_unique<SerialWorker>(QStringLiteral("Hushmark.reader")))
 {
     userDefaults_ = services_.userDefaultsFile.isEmpty() ? new UserDefaults(this)
                                                          : new UserDefaults(services_.userDefaultsFile, this);
@@ -74,6 +85,9 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
 
 Session::~Session()
 {
+    // A read in progress is killed, never waited for: quitting is never held up.
+    readCancel_.cancel();
+    reader_.reset();
     worker_.reset();
 }
 
@@ -291,6 +305,7 @@ void Session::clear()
 {
     assertGuiThread();
     importRevision_ = newToken();  // a document read still running never reaches the input
+    readCancel_.cancel();           // and its reader process ends
     setReading(false);
     setRestoring(false);
     setSource(QString());
