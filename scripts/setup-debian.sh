@@ -14,7 +14,10 @@ packages=(
   libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3-onnx python3-numpy
 )
+# npm fetches the ONNX Runtime library below; Node's own packages may already bring it.
+command -v npm >/dev/null || packages+=(npm)
 
 # A name counts as present when the package itself is installed or, for a virtual
 # name, when an installed package provides it.
@@ -33,3 +36,6 @@ if ((${#missing[@]})); then
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The ONNX Runtime library the local models run on (pinned, checked by SHA-256).
+"$(dirname "$0")/fetch-onnxruntime.sh"

@@ -7,5 +7,6 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libtesseract\n"
            "leak:liblept\n"
            "leak:libpoppler\n"
-           "leak:libdbus\n";
+           "leak:libdbus\n"
+           "leak:libonnxruntime.so.1\n";
 }

@@ -3,13 +3,17 @@
 // engine can be tried and measured without the application. With --export it writes
 // protected copies of files and folders into FOLDER, as the batch export sheet does,
 // and prints one line per input file: its path, a tab, and the copy's name or the error.
+// With --detector, a local model installed under $XDG_DATA_HOME/Hushmark/Models adds its
+// findings; a model that cannot be used gives the model-unavailable result, as in the
+// application.
 //
-//   hm_protect [--strict] [--settings FILE] < input.txt
-//   hm_protect [--strict] [--settings FILE] --export FOLDER FILE_OR_FOLDER...
+//   hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt
+//   hm_protect [--strict] [--settings FILE] [--detector NAME] --export FOLDER FILE_OR_FOLDER...
 #include "documents/BatchExport.h"
 #include "engine/Preferences.h"
 #include "engine/Redactor.h"
 #include "engine/Text.h"
+#include "inference/ModelRuntime.h"
 
 #include <cstring>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -25,21 +30,29 @@ using namespace hushmark;
 namespace {
 
 const char* const kUsage =
-    "usage: hm_protect [--strict] [--settings FILE] < input.txt\n"
-    "       hm_protect [--strict] [--settings FILE] --export FOLDER FILE_OR_FOLDER...\n";
+    "usage: hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt\n"
+    "       hm_protect [--strict] [--settings FILE] [--detector NAME] --export FOLDER FILE_OR_FOLDER...\n"
+    "       NAME: standard, windrose, gliner or privacy\n";
 
-Protector protectorFor(const Preferences& preferences)
+Protector protectorFor(const Preferences& preferences, DetectorChoice choice)
 {
-    return [preferences](std::u16string_view text) {
-        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, {},
+    return [preferences, choice](std::u16string_view text) {
+        std::vector<ModelSpan> spans;
+        try {
+            spans = ModelRuntime::shared().detect(text, choice);
+        } catch (const std::exception& e) {
+            std::cerr << "hm_protect: " << e.what() << "\n";
+            return Protection::modelFailure();
+        }
+        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, spans,
                                  preferences.formats, preferences.strict);
     };
 }
 
-int protectInput(const Preferences& preferences)
+int protectInput(const Preferences& preferences, DetectorChoice choice)
 {
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    const Protection p = protectorFor(preferences)(text::fromUtf8(input));
+    const Protection p = protectorFor(preferences, choice)(text::fromUtf8(input));
 
     std::cout << text::toUtf8(p.text);
     if (!p.text.empty() && p.text.back() != u'\n') std::cout << "\n";
@@ -56,7 +69,7 @@ int protectInput(const Preferences& preferences)
 }
 
 // 0 when every file was saved, 1 when a file failed or the items could not be listed.
-int exportItems(const Preferences& preferences, const std::filesystem::path& folder,
+int exportItems(const Preferences& preferences, DetectorChoice choice, const std::filesystem::path& folder,
                 const std::vector<std::filesystem::path>& items)
 {
     std::vector<std::filesystem::path> files;
@@ -67,7 +80,7 @@ int exportItems(const Preferences& preferences, const std::filesystem::path& fol
         return 1;
     }
     if (files.empty()) std::cout << "No supported files found.\n";
-    const Protector protect = protectorFor(preferences);
+    const Protector protect = protectorFor(preferences, choice);
     int failed = 0;
     for (const std::filesystem::path& file : files) {
         bool matched = false;
@@ -93,6 +106,7 @@ int exportItems(const Preferences& preferences, const std::filesystem::path& fol
 int main(int argc, char** argv)
 {
     Preferences preferences = Preferences::defaults();
+    DetectorChoice choice = DetectorChoice::standard;
     std::optional<std::filesystem::path> exportFolder;
     std::vector<std::filesystem::path> items;
     for (int i = 1; i < argc; ++i) {
@@ -107,6 +121,9 @@ int main(int argc, char** argv)
                 std::cerr << "hm_protect: " << e.what() << "\n";
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--detector") == 0 && i + 1 < argc &&
+                   std::string_view(argv[i + 1]) == detector::raw(detector::fromRaw(argv[i + 1]))) {
+            choice = detector::fromRaw(argv[++i]);
         } else if (std::strcmp(argv[i], "--export") == 0 && i + 1 < argc) {
             exportFolder = argv[++i];
         } else {
@@ -114,10 +131,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!exportFolder) return protectInput(preferences);
+    if (!exportFolder) return protectInput(preferences, choice);
     if (items.empty()) {
         std::cerr << kUsage;
         return 2;
     }
-    return exportItems(preferences, *exportFolder, items);
+    return exportItems(preferences, choice, *exportFolder, items);
 }

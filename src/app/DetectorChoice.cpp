@@ -2,27 +2,9 @@
 
 namespace hushmark {
 
-QString rawValue(DetectorChoice choice)
-{
-    switch (choice) {
-    case DetectorChoice::standard: return QStringLiteral("standard");
-    case DetectorChoice::windrose: return QStringLiteral("windrose");
-    case DetectorChoice::gliner: return QStringLiteral("gliner");
-    case DetectorChoice::privacy: return QStringLiteral("privacy");
-    }
-    return QStringLiteral("standard");
-}
+QString rawValue(DetectorChoice choice) { return QString::fromLatin1(detector::raw(choice)); }
 
-QString title(DetectorChoice choice)
-{
-    switch (choice) {
-    case DetectorChoice::standard: return QStringLiteral("Standard · Built-in Name Tagger");
-    case DetectorChoice::windrose: return QStringLiteral("Enhanced · Windrose");
-    case DetectorChoice::gliner: return QStringLiteral("Maximum · GLiNER Multi PII");
-    case DetectorChoice::privacy: return QStringLiteral("Alternative · OpenAI Privacy Filter");
-    }
-    return {};
-}
+QString title(DetectorChoice choice) { return detectorTitle(choice); }
 
 std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw)
 {
@@ -30,5 +12,11 @@ std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw)
         if (rawValue(choice) == raw) return choice;
     return std::nullopt;
 }
+
+QString detectorTitle(DetectorChoice choice) { return QString::fromUtf8(detector::title(choice)); }
+
+QString detectorLabel(DetectorChoice choice) { return QString::fromStdString(detector::label(choice)); }
+
+QString detectorSummary(DetectorChoice choice) { return QString::fromUtf8(detector::summary(choice)); }
 
 } // namespace hushmark

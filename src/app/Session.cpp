@@ -1,6 +1,7 @@
 // State, change handlers and the synchronous commands of the session.
 #include "app/Session.h"
 #include "app/Utf16.h"
+#include "inference/ModelRuntime.h"
 
 #include "documents/IsolatedReader.h"
 
@@ -26,8 +27,8 @@ SessionServices withDefaults(SessionServices services)
     if (!services.dialogs) services.dialogs = Dialogs::fileDialogs();
     if (!services.scheduler) services.scheduler = Scheduler::timers();
     if (!services.detectModel) {
-        services.detectModel = [](std::u16string_view, DetectorChoice) -> std::vector<ModelSpan> {
-            throw std::runtime_error("no local model is installed");
+        services.detectModel = [](std::u16string_view text, DetectorChoice model) {
+            return ModelRuntime::shared().detect(text, model);
         };
     }
     if (!services.makeProtector) {
@@ -35,7 +36,7 @@ SessionServices withDefaults(SessionServices services)
             return Session::standardProtector(preferences, model, detect);
         };
     }
-    if (!services.unloadModel) services.unloadModel = [] {};
+    if (!services.unloadModel) services.unloadModel = [] { ModelRuntime::shared().unload(); };
     if (!services.readDocument) {
         services.readDocument = [reader = IsolatedReader::locate(
                                      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())](

@@ -44,9 +44,9 @@ struct SessionServices {
     QString userDefaultsFile;
     // Empty: the standard protector over the model detection below.
     ProtectorFactory makeProtector;
-    // Empty: no local model is available, so every non-standard choice fails.
+    // Empty: the shared model runtime (runs on the worker; it may verify a whole model).
     ModelDetection detectModel;
-    // Empty: nothing is loaded, so nothing to unload.
+    // Empty: unloads the shared model runtime (on the worker, never the GUI thread).
     std::function<void()> unloadModel;
     // Empty: the document reader, in its own process beside the application.
     DocumentRead readDocument;

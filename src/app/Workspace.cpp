@@ -29,18 +29,6 @@ namespace {
 
 const QColor kTeal(0x30, 0xB0, 0xC7);
 
-// The catalog's short name of each detector ("Standard · …" up to its first space).
-QString detectorLabel(DetectorChoice choice)
-{
-    switch (choice) {
-    case DetectorChoice::standard: return QStringLiteral("Standard");
-    case DetectorChoice::windrose: return QStringLiteral("Enhanced");
-    case DetectorChoice::gliner: return QStringLiteral("Maximum");
-    case DetectorChoice::privacy: return QStringLiteral("Alternative");
-    }
-    return {};
-}
-
 QToolButton* borderless(const QString& title, const QString& symbol, const QString& help = {})
 {
     auto* b = new QToolButton;

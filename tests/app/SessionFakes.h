@@ -140,6 +140,11 @@ public:
         changed_.notify_all();
         changed_.wait(lock, [this] { return open_; });
     }
+    int entered()
+    {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
     // Whether `count` jobs have reached the gate within a few seconds.
     bool waitEntered(int count)
     {

@@ -1,0 +1,164 @@
+// The catalog's texts and sums, its pins and the verification of installed files.
+#include "inference/ModelCatalog.h"
+#include "inference/ModelError.h"
+
+#include "engine/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/sha.h>
+
+#include <system_error>
+
+namespace hushmark {
+namespace {
+
+std::string sha256(std::string_view bytes)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : digest) text += {digits[b >> 4], digits[b & 15]};
+    return text;
+}
+
+TEST(ModelCatalogTest, ChoicesAndTheirTexts)
+{
+    for (DetectorChoice choice : kAllDetectorChoices) {
+        const std::string title = detector::title(choice);
+        EXPECT_EQ(detector::label(choice), title.substr(0, title.find(' ')));
+        EXPECT_EQ(detector::fromRaw(detector::raw(choice)), choice);
+    }
+    EXPECT_EQ(detector::label(DetectorChoice::windrose), "Enhanced");
+    EXPECT_EQ(detector::label(DetectorChoice::privacy), "Alternative");
+    EXPECT_STREQ(detector::title(DetectorChoice::standard), "Standard \u00b7 Built-in Name Tagger");
+    EXPECT_EQ(detector::fromRaw("Windrose"), DetectorChoice::standard);
+    EXPECT_EQ(detector::fromRaw(""), DetectorChoice::standard);
+    EXPECT_EQ(detector::recommendedMemory(DetectorChoice::windrose), 8);
+    EXPECT_EQ(detector::recommendedMemory(DetectorChoice::gliner), 16);
+}
+
+TEST(ModelCatalogTest, BuiltInFilesAndSizes)
+{
+    const ModelCatalog& catalog = ModelCatalog::builtIn();
+    EXPECT_EQ(catalog.bytes(DetectorChoice::standard), 0u);
+    EXPECT_EQ(catalog.bytes(DetectorChoice::windrose), 57'603'197u);
+    EXPECT_EQ(catalog.bytes(DetectorChoice::gliner), 910'265'598u);
+    EXPECT_EQ(catalog.bytes(DetectorChoice::privacy), 945'148'537u);
+    EXPECT_EQ(catalog.entry(DetectorChoice::gliner).repository, "onnx-community/gliner_multi_pii-v1");
+    EXPECT_EQ(catalog.entry(DetectorChoice::privacy).files[2].fileName(), "model_q4.onnx_data");
+    EXPECT_TRUE(catalog.entry(DetectorChoice::standard).files.empty());
+    EXPECT_TRUE(isHubAddress(catalog.hub()));
+    // Every pin is either unset or well formed.
+    for (DetectorChoice choice : kAllDetectorChoices) {
+        const ModelEntry& entry = catalog.entry(choice);
+        EXPECT_TRUE(entry.revision.empty() || isRevision(entry.revision)) << detector::raw(choice);
+        for (const ModelAsset& file : entry.files)
+            EXPECT_TRUE(file.sha.empty() || (file.sha.size() == 64 && isRevision(file.sha.substr(0, 40))))
+                << file.path;
+    }
+}
+
+TEST(ModelCatalogTest, OnlyAFullRevisionNamesAFolder)
+{
+    const std::string good(40, 'a');
+    const std::filesystem::path root = "/models";
+    const std::pair<std::string, bool> cases[] = {
+        {good, true},
+        {"", false},
+        {"..", false},
+        {"../" + good.substr(3), false},
+        {std::string(40, 'A'), false},
+        {good + "0", false},
+        {good.substr(1), false},
+        {"0123456789abcdef0123456789abcdef0123456g", false},
+    };
+    for (const auto& [revision, accepted] : cases) {
+        const ModelCatalog catalog("https://hub.test/", {{DetectorChoice::windrose, {"a/b", revision, {}}}});
+        if (accepted) {
+            EXPECT_EQ(catalog.folder(DetectorChoice::windrose, root), root / revision);
+        } else {
+            try {
+                catalog.folder(DetectorChoice::windrose, root);
+                ADD_FAILURE() << "accepted " << revision;
+            } catch (const ModelError& e) {
+                EXPECT_EQ(e.kind(), ModelError::Kind::invalid);
+            }
+        }
+    }
+    EXPECT_EQ(ModelCatalog::builtIn().folder(DetectorChoice::standard, root), root);
+}
+
+TEST(ModelCatalogTest, SettingsAreCheckedBeforeTheyBecomeAddresses)
+{
+    EXPECT_TRUE(isRepository("onnx-community/gliner_multi_pii-v1"));
+    for (const char* bad : {"", "name", "a/b/c", "../b", "a/..", "/b", "a/", "a b/c", "a/b?x=1", "a/b#x"})
+        EXPECT_FALSE(isRepository(bad)) << bad;
+    EXPECT_TRUE(isHubAddress("https://hub.test/"));
+    EXPECT_TRUE(isHubAddress("http://127.0.0.1:8080/"));
+    for (const char* bad : {"", "https://hub.test", "http://hub.test/", "ftp://hub.test/", "http://127.0.0.1.evil/"})
+        EXPECT_FALSE(isHubAddress(bad)) << bad;
+}
+
+TEST(ModelCatalogTest, PinsComeFromTheResource)
+{
+    const std::string sha(64, 'b');
+    const std::string json = R"({"hub": "https://hub.test/", "models": {
+        "windrose": {"repository": "acme/windrose", "revision": ")" + std::string(40, 'c') + R"(",
+                     "sha256": {"tagger.int8.onnx": ")" + sha + R"(", "vectors.npz": ""}},
+        "gliner": {"revision": "", "sha256": {"tokenizer.json": "", "onnx/model_q4.onnx": ""}},
+        "privacy": {"revision": "", "sha256": {"tokenizer.json": "", "onnx/model_q4.onnx": "",
+                                               "onnx/model_q4.onnx_data": ""}}}})";
+    const ModelCatalog catalog = ModelCatalog::withPins(json);
+    EXPECT_EQ(catalog.hub(), "https://hub.test/");
+    EXPECT_EQ(catalog.entry(DetectorChoice::windrose).repository, "acme/windrose");
+    EXPECT_EQ(catalog.entry(DetectorChoice::windrose).files[0].sha, sha);
+    EXPECT_EQ(catalog.entry(DetectorChoice::windrose).files[0].size, 5'793'619u);
+    EXPECT_THROW(ModelCatalog::withPins(R"({"hub": "https://hub.test/", "models": {}})"), std::exception);
+}
+
+TEST(ModelAssetTest, VerifyChecksSizeAndDigest)
+{
+    testing::TemporaryFolder folder;
+    const std::string bytes = "model bytes";
+    const ModelAsset asset{"onnx/model.onnx", bytes.size(), sha256(bytes)};
+    std::string flipped = bytes;
+    flipped[3] ^= 1;
+    const std::pair<std::string, bool> cases[] = {
+        {bytes, true}, {flipped, false}, {bytes + "x", false}, {bytes.substr(1), false}};
+    for (const auto& [content, good] : cases) {
+        testing::writeFile(folder / "model.onnx", content);
+        if (good) {
+            EXPECT_NO_THROW(asset.verify(folder / "model.onnx"));
+        } else {
+            try {
+                asset.verify(folder / "model.onnx");
+                ADD_FAILURE() << content;
+            } catch (const ModelError& e) {
+                EXPECT_EQ(e.kind(), ModelError::Kind::invalid);
+            }
+        }
+    }
+    // An unset pin never matches.
+    EXPECT_THROW((ModelAsset{"m", bytes.size(), ""}.verify(folder / "model.onnx")), ModelError);
+    // A missing file is a file error, not a verification failure.
+    EXPECT_THROW(asset.verify(folder / "missing.onnx"), std::system_error);
+    std::filesystem::create_directory(folder / "folder.onnx");
+    EXPECT_THROW(asset.verify(folder / "folder.onnx"), std::system_error);
+}
+
+TEST(ModelAssetTest, VerifyStopsAtTheFirstReadOnceCancelled)
+{
+    testing::TemporaryFolder folder;
+    const std::string bytes(2 << 20, 'm');
+    testing::writeFile(folder / "big.bin", bytes);
+    const ModelAsset asset{"big.bin", bytes.size(), sha256(bytes)};
+    EXPECT_NO_THROW(asset.verify(folder / "big.bin"));
+    CancellationToken token;
+    token.cancel();
+    EXPECT_THROW(asset.verify(folder / "big.bin", token), Cancelled);
+}
+
+} // namespace
+} // namespace hushmark
