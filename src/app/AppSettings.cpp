@@ -61,6 +61,10 @@ AppSettings::AppSettings(Session& session, SectionFactory updateSection, QWidget
     setWindowTitle(QStringLiteral("Hushmark Settings"));
     setWindowIcon(Icons::applicationIcon());
     setAcceptDrops(true);
+    // The window's accent: selections and focus in teal.
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, SettingsStyle::teal());
+    setPalette(tinted);
 
     tabs_ = new QTabWidget;
     tabs_->setDocumentMode(true);

@@ -167,8 +167,9 @@ QWidget* AppSettings::buildAbout()
     auto* summary = new QLabel(QStringLiteral("Local rules and the built-in name tagger check English and German text on this computer."));
     summary->setWordWrap(true);
     summary->setAlignment(Qt::AlignHCenter);
-    summary->setFixedWidth(365);
     summary->setContentsMargins(0, 8, 0, 8);
+    // A wrapped label of fixed width gets no height from the layout: give it its own.
+    summary->setFixedSize(365, summary->heightForWidth(365));
     column->addWidget(summary, 0, Qt::AlignHCenter);
 
     // The maker's site is a build setting; without a valid https address there is no link.

@@ -2,7 +2,9 @@
 
 #include "engine/Text.h"
 
-#include <unicode/unorm.h>
+#include <unicode/normalizer2.h>
+
+#include <unordered_set>
 
 namespace hushmark {
 namespace {
@@ -22,13 +24,18 @@ bool isAliasSeparator(char16_t c)
     }
 }
 
-// Case-insensitive, canonical forms equal, accents significant.
-bool sameAlias(std::u16string_view a, std::u16string_view b)
+// Canonical caseless matching: two aliases are the same when the decomposed, case-folded,
+// again decomposed forms are equal (what a case-insensitive canonical comparison does).
+std::u16string aliasKey(std::u16string_view alias)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t order = unorm_compare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()),
-                                        U_COMPARE_IGNORE_CASE, &status);
-    return U_SUCCESS(status) && order == 0;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) text::fatal("no NFD normalizer");
+    icu::UnicodeString key = nfd->normalize(text::alias(alias), status);
+    key.foldCase();
+    key = nfd->normalize(key, status);
+    if (U_FAILURE(status)) return std::u16string(alias);
+    return std::u16string(key.getBuffer(), size_t(key.length()));
 }
 
 std::u16string quoted(std::u16string_view text)
@@ -67,22 +74,34 @@ std::vector<std::u16string> GlossaryDraft::aliases() const
     return out;
 }
 
+GlossaryDraft::OtherAliases GlossaryDraft::otherAliases(const std::vector<GlossaryRule>& rules) const
+{
+    OtherAliases others;
+    for (const GlossaryRule& other : rules) {
+        if (ruleID && other.id == *ruleID) continue;
+        // A rule holding the alias has aliases, so it has a first one to be named by.
+        for (const std::u16string& stored : other.aliases) others.try_emplace(aliasKey(text::trim(stored)), other.aliases.front());
+    }
+    return others;
+}
+
 std::optional<GlossaryDraft::ValidationIssue> GlossaryDraft::validationIssue(const std::vector<GlossaryRule>& rules) const
 {
-    const std::vector<std::u16string> own = aliases();
+    return validationIssue(otherAliases(rules));
+}
+
+std::optional<GlossaryDraft::ValidationIssue> GlossaryDraft::validationIssue(const OtherAliases& others) const
+{
     using Kind = ValidationIssue::Kind;
+    const std::vector<std::u16string> own = aliases();
     if (own.empty()) return ValidationIssue{Kind::emptyAliasList, {}, {}};
-    for (size_t i = 0; i < own.size(); ++i) {
-        const std::u16string& alias = own[i];
-        for (size_t j = 0; j < i; ++j)
-            if (sameAlias(own[j], alias)) return ValidationIssue{Kind::duplicateAlias, alias, {}};
-        for (const GlossaryRule& other : rules) {
-            if (ruleID && other.id == *ruleID) continue;
-            for (const std::u16string& stored : other.aliases) {
-                if (!sameAlias(text::trim(stored), alias)) continue;
-                return ValidationIssue{Kind::aliasAlreadyUsed, alias, other.aliases.empty() ? alias : other.aliases.front()};
-            }
-        }
+    std::unordered_set<std::u16string> earlier;
+    for (const std::u16string& alias : own) {
+        std::u16string key = aliasKey(alias);
+        if (earlier.contains(key)) return ValidationIssue{Kind::duplicateAlias, alias, {}};
+        if (const auto found = others.find(key); found != others.end())
+            return ValidationIssue{Kind::aliasAlreadyUsed, alias, found->second};
+        earlier.insert(std::move(key));
     }
     if (mode != ReplacementMode::mask && text::trim(replacement).empty()) return ValidationIssue{Kind::emptyReplacement, {}, {}};
     if (mode == ReplacementMode::tag && tagLabel(replacement).empty()) return ValidationIssue{Kind::invalidTag, {}, {}};

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hushmark {
@@ -47,9 +48,17 @@ public:
     // dropped, duplicates kept.
     std::vector<std::u16string> aliases() const;
 
+    // The aliases of every rule but the edited one, by a key under which two aliases are
+    // equal exactly when they are the same alias (letter case ignored, canonical forms
+    // equal, accents significant), each with the first rule in list order that holds it.
+    // An editor builds this once and checks every keystroke against it.
+    using OtherAliases = std::unordered_map<std::u16string, std::u16string>;
+    OtherAliases otherAliases(const std::vector<GlossaryRule>& rules) const;
+
     // The first reason the draft cannot be saved among these rules; none when it can.
     // Disabled rules count; the rule being edited is not compared with itself.
     std::optional<ValidationIssue> validationIssue(const std::vector<GlossaryRule>& rules) const;
+    std::optional<ValidationIssue> validationIssue(const OtherAliases& others) const;
     // The rule to store: a new id for a new rule, the code name trimmed, the tag label
     // normalised, no replacement text for a mask.
     GlossaryRule makeRule(bool isEnabled) const;

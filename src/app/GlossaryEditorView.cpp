@@ -71,6 +71,12 @@ GlossaryEditorView::GlossaryEditorView(GlossaryDraft draft, std::function<const 
     column->addStretch(1);
 
     aliases_->setFocus();
+    rulesChanged();
+}
+
+void GlossaryEditorView::rulesChanged()
+{
+    others_ = draft_.otherAliases(rules_());
     refresh();
 }
 
@@ -177,7 +183,7 @@ void GlossaryEditorView::refresh()
     }
     help_->setText(helpText(mode));
 
-    problem_ = draft_.validationIssue(rules_());
+    problem_ = draft_.validationIssue(others_);
     const std::optional<std::u16string> message = problem_ ? problem_->message() : std::nullopt;
     issueRow_->setVisible(message.has_value());
     issue_->setText(message ? qstringOf(*message) : QString());

@@ -33,8 +33,10 @@ public:
     void setMode(ReplacementMode mode);
     // Why the draft cannot be saved among the current rules; none when it can.
     const std::optional<GlossaryDraft::ValidationIssue>& issue() const { return problem_; }
-    // Revalidates, also after the rules changed underneath the draft.
+    // Revalidates after an edit of the draft.
     void refresh();
+    // Revalidates after the rules changed underneath the draft.
+    void rulesChanged();
 
 signals:
     void draftChanged();
@@ -54,6 +56,7 @@ private:
     QLabel* help_;
     QWidget* issueRow_;
     QLabel* issue_;
+    GlossaryDraft::OtherAliases others_;
     std::optional<GlossaryDraft::ValidationIssue> problem_;
 };
 

@@ -115,7 +115,7 @@ GlossaryView::GlossaryView(Session& session, QWidget* parent) : QWidget(parent),
 
     connect(&session_, &Session::preferencesChanged, this, [this] {
         rebuildList();
-        if (editor_) editor_->refresh();
+        if (editor_) editor_->rulesChanged();
         refreshPane();
     });
     rebuildList();

@@ -93,12 +93,12 @@ TEST(GlossaryDraftTest, AnEditedRuleIsNotComparedWithItself)
     GlossaryDraft edit(&acme);
     EXPECT_EQ(edit.aliasText, u"Acme\nACME Corp");
     EXPECT_EQ(edit.ruleID, acme.id);
-    EXPECT_EQ(edit.validationIssue({acme, beta}), std::nullopt);
+    EXPECT_EQ(edit.validationIssue(std::vector<GlossaryRule>{acme, beta}), std::nullopt);
     // A new draft with the same aliases collides with the stored rule.
     GlossaryDraft fresh;
     fresh.aliasText = edit.aliasText;
     fresh.replacement = u"BLUE";
-    EXPECT_EQ(fresh.validationIssue({acme, beta}), (Issue{Kind::aliasAlreadyUsed, u"Acme", u"Acme"}));
+    EXPECT_EQ(fresh.validationIssue(std::vector<GlossaryRule>{acme, beta}), (Issue{Kind::aliasAlreadyUsed, u"Acme", u"Acme"}));
 }
 
 TEST(GlossaryDraftTest, MakeRuleStoresTheNormalisedReplacement)

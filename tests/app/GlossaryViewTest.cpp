@@ -105,7 +105,8 @@ TEST_F(GlossaryViewTest, AddEditDisableAndDeleteReachTheFileAndTheOutput)
     // Delete, after the confirmation.
     QTest::mouseClick(button(view(), QStringLiteral("Delete…")), Qt::LeftButton);
     ASSERT_TRUE(answer(QStringLiteral("deleteRule"), QStringLiteral("Delete Rule")));
-    EXPECT_TRUE(std::none_of(saved().rules.begin(), saved().rules.end(), [&](const GlossaryRule& r) { return r.id == added.id; }));
+    const Preferences after = saved();
+    EXPECT_TRUE(std::none_of(after.rules.begin(), after.rules.end(), [&](const GlossaryRule& r) { return r.id == added.id; }));
 }
 
 TEST_F(GlossaryViewTest, AProblemShowsItsSentenceAndKeepsTheDraftOpen)
