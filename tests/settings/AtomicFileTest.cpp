@@ -1,6 +1,6 @@
 #include "settings/AtomicFile.h"
 
-#include "TemporaryFolder.h"
+#include "engine/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
