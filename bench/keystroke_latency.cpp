@@ -103,8 +103,40 @@ void BM_KeystrokeToHighlightedOutputRulesOnly(benchmark::State& state)
 {
     keystrokeToHighlightedOutput(state, true);
 }
+// A 150,000-character blob without break opportunities (hex, as in a pasted key dump)
+// put into the input: from the new text to both panes laid out and painted. Each
+// round alternates between two blobs so every round lays a new text out.
+void BM_BlobToBothPanes(benchmark::State& state)
+{
+    application();
+    QTemporaryDir home;
+    SessionServices services;
+    services.scheduler = std::make_shared<NextTurnScheduler>();
+    services.userDefaultsFile = home.filePath(QStringLiteral("defaults.ini"));
+    Session session(std::filesystem::path(home.filePath(QStringLiteral("Glossary.json")).toStdString()), services);
+    MainWindow window(session);
+    window.show();
+    TextPane* input = window.workspace()->inputPane();
+    TextPane* output = window.workspace()->outputPane();
+    QString blobs[2];
+    for (int b = 0; b < 2; ++b)
+        for (int i = 0; i < Session::textLimit; ++i) blobs[b] += QChar(u"0123456789abcdef"[(i * 7919 + b) % 16]);
+    int round = 0;
+    for (auto _ : state) {
+        const QString& blob = blobs[round++ % 2];
+        session.setSource(blob);
+        while (session.busy() || input->text() != blob || !session.result() ||
+               output->text() != QString::fromStdU16String(session.result()->text))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        input->repaint();
+        output->repaint();
+    }
+    state.counters["units"] = double(Session::textLimit);
+}
+
 BENCHMARK(BM_KeystrokeToHighlightedOutput)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_KeystrokeToHighlightedOutputRulesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlobToBothPanes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 } // namespace hushmark

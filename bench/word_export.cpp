@@ -1,9 +1,8 @@
 // Word export of a 5 MB .docx (a main document part filled to the export's limits with
 // formatted runs holding names, e-mail addresses and phone numbers, beside a picture
 // that makes up the rest), next to reading the same file with DocumentReader::read.
-// Each benchmark also runs its work once in a forked child and reports that child's
-// peak resident memory (peak_rss_mb) beside the peak of a child that does nothing
-// (baseline_rss_mb): the difference is what the work itself needs.
+// Each benchmark also runs its work once in a forked child and reports how far that
+// child's resident memory rose above where it started (peak_rss_mb).
 #include "documents/DocumentReader.h"
 #include "documents/WordExport.h"
 #include "engine/Preferences.h"
@@ -12,7 +11,7 @@
 #include "../tests/documents/ZipBuilder.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,18 +97,39 @@ Fixture& fixture()
     return f;
 }
 
-// Peak resident memory in MiB of a child process that runs the work once.
+// Resident memory in KiB from /proc/self/status: "VmRSS" now or "VmHWM" at its peak.
+long statusKilobytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// How far above its starting point the resident memory of a child process rises while
+// it runs the work once, in MiB. The child first hands the heap it inherited back to
+// the system and resets its peak, so only what the work itself touches counts.
 double childPeakMegabytes(const std::function<void()>& work)
 {
+    int channel[2];
+    if (::pipe(channel) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long start = statusKilobytes("VmRSS");
         work();
+        const double grown = double(statusKilobytes("VmHWM") - start) / 1024;
+        [[maybe_unused]] const auto written = ::write(channel[1], &grown, sizeof grown);
         ::_exit(0);
     }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return double(usage.ru_maxrss) / 1024;
+    ::close(channel[1]);
+    double grown = -1;
+    [[maybe_unused]] const auto read = ::read(channel[0], &grown, sizeof grown);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return grown;
 }
 
 Protection standardRules(std::u16string_view text)
@@ -136,7 +156,6 @@ void exportDocument(benchmark::State& state, const Protector& protect)
     for (auto _ : state) once();
     state.counters["file_mb"] = double(f.fileBytes) / (1 << 20);
     state.counters["part_mb"] = double(f.partBytes) / (1 << 20);
-    state.counters["baseline_rss_mb"] = childPeakMegabytes([] {});
     state.counters["peak_rss_mb"] = childPeakMegabytes(once);
 }
 
@@ -152,7 +171,6 @@ void BM_ReadSameWordDocument(benchmark::State& state)
     const Fixture& f = fixture();
     auto once = [&] { benchmark::DoNotOptimize(DocumentReader::read(f.document)); };
     for (auto _ : state) once();
-    state.counters["baseline_rss_mb"] = childPeakMegabytes([] {});
     state.counters["peak_rss_mb"] = childPeakMegabytes(once);
 }
 BENCHMARK(BM_ReadSameWordDocument)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of the main window for a visual check: builds hm_screenshots, runs it on
-# a private X server (Xvfb) when one can be started, else on the offscreen platform,
-# and writes the PNGs to the folder given (default: build/screenshots).
+# Screenshots of the main window and of every settings tab for a visual check: builds
+# hm_screenshots, runs it on a private X server (Xvfb) when one can be started, else on
+# the offscreen platform, and writes the PNGs to the folder given (default:
+# build/screenshots).
 #   tools/screenshots.sh [OUTDIR] [BUILDDIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."

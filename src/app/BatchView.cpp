@@ -144,6 +144,8 @@ BatchView::BatchView(Session& session, const QList<QUrl>& initialURLs, BatchStat
 
 BatchView::~BatchView()
 {
+    // The state outlives the widgets' owner for a moment; it must not redraw them then.
+    disconnect(batch_.get(), nullptr, this, nullptr);
     batch_->cancel();
 }
 

@@ -4,16 +4,7 @@ namespace hushmark {
 
 QString rawValue(DetectorChoice choice) { return QString::fromLatin1(detector::raw(choice)); }
 
-QString title(DetectorChoice choice)
-{
-    switch (choice) {
-    case DetectorChoice::standard: return QStringLiteral("Standard · Built-in Name Tagger");
-    case DetectorChoice::windrose: return QStringLiteral("Enhanced · Windrose");
-    case DetectorChoice::gliner: return QStringLiteral("Maximum · GLiNER Multi PII");
-    case DetectorChoice::privacy: return QStringLiteral("Alternative · OpenAI Privacy Filter");
-    }
-    return {};
-}
+QString title(DetectorChoice choice) { return detectorTitle(choice); }
 
 std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw)
 {

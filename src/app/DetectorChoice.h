@@ -16,6 +16,8 @@ QString rawValue(DetectorChoice choice);
 // The catalog's display title, e.g. "Standard · Built-in Name Tagger".
 QString title(DetectorChoice choice);
 std::optional<DetectorChoice> detectorChoiceFromRaw(const QString& raw);
+// The catalog's display title, e.g. "Standard · Built-in Name Tagger".
+QString title(DetectorChoice choice);
 QString detectorTitle(DetectorChoice choice);
 QString detectorLabel(DetectorChoice choice);
 QString detectorSummary(DetectorChoice choice);

@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
+#include "app/updates/UpdateSettingsView.h"
 #include "app/Workspace.h"
 
 #include <QAction>
@@ -30,12 +31,14 @@ HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices ser
         updater_->start();
     });
     window_->setUpdater(*updater_);
+    updateSection_ = [this] { return new UpdateSettingsView(*updater_); };
     connect(window_->settingsAction(), &QAction::triggered, this, &HushmarkApp::showSettings);
     window_->workspace()->setSettingsAction([this] { showSettings(); });
 }
 
 HushmarkApp::~HushmarkApp()
 {
+    delete settings_.data();
     server_.reset();
     tray_.reset();
     selection_.reset();
@@ -49,8 +52,8 @@ HushmarkApp::~HushmarkApp()
 
 bool HushmarkApp::listen(const QString& socketPath)
 {
-    server_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request, auto reply) {
-        selection_->handle(request, std::move(reply));
+    server_ = std::make_unique<InstanceServer>([this](const InstanceRequest& request, auto reply, QObject* requester) {
+        selection_->handle(request, std::move(reply), requester);
     });
     if (server_->listen(socketPath)) return true;
     server_.reset();
@@ -59,14 +62,23 @@ bool HushmarkApp::listen(const QString& socketPath)
 
 void HushmarkApp::start()
 {
+    // Without a tray, closing the window is the only way to quit; once a tray appears,
+    // its menu is.
+    connect(tray_.get(), &TrayIcon::appeared, this, [] { QApplication::setQuitOnLastWindowClosed(false); });
     QApplication::setQuitOnLastWindowClosed(!tray_->show());
     window_->show();
 }
 
 void HushmarkApp::showSettings()
 {
-    // The settings window (glossary, detection, secrets, allowlist, models, general,
-    // about) opens here once it exists.
+    if (!settings_) {
+        // A new window on each opening, so drafts and hover state start afresh.
+        settings_ = new AppSettings(*session_, updateSection_);
+        settings_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (settings_->isMinimized() || !settings_->isVisible()) settings_->showNormal();
+    settings_->raise();
+    settings_->activateWindow();
 }
 
 } // namespace hushmark

@@ -3,10 +3,12 @@
 // single-instance socket.
 #pragma once
 
+#include "app/AppSettings.h"
 #include "app/SessionServices.h"
 #include "app/updates/AppUpdater.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -27,15 +29,17 @@ public:
                          AppUpdaterServices updates = {}, QObject* parent = nullptr);
     ~HushmarkApp() override;
 
-    // Answers later `hushmark` processes; false when another instance already does.
+    // Answers later `hushmark` processes; call while holding the InstanceLock. False
+    // when the socket can't be made.
     bool listen(const QString& socketPath);
     // Shows the tray icon (where there is a tray) and the main window. Without a tray,
     // closing the main window quits.
     void start();
 
-    // The settings window is not part of this build yet: the menu, the tray and the
-    // footer link all come here.
+    // Opens the settings window, or raises the one already open. The File menu, Ctrl+,
+    // the tray and the footer link all come here.
     void showSettings();
+    AppSettings* settings() const { return settings_; }
 
     Session& session() const { return *session_; }
     MainWindow& window() const { return *window_; }
@@ -50,6 +54,8 @@ private:
     std::unique_ptr<SelectionService> selection_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<InstanceServer> server_;
+    QPointer<AppSettings> settings_;
+    AppSettings::SectionFactory updateSection_;
 };
 
 } // namespace hushmark

@@ -45,6 +45,9 @@ SelectionService::Prompt SelectionService::replacePrompt(std::function<QWidget*(
             answer(box->clickedButton() == replace);
         });
         box->open();
+        return std::function<void()>([guard = QPointer<QMessageBox>(box)] {
+            if (guard) guard->reject();
+        });
     };
 }
 
@@ -58,7 +61,7 @@ void SelectionService::reveal()
     if (reveal_) reveal_();
 }
 
-void SelectionService::protectSelection(const std::optional<QString>& text, Reply reply)
+void SelectionService::protectSelection(const std::optional<QString>& text, Reply reply, QObject* requester)
 {
     if (!text || text->isEmpty()) return reply(kNoText);
     if (text->size() > BatchExport::textLimit) return reply(kTooLong);
@@ -76,17 +79,27 @@ void SelectionService::protectSelection(const std::optional<QString>& text, Repl
 
     prompting_ = true;
     QPointer<SelectionService> self(this);
-    prompt_([self, take, reply](bool replace) {
-        if (!self) return;
+    // Whichever comes first, the answer or the requester's departure, settles it.
+    auto settled = std::make_shared<bool>(false);
+    const std::function<void()> dismiss = prompt_([self, take, reply, settled](bool replace) {
+        if (!self || *settled) return;
+        *settled = true;
         self->prompting_ = false;
         if (!replace) return reply(std::nullopt);
         // The state may have moved on while the prompt was open.
         if (self->blocked()) return reply(kBusy);
         take();
     });
+    if (!requester) return;
+    connect(requester, &QObject::destroyed, this, [this, dismiss, settled] {
+        if (*settled) return;
+        *settled = true;
+        prompting_ = false;
+        if (dismiss) dismiss();
+    });
 }
 
-void SelectionService::handle(const InstanceRequest& request, Reply reply)
+void SelectionService::handle(const InstanceRequest& request, Reply reply, QObject* requester)
 {
     if (request.kind == InstanceRequest::Kind::show) {
         reveal();
@@ -97,7 +110,7 @@ void SelectionService::handle(const InstanceRequest& request, Reply reply)
         // is longer than the limit whatever it holds.
         return reply(kTooLong);
     }
-    protectSelection(decode(request.payload), std::move(reply));
+    protectSelection(decode(request.payload), std::move(reply), requester);
 }
 
 } // namespace hushmark

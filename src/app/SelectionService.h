@@ -22,8 +22,9 @@ class SelectionService final : public QObject {
     Q_OBJECT
 public:
     using Reply = std::function<void(std::optional<QString> error)>;
-    // Asks whether to replace the current text; calls back once with the answer.
-    using Prompt = std::function<void(std::function<void(bool replace)>)>;
+    // Asks whether to replace the current text and calls back once with the answer;
+    // returns what closes the question unanswered.
+    using Prompt = std::function<std::function<void()>(std::function<void(bool replace)>)>;
 
     explicit SelectionService(Session& session, QObject* parent = nullptr);
 
@@ -35,10 +36,12 @@ public:
     // button, so Return keeps the text.
     static Prompt replacePrompt(std::function<QWidget*()> parent);
 
-    // `text` is none when the selection was no plain text.
-    void protectSelection(const std::optional<QString>& text, Reply reply);
+    // `text` is none when the selection was no plain text. When `requester` is destroyed
+    // while the question is open (the process that asked has gone), the question closes
+    // and nothing changes.
+    void protectSelection(const std::optional<QString>& text, Reply reply, QObject* requester = nullptr);
     // A request from another `hushmark` process.
-    void handle(const InstanceRequest& request, Reply reply);
+    void handle(const InstanceRequest& request, Reply reply, QObject* requester = nullptr);
 
     // Shows the main window.
     void reveal();

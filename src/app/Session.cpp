@@ -3,6 +3,9 @@
 #include "app/Utf16.h"
 #include "inference/ModelRuntime.h"
 
+#include "documents/IsolatedReader.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 
@@ -34,6 +37,13 @@ SessionServices withDefaults(SessionServices services)
         };
     }
     if (!services.unloadModel) services.unloadModel = [] { ModelRuntime::shared().unload(); };
+    if (!services.readDocument) {
+        services.readDocument = [reader = IsolatedReader::locate(
+                                     QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())](
+                                    const std::filesystem::path& file, const CancellationToken& cancel) {
+            return IsolatedReader::read(reader, file, cancel);
+        };
+    }
     return services;
 }
 
@@ -44,7 +54,8 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
       preferences_(Preferences::defaults()),
       services_(withDefaults(std::move(services))),
       settingsFile_(std::move(settingsFile)),
-      worker_(std::make_unique<SerialWorker>(QStringLiteral("Hushmark.local")))
+      worker_(std::make_unique<SerialWorker>(QStringLiteral("Hushmark.local"))),
+      reader_(std::make_unique<SerialWorker>(QStringLiteral("Hushmark.reader")))
 {
     userDefaults_ = services_.userDefaultsFile.isEmpty() ? new UserDefaults(this)
                                                          : new UserDefaults(services_.userDefaultsFile, this);
@@ -73,6 +84,9 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
 
 Session::~Session()
 {
+    // A read in progress is killed, never waited for: quitting is never held up.
+    readCancel_.cancel();
+    reader_.reset();
     worker_.reset();
 }
 
@@ -340,6 +354,7 @@ void Session::clear()
 {
     assertGuiThread();
     importRevision_ = newToken();  // a document read still running never reaches the input
+    readCancel_.cancel();           // and its reader process ends
     setReading(false);
     setRestoring(false);
     setSource(QString());

@@ -1,8 +1,9 @@
 // The one application state: the user's preferences and detector, the input text and
 // its protection, review decisions, the reply and its restored form, the messages of the
 // two windows and the flags that enable commands. Every window and command acts on it.
-// All members are used on the GUI thread; protection, restoration and document reads
-// run on one serial worker and come back here, where an overtaken result is dropped.
+// All members are used on the GUI thread; protection and restoration run on one serial
+// worker, document reads in a reader process of their own, and results come back here,
+// where an overtaken result is dropped.
 #pragma once
 
 #include "app/DetectorChoice.h"
@@ -73,7 +74,8 @@ public:
 
     // Loads the settings file; a file that exists but cannot be read pauses protection.
     explicit Session(std::filesystem::path settingsFile, SessionServices services = {}, QObject* parent = nullptr);
-    // Waits for the job running on the worker; queued jobs and late results are dropped.
+    // Waits for the job running on the worker and kills a document read in progress;
+    // queued jobs and late results are dropped.
     ~Session() override;
 
     // $XDG_DATA_HOME/Quarn/Glossary.json (settingsFilePath()).
@@ -221,11 +223,15 @@ private:
     Token importRevision_ = 0;   // current document read
     CancelFlag pendingScan_;
     CancelFlag pendingRestore_;
+    CancellationToken readCancel_;  // the current document read's; clear() cancels it
     Clock::Duration lastAction_;
     const std::filesystem::path settingsFile_;
     QTimer stateTimer_;
-    // Last member: destroyed first, so no job outlives the state it reports to.
+    // Last members: destroyed first, so no job outlives the state it reports to.
     std::unique_ptr<SerialWorker> worker_;
+    // Document reads wait here, not on the worker: a read runs in a process of its own
+    // and may take long, and scans must not queue behind it.
+    std::unique_ptr<SerialWorker> reader_;
 };
 
 } // namespace hushmark

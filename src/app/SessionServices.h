@@ -9,6 +9,7 @@
 #include "app/DetectorChoice.h"
 #include "app/Dialogs.h"
 #include "app/Scheduler.h"
+#include "engine/Cancellation.h"
 #include "engine/ModelSpan.h"
 #include "engine/Preferences.h"
 #include "engine/Protection.h"
@@ -30,8 +31,9 @@ using ProtectorFactory = std::function<Protector(const Preferences&, DetectorCho
 // Spans of a local model for a text; throws when the model cannot be loaded or fails.
 using ModelDetection = std::function<std::vector<ModelSpan>(std::u16string_view, DetectorChoice)>;
 
-// The text of one document; throws a UserError with the sentence to show.
-using DocumentRead = std::function<std::u16string(const std::filesystem::path&)>;
+// The text of one document; throws a UserError with the sentence to show, or Cancelled
+// once the token is cancelled.
+using DocumentRead = std::function<std::u16string(const std::filesystem::path&, const CancellationToken&)>;
 
 struct SessionServices {
     std::shared_ptr<Clock> clock;
@@ -46,7 +48,7 @@ struct SessionServices {
     ModelDetection detectModel;
     // Empty: unloads the shared model runtime (on the worker, never the GUI thread).
     std::function<void()> unloadModel;
-    // Empty: the document reader.
+    // Empty: the document reader, in its own process beside the application.
     DocumentRead readDocument;
 };
 

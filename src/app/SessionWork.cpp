@@ -6,7 +6,6 @@
 #include "app/Session.h"
 #include "app/Utf16.h"
 
-#include "documents/DocumentReader.h"
 #include "engine/Redactor.h"
 
 #include <QFile>
@@ -144,12 +143,16 @@ void Session::read(const QUrl& url)
     }
     if (restoring_) return;
     const Token token = importRevision_ = newToken();
+    readCancel_ = CancellationToken();
     setReading(true);
-    worker_->post([this, token, path = localPath(url), readDocument = services_.readDocument] {
+    reader_->post([this, token, path = localPath(url), readDocument = services_.readDocument, cancel = readCancel_] {
         std::optional<QString> text;
         QString failure;
         try {
-            text = qstringOf(readDocument ? readDocument(path) : DocumentReader::read(path));
+            cancel.check();  // cleared before it started
+            text = qstringOf(readDocument(path, cancel));
+        } catch (const Cancelled&) {
+            return;  // cleared: the outcome would be dropped anyway
         } catch (const std::exception& error) {
             failure = errorSentence(error);
         }

@@ -6,11 +6,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QtEndian>
+
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@ namespace hushmark {
 namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
+constexpr int kRetryPauseMs = 200;
 constexpr qsizetype kHeaderSize = 5;  // kind, then the payload's length (32-bit big endian)
 constexpr char kAnswerOk = 'K';
 constexpr char kAnswerError = 'E';
@@ -55,19 +59,39 @@ bool sameUser(QLocalSocket* socket)
     return credentials.uid == getuid();
 }
 
-// The folder must be ours alone: a real directory (not a link), owned by us, 0700.
-bool privateFolder(const QByteArray& path)
+// A real directory (not a link), owned by us, readable by nobody else.
+bool ownPrivateDirectory(const QByteArray& path)
 {
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info{};
-    if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) return false;
-    if ((info.st_mode & 0777) != 0700 && chmod(path.constData(), 0700) != 0) return false;
-    return true;
+    return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 0777) == 0700;
 }
 
 } // namespace
 
 namespace SingleInstance {
+
+const QString noRuntimeFolder = QStringLiteral(
+    "Hushmark needs a private runtime folder: XDG_RUNTIME_DIR must name an absolute folder that belongs to you "
+    "and that only you can open (mode 0700).");
+const QString notAnswering =
+    QStringLiteral("Hushmark is already running but does not answer. Try again in a moment.");
+
+QString privateFolder(const QByteArray& runtimeDir)
+{
+    // The runtime folder is refused rather than repaired: it is the session's, and a
+    // wrong one may be a place other users can reach.
+    if (!runtimeDir.startsWith('/') || !ownPrivateDirectory(runtimeDir)) return {};
+    const QByteArray folder = runtimeDir + "/hushmark";
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return {};
+    if (!ownPrivateDirectory(folder)) return {};
+    return QFile::decodeName(folder);
+}
+
+QString socketPath(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("instance"));
+}
 
 qsizetype maxPayload()
 {
@@ -75,21 +99,17 @@ qsizetype maxPayload()
     return 3 * qsizetype(BatchExport::textLimit) + 1;
 }
 
-QString socketPath()
-{
-    // Qt checks that the runtime folder is the user's own and 0700.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) return {};
-    const QString folder = QDir(runtime).filePath(QStringLiteral("hushmark"));
-    if (!privateFolder(QFile::encodeName(folder))) return {};
-    return QDir(folder).filePath(QStringLiteral("instance"));
-}
-
-Answer send(const QString& path, const InstanceRequest& request)
+Answer send(const QString& path, const InstanceRequest& request, std::chrono::milliseconds patience)
 {
     QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) return {};
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(kConnectTimeoutMs)) break;
+        socket.abort();
+        if (std::chrono::steady_clock::now() >= giveUp) return {};
+        QThread::msleep(kRetryPauseMs);
+    }
     socket.write(frame(char(request.kind), request.payload.left(maxPayload())));
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(-1)) return {Answer::Kind::lost, {}};
@@ -121,6 +141,25 @@ QByteArray readSelection(FILE* input)
 
 } // namespace SingleInstance
 
+InstanceLock::InstanceLock(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("lock")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) return;
+    // flock belongs to this open file: a second open, in this process or another, is
+    // refused while this one lives, and the kernel drops it when the process ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)), server_(new QLocalServer(this))
 {
@@ -136,15 +175,12 @@ InstanceServer::~InstanceServer()
 bool InstanceServer::listen(const QString& path)
 {
     if (path.isEmpty()) return false;
-    // With access options Qt binds elsewhere and renames the socket into place, which
-    // would silently take the path from a running instance: ask first.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(kConnectTimeoutMs)) return false;
-    if (server_->listen(path)) return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Nobody answered: a crashed instance left the file.
-    QLocalServer::removeServer(path);
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat info{};
+    if (lstat(bytes.constData(), &info) == 0) {
+        const int removed = S_ISDIR(info.st_mode) ? rmdir(bytes.constData()) : unlink(bytes.constData());
+        if (removed != 0) return false;
+    }
     return server_->listen(path);
 }
 
@@ -183,12 +219,15 @@ void InstanceServer::readFrom(QLocalSocket* socket)
                                                                           : InstanceRequest::Kind::show;
     request.payload = received->second;
     QPointer<QLocalSocket> guard(socket);
-    handler_(request, [guard](std::optional<QString> error) {
-        if (!guard) return;
-        guard->write(error ? frame(kAnswerError, error->toUtf8()) : frame(kAnswerOk, {}));
-        guard->flush();
-        guard->disconnectFromServer();
-    });
+    handler_(
+        request,
+        [guard](std::optional<QString> error) {
+            if (!guard) return;
+            guard->write(error ? frame(kAnswerError, error->toUtf8()) : frame(kAnswerOk, {}));
+            guard->flush();
+            guard->disconnectFromServer();
+        },
+        socket);
 }
 
 } // namespace hushmark

@@ -32,6 +32,22 @@ QString displayOf(const QString& text)
     return out;
 }
 
+// A word longer than this is no word but a blob (hex, base64, a minified line). Qt
+// looks for a word boundary to the end of such a run for every line it lays out, which
+// freezes the window for seconds on 150,000 characters; breaking it anywhere lays each
+// line out in the time of its own characters. No word of any language comes near this.
+constexpr qsizetype kLongestWord = 1000;
+
+bool holdsBlob(const QString& text)
+{
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWord) return true;
+    }
+    return false;
+}
+
 QString rawDisplay(const QTextDocument* document)
 {
     QString raw = document->toRawText();
@@ -136,10 +152,18 @@ void TextPane::reset()
     updating_ = false;
 }
 
+void TextPane::fitWrapping()
+{
+    const QTextOption::WrapMode mode =
+        holdsBlob(text_) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode) setWordWrapMode(mode);
+}
+
 void TextPane::replaceText(const QString& text)
 {
     text_ = text;
     offsets_ = PaneOffsets(text_);
+    fitWrapping();
     setPlainText(text_);
     display_ = rawDisplay(document());
     editHint_ = -1;
@@ -243,6 +267,7 @@ void TextPane::adoptEdit(const QString& newText, int32_t caret)
     const QString expected = displayOf(newText);
     text_ = newText;
     offsets_ = PaneOffsets(text_);
+    fitWrapping();
     if (expected != rawDisplay(document())) {
         // The edit joined a CR and an LF into one pair (or the reverse): show the text
         // as it now reads, caret where the user left it.
@@ -274,6 +299,7 @@ void TextPane::insertFromMimeData(const QMimeData* source)
     updating_ = true;
     text_ = newText;
     offsets_ = PaneOffsets(text_);
+    fitWrapping();
     setPlainText(text_);
     display_ = rawDisplay(document());
     QTextCursor cursor(document());

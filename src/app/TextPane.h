@@ -80,6 +80,8 @@ private:
     void selectionMoved();
     void inspectAt(QPoint viewportPoint);
     void replaceText(const QString& text);
+    // Word wrapping, or wrapping anywhere for a text that holds a blob without breaks.
+    void fitWrapping();
     void applyHighlights();
     void scrollToHighlight(int32_t index);
     void adoptEdit(const QString& newText, int32_t caret);

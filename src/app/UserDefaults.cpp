@@ -1,5 +1,7 @@
 #include "app/UserDefaults.h"
 
+#include <QStandardPaths>
+
 namespace hushmark {
 namespace {
 
@@ -9,7 +11,13 @@ const QString kLargeText = QStringLiteral("largeText");
 
 } // namespace
 
-UserDefaults::UserDefaults(QObject* parent) : QObject(parent), settings_(std::make_unique<QSettings>()) {}
+UserDefaults::UserDefaults(QObject* parent) : UserDefaults(defaultFile(), parent) {}
+
+QString UserDefaults::defaultFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Hushmark/Hushmark.conf");
+}
 
 UserDefaults::UserDefaults(const QString& iniFile, QObject* parent)
     : QObject(parent), settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))

@@ -17,9 +17,14 @@ class UserDefaults final : public QObject {
     Q_PROPERTY(bool largeText READ largeText WRITE setLargeText NOTIFY largeTextChanged)
 
 public:
-    // The application's QSettings; tests pass an INI file in a temporary folder.
+    // The application's defaults in defaultFile(); tests pass an INI file in a
+    // temporary folder.
     explicit UserDefaults(QObject* parent = nullptr);
     explicit UserDefaults(const QString& iniFile, QObject* parent = nullptr);
+
+    // $XDG_CONFIG_HOME/Hushmark/Hushmark.conf: named here because the application sets
+    // no organization, which would put the file under "Unknown Organization".
+    static QString defaultFile();
 
     // The stored text of "detectorChoice", empty when nothing is stored.
     QString detectorChoice() const;

@@ -1,23 +1,32 @@
 // hushmark [--protect-selection]
 // Starts Hushmark, or hands the request to the instance already running: a plain
 // launch shows its window, --protect-selection sends standard input (UTF-8) into it.
+#include "app/CoreDumps.h"
+#include "app/GraphicalSession.h"
 #include "app/HushmarkApp.h"
 #include "app/Icons.h"
 #include "app/SelectionService.h"
 #include "app/Session.h"
 #include "app/SingleInstance.h"
+#include "engine/AtomicFile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace hushmark;
 
 namespace {
+
+// How long a second process keeps trying to reach an instance that holds the lock but
+// is still starting up.
+constexpr std::chrono::seconds kStartingInstancePatience{5};
 
 int report(const QString& error)
 {
@@ -26,22 +35,20 @@ int report(const QString& error)
     return 1;
 }
 
-// None when no instance listens.
-std::optional<int> handOver(const QString& socket, const InstanceRequest& request)
+// Another process holds the instance lock: hand the request to it, or say why not.
+// The socket is never taken over, however the instance behaves.
+int handOver(const QString& socket, const InstanceRequest& request)
 {
-    const SingleInstance::Answer answer = SingleInstance::send(socket, request);
-    switch (answer.kind) {
-    case SingleInstance::Answer::Kind::noInstance: return std::nullopt;
-    case SingleInstance::Answer::Kind::lost: return 1;
-    case SingleInstance::Answer::Kind::answered: return report(answer.error);
-    }
-    return 1;
+    const SingleInstance::Answer answer = SingleInstance::send(socket, request, kStartingInstancePatience);
+    if (answer.kind == SingleInstance::Answer::Kind::answered) return report(answer.error);
+    return report(SingleInstance::notAnswering);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    CoreDumps::disable();
     // Text recognition runs on our own worker; OpenMP's extra spinning threads only
     // compete with it (and with the interface) for the same cores.
     setenv("OMP_THREAD_LIMIT", "1", 0);
@@ -51,30 +58,39 @@ int main(int argc, char** argv)
     if (request.kind == InstanceRequest::Kind::protect) request.payload = SingleInstance::readSelection(stdin);
 
     QString socket;
+    std::unique_ptr<InstanceLock> lock;  // held until the process ends
     {
         // Talking to a running instance needs no display.
         QCoreApplication probe(argc, argv);
-        socket = SingleInstance::socketPath();
-        if (!socket.isEmpty())
-            if (auto status = handOver(socket, request)) return *status;
+        const QString folder = SingleInstance::privateFolder(qgetenv("XDG_RUNTIME_DIR"));
+        if (folder.isEmpty()) return report(SingleInstance::noRuntimeFolder);
+        socket = SingleInstance::socketPath(folder);
+        lock = std::make_unique<InstanceLock>(folder);
+        if (!lock->held()) return handOver(socket, request);
     }
+    // The only instance: no save is under way, so temporary files are a killed save's.
+    AtomicFile::removeLeftovers(Session::defaultSettingsFile());
 
-    QApplication app(argc, argv);
+    std::unique_ptr<QApplication> app;
+    {
+        const GraphicalSessionGuard guard;
+        app = std::make_unique<QApplication>(argc, argv);
+    }
     QApplication::setApplicationName(QStringLiteral("Hushmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Hushmark"));
+    QApplication::setApplicationVersion(QStringLiteral(HM_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("hushmark"));
     QApplication::setWindowIcon(Icons::applicationIcon());
 
     HushmarkApp hushmark(Session::defaultSettingsFile());
-    if (!socket.isEmpty() && !hushmark.listen(socket)) {
-        // Another instance started at the same moment and won: hand over to it.
-        if (auto status = handOver(socket, request)) return *status;
-    }
+    if (!hushmark.listen(socket))
+        report(QStringLiteral("Hushmark could not open its request socket: other hushmark commands can’t reach this "
+                              "window."));
     hushmark.start();
     if (request.kind == InstanceRequest::Kind::protect) {
         hushmark.selection().handle(request, [](std::optional<QString> error) {
             if (error) report(*error);
         });
     }
-    return app.exec();
+    return app->exec();
 }

@@ -193,15 +193,17 @@ TEST_F(BatchExportEndToEnd, MixedFolderTreeYieldsCopiesWithoutTheMatchedValues)
                                                          "Protected.docx", "Protected.md", "Protected.pdf",
                                                          "Protected.png", "Protected.txt"}));
     const std::set<std::string> values = recorder.values();
-    for (const char* expected : {"de89370400440532013000", "maria.schneider@example.com"})
+    for (const char* expected : {"de89370400440532013000", "maria.schneider@example.com", "jana.nowak@example.org"})
         EXPECT_TRUE(values.count(expected)) << expected;
     QTemporaryDir scratch;
     for (const std::string& name : entries(copies)) {
         const std::string seen = squeezed(visibleText(copies / name, scratch.path().toStdString()));
         for (const std::string& value : values) EXPECT_EQ(seen.find(value), std::string::npos) << name << ": " << value;
     }
-    EXPECT_NE(squeezed(visibleText(copies / "Protected.txt", scratch.path().toStdString())).find("[person_1]"),
-              std::string::npos);
+    for (const char* copy : {"Protected.txt", "Protected.docx"})
+        EXPECT_NE(squeezed(visibleText(copies / copy, scratch.path().toStdString())).find("[email_1]"),
+                  std::string::npos)
+            << copy;
 }
 
 TEST_F(BatchExportEndToEnd, CancelKeepsFinishedCopiesAndLeavesNoPartOfTheCurrentOne)

@@ -218,6 +218,20 @@ TEST_F(BatchViewTest, ShowsOutcomesAndTakesDropsWhenIdle)
     EXPECT_FALSE(sheet->isVisible());
 }
 
+TEST_F(BatchViewTest, GoingAwayWhileRunningCancelsTheRun)
+{
+    fake.writeGate.close();
+    open({file(u"hold-a.txt"_qs), file(u"hold-b.txt"_qs)});
+    chooseDestination(u"/out"_qs);
+    QTest::mouseClick(button("export"), Qt::LeftButton);
+    ASSERT_TRUE(fake.writeGate.waitEntered(1));
+    sheet.reset();
+    fake.writeGate.open();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.writeGate.entered(), 1);  // the second file was never started
+}
+
 TEST(BatchSheetInMainWindow, OpensForARequestAndEndsItWhenClosed)
 {
     SessionHarness harness;

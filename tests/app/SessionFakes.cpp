@@ -74,7 +74,7 @@ SessionServices SessionHarness::services()
     services.dialogs = dialogs;
     services.scheduler = scheduler;
     services.userDefaultsFile = defaultsFile();
-    services.makeProtector = probe->factory();
+    if (!realProtector) services.makeProtector = probe->factory();
     services.readDocument = readDocument;
     services.unloadModel = unloadModel;
     return services;

@@ -140,6 +140,11 @@ public:
         changed_.notify_all();
         changed_.wait(lock, [this] { return open_; });
     }
+    int entered()
+    {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
     // Whether `count` jobs have reached the gate within a few seconds.
     bool waitEntered(int count)
     {
@@ -247,6 +252,8 @@ public:
     std::shared_ptr<ProtectorProbe> probe = std::make_shared<ProtectorProbe>();
     DocumentRead readDocument;
     std::function<void()> unloadModel;
+    // Protect with the real engine instead of the probe's fake protection.
+    bool realProtector = false;
 
 private:
     std::unique_ptr<Session> session_;

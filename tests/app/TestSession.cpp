@@ -64,7 +64,7 @@ TEST(SessionStartUp, UnreadableSettingsFilePausesProtectionAndKeepsTheFile)
 TEST(SessionStartUp, WhilePausedNothingIsScannedAndNoRulesAreImported)
 {
     SessionHarness h;
-    h.readDocument = [](const std::filesystem::path&) { return std::u16string(u"Anna from a file"); };
+    h.readDocument = [](const std::filesystem::path&, const CancellationToken&) { return std::u16string(u"Anna from a file"); };
     const QByteArray damaged = "[]";
     h.write(QStringLiteral("Quarn/Glossary.json"), damaged);
     h.write(QStringLiteral("rules.hushmark"), "{\"rules\": [], \"enabled\": [\"person\"]}");
@@ -390,7 +390,7 @@ TEST(SessionCopy, ModeChangeClearsCopied)
 TEST(SessionCopy, RefusedWhileADocumentIsRead)
 {
     SessionHarness h;
-    h.readDocument = [probe = h.probe](const std::filesystem::path&) {
+    h.readDocument = [probe = h.probe](const std::filesystem::path&, const CancellationToken&) {
         probe->gate.pass();
         return std::u16string(u"Anna");
     };
@@ -534,7 +534,7 @@ TEST(SessionClock, BootClockAdvances)
 TEST(SessionOpen, ReadsTheChosenDocumentAndACancelDoesNothing)
 {
     SessionHarness h;
-    h.readDocument = [](const std::filesystem::path& file) {
+    h.readDocument = [](const std::filesystem::path& file, const CancellationToken&) {
         return QString(QStringLiteral("Anna in ") + QFile::decodeName(file.filename().c_str())).toStdU16String();
     };
     Session& s = h.start();

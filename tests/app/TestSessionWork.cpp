@@ -2,6 +2,8 @@
 // overtaken results, restorations, document reads and the protector.
 #include "SessionFakes.h"
 
+#include "documents/IsolatedReader.h"
+
 #include "engine/UserError.h"
 
 #include <QSignalSpy>
@@ -241,7 +243,7 @@ class SessionRead : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        h.readDocument = [probe = h.probe, outcome = outcome](const std::filesystem::path& file) {
+        h.readDocument = [probe = h.probe, outcome = outcome](const std::filesystem::path& file, const CancellationToken&) {
             probe->log.add("read " + file.filename().string());
             probe->gate.pass();
             if (outcome->failure) throw UserError(*outcome->failure);
@@ -286,7 +288,7 @@ TEST_F(SessionRead, ErrorsAndTooLongTextsAreReportedAndLeaveTheInput)
         auto o = std::make_shared<Outcome>();
         o->failure = c.failure;
         o->text = std::u16string(c.length, u'a');
-        local.readDocument = [o](const std::filesystem::path&) {
+        local.readDocument = [o](const std::filesystem::path&, const CancellationToken&) {
             if (o->failure) throw UserError(*o->failure);
             return o->text;
         };
@@ -426,7 +428,9 @@ TEST(SessionDocuments, TheDocumentReaderReadsTextFilesAndReportsItsErrors)
     h.write(QStringLiteral("blank.txt"), "  \n");
     h.write(QStringLiteral("picture.gif"), "GIF89a");
     SessionServices services = h.services();
-    services.readDocument = nullptr;  // the document reader
+    services.readDocument = [](const std::filesystem::path& file, const CancellationToken& cancel) {
+        return IsolatedReader::read(HM_READER_BINARY, file, cancel);  // the document reader in its process
+    };
     Session s(h.settingsFile(), services);
 
     const std::pair<QString, QString> failures[] = {
@@ -444,6 +448,40 @@ TEST(SessionDocuments, TheDocumentReaderReadsTextFilesAndReportsItsErrors)
     s.read(h.url(QStringLiteral("notes.txt")));
     ASSERT_TRUE(waitUntil([&] { return !s.reading(); }));
     EXPECT_EQ(s.source(), QStringLiteral("Anna wrote\n"));
+}
+
+// A document that keeps its reader busy holds up neither the scans nor the end of the
+// session; clearing ends its read.
+TEST(SessionDocuments, ALongReadHoldsUpNeitherScansNorQuitting)
+{
+    SessionHarness h;
+    auto started = std::make_shared<std::atomic<int>>(0);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    h.readDocument = [started, ended](const std::filesystem::path& file, const CancellationToken& cancel) {
+        ++*started;
+        try {
+            auto text = IsolatedReader::read(HM_READER_BINARY, file, cancel);
+            ++*ended;
+            return text;
+        } catch (...) {
+            ++*ended;
+            throw;
+        }
+    };
+    const QUrl hostile = QUrl::fromLocalFile(QStringLiteral(HM_SOURCE_DIR "/tests/documents/fixtures/hostile/operators.pdf"));
+    Session& s = h.start();
+    s.read(hostile);
+    ASSERT_TRUE(waitUntil([&] { return started->load() == 1; }));
+    h.protect(QStringLiteral("Anna wrote"));  // scanned while the read goes on
+    EXPECT_EQ(s.output(), QStringLiteral("[PERSON_1] wrote"));
+    EXPECT_TRUE(s.reading());
+
+    s.clear();
+    ASSERT_TRUE(waitUntil([&] { return ended->load() == 1; })) << "clearing ends the read";
+    s.read(hostile);
+    ASSERT_TRUE(waitUntil([&] { return started->load() == 2; }));
+    h.stop();  // the session goes while its second read runs
+    EXPECT_EQ(ended->load(), 2);
 }
 
 } // namespace

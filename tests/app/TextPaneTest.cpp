@@ -122,6 +122,42 @@ TEST_F(TextPaneTest, PastedTextKeepsItsLineBreaks)
     EXPECT_EQ(pane->selection(), (TextRange{14, 0}));
 }
 
+// A blob without break opportunities is wrapped anywhere (looking for a word boundary
+// in 150,000 characters froze the window for seconds); prose keeps word wrapping, and
+// the choice follows pasting and typing.
+TEST_F(TextPaneTest, ABlobIsWrappedAnywhereAndProseAtWords)
+{
+    auto input = shownPane(true);
+    auto output = shownPane(false);
+    QString blob;
+    for (int i = 0; i < 150'000; ++i) blob += QChar(u"0123456789abcdef"[(i * 7919) % 16]);
+    const QString prose = QString(u"a fairly ordinary sentence "_qs).repeated(500);
+    struct Row {
+        const char* name;
+        QString text;
+        QTextOption::WrapMode mode;
+    } rows[] = {
+        {"blob", blob, QTextOption::WrapAnywhere},
+        {"prose", prose, QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"blob inside prose", prose + blob + prose, QTextOption::WrapAnywhere},
+        {"the longest word", QString(1000, u'x'), QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const Row& row : rows) {
+        for (TextPane* pane : {input.get(), output.get()}) {
+            pane->apply(row.text, {}, std::nullopt, {}, 15);
+            EXPECT_EQ(pane->wordWrapMode(), row.mode) << row.name;
+        }
+    }
+    // One more letter typed makes the longest word a blob; a pasted space breaks it.
+    input->moveCursor(QTextCursor::End);
+    QTest::keyClicks(input.get(), u"x"_qs);
+    EXPECT_EQ(input->wordWrapMode(), QTextOption::WrapAnywhere);
+    input->select({500, 0});
+    QApplication::clipboard()->setText(u" "_qs);
+    input->paste();
+    EXPECT_EQ(input->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
 TEST_F(TextPaneTest, HighlightColours)
 {
     const QColor teal(0x30, 0xB0, 0xC7), orange(0xFF, 0x95, 0x00), green(0x34, 0xC7, 0x59);

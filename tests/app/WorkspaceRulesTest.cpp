@@ -1,4 +1,6 @@
+#include "app/Session.h"
 #include "app/WorkspaceRules.h"
+#include "engine/Preferences.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -123,6 +125,18 @@ TEST(WorkspaceRulesTest, MaskRange)
     EXPECT_FALSE(WorkspaceRules::maskRange(emoji, {1, 0}));
     EXPECT_FALSE(WorkspaceRules::maskRange(emoji, {3, 2}));
     EXPECT_FALSE(WorkspaceRules::maskRange(emoji, {-1, 2}));
+}
+
+// "Try example" shows every kind of replacement it promises with the default
+// preferences: the people, the company (by the sample rule's code name), the e-mail
+// address and the phone number.
+TEST(WorkspaceRulesTest, TheSampleLetterShowsItsReplacementsWithTheDefaults)
+{
+    const Protector protect = Session::standardProtector(Preferences::defaults(), DetectorChoice::standard, {});
+    const QString out = QString::fromStdU16String(protect(WorkspaceRules::sampleText().toStdU16String()).text);
+    for (const char* visible : {"Jana", "Keller", "FNX", "jana.keller@example.com", "151 23456789", "Jürgen"})
+        EXPECT_FALSE(out.contains(QString::fromUtf8(visible))) << visible << " in " << out.toStdString();
+    EXPECT_TRUE(out.contains(u"Please contact BLUE about"_qs)) << out.toStdString();
 }
 
 } // namespace

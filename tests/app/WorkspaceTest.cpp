@@ -342,7 +342,7 @@ TEST_F(WorkspaceTest, CtrlReturnInTheInputCopiesWithoutANewline)
 TEST_F(WorkspaceTest, DroppedFileIsReadAndFolderOpensBatch)
 {
     harness.write(u"letter.txt"_qs, "Dear Anna");
-    harness.readDocument = [](const std::filesystem::path&) { return std::u16string(u"Dear Anna"); };
+    harness.readDocument = [](const std::filesystem::path&, const CancellationToken&) { return std::u16string(u"Dear Anna"); };
     QList<Session::BatchRequest> sheets;
     workspace->setBatchSheet([&](const Session::BatchRequest& request) { sheets << request; });
 

@@ -263,10 +263,13 @@ TEST(BatchExportWrite, SkipsTheFileWhenTheModelIsUnavailable)
     fs::create_directory(root / "out");
     const Protector failing = [](std::u16string_view) { return Protection::modelFailure(); };
     const fs::path text = root.write("a.txt", "Anna");
-    // The picture export itself succeeds on an empty protection; the file still fails.
+    // The picture export itself succeeds on an empty protection, the Word export fails
+    // on it with its own error; either way the file fails for the model.
     const fs::path pdf = root.write(
         "a.pdf", contentPdf({{.width = 200, .height = 100, .content = textLines({"Anna Keller"}, 100, 20)}}));
-    for (const fs::path& source : {text, pdf})
+    const fs::path word = root / "a.docx";
+    fs::copy_file(fs::path(HM_SOURCE_DIR) / "tests/documents/fixtures/word/libreoffice-table-list.docx", word);
+    for (const fs::path& source : {text, pdf, word})
         EXPECT_EQ(failureOf([&] { BatchExport::write(source, root / "out", failing); }), Kind::modelUnavailable)
             << source;
     EXPECT_TRUE(fs::is_empty(root / "out"));
@@ -317,7 +320,10 @@ TEST(BatchExportWrite, LeavesNothingBehindWhenTheExportFails)
     fs::create_directory(root / "out");
     const Protector protect = taggingProtector({u"Anna"});
     const std::vector<std::pair<std::string, std::string>> damaged = {
-        {"broken.pdf", "%PDF-1.4\nnot really"}, {"broken.png", "\x89PNG\r\n\x1A\n garbage"}, {"blank.txt", "  \n"}};
+        {"broken.pdf", "%PDF-1.4\nnot really"},
+        {"broken.png", "\x89PNG\r\n\x1A\n garbage"},
+        {"broken.docx", "PK\x03\x04 not a package"},
+        {"blank.txt", "  \n"}};
     for (const auto& [name, bytes] : damaged)
         EXPECT_THROW(BatchExport::write(root.write(name, bytes), root / "out", protect), DocumentReadError) << name;
     EXPECT_TRUE(fs::is_empty(root / "out"));

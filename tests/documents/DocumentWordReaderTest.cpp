@@ -156,19 +156,30 @@ TEST(DocumentWordReader, RefusesDamagedOrForeignParts)
     for (const auto& [what, xml] : cases) EXPECT_EQ(failure(xml), Kind::invalidDOCX) << what;
 }
 
-TEST(DocumentWordReader, DeepNestingCostsNoRecursion)
+// Nesting costs no recursion up to the limit; beyond it the part is refused before the
+// parser's stack of open elements can grow with it.
+TEST(DocumentWordReader, DeepNestingIsReadUpToTheLimitAndRefusedBeyond)
 {
-    constexpr int depth = 100'000;
-    std::string runs, ends, foreign, foreignEnds;
-    for (int i = 0; i < depth; ++i) {
-        runs += "<w:r>";
-        ends += "</w:r>";
-        foreign += "<w:x>";
-        foreignEnds += "</w:x>";
-    }
+    // document, body and p (and t for the runs) are open around the nested elements.
+    auto nested = [](const std::string& open, const std::string& close, long depth) {
+        std::string opens, closes;
+        for (long i = 0; i < depth; ++i) {
+            opens += open;
+            closes += close;
+        }
+        return std::pair{opens, closes};
+    };
+    const long limit = DocumentWordReader::maximumElementDepth;
+    const auto [runs, ends] = nested("<w:r>", "</w:r>", limit - 4);
     EXPECT_EQ(bodyOf(document("<w:p>" + runs + "<w:t>deep</w:t>" + ends + "</w:p>")), "deep\n");
+    const auto [foreign, foreignEnds] = nested("<w:x>", "</w:x>", limit - 5);
     EXPECT_EQ(bodyOf(document(foreign + paragraph("inside") + foreignEnds)), "inside\n");
-    EXPECT_EQ(failure(document(foreign)), Kind::invalidDOCX);  // never closed
+
+    const auto [deeper, deeperEnds] = nested("<w:x>", "</w:x>", limit - 4);
+    EXPECT_EQ(failure(document(deeper + paragraph("inside") + deeperEnds)), Kind::invalidDOCX);
+    // A 16 MiB body of elements that never close.
+    const auto [unclosed, unused] = nested("<a>", "", long(DocumentWordReader::maximumBodyBytes / 3) - 100);
+    EXPECT_EQ(failure(document(unclosed)), Kind::invalidDOCX);
 }
 
 TEST(DocumentWordReader, StopsAtTheTextLimit)

@@ -85,6 +85,10 @@ TEST(DetectorProtect, OverlapsResolveByPriority)
     const Protection i = protect(u"DE89 3704 0044 0532 0130 00");
     ASSERT_EQ(i.count, 1);
     EXPECT_EQ(i.findings[0].category, u"iban");
+
+    // Also when a line break runs through it: nothing of it stays readable.
+    const Protection broken = protect(u"IBAN GB21 BARC\n2000 5173 9048 12");
+    EXPECT_EQ(broken.text, u"IBAN [IBAN_1]");
 }
 
 TEST(DetectorProtect, DisabledCategoriesStayVisible)

@@ -116,6 +116,13 @@ TEST(RedactionDetectors, CardNumbers)
         {u"Kreditkartennummer #0000000000000000", {u"0000000000000000"}},
         // Too short, glued, continued, or in other digits.
         {u"411111111111 x4111111111111111 4111111111111111 5", {}},
+        // Lists: each number of a list separated by blanks, commas or semicolons; the
+        // head of one longer spaced group is still never taken.
+        {u"4111111111111111 5500000000000004", {u"4111111111111111", u"5500000000000004"}},
+        {u"4111111111111111, 5500000000000004;4012888888881881", {u"4111111111111111", u"5500000000000004", u"4012888888881881"}},
+        {u"4111 1111 1111 1111 5500000000000004", {u"4111 1111 1111 1111", u"5500000000000004"}},
+        {u"4111 1111 1111 1111 5500 0000 0000 0004", {u"5500 0000 0000 0004"}},
+        {u"4111 1111 1111 1111 2222", {u"1111 1111 1111 2222"}},
         {u"\uFF14\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11", {}},
     });
 }
@@ -149,6 +156,9 @@ TEST(RedactionDetectors, Dates)
         {u"15.03-2024 32.01.2024 15.03.202", {}},
         {u"15. M\u00E4rz 2024, 1 Dez. 2023, March 15th, 2024, Sept. 3 1850", {u"15. M\u00E4rz 2024", u"1 Dez. 2023", u"March 15th, 2024", u"Sept. 3 1850"}},
         {u"1. Mai 1750, 5 Mayo 2024, May 2024", {}},
+        // The date of an ISO 8601 date-time; other letters still end nothing.
+        {u"logged at 2025-01-31T08:00:00Z, 2025-01-31T0800", {u"2025-01-31"}},
+        {u"2025-01-31x 2025-01-31Tea", {}},
         // Kept although noisy: a version number.
         {u"version 1.2.20", {u"1.2.20"}},
     });
@@ -196,6 +206,15 @@ TEST(RedactionDetectors, Ibans)
         {u"US5112345678901", {}},
         {u"ZZ59 1234 5678 9012 3456", {u"ZZ59 1234 5678 9012 3456"}},
         {u"ZZ65 1234 5678 9012 3456", {u"ZZ65 1234 5678 9012"}},
+        // Broken across lines, as page text and recognised text give it: one line
+        // break between groups, spaces around it allowed, the same length rules.
+        {u"IBAN GB21 BARC\n2000 5173 9048 12", {u"GB21 BARC\n2000 5173 9048 12"}},
+        {u"IBAN GB21 BARC \r\n 2000 5173 9048 12.", {u"GB21 BARC \r\n 2000 5173 9048 12"}},
+        {u"DE89\n3704\r0044 0532 0130 00", {u"DE89\n3704\r0044 0532 0130 00"}},
+        {u"IBAN GB21 BARC\n\n2000 5173 9048 12", {}},
+        {u"IBAN GB21 BARC\n2000 5173 9048 1\n2", {u"GB21 BARC\n2000 5173 9048 1\n2"}},
+        {u"IBAN GB21 BARC\n2000 5173 9048 123", {}},
+        {u"DE89 3704 0044 0532 0130 00\n12 Monate", {u"DE89 3704 0044 0532 0130 00"}},
     });
 }
 

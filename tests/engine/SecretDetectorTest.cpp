@@ -224,8 +224,28 @@ TEST(SecretDetectorAssignments, KeysAndValues)
         {"Set password=a\\ b c", list({"a\\ b"})},
         {"password=#abc #c", list({"#abc"})},
         {"password=ab#c", list({"ab#c"})},
+        // Multi-character operators belong to the separator; the value after the whole
+        // operator is taken, and operator characters alone are never a value.
+        {"db_password := \"Tr0ub4dor3x\"", list({"Tr0ub4dor3x"})},
+        {"TOKEN ::= \"abc123\"", list({"abc123"})},
+        {"'password' => 'abc123',", list({"abc123"})},
+        {"password==abc123", list({"abc123"})},
+        {"API_KEY ?= abc123", list({"abc123"})},
+        {"SECRET += abc123", list({"abc123"})},
+        {"password :=", {}},
+        {"password : = abc123", list({"= abc123"})},  // a line's key: blanks stay in the value
+        {"Set password : = abc123", {}},
+        {"password? abc", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(secrets(std::string(c.text)), c.expected) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(secrets(std::string(c.text)), c.expected) << c.text;
+        // The scan planned around separators finds what a scan of the whole text finds.
+        const std::u16string text = u16(c.text);
+        std::vector<std::u16string> whole;
+        for (const RedactionCandidate& r : SecretDetector::find(text, scan::ScanMode::wholeText))
+            whole.emplace_back(text::slice(text, r.range));
+        EXPECT_EQ(whole, c.expected) << c.text;
+    }
 }
 
 TEST(SecretDetectorAssignments, LineStartKeepsBlanksInlineStopsAtThem)

@@ -1,10 +1,16 @@
 // hm_screenshots OUTDIR
 // Renders the main window in its typical states (protect and restore mode, side by
-// side and stacked, a match under inspection) and saves each as a PNG, so a change to
-// the layout can be looked at. Runs against a settings file in a temporary folder with
-// a few glossary rules, so the sample letter shows highlights whatever detectors exist.
+// side and stacked, a match under inspection) and every tab of the settings window
+// (with the rule editor, the format editor, long rule names and a full format list),
+// and saves each as a PNG, so a change to the layout can be looked at. Runs against a
+// settings file in a temporary folder with a few glossary rules, so the sample letter
+// shows highlights whatever detectors exist.
 // Ends with the batch export sheet: empty, with a folder chosen, and after an export.
+#include "app/AppSettings.h"
 #include "app/BatchView.h"
+#include "app/FormatSettings.h"
+#include "app/GlossaryEditorView.h"
+#include "app/GlossaryView.h"
 #include "app/HushmarkApp.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
@@ -17,6 +23,9 @@
 #include <QAction>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <cstdio>
@@ -46,6 +55,65 @@ GlossaryRule rule(std::vector<std::u16string> aliases, ReplacementMode mode, std
     r.mode = mode;
     r.replacement = std::move(replacement);
     return r;
+}
+
+// Every tab of the settings window, then the editors and the crowded cases.
+int settingsShots(HushmarkApp& hushmark, const QDir& out)
+{
+    Session& session = hushmark.session();
+    int failures = 0;
+    Preferences preferences = session.preferences();
+    preferences.rules.push_back(rule({u"Internationale Gesellschaft für Zusammenarbeit und Entwicklungsförderung mbH",
+                                      u"IGZE"},
+                                     ReplacementMode::tag, u"Partner Organisation"));
+    preferences.formats = {{CustomFormat::Kind::prefix, Category::identifier, u"CASE-"},
+                           {CustomFormat::Kind::field, Category::identifier, u"Staff ID"},
+                           {CustomFormat::Kind::prefix, Category::secret, u"demo_key_"}};
+    preferences.allowlist = {u"Fictionex Support", u"Help Desk"};
+    session.setPreferences(preferences);
+
+    hushmark.showSettings();
+    AppSettings* settings = hushmark.settings();
+    waitFor([&] { return settings->isVisible(); });
+    auto shot = [&](QWidget* widget, const char* name) {
+        waitFor([] { return true; });
+        const QString file = out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        if (!widget->grab().save(file)) ++failures;
+        std::printf("%s\n", qPrintable(file));
+    };
+    const char* names[] = {"settings-glossary", "settings-detection", "settings-secrets", "settings-allowlist",
+                           "settings-models", "settings-general", "settings-about"};
+    for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
+        settings->tabs()->setCurrentIndex(tab);
+        shot(settings, names[tab]);
+    }
+
+    settings->tabs()->setCurrentIndex(AppSettings::glossary);
+    auto* glossary = settings->findChild<GlossaryView*>();
+    glossary->select(session.preferences().rules.back().id);
+    shot(settings, "settings-glossary-long-name");
+    glossary->startDraft(nullptr);
+    glossary->editor()->aliasEditor()->setPlainText(QStringLiteral("Fictionex, FNX"));
+    glossary->editor()->replacementField()->setText(QStringLiteral("Client"));
+    glossary->editor()->setMode(ReplacementMode::tag);
+    shot(settings, "settings-glossary-editor-issue");
+    glossary->cancelDraft();
+
+    settings->tabs()->setCurrentIndex(AppSettings::detection);
+    preferences = session.preferences();
+    preferences.formats.clear();
+    for (int i = 0; i < 64; ++i)
+        preferences.formats.push_back({i % 3 ? CustomFormat::Kind::prefix : CustomFormat::Kind::field, Category::identifier,
+                                       (i % 3 ? u"CASE" : u"Staff ID ") + QString::number(i).toStdU16String() + (i % 3 ? u"-" : u"")});
+    session.setPreferences(preferences);
+    auto* row = settings->findChild<FormatSettings*>(QStringLiteral("identifierFormats"));
+    row->showEditor();
+    waitFor([&] { return row->editor() && row->editor()->isVisible(); });
+    row->editor()->input()->setText(QStringLiteral("ORDER-"));
+    shot(row->editor(), "settings-formats-64");
+    row->editor()->close();
+    settings->close();
+    return failures;
 }
 
 } // namespace
@@ -107,6 +175,8 @@ int main(int argc, char** argv)
     shot("restore-stacked");
     session.userDefaults()->setStacked(false);
     shot("restore-side-by-side");
+    session.setRestoring(false);
+    failures += settingsShots(hushmark, out);
 
     session.clear();
     window.exportAction()->trigger();

@@ -34,7 +34,9 @@ std::string_view normalizedXML(ByteView part, std::string& storage)
 }
 
 // Streams the part once, keeping only counters and the depths of the open runs, so an
-// element nesting of any depth costs no recursion.
+// element nesting costs no recursion. The parser itself keeps every open element
+// (some hundred bytes each), so a part of nothing but unclosed elements would cost
+// fifty times its size: nesting deeper than any document is refused as damaged.
 class BodyTextCollector {
 public:
     explicit BodyTextCollector(XML_Parser parser) : parser_(parser) {}
@@ -45,7 +47,10 @@ public:
 
     void start(const XML_Char* qualified)
     {
-        ++depth_;
+        if (++depth_ > maximumElementDepth) {
+            refuse();
+            return;
+        }
         const std::optional<std::string_view> name = wordLocalName(qualified);
         if (!name) return;
         if (depth_ == 1 && *name == "document") hasDocumentRoot_ = true;
@@ -74,6 +79,7 @@ public:
 
     void end(const XML_Char* qualified)
     {
+        if (depth_ > maximumElementDepth) return;  // the parse is being stopped
         if (textDepth_ == depth_) textDepth_.reset();
         if (!runDepths_.empty() && runDepths_.back() == depth_) runDepths_.pop_back();
         if (bodyDepth_) {

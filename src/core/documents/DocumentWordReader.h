@@ -13,6 +13,9 @@ namespace hushmark::DocumentWordReader {
 // The main document part may hold at most this many bytes uncompressed.
 inline constexpr std::size_t maximumBodyBytes = 16'777'216;
 
+// Elements may nest at most this deep; a deeper part is refused as damaged.
+inline constexpr long maximumElementDepth = 10'000;
+
 // Takes "word/document.xml" out of the package and returns its body text. Throws
 // DocumentReadError: invalidDOCX, wordBodyTooLarge or tooMuchText.
 std::u16string read(ByteView package);

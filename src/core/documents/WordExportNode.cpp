@@ -92,14 +92,14 @@ bool hidden(const XmlTree& tree, const std::vector<XmlTree::Index>& runChildren)
 }
 
 // The text of a "t" element: only character data may be inside it.
-std::u16string plainText(const XmlTree& tree, const XmlTree::Node& element)
+std::u16string plainText(const XmlTree& tree, XmlTree::Index element)
 {
     std::string text;
-    for (const XmlTree::Index i : element.children) {
+    tree.forEachChild(element, [&](XmlTree::Index i) {
         const XmlTree::Node& child = tree.node(i);
         if (child.kind != XmlTree::Kind::text) unsafe();
         text += child.text;
-    }
+    });
     return text::fromUtf8(text);
 }
 
@@ -155,47 +155,49 @@ void renderAttributeValue(std::string_view value, std::string& out)
 std::vector<XmlTree::Index> WordExportNode::elements(const XmlTree& tree, XmlTree::Index element)
 {
     std::vector<XmlTree::Index> result;
-    for (const XmlTree::Index i : tree.node(element).children) {
+    tree.forEachChild(element, [&](XmlTree::Index i) {
         const XmlTree::Node& child = tree.node(i);
         if (child.kind == XmlTree::Kind::element && WordXml::isWordNamespace(child.namespaceName)) result.push_back(i);
-    }
+    });
     return result;
 }
 
 std::vector<WordExportNode> WordExportNode::clean(const XmlTree& tree, XmlTree::Index element, std::string_view parent,
                                                   int depth)
 {
+    std::vector<WordExportNode> out;
+    cleanInto(tree, element, parent, depth, out);
+    return out;
+}
+
+// clean() appending to `out`, so a wrapper's children join their new parent's list
+// without a list of their own.
+void WordExportNode::cleanInto(const XmlTree& tree, XmlTree::Index element, std::string_view parent, int depth,
+                               std::vector<WordExportNode>& out)
+{
     if (depth > maximumDepth) unsafe();
     const XmlTree::Node& source = tree.node(element);
     const std::string_view name = source.localName;
-    if (name.empty()) return {};
+    if (name.empty()) return;
     const std::vector<XmlTree::Index> kids = elements(tree, element);
 
-    std::vector<WordExportNode> cleaned;
-    auto cleanChildren = [&](std::string_view childParent) {
-        for (const XmlTree::Index child : kids) {
-            std::vector<WordExportNode> nodes = clean(tree, child, childParent, depth + 1);
-            std::move(nodes.begin(), nodes.end(), std::back_inserter(cleaned));
-        }
-    };
-
     if (oneOf(name, wrappers)) {
-        cleanChildren(parent);
-        return cleaned;
+        for (const XmlTree::Index child : kids) cleanInto(tree, child, parent, depth + 1, out);
+        return;
     }
-    if (!allowed(parent, name)) return {};
+    if (!allowed(parent, name)) return;
 
     WordExportNode node;
     node.name = name;
     if (name == "t") {
-        node.text = plainText(tree, source);
-        std::vector<WordExportNode> one;
-        one.push_back(std::move(node));
-        return one;
+        node.text = plainText(tree, element);
+        out.push_back(std::move(node));
+        return;
     }
-    if (name == "r" && hidden(tree, kids)) return {};
+    if (name == "r" && hidden(tree, kids)) return;
 
-    cleanChildren(name);
+    std::vector<WordExportNode>& cleaned = node.children;
+    for (const XmlTree::Index child : kids) cleanInto(tree, child, name, depth + 1, cleaned);
     if (name == "tc" && (cleaned.empty() || cleaned.back().name != "p")) {
         WordExportNode paragraph;
         paragraph.name = "p";
@@ -204,14 +206,11 @@ std::vector<WordExportNode> WordExportNode::clean(const XmlTree& tree, XmlTree::
     auto holds = [&](std::string_view childName) {
         return std::any_of(cleaned.begin(), cleaned.end(), [&](const WordExportNode& n) { return n.name == childName; });
     };
-    if (name == "tr" && !holds("tc")) return {};
-    if (name == "tbl" && !holds("tr")) return {};
+    if (name == "tr" && !holds("tc")) return;
+    if (name == "tbl" && !holds("tr")) return;
 
     node.attributes = WordExportStyle::attributes(source, name);
-    node.children = std::move(cleaned);
-    std::vector<WordExportNode> one;
-    one.push_back(std::move(node));
-    return one;
+    out.push_back(std::move(node));
 }
 
 void WordExportNode::render(std::string& out) const

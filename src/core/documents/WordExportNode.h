@@ -42,6 +42,10 @@ public:
 
     // What a break-like node stands for in the body text; none for other nodes.
     std::optional<std::u16string_view> breakText() const;
+
+private:
+    static void cleanInto(const XmlTree& tree, XmlTree::Index element, std::string_view parent, int depth,
+                          std::vector<WordExportNode>& out);
 };
 
 } // namespace hushmark

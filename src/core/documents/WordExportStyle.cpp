@@ -4,7 +4,6 @@
 #include <charconv>
 #include <initializer_list>
 #include <span>
-#include <map>
 #include <vector>
 
 namespace hushmark::WordExportStyle {
@@ -141,12 +140,17 @@ bool accepted(std::string_view value, std::string_view attribute, std::string_vi
 
 Attributes attributes(const XmlTree::Node& element, std::string_view name)
 {
-    std::map<std::string, std::string, std::less<>> kept;
+    Attributes kept;
     for (const XmlTree::Attribute& attribute : element.attributes) {
-        if (attribute.localName.empty()) continue;
-        if (accepted(attribute.value, attribute.localName, name)) kept.insert_or_assign(attribute.localName, attribute.value);
+        if (attribute.localName.empty() || !accepted(attribute.value, attribute.localName, name)) continue;
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == attribute.localName; });
+        if (same != kept.end())
+            same->second = attribute.value;
+        else
+            kept.emplace_back(attribute.localName, attribute.value);
     }
-    return Attributes(kept.begin(), kept.end());
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return kept;
 }
 
 } // namespace hushmark::WordExportStyle

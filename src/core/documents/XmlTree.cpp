@@ -4,6 +4,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -21,13 +22,18 @@ public:
     explicit TreeBuilder(XML_Parser parser) : parser_(parser) {}
 
     std::vector<XmlTree::Node> nodes;
+    std::unordered_set<std::string> namespaces;
     bool refused = false;
 
     void start(const XML_Char* qualified, const XML_Char** attributes)
     {
         XmlTree::Node element;
         const WordXml::QualifiedName name = WordXml::split(qualified);
-        element.namespaceName = name.namespaceName;
+        if (!name.namespaceName.empty()) {
+            // Nearly every element repeats the namespace of the one before.
+            if (name.namespaceName != lastNamespace_) lastNamespace_ = *namespaces.emplace(name.namespaceName).first;
+            element.namespaceName = lastNamespace_;
+        }
         element.localName = name.localName;
         for (const XML_Char** a = attributes; a[0]; a += 2)
             element.attributes.push_back({std::string(WordXml::split(a[0]).localName), a[1]});
@@ -40,9 +46,9 @@ public:
     void characters(std::string_view chunk)
     {
         if (open_.empty()) return;
-        const std::vector<XmlTree::Index>& siblings = nodes[open_.back()].children;
-        if (!siblings.empty() && nodes[siblings.back()].kind == XmlTree::Kind::text) {
-            nodes[siblings.back()].text.append(chunk);
+        const XmlTree::Index last = nodes[open_.back()].lastChild;
+        if (last != XmlTree::none && nodes[last].kind == XmlTree::Kind::text) {
+            nodes[last].text.append(chunk);
             return;
         }
         XmlTree::Node text;
@@ -69,17 +75,25 @@ public:
 private:
     bool add(XmlTree::Node node)
     {
-        if (nodes.size() >= std::numeric_limits<XmlTree::Index>::max()) {
+        if (nodes.size() >= XmlTree::none) {
             refuse();
             return false;
         }
+        const auto index = XmlTree::Index(nodes.size());
         nodes.push_back(std::move(node));
-        if (!open_.empty()) nodes[open_.back()].children.push_back(XmlTree::Index(nodes.size() - 1));
+        if (open_.empty()) return true;
+        XmlTree::Node& parent = nodes[open_.back()];
+        if (parent.lastChild == XmlTree::none)
+            parent.firstChild = index;
+        else
+            nodes[parent.lastChild].nextSibling = index;
+        parent.lastChild = index;
         return true;
     }
 
     XML_Parser parser_;
     std::vector<XmlTree::Index> open_;
+    std::string_view lastNamespace_;
 };
 
 } // namespace
@@ -91,6 +105,9 @@ std::optional<XmlTree> XmlTree::parse(std::string_view utf8)
     if (!parser) return std::nullopt;
     XML_Parser p = parser.get();
     TreeBuilder builder(p);
+    // Every node but text starts with "<", and text lies between them: reserving for
+    // both spares the copies of a growing list (untouched capacity costs no memory).
+    builder.nodes.reserve(2 * std::size_t(std::count(utf8.begin(), utf8.end(), '<')) + 1);
     XML_SetUserData(p, &builder);
     XML_SetElementHandler(
         p,
@@ -116,6 +133,7 @@ std::optional<XmlTree> XmlTree::parse(std::string_view utf8)
     if (status != XML_STATUS_OK || builder.refused || builder.nodes.empty()) return std::nullopt;
     XmlTree tree;
     tree.nodes_ = std::move(builder.nodes);
+    tree.namespaces_ = std::move(builder.namespaces);
     return tree;
 }
 

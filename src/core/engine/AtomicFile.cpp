@@ -48,12 +48,22 @@ private:
     bool kept_ = false;
 };
 
-std::filesystem::path temporaryPath(const std::filesystem::path& folder,
-                                    const std::filesystem::path& target)
+// A temporary file's name: the prefix, a random part of this length, the suffix.
+constexpr std::size_t randomLength = 13;
+constexpr std::string_view temporarySuffix = ".tmp";
+
+std::string temporaryPrefix(const std::filesystem::path& target)
 {
     std::string name = target.filename().string();
     if (name.size() > 200) name.resize(200);  // stay under NAME_MAX with the suffix
-    return folder / ("." + name + "." + Uuid::random().toString().substr(0, 13) + ".tmp");
+    return "." + name + ".";
+}
+
+std::filesystem::path temporaryPath(const std::filesystem::path& folder,
+                                    const std::filesystem::path& target)
+{
+    return folder / (temporaryPrefix(target) + Uuid::random().toString().substr(0, randomLength) +
+                     std::string(temporarySuffix));
 }
 
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& target)
@@ -111,6 +121,25 @@ void write(const std::filesystem::path& target, std::string_view bytes, Permissi
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) fail(errno, target);
     temporary.keep();
     syncFolder(folder, target);
+}
+
+void removeLeftovers(const std::filesystem::path& target)
+{
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return;  // no folder yet: nothing left behind
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + randomLength + temporarySuffix.size() || !name.starts_with(prefix) ||
+            !name.ends_with(temporarySuffix))
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        ::unlink(entry.path().c_str());  // one that stays is tried again at the next start
+    }
 }
 
 } // namespace hushmark::AtomicFile

@@ -24,4 +24,9 @@ using BeforeReplace = std::function<void(const std::filesystem::path& temporary)
 void write(const std::filesystem::path& target, std::string_view bytes, Permissions permissions,
            const BeforeReplace& beforeReplace = {});
 
+// Removes the temporary files that writes of the target left behind when the process
+// was killed before the rename. Only for a target that no write is under way for (the
+// settings file at start, while the instance lock is held).
+void removeLeftovers(const std::filesystem::path& target);
+
 } // namespace hushmark::AtomicFile

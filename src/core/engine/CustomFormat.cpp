@@ -25,7 +25,6 @@ namespace {
 
 constexpr int32_t kMinTermCharacters = 2;
 constexpr int32_t kMaxTermCharacters = 40;
-constexpr size_t kMaxFormats = 64;
 
 // Letters and numbers are judged by a character's first scalar, so a letter with
 // combining accents still counts as a letter.
@@ -99,7 +98,7 @@ bool CustomFormat::valid() const
 
 bool CustomFormat::validSet(std::span<const CustomFormat> formats)
 {
-    if (formats.size() > kMaxFormats) return false;
+    if (formats.size() > maximumCount) return false;
     std::set<std::u16string> keys;
     for (const CustomFormat& format : formats) {
         if (!format.valid()) return false;

@@ -21,6 +21,9 @@ struct CustomFormat {
     Category category = Category::identifier;  // only identifier and secret are valid
     std::u16string term;
 
+    // The most formats one list may hold, both categories together.
+    static constexpr size_t maximumCount = 64;
+
     static std::string_view rawValue(Kind kind);
     static std::optional<Kind> kindFromRaw(std::string_view raw);
 

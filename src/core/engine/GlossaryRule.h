@@ -29,4 +29,10 @@ struct GlossaryRule {
     friend bool operator==(const GlossaryRule&, const GlossaryRule&) = default;
 };
 
+// The label of a tag-mode rule as the user sees it: upper-cased (root locale), cut at
+// every character that is not a letter, mark or number, the pieces joined by "_".
+// Empty when nothing is left; replacement tokens then fall back to "GLOSSARY".
+std::u16string ruleTagLabel(std::u16string_view replacement);
+inline constexpr std::u16string_view kFallbackTagLabel = u"GLOSSARY";
+
 } // namespace hushmark

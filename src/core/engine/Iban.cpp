@@ -47,6 +47,29 @@ bool isSeparator(char16_t c)
     return c == u' ' || c == u'\u00A0' || c == u'\u202F';
 }
 
+std::optional<uint8_t> characterValue(char16_t c);
+
+// The length of the gap between two groups that starts at p and is followed by an IBAN
+// character, or 0 when there is none there: one separator, or (as PDF page text and
+// recognised text break an IBAN) one line break with any separators around it.
+size_t gapAt(std::u16string_view text, size_t p)
+{
+    const size_t n = text.size();
+    if (p + 1 < n && isSeparator(text[p]) && characterValue(text[p + 1])) return 1;
+    size_t q = p;
+    while (q < n && isSeparator(text[q])) ++q;
+    if (q < n && text[q] == u'\r') {
+        ++q;
+        if (q < n && text[q] == u'\n') ++q;
+    } else if (q < n && text[q] == u'\n') {
+        ++q;
+    } else {
+        return 0;
+    }
+    while (q < n && isSeparator(text[q])) ++q;
+    return q < n && characterValue(text[q]) ? q - p : 0;
+}
+
 // The character value of an ASCII digit (0-9) or letter of either case (10-35).
 std::optional<uint8_t> characterValue(char16_t c)
 {
@@ -66,7 +89,7 @@ char16_t asciiUpper(char16_t c)
 const icu::RegexPattern& ibanPrefix()
 {
     static const std::unique_ptr<icu::RegexPattern> pattern = text::compileBuiltin(
-        uR"re((?i)(?<![\p{L}\p{M}\p{N}])[A-Z]{2}[0-9]{2}(?=(?:[ \u00A0\u202F]?[A-Z0-9]){11}))re");
+        uR"re((?i)(?<![\p{L}\p{M}\p{N}])[A-Z]{2}[0-9]{2}(?=(?:(?:[ \u00A0\u202F]|[ \u00A0\u202F]*(?:\r\n?|\n)[ \u00A0\u202F]*)?[A-Z0-9]){11}))re");
     return *pattern;
 }
 
@@ -102,7 +125,8 @@ std::optional<TextRange> ibanRange(int32_t start, std::u16string_view text)
         const char16_t c = text[i++];
         if (auto v = characterValue(c)) {
             values.push_back(*v);
-        } else if (isSeparator(c) && i < n && characterValue(text[i])) {
+        } else if (const size_t gap = gapAt(text, i - 1)) {
+            i += gap - 1;
             continue;
         } else {
             return std::nullopt;

@@ -506,11 +506,14 @@ const std::vector<Pattern>& patterns()
         row(Category::address, germanAddress(), 0, planGermanAddress);
         row(Category::address, englishAddress(), 0, planEnglishAddress);
         row(Category::address, uR"re((?i)\b(?:address|street\h+address|anschrift|adresse|wohnort)\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
-        row(Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|[ -][0-9]))re", 0, planCard);
+        // A number followed by one blank and another card-length run of digits is one
+        // item of a list; followed by shorter digits it is the head of a longer group.
+        row(Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?![0-9]{13})[0-9]))re", 0, planCard);
         row(Category::card, uR"re((?i)\b(?:card(?:\h+number|\h+no\.?)?|(?:credit|debit)\h+card(?:\h+number)?|kreditkarten(?:nummer)?)\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
         row(Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
         row(Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
-        row(Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?![\p{L}\p{M}\p{N}]))re", 0, planYearFirstDate);
+        // The date of an ISO 8601 date-time ("2025-01-31T08:00") too.
+        row(Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate);
         row(Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate);
         row(Category::date, writtenDate(), 0, planWrittenDate);
         row(Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone);

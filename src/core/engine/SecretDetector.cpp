@@ -73,7 +73,9 @@ const icu::RegexPattern& bearer()
 }
 
 // The key of an assignment up to its separator; group 1 takes part when the key opens
-// a line (shell and environment files), where a value may hold blanks.
+// a line (shell and environment files), where a value may hold blanks. The separator is
+// ":" or "=" or "?=" or "+=", with the operator characters that directly follow it
+// (":=", "::=", "=>", "=="), so the value is what comes after the whole operator.
 const icu::RegexPattern& assignments()
 {
     static const auto p = text::compileBuiltin(uR"re((?mix)
@@ -102,7 +104,7 @@ const icu::RegexPattern& assignments()
             )
           | (?-i:[a-zA-Z][a-zA-Z0-9]{0,47}(?:ApiKey|SecretAccessKey|AccessToken|Password|Passphrase|PrivateKey|ClientSecret|ConnectionString))
         )
-        ["'\u201D\u2019]?\h*+[:=]\h*+
+        ["'\u201D\u2019]?\h*+(?:[:=]|[?+]=)[:=>]*+\h*+
     )re");
     return *p;
 }
@@ -350,6 +352,12 @@ constexpr std::array<std::u16string_view, 16> kKeyWordEndings = {
     u"credentials", u"sessionid"};
 constexpr int32_t kLongestKeyWordEnding = 11;
 
+// What an assignment operator is made of (":=", "::=", "=>", "==", "?=", "+=").
+bool isOperatorUnit(char16_t u)
+{
+    return u == u':' || u == u'=' || u == u'>' || u == u'?' || u == u'+';
+}
+
 bool isKeyQuote(char16_t u)
 {
     return u == u'"' || u == u'\'' || (u >= u'\u2018' && u <= u'\u2019') || (u >= u'\u201C' && u <= u'\u201D');
@@ -440,14 +448,22 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
         return;
     }
     const int32_t n = int32_t(text.size());
+    // Each separator's first unit: ":", "=", or the "?" or "+" of "?=" and "+=".
     std::vector<int32_t> separators;
-    for (int32_t j = 0; j < n; ++j)
-        if ((text[size_t(j)] == u':' || text[size_t(j)] == u'=') && endsKeyWord(text, j))
-            separators.push_back(j);
+    for (int32_t j = 0; j < n; ++j) {
+        const char16_t u = text[size_t(j)];
+        const bool opens = u == u':' || u == u'=' ||
+                           ((u == u'?' || u == u'+') && j + 1 < n && text[size_t(j + 1)] == u'=');
+        if (opens && endsKeyWord(text, j)) separators.push_back(j);
+    }
     forEachMatchNear(assignments(), text, separators,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isKeyUnit);
-                         int32_t to = j + 1;
+                         const char16_t first = text[size_t(j)];
+                         int32_t to = j + (first == u'?' || first == u'+' ? 2 : 1);
+                         while (to < n && (text[size_t(to)] == u':' || text[size_t(to)] == u'=' ||
+                                           text[size_t(to)] == u'>'))
+                             ++to;
                          while (to < n && isBlank(text[size_t(to)])) ++to;
                          return TextRange{from, to - from};
                      },
@@ -634,6 +650,11 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMod
         if (!whole || whole->end() < cursor) return;
         const TextRange value = valueRange(whole->end(), text, keepSpaces);
         cursor = value.end();
+        // An operator written apart from its key ("password : = x") leaves only
+        // operator characters here: masking them would hide nothing.
+        const std::u16string_view taken = text::slice(text, value);
+        if (std::all_of(taken.begin(), taken.end(), [](char16_t u) { return isOperatorUnit(u) || isBlank(u); }))
+            return;
         add(value);
     };
     forEachAssignment(text, mode, [&](icu::RegexMatcher& m) {

@@ -1,5 +1,7 @@
 #include "engine/Text.h"
 
+#include "engine/GlossaryRule.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -225,26 +227,8 @@ std::u16string fromUtf8(std::string_view s)
 
 std::u16string tagLabel(std::u16string_view replacement)
 {
-    const std::u16string up = upper(replacement);
-    std::u16string label;
-    std::u16string piece;
-    auto flush = [&] {
-        if (piece.empty()) return;
-        if (!label.empty()) label.push_back(u'_');
-        label += piece;
-        piece.clear();
-    };
-    int32_t i = 0;
-    const int32_t n = int32_t(up.size());
-    while (i < n) {
-        const int32_t start = i;
-        UChar32 c;
-        U16_NEXT(up.data(), i, n, c);
-        if (isWordScalar(c)) piece.append(up, size_t(start), size_t(i - start));
-        else flush();
-    }
-    flush();
-    return label.empty() ? std::u16string(u"GLOSSARY") : label;
+    std::u16string label = ruleTagLabel(replacement);
+    return label.empty() ? std::u16string(kFallbackTagLabel) : label;
 }
 
 std::unique_ptr<icu::RegexPattern> compileBuiltin(std::u16string_view pattern)

@@ -1,6 +1,7 @@
 // Text helpers shared by the engine's detectors: grapheme clusters, the word-boundary
 // rule, white space, case mapping, tag labels, UTF-8 conversion and running built-in
-// ICU patterns. Internal to the engine and its tests; ICU types appear only here.
+// ICU patterns. Internal to the engine, its tests and the settings window's draft
+// logic (which must trim and compare exactly as the engine does); ICU types appear only here.
 #pragma once
 
 #include "engine/TextRange.h"

@@ -1,0 +1,104 @@
+#include "app/SettingsStyle.h"
+
+#include "app/Icons.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace hushmark::SettingsStyle {
+
+QColor teal()
+{
+    return QColor(0x30, 0xB0, 0xC7);
+}
+
+QColor secondaryColour(const QWidget* widget)
+{
+    const QPalette palette = widget ? widget->palette() : QApplication::palette();
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(0.62f);
+    return c;
+}
+
+QLineEdit* input(const QString& accessibleName, const QString& prompt)
+{
+    auto* field = new QLineEdit;
+    field->setAccessibleName(accessibleName);
+    field->setPlaceholderText(prompt);
+    field->setMinimumHeight(30);
+    QFont font = field->font();
+    font.setPointSizeF(font.pointSizeF() * 1.1);
+    field->setFont(font);
+    return field;
+}
+
+QLabel* headline(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setAccessibleDescription(QStringLiteral("heading"));
+    return label;
+}
+
+QLabel* secondary(const QString& text, bool wrap)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(wrap);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondaryColour(label));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* error(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xD7, 0x28, 0x28));
+    label->setPalette(palette);
+    return label;
+}
+
+QFrame* divider(bool vertical)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    QColor c = palette.color(QPalette::WindowText);
+    c.setAlphaF(0.15f);
+    palette.setColor(QPalette::WindowText, c);
+    line->setPalette(palette);
+    return line;
+}
+
+QWidget* iconLabel(const QString& symbol, const QString& text, bool secondaryColour)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* icon = new QLabel;
+    icon->setPixmap(Icons::icon(symbol).pixmap(16, 16));
+    icon->setFixedWidth(20);
+    layout->addWidget(icon);
+    layout->addWidget(secondaryColour ? secondary(text, false) : new QLabel(text), 1);
+    return row;
+}
+
+} // namespace hushmark::SettingsStyle
