@@ -67,6 +67,12 @@ void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text, co
     }
 }
 
+const icu::RegexPattern& LazyPattern::get() const
+{
+    std::call_once(once_, [this] { compiled_ = text::compileBuiltin(source_); });
+    return *compiled_;
+}
+
 Plan runsWith(const TextIndex& index, uint32_t runFlag)
 {
     std::vector<TextRange> windows;

@@ -257,6 +257,25 @@ private:
     std::vector<TextRange> order_;
 };
 
+enum class AsciiComparison { matches, differs, undecided };
+
+// Whether the case-insensitive literal whose full case folding is `folded` matches at
+// pos, before limit, as ICU compares it (the folded text must begin with `folded`),
+// decided on ASCII text alone: an ASCII character folds to one ASCII character. The
+// first non-ASCII character leaves it to ICU.
+AsciiComparison compareAscii(std::u16string_view text, int32_t pos, int32_t limit, std::u16string_view folded)
+{
+    for (size_t k = 0; k < folded.size(); ++k) {
+        const int32_t at = pos + int32_t(k);
+        if (at >= limit) return AsciiComparison::differs;
+        char16_t c = text[size_t(at)];
+        if (c >= 0x80) return AsciiComparison::undecided;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != folded[k]) return AsciiComparison::differs;
+    }
+    return AsciiComparison::matches;
+}
+
 // Later mentions of the found names, without their legal form and in any letter case.
 void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
                     const text::Graphemes& g, scan::ScanMode mode, RangeSet& found)
@@ -265,6 +284,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
     struct Name {
         std::unique_ptr<icu::RegexPattern> literal;
         std::unique_ptr<icu::RegexMatcher> matcher;  // made on first use, then reused
+        std::u16string folded;  // the full case folding that the literal compares with
     };
     const icu::UnicodeString view = text::alias(text);  // outlives the matchers below
     std::map<std::u16string, std::vector<Name>> groups;  // keyed by the folded first word
@@ -281,7 +301,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
             icu::UnicodeString(name.data(), int32_t(name.size())), UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE,
             parseError, status));
         if (U_FAILURE(status) || !literal) continue;
-        groups[key].push_back(Name{std::move(literal), nullptr});
+        groups[key].push_back(Name{std::move(literal), nullptr, text::foldCase(name)});
     }
     if (groups.empty()) return;
     // Folding works code point by code point, so a word can only fold to a key when its
@@ -296,6 +316,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
 
     const int32_t n = int32_t(text.size());
     const int32_t searchEnd = std::min(range.end(), n);
+    const bool planned = mode == scan::ScanMode::planned;
     std::u16string folded;
     auto visit = [&](TextRange word) {
         // ASCII folds to lower case; anything else through ICU.
@@ -316,13 +337,21 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
         const auto group = groups.find(folded);
         if (group == groups.end()) return;
         for (Name& name : group->second) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (!name.matcher) name.matcher.reset(name.literal->matcher(view, status));
-            if (U_FAILURE(status) || !name.matcher) continue;
-            icu::RegexMatcher* literal = name.matcher.get();
-            literal->region(word.location, searchEnd, status);
-            if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
-            const auto hit = text::groupRange(*literal);
+            std::optional<TextRange> hit;
+            const AsciiComparison ascii = planned ? compareAscii(text, word.location, searchEnd, name.folded)
+                                                  : AsciiComparison::undecided;
+            if (ascii == AsciiComparison::differs) continue;
+            if (ascii == AsciiComparison::matches) {
+                hit = TextRange{word.location, int32_t(name.folded.size())};
+            } else {
+                UErrorCode status = U_ZERO_ERROR;
+                if (!name.matcher) name.matcher.reset(name.literal->matcher(view, status));
+                if (U_FAILURE(status) || !name.matcher) continue;
+                icu::RegexMatcher* literal = name.matcher.get();
+                literal->region(word.location, searchEnd, status);
+                if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
+                hit = text::groupRange(*literal);
+            }
             if (!hit || hit->location != word.location) continue;
             if (hit->end() == n || !text::touchesWord(text, g, hit->end())) found.add(*hit);
         }
