@@ -1,6 +1,7 @@
 #include "app/SettingsStyle.h"
 
 #include "app/Icons.h"
+#include "app/Palette.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -9,11 +10,6 @@
 #include <QLineEdit>
 
 namespace hushmark::SettingsStyle {
-
-QColor teal()
-{
-    return QColor(0x30, 0xB0, 0xC7);
-}
 
 QColor secondaryColour(const QWidget* widget)
 {
@@ -69,7 +65,7 @@ QLabel* error(const QString& text)
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xD7, 0x28, 0x28));
+    palette.setColor(QPalette::WindowText, Palette::problem);
     label->setPalette(palette);
     return label;
 }
