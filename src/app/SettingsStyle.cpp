@@ -19,6 +19,19 @@ QColor secondaryColour(const QWidget* widget)
     return c;
 }
 
+namespace {
+
+QLabel* weighted(const QString& text, QFont::Weight weight)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
 QLineEdit* input(const QString& accessibleName, const QString& prompt)
 {
     auto* field = new QLineEdit;
@@ -33,10 +46,7 @@ QLineEdit* input(const QString& accessibleName, const QString& prompt)
 
 QLabel* headline(const QString& text)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
+    QLabel* label = weighted(text, QFont::DemiBold);
     label->setAccessibleDescription(QStringLiteral("heading"));
     return label;
 }
@@ -53,11 +63,7 @@ QLabel* secondary(const QString& text, bool wrap)
 
 QLabel* caption(const QString& text)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
-    return label;
+    return weighted(text, QFont::Medium);
 }
 
 QLabel* error(const QString& text)
