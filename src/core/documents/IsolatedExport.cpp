@@ -23,8 +23,7 @@ constexpr int kMaximumProtections = 2;
 constexpr std::size_t kMaximumStepBytes = ReaderFrame::headerBytes + 2 * std::size_t(BatchExport::textLimit);
 // What the reader takes: the request (two paths), and protections, whose texts may be
 // a few times longer than the texts they protect.
-constexpr std::size_t kMaximumPathBytes = 4096;
-constexpr std::size_t kMaximumRequestBytes = ReaderFrame::headerBytes + 8 + 2 * kMaximumPathBytes;
+constexpr std::size_t kMaximumRequestBytes = ReaderFrame::headerBytes + 8 + 2 * maximumPathBytes;
 constexpr std::size_t kMaximumProtectionBytes = std::size_t(64) << 20;
 
 // The failure of an export that gave no answer: a picture copy could not be rendered,
@@ -53,7 +52,7 @@ Limits exportLimits()
 void exportCopy(const fs::path& reader, const fs::path& source, const fs::path& staged, const Protector& protect,
                 const CancellationToken& cancel, const Limits& limits)
 {
-    if (source.native().size() > kMaximumPathBytes || staged.native().size() > kMaximumPathBytes)
+    if (source.native().size() > maximumPathBytes || staged.native().size() > maximumPathBytes)
         unreadable(source);
     ReaderProcess process(reader, {QString::fromLatin1(exportArgument)}, limits);
     process.send(ReaderFrame::exportRequest(source, staged));

@@ -21,8 +21,6 @@ namespace hushmark::IsolatedReader {
 namespace {
 
 constexpr const char* kReaderName = "hushmark-reader";
-// A path longer than any the system accepts is not sent.
-constexpr std::size_t kMaximumPathBytes = 4096;
 // The largest text frame: 8 MiB of UTF-8 is at most 8 Mi UTF-16 units of 2 bytes.
 constexpr std::size_t kMaximumFrameBytes = ReaderFrame::headerBytes + 2 * DocumentReader::maximumTextBytes;
 
@@ -94,7 +92,7 @@ std::u16string read(const std::filesystem::path& reader, const std::filesystem::
                     const CancellationToken& cancel, const Limits& limits)
 {
     const std::string& path = file.native();
-    if (path.size() > kMaximumPathBytes) throw DocumentReadError(DocumentReadError::Kind::unreadableFile);
+    if (path.size() > maximumPathBytes) throw DocumentReadError(DocumentReadError::Kind::unreadableFile);
 
     ReaderProcess process(reader, {}, limits);
     process.send(ByteView(reinterpret_cast<const std::uint8_t*>(path.data()), path.size()));
@@ -117,7 +115,7 @@ int serve(int input, int output)
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         path.append(chunk, std::size_t(n));
-        if (path.size() > kMaximumPathBytes) return 2;
+        if (path.size() > maximumPathBytes) return 2;
     }
     Bytes frame;
     try {

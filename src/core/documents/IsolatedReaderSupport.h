@@ -10,6 +10,9 @@
 
 namespace hushmark::IsolatedReader {
 
+// A path longer than any the system accepts is not sent.
+inline constexpr std::size_t maximumPathBytes = 4096;
+
 // Throws the error that says this type of file could not be read.
 [[noreturn]] void unreadable(const std::filesystem::path& file);
 
