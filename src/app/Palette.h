@@ -1,5 +1,5 @@
 // The application's own colours, written once: the accent of buttons, marks and match
-// highlights, and the highlight colours of review decisions. Everything else follows
+// highlights, the highlight colours of review decisions, and the red of error sentences. Everything else follows
 // the desktop palette.
 #pragma once
 
@@ -12,6 +12,7 @@ inline const QColor accent(0x30, 0xB0, 0xC7);         // teal
 inline const QColor accentPressed(0x27, 0x97, 0xA9);  // the accent of a pressed button
 inline const QColor leftVisible(0xFF, 0x95, 0x00);    // a match the user chose to leave visible
 inline const QColor approved(0x34, 0xC7, 0x59);       // a replacement the user approved
+inline const QColor problem(0xD7, 0x28, 0x28);        // error sentences and their marks
 
 // The colour as a style-sheet value ("#30b0c7").
 inline QString css(const QColor& color)
