@@ -143,7 +143,8 @@ void forEachMatch(const PlannedPattern& pattern, const TextIndex& index, ScanMod
                   const std::function<void(icu::RegexMatcher&)>& fn)
 {
     const Plan plan = mode == ScanMode::planned ? pattern.plan(index) : Plan::whole();
-    forEachMatch(*pattern.pattern, index.text(), plan, {0, index.length()}, fn);
+    if (plan.none()) return;
+    forEachMatch(pattern.expression(), index.text(), plan, {0, index.length()}, fn);
 }
 
 MatchFinder::MatchFinder(const icu::RegexPattern& pattern, std::u16string_view text, std::vector<int32_t> starts)

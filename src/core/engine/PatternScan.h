@@ -86,11 +86,17 @@ Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int word
 // whole-text enumeration; each detector's header lists its own (plannedPatterns()).
 struct PlannedPattern {
     const char* name;
-    const icu::RegexPattern* pattern;
+    const icu::RegexPattern* pattern;  // null when `lazy` compiles it on first need
     Planner plan;
+    const LazyPattern* lazy = nullptr;
+
+    const icu::RegexPattern& expression() const { return pattern ? *pattern : lazy->get(); }
+    // The same with the expression compiled, for the tests.
+    PlannedPattern compiled() const { return {name, &expression(), plan}; }
 };
 
 // Every match of the whole text, by the pattern's plan or, for wholeText, without one.
+// A lazy expression is compiled only when the plan holds a place to try.
 void forEachMatch(const PlannedPattern& pattern, const TextIndex& index, ScanMode mode,
                   const std::function<void(icu::RegexMatcher&)>& fn);
 

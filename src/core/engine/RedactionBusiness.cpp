@@ -36,7 +36,7 @@ void forEachMatchIn(const scan::PlannedPattern& pattern, const scan::TextIndex& 
     }
     const icu::UnicodeString view = text::alias(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern.pattern->matcher(view, status));
+    std::unique_ptr<icu::RegexMatcher> m(pattern.expression().matcher(view, status));
     if (U_FAILURE(status) || !m) return;
     m->region(start, end, status);
     if (U_FAILURE(status)) return;
@@ -95,9 +95,9 @@ std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
 
 const std::u16string kSignoffWord = uR"re((?:\p{Lu}[\p{L}\p{M}]*(?:['\u2019-]\p{L}[\p{L}\p{M}]*)*|\p{Lu}\.))re";
 
-const icu::RegexPattern& signoffPattern()
+const scan::LazyPattern& signoffPattern()
 {
-    static const auto pattern = [] {
+    static const scan::LazyPattern pattern([] {
         const std::u16string name = kSignoffWord + uR"re((?:\h+(?:(?:von|van|de|da|del|der|di|du|la|le)\h+){0,2})re" +
                                     kSignoffWord + u"){0,3}";
         // The closing phrases are in free-spacing mode, one alternative per line.
@@ -117,11 +117,11 @@ const icu::RegexPattern& signoffPattern()
             | lg
             | vg
         ))re";
-        return text::compileBuiltin(uR"re((?m)^\h*)re" + phrases +
-                                    uR"re((?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)(?:(?i:dr\.?|prof\.?|herr|frau|mr\.?|mrs\.?|ms\.?)\h+){0,3}()re" +
-                                    name + uR"re()(?=[.,]?\h*$))re");
-    }();
-    return *pattern;
+        return uR"re((?m)^\h*)re" + phrases +
+               uR"re((?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)(?:(?i:dr\.?|prof\.?|herr|frau|mr\.?|mrs\.?|ms\.?)\h+){0,3}()re" +
+               name + uR"re()(?=[.,]?\h*$))re";
+    }());
+    return pattern;
 }
 
 // Words that show a closing line is signed by a company or is no signature at all.
@@ -141,27 +141,26 @@ const std::u16string kOrganizationWord =
 const std::u16string kOrganizationName =
     kOrganizationWord + uR"re((?:\h+(?:(?:&|\+|de|von)\h+)?)re" + kOrganizationWord + u"){0,4}";
 
-const icu::RegexPattern& legalOrganizationPattern()
+const scan::LazyPattern& legalOrganizationPattern()
 {
-    static const auto pattern = text::compileBuiltin(
+    static const scan::LazyPattern pattern(
         uR"re((?<![\p{L}\p{M}\p{N}_@./-])()re" + kOrganizationName +
         uR"re()(?:\h*,\h*|\h+)(?:(?i:GmbH\h*&\h*Co\.?\h*KG|UG\h*\(haftungsbeschr\u00e4nkt\)|GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)|Company|AG|UG|KG|OHG|GbR|SE|LLC|L\.L\.C|LLP|PLC|S\.A|B\.V|N\.V)(?![\p{L}\p{M}\p{N}_]))re");
-    return *pattern;
+    return pattern;
 }
 
-const icu::RegexPattern& organizationLabelPattern()
+const scan::LazyPattern& organizationLabelPattern()
 {
-    static const auto pattern = text::compileBuiltin(
+    static const scan::LazyPattern pattern(
         uR"re((?m)^\h*(?i:team|firma|company|unternehmen|organisation|organization)(?:\h*[:=]\h*|\h+)()re" +
         kOrganizationName + uR"re()(?=\h*(?:[.!;|]|$)))re");
-    return *pattern;
+    return pattern;
 }
 
-const icu::RegexPattern& inlineTeamPattern()
+const scan::LazyPattern& inlineTeamPattern()
 {
-    static const auto pattern =
-        text::compileBuiltin(uR"re((?<![\p{L}\p{M}\p{N}_])Team\h+()re" + kOrganizationName + u")");
-    return *pattern;
+    static const scan::LazyPattern pattern(uR"re((?<![\p{L}\p{M}\p{N}_])Team\h+()re" + kOrganizationName + u")");
+    return pattern;
 }
 
 // Function words, role words and greetings caught at the start of a name.
@@ -470,10 +469,10 @@ Plan planInlineTeam(const TextIndex& index)
 const std::vector<scan::PlannedPattern>& planned()
 {
     static const std::vector<scan::PlannedPattern> list = {
-        {"signoff", &signoffPattern(), planSignoff},
-        {"legalOrganization", &legalOrganizationPattern(), planLegalOrganization},
-        {"organizationLabel", &organizationLabelPattern(), planOrganizationLabel},
-        {"inlineTeam", &inlineTeamPattern(), planInlineTeam},
+        {"signoff", nullptr, planSignoff, &signoffPattern()},
+        {"legalOrganization", nullptr, planLegalOrganization, &legalOrganizationPattern()},
+        {"organizationLabel", nullptr, planOrganizationLabel, &organizationLabelPattern()},
+        {"inlineTeam", nullptr, planInlineTeam, &inlineTeamPattern()},
     };
     return list;
 }
@@ -553,7 +552,9 @@ std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRang
 
 std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    return planned();
+    std::vector<scan::PlannedPattern> out;
+    for (const scan::PlannedPattern& p : planned()) out.push_back(p.compiled());
+    return out;
 }
 
 } // namespace hushmark::RedactionBusiness
