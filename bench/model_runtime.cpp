@@ -4,10 +4,9 @@
 // (the fake runtime of the tests), which leaves the layer's own overhead.
 #include "inference/Inference.h"
 #include "inference/ModelRuntime.h"
+#include "inference/StubModels.h"
 
 #include <benchmark/benchmark.h>
-
-#include <openssl/sha.h>
 
 #include <cstring>
 #include <fstream>
@@ -20,22 +19,6 @@ using namespace hushmark;
 
 const std::filesystem::path kLibrary = HM_ORT_LIBRARY;
 const std::filesystem::path kClassifier = HM_TINY_MODELS "/privacy/model_q4.onnx";
-
-std::string readAll(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string hexDigest(const std::string& bytes)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : digest) text += {digits[b >> 4], digits[b & 15]};
-    return text;
-}
 
 class NullDetector final : public LocalDetector {
 public:
@@ -61,8 +44,8 @@ void BM_LoadPer100MB(benchmark::State& state)
         const uint64_t v = random();
         std::memcpy(padding.data() + i, &v, 8);
     }
-    const std::string model = readAll(kClassifier);
-    const std::string data = readAll(kClassifier.parent_path() / "model_q4.onnx_data");
+    const std::string model = testing::fileBytes(kClassifier);
+    const std::string data = testing::fileBytes(kClassifier.parent_path() / "model_q4.onnx_data");
     for (const auto& [name, bytes] : {std::pair{"model_q4.onnx", &model}, std::pair{"model_q4.onnx_data", &data},
                                       std::pair{"padding.bin", static_cast<const std::string*>(&padding)}}) {
         std::ofstream out(root / revision / name, std::ios::binary | std::ios::trunc);
@@ -72,9 +55,9 @@ void BM_LoadPer100MB(benchmark::State& state)
                                {{DetectorChoice::privacy,
                                  {"test/privacy",
                                   revision,
-                                  {{"onnx/model_q4.onnx", model.size(), hexDigest(model)},
-                                   {"onnx/model_q4.onnx_data", data.size(), hexDigest(data)},
-                                   {"padding.bin", padding.size(), hexDigest(padding)}}}}});
+                                  {{"onnx/model_q4.onnx", model.size(), testing::sha256Hex(model)},
+                                   {"onnx/model_q4.onnx_data", data.size(), testing::sha256Hex(data)},
+                                   {"padding.bin", padding.size(), testing::sha256Hex(padding)}}}}});
     padding.clear();
     ModelRuntime runtime(catalog, root, kLibrary, [](DetectorChoice, auto& library, auto& folder) {
         return std::make_unique<NullDetector>(library, folder / "model_q4.onnx");

@@ -7,6 +7,7 @@
 #include "app/ModelAdvice.h"
 #include "app/ModelSettings.h"
 #include "app/Session.h"
+#include "app/Palette.h"
 #include "app/SettingsStyle.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(SettingsStyle::teal(), 3));
+        painter.setPen(QPen(Palette::accent, 3));
         painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     }
 };
@@ -64,7 +65,7 @@ AppSettings::AppSettings(Session& session, SectionFactory updateSection, QWidget
     setAcceptDrops(true);
     // The window's accent: selections and focus in teal.
     QPalette tinted = palette();
-    tinted.setColor(QPalette::Highlight, SettingsStyle::teal());
+    tinted.setColor(QPalette::Highlight, Palette::accent);
     setPalette(tinted);
 
     tabs_ = new QTabWidget;

@@ -1,6 +1,7 @@
 #include "app/GlossaryEditorView.h"
 
 #include "app/Icons.h"
+#include "app/Palette.h"
 #include "app/SettingsStyle.h"
 #include "app/Utf16.h"
 
@@ -61,7 +62,7 @@ GlossaryEditorView::GlossaryEditorView(GlossaryDraft draft, std::function<const 
     auto* issueLine = new QHBoxLayout(issueRow_);
     issueLine->setContentsMargins(0, 0, 0, 0);
     auto* mark = new QLabel;
-    mark->setPixmap(Icons::icon(QStringLiteral("exclamationmark.circle"), QColor(0xD7, 0x28, 0x28)).pixmap(14, 14));
+    mark->setPixmap(Icons::icon(QStringLiteral("exclamationmark.circle"), Palette::problem).pixmap(14, 14));
     issue_ = SettingsStyle::error({});
     issue_->setObjectName(QStringLiteral("draftIssue"));
     issue_->setTextFormat(Qt::PlainText);
@@ -96,7 +97,7 @@ QWidget* GlossaryEditorView::buildAliasField()
     aliases_->setPlainText(qstringOf(draft_.aliasText));
     aliases_->setStyleSheet(QStringLiteral(
         "QPlainTextEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 4px 3px; }"
-        "QPlainTextEdit:focus { border-color: %1; }").arg(SettingsStyle::teal().name()));
+        "QPlainTextEdit:focus { border-color: %1; }").arg(Palette::accent.name()));
     lines->addWidget(aliases_);
     lines->addWidget(SettingsStyle::secondary(QStringLiteral("Separate aliases with commas or line breaks. Matching ignores case.")));
     connect(aliases_, &QPlainTextEdit::textChanged, this, [this] {

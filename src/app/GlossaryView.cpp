@@ -3,6 +3,7 @@
 #include "app/GlossaryEditorView.h"
 #include "app/Icons.h"
 #include "app/Session.h"
+#include "app/Palette.h"
 #include "app/SettingsStyle.h"
 #include "app/Utf16.h"
 
@@ -179,7 +180,7 @@ QWidget* GlossaryView::buildPlaceholder()
     column->setSpacing(10);
     column->addStretch(1);
     auto* symbol = new QLabel;
-    symbol->setPixmap(Icons::icon(QStringLiteral("text.book.closed"), SettingsStyle::teal()).pixmap(30, 30));
+    symbol->setPixmap(Icons::icon(QStringLiteral("text.book.closed"), Palette::accent).pixmap(30, 30));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     placeholderTitle_ = SettingsStyle::headline({});
     placeholderTitle_->setObjectName(QStringLiteral("placeholderTitle"));
@@ -287,7 +288,7 @@ QWidget* GlossaryView::buildFooter()
     save_->setObjectName(QStringLiteral("saveRule"));
     save_->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; color: white; border: none; border-radius: 5px; padding: 5px 14px; font-weight: 600; }"
-        "QPushButton:disabled { background: palette(mid); color: palette(window); }").arg(SettingsStyle::teal().name()));
+        "QPushButton:disabled { background: palette(mid); color: palette(window); }").arg(Palette::accent.name()));
     editRow->addStretch(1);
     editRow->addWidget(cancel);
     editRow->addWidget(save_);

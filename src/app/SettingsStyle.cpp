@@ -1,6 +1,7 @@
 #include "app/SettingsStyle.h"
 
 #include "app/Icons.h"
+#include "app/Palette.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -10,11 +11,6 @@
 
 namespace hushmark::SettingsStyle {
 
-QColor teal()
-{
-    return QColor(0x30, 0xB0, 0xC7);
-}
-
 QColor secondaryColour(const QWidget* widget)
 {
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
@@ -22,6 +18,19 @@ QColor secondaryColour(const QWidget* widget)
     c.setAlphaF(0.62f);
     return c;
 }
+
+namespace {
+
+QLabel* weighted(const QString& text, QFont::Weight weight)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
 
 QLineEdit* input(const QString& accessibleName, const QString& prompt)
 {
@@ -37,10 +46,7 @@ QLineEdit* input(const QString& accessibleName, const QString& prompt)
 
 QLabel* headline(const QString& text)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
+    QLabel* label = weighted(text, QFont::DemiBold);
     label->setAccessibleDescription(QStringLiteral("heading"));
     return label;
 }
@@ -57,11 +63,7 @@ QLabel* secondary(const QString& text, bool wrap)
 
 QLabel* caption(const QString& text)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
-    return label;
+    return weighted(text, QFont::Medium);
 }
 
 QLabel* error(const QString& text)
@@ -69,7 +71,7 @@ QLabel* error(const QString& text)
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xD7, 0x28, 0x28));
+    palette.setColor(QPalette::WindowText, Palette::problem);
     label->setPalette(palette);
     return label;
 }

@@ -1,6 +1,6 @@
 // The settings window's building blocks, so every tab looks alike: the single-line
-// input style, headlines, secondary and error texts, dividers, icon labels and the
-// teal accent.
+// input style, headlines, secondary and error texts, dividers and icon labels (the
+// colours come from Palette).
 #pragma once
 
 #include <QColor>
@@ -13,8 +13,6 @@ class QWidget;
 
 namespace hushmark::SettingsStyle {
 
-// The accent of the settings window (the main window's highlight teal).
-QColor teal();
 // A line edit in the settings input style: larger text and height, no visible label
 // (the accessible name carries it), the placeholder as its prompt.
 QLineEdit* input(const QString& accessibleName, const QString& prompt);

@@ -3,25 +3,14 @@
 #include "inference/ModelError.h"
 
 #include "engine/TemporaryFolder.h"
+#include "inference/StubModels.h"
 
 #include <gtest/gtest.h>
-
-#include <openssl/sha.h>
 
 #include <system_error>
 
 namespace hushmark {
 namespace {
-
-std::string sha256(std::string_view bytes)
-{
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : digest) text += {digits[b >> 4], digits[b & 15]};
-    return text;
-}
 
 TEST(ModelCatalogTest, ChoicesAndTheirTexts)
 {
@@ -122,7 +111,7 @@ TEST(ModelAssetTest, VerifyChecksSizeAndDigest)
 {
     testing::TemporaryFolder folder;
     const std::string bytes = "model bytes";
-    const ModelAsset asset{"onnx/model.onnx", bytes.size(), sha256(bytes)};
+    const ModelAsset asset{"onnx/model.onnx", bytes.size(), testing::sha256Hex(bytes)};
     std::string flipped = bytes;
     flipped[3] ^= 1;
     const std::pair<std::string, bool> cases[] = {
@@ -153,7 +142,7 @@ TEST(ModelAssetTest, VerifyStopsAtTheFirstReadOnceCancelled)
     testing::TemporaryFolder folder;
     const std::string bytes(2 << 20, 'm');
     testing::writeFile(folder / "big.bin", bytes);
-    const ModelAsset asset{"big.bin", bytes.size(), sha256(bytes)};
+    const ModelAsset asset{"big.bin", bytes.size(), testing::sha256Hex(bytes)};
     EXPECT_NO_THROW(asset.verify(folder / "big.bin"));
     CancellationToken token;
     token.cancel();

@@ -1,5 +1,6 @@
 #include "app/updates/UpdateSettingsView.h"
 
+#include "app/SettingsStyle.h"
 #include "app/updates/AppUpdater.h"
 
 #include <QCheckBox>
@@ -30,10 +31,8 @@ UpdateSettingsView::UpdateSettingsView(AppUpdater& updater, QWidget* parent)
     checks_ = new QCheckBox(QStringLiteral("Automatically check for updates"));
     installs_ = new QCheckBox(QStringLiteral("Download updates and install when the app quits"));
     check_ = new QPushButton(QStringLiteral("Check for Updates…"));
-    unavailable_ = new QLabel(QStringLiteral(
+    unavailable_ = SettingsStyle::secondary(QStringLiteral(
         "Automatic updates are unavailable in this build. Download the signed alpha installer to enable updates."));
-    unavailable_->setWordWrap(true);
-    unavailable_->setForegroundRole(QPalette::PlaceholderText);
     alpha_ = new QPushButton(QStringLiteral("Open Alpha Downloads…"));
     if (!updater_.canOpenAlphaDownloads()) alpha_->setToolTip(QStringLiteral("This build names no downloads page."));
 

@@ -2,18 +2,15 @@
 
 #include "engine/Text.h"
 #include "inference/ModelError.h"
+#include "inference/detectors/ModelFile.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/regex.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
-#include <cerrno>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 namespace hushmark {
 namespace {
@@ -42,16 +39,6 @@ constexpr std::array<int16_t, kLastScalar + 1> reverseTable()
     return table;
 }
 constexpr auto kReverse = reverseTable();
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), file.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) throw std::system_error(EIO, std::generic_category(), file.string());
-    return std::move(out).str();
-}
 
 // The piece's bytes in the vocabulary's byte form; none when a scalar stands for no byte.
 std::optional<std::string> pieceBytes(const std::string& piece)
@@ -98,7 +85,7 @@ ByteTokenizer::~ByteTokenizer() = default;
 
 ByteTokenizer ByteTokenizer::read(const std::filesystem::path& file)
 {
-    return parse(readText(file));
+    return parse(detectors::readModelText(file));
 }
 
 ByteTokenizer ByteTokenizer::parse(std::string_view json)

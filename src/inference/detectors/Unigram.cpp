@@ -2,16 +2,13 @@
 
 #include "engine/Text.h"
 #include "inference/ModelError.h"
+#include "inference/detectors/ModelFile.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/normalizer2.h>
 #include <unicode/utf8.h>
 
-#include <cerrno>
-#include <fstream>
 #include <limits>
-#include <sstream>
-#include <system_error>
 
 namespace hushmark {
 namespace {
@@ -19,16 +16,6 @@ namespace {
 [[noreturn]] void invalid() { throw ModelError(ModelError::Kind::invalid); }
 
 constexpr double kUnknownScore = -100;
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), file.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) throw std::system_error(EIO, std::generic_category(), file.string());
-    return std::move(out).str();
-}
 
 size_t scalarCount(std::string_view utf8)
 {
@@ -51,7 +38,7 @@ std::u16string compatibilityComposed(std::u16string_view word)
 
 Unigram Unigram::read(const std::filesystem::path& file)
 {
-    return parse(readText(file));
+    return parse(detectors::readModelText(file));
 }
 
 Unigram Unigram::parse(std::string_view json)

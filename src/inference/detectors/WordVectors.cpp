@@ -3,16 +3,14 @@
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentZipArchive.h"
 #include "engine/Text.h"
+#include "inference/detectors/ModelFile.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/ustring.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <system_error>
 
 namespace hushmark {
 namespace {
@@ -23,15 +21,6 @@ constexpr size_t kHeaderBytes = 128;
 constexpr size_t kTableValues = size_t(WordVectors::kRows) * WordVectors::kWidth;
 
 [[noreturn]] void unreadable() { throw DocumentReadError(DocumentReadError::Kind::unreadableFile); }
-
-Bytes readWholeFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), file.string());
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::system_error(EIO, std::generic_category(), file.string());
-    return bytes;
-}
 
 // The data of one NumPy member after its fixed 128-byte version-1 header; of the
 // header only the version and the low byte of its length are relied on.
@@ -114,7 +103,7 @@ private:
 
 } // namespace
 
-WordVectors::WordVectors(const std::filesystem::path& archive) : WordVectors(ByteView(readWholeFile(archive))) {}
+WordVectors::WordVectors(const std::filesystem::path& archive) : WordVectors(ByteView(detectors::readModelBytes(archive))) {}
 
 WordVectors::WordVectors(ByteView archive)
 {
