@@ -1,8 +1,10 @@
 #include "engine/NameTagger.h"
+#include "engine/Redactor.h"
 #include "engine/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +86,60 @@ TEST(BuiltinNameTagger, TagsNamesByListsTitlesAndCapitalisation)
         {"Das Max-Planck-Institut forscht.", Language::de, {{"Max-Planck-Institut", O}}},
         // Without a hint the tagger still works.
         {"Ciao Anna Rossi, come stai?", std::nullopt, {{"Anna Rossi", P}}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = fromUtf8(c.text);
+        std::vector<LanguageHint> hints;
+        if (c.language) hints = wholeText(text, *c.language);
+        EXPECT_EQ(taggedTexts(text, hints), c.expected) << c.text;
+    }
+}
+
+// A capitalised word that continues a recognised name belongs to it, in both languages;
+// a German noun does not. A word that is a place and a given name is a place unless a
+// title, a greeting, a sign-off, a family name or an earlier mention makes it a person.
+TEST(BuiltinNameTagger, NamesAreWholeOrNotAtAll)
+{
+    const Case cases[] = {
+        // An unlisted surname after a listed given name, also on German lines.
+        {"Arbeitszeit Monteur Florian Kowalczyk 7,5 Std.", Language::de, {{"Florian Kowalczyk", P}}},
+        {"Technician Florian Kowalczyk replaced the pump.", Language::en, {{"Florian Kowalczyk", P}}},
+        {"Zählerstand notiert von Heike Szymański", Language::de, {{"Heike Szymański", P}}},
+        // German nouns, formal pronouns and articles after a given name are no surname.
+        {"Bringt Heike Unterlagen für die Besprechung mit?", Language::de, {{"Heike", P}}},
+        {"Morgen gibt Uwe Bescheid.", Language::de, {{"Uwe", P}}},
+        {"Kann Birgit Ihnen den Bericht schicken?", Language::de, {{"Birgit", P}}},
+        {"Heute haben Birgit Lorenz den Zähler abgelesen.", Language::de, {{"Birgit Lorenz", P}}},
+        {"Wir fahren mit Anna Berlin an.", Language::de, {{"Anna", P}, {"Berlin", L}}},
+        // A given name that is a German noun is the noun after an article.
+        {"Die Oma kommt morgen zu Besuch.", Language::de, {}},
+        // "Surname, Given" in lists and rows is one name.
+        {"Kunde: Lehmann, Horst", Language::de, {{"Lehmann, Horst", P}}},
+        {"Teilnehmer: Meier, Horst; Krüger, Heike", Language::de, {{"Meier, Horst", P}, {"Krüger, Heike", P}}},
+        {"Schulz,Jürgen,Lieferant,Hamburg", Language::de, {{"Schulz,Jürgen", P}, {"Hamburg", L}}},
+        {"Nguyen, Linda, Accounts Payable", Language::en, {{"Nguyen, Linda", P}}},
+        // ... but not a word or a greeting before a name that ends a sentence.
+        {"Congratulations, Anna!", Language::en, {{"Anna", P}}},
+        {"Entschuldigung, Anna", Language::de, {{"Anna", P}}},
+        {"Moin, Anna", Language::de, {{"Anna", P}}},
+        // Places that are given names too.
+        {"The London office will close early.", Language::en, {{"London", L}}},
+        {"Offices: London, Paris, Austin.", Language::en, {{"London", L}, {"Paris", L}, {"Austin", L}}},
+        {"The London Stock Exchange opened.", Language::en, {{"London", L}}},
+        {"Dear Austin, thanks for the reply.", Language::en, {{"Austin", P}}},
+        {"Thanks, Austin", Language::en, {{"Austin", P}}},
+        {"Ms. Charlotte Brown moved to the Denver office.", Language::en, {{"Charlotte Brown", P}, {"Denver", L}}},
+        {"Elizabeth Hall called.", Language::en, {{"Elizabeth Hall", P}}},
+        {"Charlotte will take over.", Language::en, {{"Charlotte", L}}},
+        {"Dear Charlotte,\nCharlotte will take over.", Language::en, {{"Charlotte", P}, {"Charlotte", P}}},
+        // A given name that is a word first joins a given name after it, unless it may
+        // open a question.
+        {"Mark Evans sent the figures.", Language::en, {{"Mark Evans", P}}},
+        {"The invoice went to Mark Jensen.", Language::en, {{"Mark Jensen", P}}},
+        {"Will Anna come?", Language::en, {{"Anna", P}}},
+        // Common German given names.
+        {"Jürgen, Uwe, Günter, Horst, Heike, Birgit und Ute kommen.", Language::de,
+         {{"Jürgen", P}, {"Uwe", P}, {"Günter", P}, {"Horst", P}, {"Heike", P}, {"Birgit", P}, {"Ute", P}}},
     };
     for (const Case& c : cases) {
         const std::u16string text = fromUtf8(c.text);
@@ -179,9 +235,9 @@ Sentence parse(const std::string& language, const std::string& marked)
     return s;
 }
 
-std::vector<Sentence> loadSentences()
+std::vector<Sentence> loadSentences(const char* fixture)
 {
-    std::ifstream in(std::string(HM_SOURCE_DIR) + "/tests/engine/fixtures/tagger_sentences.tsv");
+    std::ifstream in(std::string(HM_SOURCE_DIR) + "/tests/engine/fixtures/" + fixture);
     std::vector<Sentence> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -217,10 +273,69 @@ const char* kindName(NameKind k)
     return "?";
 }
 
+// Adds one sentence's found spans to the scores; HM_TAGGER_REPORT lists the misses.
+void score(const Sentence& s, const std::vector<Span>& found, std::map<NameKind, Score>& scores)
+{
+    const bool verbose = std::getenv("HM_TAGGER_REPORT") != nullptr;
+    for (const Span& f : found) {
+        const bool right = std::find(s.gold.begin(), s.gold.end(), f) != s.gold.end();
+        (right ? scores[f.kind].truePositives : scores[f.kind].falsePositives)++;
+        if (!right && verbose)
+            std::printf("  extra   %-6s %s | %s\n", kindName(f.kind),
+                        toUtf8(text::slice(s.text, {f.location, f.length})).c_str(), toUtf8(s.text).c_str());
+    }
+    for (const Span& g : s.gold) {
+        if (std::find(found.begin(), found.end(), g) != found.end()) continue;
+        scores[g.kind].falseNegatives++;
+        if (verbose)
+            std::printf("  missed  %-6s %s | %s\n", kindName(g.kind),
+                        toUtf8(text::slice(s.text, {g.location, g.length})).c_str(), toUtf8(s.text).c_str());
+    }
+}
+
+void print(const char* what, const char* set, NameKind kind, const Score& sc)
+{
+    std::printf("%s, %s: %-6s precision %.2f recall %.2f (tp %d, fp %d, fn %d)\n", what, set, kindName(kind),
+                sc.precision(), sc.recall(), sc.truePositives, sc.falsePositives, sc.falseNegatives);
+}
+
 // Exact spans and kinds count; the hints come from language recognition, as in protect.
+std::map<NameKind, Score> scoreTagger(const std::vector<Sentence>& sentences, const char* set)
+{
+    std::map<NameKind, Score> scores;
+    for (const auto& s : sentences) {
+        const auto hints = LanguageRecognition::lineHints(s.text);
+        std::vector<Span> found;
+        for (const NamedToken& t : NameTagger::builtIn().tag(s.text, hints))
+            found.push_back({t.range.location, t.range.length, t.kind});
+        score(s, found, scores);
+    }
+    for (NameKind kind : {P, L, O}) print("built-in tagger", set, kind, scores[kind]);
+    return scores;
+}
+
+// The person matches of the whole protect pipeline with every category on: the context
+// expressions, sign-offs and the tagger together, after selection. Only people count.
+Score scorePeopleInProtect(const std::vector<Sentence>& sentences, const char* set)
+{
+    std::map<NameKind, Score> scores;
+    for (const auto& s : sentences) {
+        const Protection p = Redactor::protect(s.text, {}, CategorySet::all(), {}, {}, {}, false);
+        std::vector<Span> found;
+        for (size_t i = 0; i < p.findings.size(); ++i)
+            if (p.findings[i].category == u"person")
+                found.push_back({p.sourceRanges[i].location, p.sourceRanges[i].length, P});
+        Sentence people = s;
+        std::erase_if(people.gold, [](const Span& g) { return g.kind != P; });
+        score(people, found, scores);
+    }
+    print("protect", set, P, scores[P]);
+    return scores[P];
+}
+
 TEST(BuiltinNameTagger, PrecisionAndRecallOnLabelledSentences)
 {
-    const auto sentences = loadSentences();
+    const auto sentences = loadSentences("tagger_sentences.tsv");
     ASSERT_GE(sentences.size(), 100u);
     int english = 0;
     int german = 0;
@@ -228,35 +343,35 @@ TEST(BuiltinNameTagger, PrecisionAndRecallOnLabelledSentences)
     EXPECT_GE(english, 50);
     EXPECT_GE(german, 50);
 
-    std::map<NameKind, Score> scores;
-    const bool verbose = std::getenv("HM_TAGGER_REPORT") != nullptr;
-    for (const auto& s : sentences) {
-        const auto hints = LanguageRecognition::lineHints(s.text);
-        std::vector<Span> found;
-        for (const NamedToken& t : NameTagger::builtIn().tag(s.text, hints))
-            found.push_back({t.range.location, t.range.length, t.kind});
-        for (const Span& f : found) {
-            const bool right = std::find(s.gold.begin(), s.gold.end(), f) != s.gold.end();
-            (right ? scores[f.kind].truePositives : scores[f.kind].falsePositives)++;
-            if (!right && verbose)
-                std::printf("  extra   %-6s %s | %s\n", kindName(f.kind),
-                            toUtf8(text::slice(s.text, {f.location, f.length})).c_str(), toUtf8(s.text).c_str());
-        }
-        for (const Span& g : s.gold) {
-            if (std::find(found.begin(), found.end(), g) != found.end()) continue;
-            scores[g.kind].falseNegatives++;
-            if (verbose)
-                std::printf("  missed  %-6s %s | %s\n", kindName(g.kind),
-                            toUtf8(text::slice(s.text, {g.location, g.length})).c_str(), toUtf8(s.text).c_str());
-        }
-    }
+    auto scores = scoreTagger(sentences, "sentences");
     for (NameKind kind : {P, L, O}) {
-        const Score& sc = scores[kind];
-        std::printf("built-in tagger %-6s precision %.2f recall %.2f (tp %d, fp %d, fn %d)\n", kindName(kind),
-                    sc.precision(), sc.recall(), sc.truePositives, sc.falsePositives, sc.falseNegatives);
-        EXPECT_GE(sc.precision(), 0.8) << kindName(kind);
-        EXPECT_GE(sc.recall(), 0.6) << kindName(kind);
+        EXPECT_GE(scores[kind].precision(), 0.8) << kindName(kind);
+        EXPECT_GE(scores[kind].recall(), 0.6) << kindName(kind);
     }
+}
+
+// Lines of letters, invoices and lists: names whole in both languages, "Surname, Given"
+// rows, cities before a noun or in a list, role phrases, German nouns after a given name
+// and common German given names.
+TEST(BuiltinNameTagger, PrecisionAndRecallOnDocumentLines)
+{
+    const auto lines = loadSentences("tagger_lines.tsv");
+    ASSERT_GE(lines.size(), 40u);
+    auto scores = scoreTagger(lines, "document lines");
+    EXPECT_GE(scores[P].precision(), 0.9);
+    EXPECT_GE(scores[P].recall(), 0.9);
+    EXPECT_GE(scores[L].precision(), 0.9);
+}
+
+// What the user sees: a name masked whole or not at all, whichever detector found it.
+TEST(BuiltinNameTagger, PeopleMaskedByProtectOnBothSets)
+{
+    const Score sentences = scorePeopleInProtect(loadSentences("tagger_sentences.tsv"), "sentences");
+    const Score lines = scorePeopleInProtect(loadSentences("tagger_lines.tsv"), "document lines");
+    EXPECT_GE(sentences.precision(), 0.8);
+    EXPECT_GE(sentences.recall(), 0.8);
+    EXPECT_GE(lines.precision(), 0.9);
+    EXPECT_GE(lines.recall(), 0.9);
 }
 
 } // namespace

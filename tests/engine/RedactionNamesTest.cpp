@@ -88,6 +88,20 @@ TEST(RedactionNames, ContextExpressions)
     for (const Case& c : cases) EXPECT_EQ(namesIn(c.text), c.expected) << c.text;
 }
 
+// A role or a department after a role word names a job, not a person; a name before
+// such a word is cut there.
+TEST(RedactionNames, RolesAndDepartmentsAreNoNames)
+{
+    const Case cases[] = {
+        {"Please contact our Customer Services Manager about refunds.", {}},
+        {"Customer Support Team", {}},
+        {"Mitarbeiter Vertrieb Leitung", {}},
+        {"Name: Anna Schmidt Sales Manager", {{"Anna Schmidt", C}}},
+        {"Customer Anna Berg called.", {{"Anna Berg", C}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(namesIn(c.text), c.expected) << c.text;
+}
+
 TEST(RedactionNames, SignOffPhraseVetoesAHitOfAnyExpressionOrTheTagger)
 {
     // "Best regards Anna" reads as a name of three words to the tagger.

@@ -1,8 +1,9 @@
 // The shipped name tagger: one pass over the words of each line with hash lookups in
 // the name lexicon. Listed given names, titles, legal forms, company words and listed
-// places start a name; capitalisation decides how far it runs. German capitalises every
-// noun, so a capitalised word that is not listed never makes a name by itself, and on
-// German lines only listed words extend a person's name. The words come from
+// places start a name; capitalisation decides how far it runs, so a name is tagged whole.
+// German capitalises every noun, so a capitalised word that is not listed never makes a
+// name by itself, and on German lines it extends a person's name only as the surname
+// right after a listed given name, never as a common noun. The words come from
 // NameTokens, the person, place and organization rules from NameRules.
 #include "engine/NameRules.h"
 #include "engine/NameTagger.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace hushmark {
@@ -68,10 +70,13 @@ public:
 
     std::vector<NamedToken> run()
     {
+        bool closed = false;  // the last line with words ended in a closing phrase
         for (const TextRange range : TextLines::split(text_)) {
             tokenizer_.read(range, line_);
             line_.lang = languages_.of(range);
+            line_.afterClosing = closed;
             tagLine();
+            if (!line_.tokens.empty()) closed = line_.tokens.back().has(lex::closing);
         }
         return std::move(out_);
     }
@@ -81,12 +86,16 @@ private:
     {
         const auto& tokens = line_.tokens;
         out_.push_back({TextRange{tokens[first].start, tokens[last].nameEnd - tokens[first].start}, kind});
+        free_ = last + 1;
     }
 
-    void emitPerson(size_t first, size_t last)
+    // Returns the name's last token, which may lie after `last` ("Lehmann, Horst").
+    size_t emitPerson(size_t first, size_t last)
     {
+        std::tie(first, last) = person_.withCommaHalf(line_, first, last, free_);
         emit(first, last, NameKind::person);
         person_.remember(line_, first, last);
+        return last;
     }
 
     // A title, or titles, before a name: an organization's or a person's.
@@ -103,9 +112,7 @@ private:
             emit(org->first, org->second, NameKind::organization);
             return org->second;
         }
-        const size_t last = person_.extend(line_, k, true);
-        emitPerson(k, last);
-        return last;
+        return emitPerson(k, person_.extend(line_, k, true));
     }
 
     void tagLine()
@@ -113,6 +120,7 @@ private:
         const auto& tokens = line_.tokens;
         const size_t n = tokens.size();
         size_t i = 0;
+        free_ = 0;
         while (i < n) {
             const NameTokens::Token& t = tokens[i];
             if (!(t.capitalised || t.allCaps || t.initial)) {
@@ -130,14 +138,13 @@ private:
                 i = org->second + 1;
                 continue;
             }
-            if (auto last = place_.match(line_, i)) {
+            if (auto last = place_.match(line_, i, person_)) {
                 emit(i, *last, NameKind::place);
                 i = *last + 1;
                 continue;
             }
             if (auto last = person_.match(line_, i)) {
-                emitPerson(i, *last);
-                i = *last + 1;
+                i = emitPerson(i, *last) + 1;
                 continue;
             }
             ++i;
@@ -150,6 +157,7 @@ private:
     Line line_;
     NameRules::PersonRule person_;
     NameRules::PlaceRule place_;
+    size_t free_ = 0;  // the first token of the line that no name holds
     std::vector<NamedToken> out_;
 };
 

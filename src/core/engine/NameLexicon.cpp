@@ -1,5 +1,7 @@
 #include "engine/NameLexicon.h"
 
+#include "engine/Text.h"
+#include "german_nouns.inc"
 #include "name_data.inc"
 
 #include <unicode/uchar.h>
@@ -91,6 +93,9 @@ constexpr std::u16string_view kCommonWords[] = {
     u"termin", u"\u00fcber", u"um", u"und", u"uns", u"unser", u"unsere", u"unter", u"viele",
     u"vielen", u"vom", u"von", u"vor", u"wann", u"warum", u"was", u"weil", u"wenn", u"wer", u"wie",
     u"wir", u"wo", u"zu", u"zum", u"zur", u"zwischen",
+    // pronouns that letters capitalise
+    u"dich", u"dir", u"deinem", u"deinen", u"deiner", u"deines", u"euch", u"eurem", u"euren",
+    u"ihnen", u"ihrem", u"ihres",
     u"montag", u"dienstag", u"mittwoch", u"donnerstag", u"freitag", u"samstag", u"sonntag",
     u"januar", u"februar", u"m\u00e4rz", u"mai", u"juni", u"juli", u"oktober", u"dezember",
     // Words that end a name (labels and the like)
@@ -100,6 +105,19 @@ constexpr std::u16string_view kCommonWords[] = {
     u"invoice", u"kundennummer", u"lastname", u"phone", u"personalnummer", u"rechnung", u"she",
     u"sie", u"stra\u00dfe", u"strasse", u"street", u"tel", u"telefon", u"unbekannt", u"unknown",
     u"you", u"your"};
+
+// Words that open a greeting or close a letter: a name right after them is a person's.
+constexpr std::u16string_view kGreetings[] = {u"dear", u"hi", u"hello", u"hey", u"hallo", u"liebe",
+                                              u"lieber", u"liebes", u"servus", u"moin"};
+constexpr std::u16string_view kClosings[] = {u"regards", u"cheers", u"thanks", u"sincerely", u"wishes",
+                                             u"best", u"gr\u00fc\u00dfe", u"gru\u00df", u"gr\u00fc\u00dfen",
+                                             u"gruesse", u"danke", u"dank"};
+
+// Words that open a question before a name ("Will Anna come?"); listed given names too.
+constexpr std::u16string_view kAuxiliaries[] = {u"will", u"may"};
+
+constexpr std::u16string_view kGermanArticles[] = {u"der", u"die", u"das", u"den", u"dem", u"des",
+                                                   u"ein", u"eine", u"einen", u"einem", u"einer", u"eines"};
 
 constexpr std::u16string_view kTitles[] = {u"mr", u"mrs", u"ms", u"miss", u"mx", u"dr", u"prof",
                                            u"professor", u"sir", u"herr", u"herrn", u"frau",
@@ -207,6 +225,10 @@ const Table& table()
         for (auto key : kAmbiguousPlaces) t.mark(key, ambiguousPlace);
         for (auto key : kCommonWords) t.mark(key, common);
         for (auto key : kTitles) t.mark(key, title);
+        for (auto key : kGreetings) t.mark(key, greeting);
+        for (auto key : kClosings) t.mark(key, closing);
+        for (auto key : kAuxiliaries) t.mark(key, auxiliary);
+        for (auto key : kGermanArticles) t.mark(key, germanArticle);
         for (auto key : kParticles) t.mark(key, particle);
         for (auto key : kOrganizationWords) t.mark(key, orgWord);
         for (auto key : kOrganizationConnectors) t.mark(key, orgConnector);
@@ -228,6 +250,28 @@ uint32_t lookup(std::u16string_view key)
 int maxPhraseWords()
 {
     return table().maxPhrase;
+}
+
+bool isGermanNoun(std::u16string_view word)
+{
+    std::u16string lower;
+    appendLowerKey(word, lower);
+    const std::string key = text::toUtf8(lower);
+    // Bisection over the sorted lines of the list: find the line around the middle,
+    // compare, and keep the half that can still hold the key.
+    const std::string_view list(namedata::kGermanNouns, sizeof namedata::kGermanNouns - 1);
+    size_t low = 0;
+    size_t high = list.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const size_t start = middle == 0 ? 0 : list.rfind('\n', middle - 1) + 1;  // npos + 1 == 0
+        const size_t end = list.find('\n', middle);
+        const int order = std::string_view(key).compare(list.substr(start, end - start));
+        if (order == 0) return true;
+        if (order < 0) high = start;
+        else low = end + 1;
+    }
+    return false;
 }
 
 bool isLegalForm(std::u16string_view word)

@@ -1,5 +1,6 @@
 // The word knowledge of the built-in name tagger: the vendored given names, surnames and
-// places (data/name_data.inc) and the hand-kept lists that say when such a word is not
+// places (data/name_data.inc), German common nouns (data/german_nouns.inc) and the
+// hand-kept lists that say when such a word is not
 // a name (ambiguous names, common words), plus titles, particles and company words.
 // Built once per process and read-only afterwards. Internal to the engine.
 #pragma once
@@ -24,6 +25,10 @@ enum Flag : uint32_t {
     orgConnector = 1u << 9,     // of, for, der, ... after a company word ("Bank of America")
     placePreposition = 1u << 10,
     phraseStart = 1u << 11,     // first word of a place of several words
+    greeting = 1u << 12,        // Dear, Hi, Hallo, Liebe, ... before a name
+    closing = 1u << 13,         // Regards, Thanks, Grüße, ... before a signature
+    auxiliary = 1u << 14,       // Will, May: a question may open with them before a name
+    germanArticle = 1u << 15,   // der, die, ein, ...: a capitalised word after them is a noun first
 };
 
 // The flags of a key: one word, or the words of a phrase joined by single spaces, each
@@ -31,6 +36,9 @@ enum Flag : uint32_t {
 uint32_t lookup(std::u16string_view key);
 // The largest number of words of a listed phrase.
 int maxPhraseWords();
+// A German common noun in any case or number (Zeit, Kuchen, Unterlagen); the word is
+// compared lower-cased.
+bool isGermanNoun(std::u16string_view word);
 // A legal form of a company, in one of its usual spellings (GmbH, Inc, LLC, AG, ...).
 bool isLegalForm(std::u16string_view word);
 

@@ -50,6 +50,18 @@ bool Line::joinedInName(size_t j) const
     return previous.initial || previous.has(lex::title);
 }
 
+bool Line::afterComma(size_t j) const
+{
+    if (j == 0) return false;
+    bool comma = false;
+    for (int32_t p = tokens[j - 1].end; p < tokens[j].start; ++p) {
+        const char16_t c = text[size_t(p)];
+        if (c == u',' && !comma) comma = true;
+        else if (!scan::isHorizontalSpace(c)) return false;
+    }
+    return comma;
+}
+
 void Tokenizer::read(TextRange range, Line& line)
 {
     line.text = text_;

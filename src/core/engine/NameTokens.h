@@ -42,6 +42,7 @@ struct Line {
     std::u16string_view text;  // the whole text; tokens index into it
     std::vector<Token> tokens;
     Lang lang = Lang::unknown;
+    bool afterClosing = false;  // the line before ends in "Regards", "Grüße", ...
 
     std::u16string_view slice(int32_t start, int32_t end) const
     {
@@ -53,6 +54,9 @@ struct Line {
     // Joined to the previous word inside a name: blanks only, or the full stop of an
     // initial or a title before them.
     bool joinedInName(size_t j) const;
+    // Only a comma, with or without blanks, separates the word from the previous one
+    // ("Lehmann, Horst", "Lehmann,Horst").
+    bool afterComma(size_t j) const;
 };
 
 // Reads the lines of one text into tokens, looking words up in the lexicon.

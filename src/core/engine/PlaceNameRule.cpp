@@ -19,7 +19,7 @@ bool followsPlacePreposition(const Line& line, size_t i)
 
 } // namespace
 
-std::optional<size_t> PlaceRule::match(const Line& line, size_t i)
+std::optional<size_t> PlaceRule::match(const Line& line, size_t i, const PersonRule& person)
 {
     const Token& t = line.tokens[i];
     if (!t.capitalised) return std::nullopt;
@@ -39,8 +39,11 @@ std::optional<size_t> PlaceRule::match(const Line& line, size_t i)
         if (best) return best;
     }
     if (!t.has(lex::place) || t.has(lex::common | lex::title)) return std::nullopt;
+    // A place that is a person's name as well stays a place without evidence of a
+    // person; one that is an ordinary word as well needs a preposition.
     const bool preposition = followsPlacePreposition(line, i);
-    if (!preposition && t.has(lex::given | lex::surname | lex::ambiguousPlace)) return std::nullopt;
+    if (!preposition && t.has(lex::ambiguousPlace)) return std::nullopt;
+    if (t.has(lex::given | lex::surname) && person.hasEvidence(line, i)) return std::nullopt;
     return i;
 }
 

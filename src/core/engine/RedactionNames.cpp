@@ -199,7 +199,14 @@ const std::unordered_set<std::u16string>& nonNames()
         u"limited", u"ltd", u"name", u"phone", u"she", u"sie", u"street", u"tel", u"you", u"your",
         u"address", u"adresse", u"anschrift", u"danke", u"datum", u"e-mail", u"geburtstag",
         u"gesch\u00e4ftsf\u00fchrer", u"telefon", u"kundennummer", u"personalnummer", u"rechnung",
-        u"invoice", u"stra\u00dfe", u"strasse", u"unbekannt", u"unknown"};
+        u"invoice", u"stra\u00dfe", u"strasse", u"unbekannt", u"unknown",
+        // Roles and departments: "Customer Services Manager" names a job, not a person.
+        u"abteilung", u"administrator", u"assistant", u"assistenz", u"buchhaltung", u"consultant",
+        u"coordinator", u"department", u"desk", u"director", u"engineer", u"executive",
+        u"gesch\u00e4ftsf\u00fchrung", u"kundendienst", u"kundenservice", u"leiter", u"leiterin",
+        u"leitung", u"manager", u"officer", u"operations", u"relations", u"representative",
+        u"sachbearbeiter", u"sachbearbeiterin", u"sales", u"service", u"services", u"specialist",
+        u"supervisor", u"support", u"team", u"vertrieb"};
     return words;
 }
 
