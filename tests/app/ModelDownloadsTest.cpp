@@ -115,6 +115,20 @@ TEST_F(ModelDownloadsTest, InstallsFollowingARedirectAndSelectsTheModel)
     EXPECT_EQ(folders(), onlyTheModel());
 }
 
+TEST_F(ModelDownloadsTest, TheFirstDownloadCreatesAPrivateModelsFolder)
+{
+    ModelDownloadOptions o = options();
+    o.modelsRoot = models_.path() / "data" / "Hushmark" / "Models";
+    ModelDownloads d(o);
+    d.install(DetectorChoice::privacy, selection());
+    ASSERT_TRUE(waitUntil([&] { return !d.installing(); }));
+    EXPECT_EQ(d.error(), std::nullopt);
+    const std::filesystem::path model = o.modelsRoot / testing::stubRevision(DetectorChoice::privacy);
+    EXPECT_EQ(testing::fileBytes(model / "tokenizer.json"), kNew.files[0].second);
+    EXPECT_EQ(testing::permissionsOf(o.modelsRoot), 0700u);
+    EXPECT_EQ(testing::permissionsOf(model), 0700u);
+}
+
 TEST_F(ModelDownloadsTest, EveryFailureKeepsThePreviousModelAndLeavesNoStaging)
 {
     struct Case {
