@@ -68,7 +68,6 @@ void BM_VerifyDownloaded500MB(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(bytes) * state.iterations());
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_VerifyDownloaded500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_VerifyDownloaded500MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

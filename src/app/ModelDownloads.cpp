@@ -48,11 +48,12 @@ bool isStagingName(const std::string& name)
     return true;
 }
 
-// Redirects are followed only to HTTPS, or to plain HTTP on this machine (tests).
-bool isAllowedTarget(const QUrl& url)
+// Redirects are followed only to HTTPS; a hub on this machine over plain HTTP (tests)
+// may also redirect to plain HTTP on this machine, a hub elsewhere never.
+bool isAllowedTarget(const QUrl& url, bool loopbackHub)
 {
     if (url.scheme() == QLatin1String("https")) return true;
-    if (url.scheme() != QLatin1String("http")) return false;
+    if (url.scheme() != QLatin1String("http") || !loopbackHub) return false;
     const QString host = url.host();
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
@@ -182,6 +183,7 @@ std::optional<QString> ModelDownloads::prepare(Install& in)
 
     std::error_code error;
     if (!std::filesystem::is_directory(options_.modelsRoot, error)) {
+        error.clear();
         std::filesystem::create_directories(options_.modelsRoot.parent_path(), error);
         if (!error) error = makePrivateFolder(options_.modelsRoot);
     }
@@ -229,7 +231,7 @@ void ModelDownloads::connectTransfer(QNetworkReply* reply, std::uint64_t limit)
     const auto current = [this, reply] { return current_ && current_->reply == reply; };
     connect(reply, &QNetworkReply::redirected, this, [this, reply, current](const QUrl& target) {
         if (!current()) return;
-        if (isAllowedTarget(target))
+        if (isAllowedTarget(target, catalog().hub().starts_with("http:")))
             emit reply->redirectAllowed();
         else
             abortTransfer(kFailed + insecureRedirect);

@@ -73,7 +73,7 @@ public:
     void cancel();
 
     // The sentence after "Download failed. " when redirected to an address other than
-    // HTTPS (or plain HTTP on this machine).
+    // HTTPS (a hub on this machine, as in tests, may also redirect to plain HTTP on it).
     static const QString insecureRedirect;
     // The sentence after "Download failed. " when the catalog has no usable hub address.
     static const QString noHubAddress;

@@ -116,7 +116,8 @@ QWidget* ModelSettings::buildRow(DetectorChoice choice)
     controls.remove->setAccessibleName(QStringLiteral("Remove"));
     controls.remove->setToolTip(QStringLiteral("Remove download and free disk space"));
     controls.remove->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    controls.download = new QPushButton(QStringLiteral("Download & Use"));
+    // "&&" shows one ampersand; a single one would mark a shortcut letter.
+    controls.download = new QPushButton(QStringLiteral("Download && Use"));
     controls.download->setObjectName(name("download", choice));
     for (QWidget* control : std::initializer_list<QWidget*>{controls.progress, controls.cancel, controls.inUse,
                                                             controls.use, controls.remove, controls.download})
