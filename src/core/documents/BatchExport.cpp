@@ -1,19 +1,14 @@
 // Writing the protected copy of one batch input: checks, the staging folder, the
-// exporter for the input's type, the model-failure check and the publication.
+// export step, the model-failure check and the publication.
 #include "documents/BatchExport.h"
 
 #include "documents/BatchExportTypes.h"
-#include "documents/DocumentReader.h"
 #include "documents/Publish.h"
 #include "documents/StagingFolder.h"
-#include "documents/VisualExport.h"
-#include "documents/WordExport.h"
 #include "engine/Text.h"
 #include "settings/FileSystem.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -73,41 +68,6 @@ namespace {
 
 using Kind = Failure::Kind;
 
-// Writes the bytes to a new file; never replaces or follows anything at the path.
-void writeNewFile(const fs::path& file, std::string_view bytes)
-{
-    FileSystem::FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    int error = fd.valid() ? 0 : errno;
-    for (std::size_t done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) done += std::size_t(n);
-    }
-    if (fd.valid() && fd.close() != 0 && error == 0) error = errno;
-    if (error != 0) throw FileSystem::fileError(error, file, "couldn\u2019t be saved");
-}
-
-void exportText(const fs::path& source, const fs::path& staged, const Protector& protect,
-                const CancellationToken& cancel, const bool& modelFailed)
-{
-    const std::u16string text = DocumentReader::read(source);
-    if (text.size() > std::size_t(textLimit)) throw Failure(Kind::oversizedText);
-    cancel.check();
-    const Protection protection = protect(text);
-    if (modelFailed) throw Failure(Kind::modelUnavailable);
-    writeNewFile(staged, text::toUtf8(protection.text));
-}
-
-void exportFile(Exporter exporter, const fs::path& source, const fs::path& staged, const Protector& protect,
-                const CancellationToken& cancel, const bool& modelFailed)
-{
-    switch (exporter) {
-    case Exporter::word: return WordExport::write(source, staged, protect, cancel);
-    case Exporter::visual: return VisualExport::write(source, staged, protect, cancel);
-    case Exporter::text: return exportText(source, staged, protect, cancel, modelFailed);
-    }
-}
-
 void checkSource(const fs::path& source)
 {
     struct stat info{};
@@ -132,15 +92,6 @@ void checkDestination(const fs::path& destination)
 
 } // namespace
 
-void exportCopy(const fs::path& source, const fs::path& staged, const Protector& protect,
-                const CancellationToken& cancel)
-{
-    const std::optional<OutputType> type = source.empty() ? std::nullopt : outputType(source);
-    if (!type) throw Failure(Kind::unsupportedFile);
-    // The caller checks what the protector reports after the export.
-    const bool modelFailed = false;
-    exportFile(type->exporter, source, staged, protect, cancel, modelFailed);
-}
 
 fs::path write(const fs::path& source, const fs::path& destination, const Protector& protect,
                const CancellationToken& cancel, const ExportStep& step)
@@ -161,10 +112,7 @@ fs::path write(const fs::path& source, const fs::path& destination, const Protec
         return protection;
     };
     try {
-        if (step)
-            step(source, staged, verified, cancel);
-        else
-            exportFile(type->exporter, source, staged, verified, cancel, modelFailed);
+        step(source, staged, verified, cancel);
     } catch (...) {
         cancel.check();
         if (modelFailed) throw Failure(Kind::modelUnavailable);

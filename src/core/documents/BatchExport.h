@@ -56,8 +56,10 @@ std::vector<std::filesystem::path> files(const std::vector<std::filesystem::path
 void exportCopy(const std::filesystem::path& source, const std::filesystem::path& staged, const Protector& protect,
                 const CancellationToken& cancel = CancellationToken());
 
-// How write() runs that step: exportCopy in this process by default; the application
-// runs it in the reader process (IsolatedReader::exportCopy), bounded and killable.
+// How write() runs that step: exportCopy in this process by default (the default is
+// taken where write() is called, so a caller that passes its own step links no parser);
+// the application runs it in the reader process (IsolatedReader::exportCopy), bounded
+// and killable.
 using ExportStep = std::function<void(const std::filesystem::path& source, const std::filesystem::path& staged,
                                       const Protector& protect, const CancellationToken& cancel)>;
 
@@ -70,6 +72,6 @@ using ExportStep = std::function<void(const std::filesystem::path& source, const
 // with modelUnavailable whatever the exporter did.
 std::filesystem::path write(const std::filesystem::path& source, const std::filesystem::path& destination,
                             const Protector& protect, const CancellationToken& cancel = CancellationToken(),
-                            const ExportStep& step = ExportStep());
+                            const ExportStep& step = ExportStep(exportCopy));
 
 } // namespace hushmark::BatchExport

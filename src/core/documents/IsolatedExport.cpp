@@ -1,6 +1,7 @@
-// Exporting a document in the reader process, both sides of it. The reader parses and
-// renders the untrusted input and writes the staged copy; the application keeps the
-// protector (rules, model, preferences) and answers each text the reader asks about.
+// Exporting a document in the reader process, the application's side. The reader
+// parses and renders the untrusted input and writes the staged copy; the application
+// keeps the protector (rules, model, preferences) and answers each text the reader
+// asks about.
 #include "documents/BatchExport.h"
 #include "documents/BatchExportTypes.h"
 #include "documents/IsolatedReader.h"
@@ -21,10 +22,6 @@ namespace fs = std::filesystem;
 constexpr int kMaximumProtections = 2;
 // What the reader may send during an export: a text within the text limit, or a failure.
 constexpr std::size_t kMaximumStepBytes = ReaderFrame::headerBytes + 2 * std::size_t(BatchExport::textLimit);
-// What the reader takes: the request (two paths), and protections, whose texts may be
-// a few times longer than the texts they protect.
-constexpr std::size_t kMaximumRequestBytes = ReaderFrame::headerBytes + 8 + 2 * maximumPathBytes;
-constexpr std::size_t kMaximumProtectionBytes = std::size_t(64) << 20;
 
 // The failure of an export that gave no answer: a picture copy could not be rendered,
 // any other input could not be read.
@@ -35,9 +32,6 @@ constexpr std::size_t kMaximumProtectionBytes = std::size_t(64) << 20;
         throw VisualExportError(VisualExportError::Kind::cannotRender);
     unreadable(source);
 }
-
-// The application stopped answering; no exporter catches this (it is no std::exception).
-struct ChannelClosed {};
 
 } // namespace
 
@@ -75,40 +69,6 @@ void exportCopy(const fs::path& reader, const fs::path& source, const fs::path& 
         process.extendDeadline(std::chrono::steady_clock::now() - started);
         process.send(ReaderFrame::protection(protection));
     }
-}
-
-int serveExport(int input, int output)
-{
-    const std::optional<Bytes> request = readFrame(input, kMaximumRequestBytes);
-    if (!request) return 2;
-    std::pair<fs::path, fs::path> paths;
-    try {
-        paths = ReaderFrame::openExportRequest(*request);
-    } catch (const std::invalid_argument&) {
-        return 2;
-    }
-    const Protector remote = [input, output](std::u16string_view text) {
-        if (!writeAll(output, ReaderFrame::protectRequest(text))) throw ChannelClosed();
-        const std::optional<Bytes> answer = readFrame(input, kMaximumProtectionBytes);
-        if (!answer) throw ChannelClosed();
-        try {
-            return ReaderFrame::openProtection(*answer);
-        } catch (const std::invalid_argument&) {
-            throw ChannelClosed();
-        }
-    };
-    Bytes frame;
-    try {
-        BatchExport::exportCopy(paths.first, paths.second, remote);
-        frame = ReaderFrame::done();
-    } catch (const ChannelClosed&) {
-        return 5;
-    } catch (const std::bad_alloc&) {
-        return 3;  // the memory limit: the application reports the export as failed
-    } catch (const std::exception& error) {
-        frame = ReaderFrame::failure(error);
-    }
-    return writeAll(output, frame) ? 0 : 4;
 }
 
 } // namespace hushmark::IsolatedReader

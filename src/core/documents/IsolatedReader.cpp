@@ -1,5 +1,5 @@
-// Reading a document in the reader process, both sides of it; exports are in
-// IsolatedExport.cpp.
+// Reading a document in the reader process, the application's side; exports are in
+// IsolatedExport.cpp and the reader's side in IsolatedReaderServe.cpp.
 #include "documents/IsolatedReader.h"
 
 #include "documents/DocumentReadError.h"
@@ -104,28 +104,6 @@ std::u16string read(const std::filesystem::path& reader, const std::filesystem::
     } catch (const std::invalid_argument&) {
         unreadable(file);
     }
-}
-
-int serve(int input, int output)
-{
-    std::string path;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(input, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        path.append(chunk, std::size_t(n));
-        if (path.size() > maximumPathBytes) return 2;
-    }
-    Bytes frame;
-    try {
-        frame = ReaderFrame::text(DocumentReader::read(std::filesystem::path(path)));
-    } catch (const std::bad_alloc&) {
-        return 3;  // the memory limit: the application reports the file as unreadable
-    } catch (const std::exception& error) {
-        frame = ReaderFrame::failure(error);
-    }
-    return writeAll(output, frame) ? 0 : 4;
 }
 
 } // namespace hushmark::IsolatedReader
