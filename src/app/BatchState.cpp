@@ -46,7 +46,7 @@ BatchState::Work withDefaults(BatchState::Work work)
             return BatchExport::files(items, cancel);
         };
     }
-    if (!work.write) work.write = &BatchExport::write;
+    if (!work.write) work.write = BatchState::isolated(IsolatedReader::installed()).write;
     return work;
 }
 
@@ -128,6 +128,20 @@ void BatchState::execute(const Run& in)
     const QString summary = files.empty() ? kNoFiles
                                           : QStringLiteral("%1 saved, %2 failed").arg(saved).arg(failed);
     onState(in.state, [summary](BatchState& s) { s.finish(summary, false); });
+}
+
+BatchState::Work BatchState::isolated(const fs::path& reader, const IsolatedReader::Limits& limits)
+{
+    Work work;
+    work.write = [reader, limits](const fs::path& source, const fs::path& folder, const Protector& protect,
+                          const CancellationToken& cancel) {
+        return BatchExport::write(source, folder, protect, cancel,
+                                  [&](const fs::path& input, const fs::path& staged, const Protector& protector,
+                                      const CancellationToken& token) {
+                                      IsolatedReader::exportCopy(reader, input, staged, protector, token, limits);
+                                  });
+    };
+    return work;
 }
 
 BatchState::BatchState(Work work, QObject* parent) : QObject(parent), work_(withDefaults(std::move(work))) {}

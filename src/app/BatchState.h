@@ -5,6 +5,7 @@
 // the sheet watches it, and a run whose state object is gone changes nothing.
 #pragma once
 
+#include "documents/IsolatedReader.h"
 #include "engine/Cancellation.h"
 #include "engine/Protection.h"
 
@@ -30,7 +31,8 @@ public:
     };
 
     // What a run does with the files. Empty members mean BatchExport::files and
-    // BatchExport::write; tests replace either to control timing and outcomes.
+    // isolated() beside the application; tests replace either to control timing and
+    // outcomes.
     struct Work {
         std::function<std::vector<std::filesystem::path>(const std::vector<std::filesystem::path>&,
                                                          const CancellationToken&)>
@@ -41,6 +43,12 @@ public:
     };
 
     static constexpr qsizetype maximumSources = 250;
+
+    // BatchExport::write with every input parsed and rendered in the reader process at
+    // `reader` (IsolatedReader::exportCopy): a hostile file fails its row within the
+    // reader's limits, and cancelling kills the reader at once.
+    static Work isolated(const std::filesystem::path& reader,
+                         const IsolatedReader::Limits& limits = IsolatedReader::exportLimits());
 
     explicit BatchState(Work work = {}, QObject* parent = nullptr);
     // Cancels a run in progress; it stops at its next cancellation point.

@@ -39,9 +39,8 @@ SessionServices withDefaults(SessionServices services)
     }
     if (!services.unloadModel) services.unloadModel = [] { ModelRuntime::shared().unload(); };
     if (!services.readDocument) {
-        services.readDocument = [reader = IsolatedReader::locate(
-                                     QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())](
-                                    const std::filesystem::path& file, const CancellationToken& cancel) {
+        services.readDocument = [reader = IsolatedReader::installed()](const std::filesystem::path& file,
+                                                                        const CancellationToken& cancel) {
             return IsolatedReader::read(reader, file, cancel);
         };
     }

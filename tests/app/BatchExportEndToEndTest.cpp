@@ -7,6 +7,8 @@
 #include "app/BatchState.h"
 #include "app/Session.h"
 #include "documents/DocumentReader.h"
+#include "documents/IsolatedReader.h"
+#include "documents/VisualExportError.h"
 #include "engine/Text.h"
 
 #include <QThreadPool>
@@ -165,7 +167,7 @@ TEST_F(BatchExportEndToEnd, MixedFolderTreeYieldsCopiesWithoutTheMatchedValues)
     write("tree/unsupported.zip", "PK");
     fs::create_directory(root / "tree" / "copies");  // the destination, inside the chosen folder
 
-    BatchState state;
+    BatchState state(BatchState::isolated(HM_READER_BINARY));
     state.add({url(root / "tree")});
     state.setDestination(url(root / "tree" / "copies"));
     state.run(recorder.protector());
@@ -214,7 +216,7 @@ TEST_F(BatchExportEndToEnd, CancelKeepsFinishedCopiesAndLeavesNoPartOfTheCurrent
     fs::create_directory(root / "out");
 
     Gate gate;
-    BatchState state;
+    BatchState state(BatchState::isolated(HM_READER_BINARY));
     state.add({url(root / "first.txt"), url(root / "second.pdf"), url(root / "third.txt")});
     state.setDestination(url(root / "out"));
     gate.close();
@@ -229,6 +231,51 @@ TEST_F(BatchExportEndToEnd, CancelKeepsFinishedCopiesAndLeavesNoPartOfTheCurrent
     EXPECT_EQ(state.rows()[2].status, u"Cancelled"_qs);
     EXPECT_EQ(state.message(), u"Export cancelled. Completed files are in the selected folder."_qs);
     EXPECT_EQ(entries(root / "out"), (std::vector<std::string>{"Protected.txt"}));
+}
+
+// A file that would keep the renderer busy for minutes fails its own row once the reader
+// runs over its processor time; the files after it are still saved.
+TEST_F(BatchExportEndToEnd, AHostileFileFailsItsRowAndTheRestAreSaved)
+{
+    copy("hostile/operators.pdf", "operators.pdf");
+    copy("hostile/huge-image.pdf", "huge-image.pdf");
+    write("after.txt", "Call Maria Schneider tomorrow.");
+    fs::create_directory(root / "out");
+    IsolatedReader::Limits limits = IsolatedReader::exportLimits();
+    limits.processorTime = std::chrono::seconds(2);
+
+    BatchState state(BatchState::isolated(HM_READER_BINARY, limits));
+    state.add({url(root / "operators.pdf"), url(root / "huge-image.pdf"), url(root / "after.txt")});
+    state.setDestination(url(root / "out"));
+    state.run(recorder.protector());
+    ASSERT_TRUE(waitLong([&] { return !state.running(); }));
+
+    const QString cannotRender = QString::fromStdString(VisualExportError::sentence(VisualExportError::Kind::cannotRender));
+    ASSERT_EQ(state.rows().size(), 3);
+    EXPECT_EQ(state.rows()[0].status, cannotRender);
+    EXPECT_EQ(state.rows()[1].status, cannotRender);
+    EXPECT_EQ(state.rows()[2].status, u"Protected.txt"_qs);
+    EXPECT_TRUE(state.rows()[0].failed && state.rows()[1].failed);
+    EXPECT_EQ(state.message(), u"1 saved, 2 failed"_qs);
+    EXPECT_EQ(entries(root / "out"), (std::vector<std::string>{"Protected.txt"}));
+}
+
+// Closing the sheet (as quitting does) while a hostile file is being exported kills its
+// reader: the run ends long before the reader's limits would end it, and leaves nothing.
+TEST_F(BatchExportEndToEnd, ClosingDuringAHostileExportEndsTheRunAtOnce)
+{
+    copy("hostile/operators.pdf", "operators.pdf");
+    fs::create_directory(root / "out");
+    auto state = std::make_unique<BatchState>(BatchState::isolated(HM_READER_BINARY));
+    state->add({url(root / "operators.pdf")});
+    state->setDestination(url(root / "out"));
+    state->run(recorder.protector());
+    // The staging folder appears just before the reader starts on the file.
+    ASSERT_TRUE(waitLong([&] { return !entries(root / "out").empty(); }));
+
+    state.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+    EXPECT_TRUE(entries(root / "out").empty());
 }
 
 } // namespace

@@ -1,16 +1,24 @@
+#include "documents/BatchExport.h"
 #include "documents/DocumentReadError.h"
 #include "documents/DocumentReader.h"
 #include "documents/IsolatedReader.h"
 #include "documents/ReaderFrame.h"
 #include "documents/VisualExportError.h"
+#include "documents/WordExport.h"
 #include "engine/Text.h"
+#include "settings/FileSystem.h"
 
 #include "VisualExportSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <typeinfo>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = DocumentReadError::Kind;
 using testing::ScratchFolder;
+using testing::readAll;
+using testing::taggingProtector;
 
 const fs::path kReader = HM_READER_BINARY;
 
@@ -135,6 +145,215 @@ TEST(IsolatedReader, AMissingReaderIsReported)
     EXPECT_EQ(IsolatedReader::locate(kReader.parent_path()), kReader);
     ScratchFolder empty;
     EXPECT_TRUE(IsolatedReader::locate(empty.path()).empty());
+}
+
+// The failure a call ends with, as its type and sentence, or "done".
+std::string outcomeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return std::string(typeid(e).name()) + ": " + e.what();
+    }
+    return "done";
+}
+
+// The protector of the tests, recording the texts it was asked to protect.
+struct RecordingProtector {
+    Protector inner = taggingProtector({u"Maria Schneider", u"Invoice", u"Anna"});
+    std::vector<std::u16string> texts;
+    Protector protector()
+    {
+        return [this](std::u16string_view text) {
+            texts.emplace_back(text);
+            return inner(text);
+        };
+    }
+};
+
+fs::path script(const ScratchFolder& folder, const std::string& name, const std::string& body)
+{
+    const fs::path file = folder.write(name, "#!/bin/sh\n" + body + "\n");
+    ::chmod(file.c_str(), 0755);
+    return file;
+}
+
+TEST(ReaderFrame, CarriesTheExportDialogueAndTheExportersFailures)
+{
+    Protection protection;
+    protection.text = u"[CLIENT_1] wrote \U0001F600";
+    protection.count = 1;
+    protection.ranges = {{0, 10}};
+    protection.sourceRanges = {{0, 4}};
+    protection.mapping = {{u"[CLIENT_1]", u"Anna"}};
+    protection.findings = {{u"glossary", u"High", u"Glossary"}};
+    const Protection sent = ReaderFrame::openProtection(ReaderFrame::protection(protection));
+    EXPECT_EQ(sent.text, protection.text);
+    EXPECT_EQ(sent.count, 1);
+    EXPECT_EQ(sent.ranges, protection.ranges);
+    EXPECT_EQ(sent.sourceRanges, protection.sourceRanges);
+    EXPECT_TRUE(sent.mapping.empty()) << "the restorable values stay in the application";
+    EXPECT_TRUE(sent.findings.empty());
+
+    const fs::path source = "/home/a/Gr\xfc\xdf" "e.pdf";
+    EXPECT_EQ(ReaderFrame::openExportRequest(ReaderFrame::exportRequest(source, "/tmp/x.pdf")),
+              std::make_pair(source, fs::path("/tmp/x.pdf")));
+    EXPECT_EQ(ReaderFrame::openExportStep(ReaderFrame::protectRequest(u"Anna")), u"Anna");
+    EXPECT_EQ(ReaderFrame::openExportStep(ReaderFrame::done()), std::nullopt);
+
+    // Each failure comes back as the same type with the same sentence.
+    const std::system_error fileError = FileSystem::fileError(ENOSPC, "/out/Protected.pdf", "couldn’t be saved");
+    const std::vector<std::pair<std::string, Bytes>> failures = {
+        {outcomeOf([] { throw WordExport::Failure(WordExport::Failure::Kind::unsafeXML); }),
+         ReaderFrame::failure(WordExport::Failure(WordExport::Failure::Kind::unsafeXML))},
+        {outcomeOf([] { throw BatchExport::Failure(BatchExport::Failure::Kind::oversizedText); }),
+         ReaderFrame::failure(BatchExport::Failure(BatchExport::Failure::Kind::oversizedText))},
+        {outcomeOf([] { throw VisualExportError::unmappedText(3); }),
+         ReaderFrame::failure(VisualExportError::unmappedText(3))},
+        {"sentence: " + std::string(fileError.what()), ReaderFrame::failure(fileError)},
+    };
+    for (const auto& [expected, frame] : failures) {
+        std::string seen;
+        try {
+            ReaderFrame::openExportStep(frame);
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), ENOSPC);
+            seen = std::string("sentence: ") + e.what();
+        } catch (const std::exception& e) {
+            seen = std::string(typeid(e).name()) + ": " + e.what();
+        }
+        EXPECT_EQ(seen, expected);
+    }
+
+    Bytes cutRequest = ReaderFrame::exportRequest(source, "/tmp/x.pdf");
+    cutRequest.resize(cutRequest.size() - 3);
+    Bytes doneWithPayload = ReaderFrame::done();
+    doneWithPayload[1] = 1;
+    doneWithPayload.push_back('x');
+    EXPECT_THROW(ReaderFrame::openExportRequest(cutRequest), std::invalid_argument);
+    EXPECT_THROW(ReaderFrame::openExportStep(doneWithPayload), std::invalid_argument);
+    EXPECT_THROW(ReaderFrame::openExportStep(ReaderFrame::protection(protection)), std::invalid_argument);
+    EXPECT_THROW(ReaderFrame::openProtection(ReaderFrame::protectRequest(u"Anna")), std::invalid_argument);
+}
+
+// Exported in the other process, a file gives what the exporters give in this one:
+// byte for byte the same copy, the same texts protected, the same failure.
+TEST(IsolatedExport, WritesWhatTheExportInThisProcessWrites)
+{
+    ScratchFolder inputs;
+    inputs.write("damaged.pdf", "%PDF-1.7\nthis is not a PDF\n");
+    inputs.write("unsafe.docx", "PK\x03\x04 not a package");
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {fixture("text/utf8.txt"), "txt"},
+        {fixture("text/utf16le-bom.csv"), "txt"},
+        {fixture("raster/text.pdf"), "pdf"},
+        {fixture("raster/card.png"), "png"},
+        {fixture("raster/card.jpg"), "png"},
+        {fixture("raster/card.heic"), "png"},
+        {fixture("word/libreoffice-table-list.docx"), "docx"},
+        {fixture("text/blank.txt"), "txt"},
+        {fixture("raster/locked.pdf"), "pdf"},
+        {inputs / "damaged.pdf", "pdf"},
+        {inputs / "unsafe.docx", "docx"},
+        {inputs / "missing.txt", "txt"},
+    };
+    for (const auto& [source, extension] : cases) {
+        ScratchFolder here, there;
+        RecordingProtector hereProtector, thereProtector;
+        const fs::path hereCopy = here / ("copy." + extension);
+        const fs::path thereCopy = there / ("copy." + extension);
+        const std::string hereOutcome =
+            outcomeOf([&] { BatchExport::exportCopy(source, hereCopy, hereProtector.protector()); });
+        const std::string thereOutcome =
+            outcomeOf([&] { IsolatedReader::exportCopy(kReader, source, thereCopy, thereProtector.protector()); });
+        EXPECT_EQ(thereOutcome, hereOutcome) << source;
+        EXPECT_EQ(thereProtector.texts, hereProtector.texts) << source;
+        EXPECT_EQ(fs::exists(thereCopy), fs::exists(hereCopy)) << source;
+        if (fs::exists(hereCopy)) EXPECT_TRUE(readAll(thereCopy) == readAll(hereCopy)) << source;
+    }
+}
+
+// A file that would keep the renderer busy for minutes fails the export with a clear
+// sentence once the reader runs over its processor time, and leaves no copy.
+TEST(IsolatedExport, HostileDocumentsEndAtTheirLimits)
+{
+    for (const char* name : {"hostile/operators.pdf", "hostile/huge-image.pdf"}) {
+        ScratchFolder out;
+        RecordingProtector protector;
+        EXPECT_EQ(outcomeOf([&] {
+                      IsolatedReader::exportCopy(kReader, fixture(name), out / "copy.pdf", protector.protector(),
+                                                 CancellationToken(), tight());
+                  }),
+                  std::string(typeid(VisualExportError).name()) + ": " +
+                      VisualExportError::sentence(VisualExportError::Kind::cannotRender))
+            << name;
+        EXPECT_FALSE(fs::exists(out / "copy.pdf")) << name;
+    }
+}
+
+TEST(IsolatedExport, CancellingKillsTheExport)
+{
+    ScratchFolder out;
+    CancellationToken cancel;
+    RecordingProtector protector;
+    auto exported = std::async(std::launch::async, [&] {
+        try {
+            IsolatedReader::exportCopy(kReader, fixture("hostile/operators.pdf"), out / "copy.pdf",
+                                       protector.protector(), cancel);
+        } catch (const Cancelled&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    });
+    cancel.cancel();
+    EXPECT_TRUE(exported.get());
+}
+
+// The application trusts nothing the reader says: a reader that hangs, talks nonsense,
+// ends without an answer or asks for more protections than an export needs fails the
+// export; an error of the application's own protector ends it with that error.
+TEST(IsolatedExport, AMisbehavingReaderOrProtectorEndsTheExport)
+{
+    ScratchFolder folder;
+    IsolatedReader::Limits limits;
+    limits.wallTime = std::chrono::seconds(1);
+    const std::string unreadablePdf = std::string(typeid(VisualExportError).name()) + ": " +
+                                      VisualExportError::sentence(VisualExportError::Kind::cannotRender);
+    const std::string unreadableText = std::string(typeid(DocumentReadError).name()) + ": " +
+                                       DocumentReadError::sentence(Kind::unreadableFile);
+    const std::string askTwice = R"(printf 'P\000\000\000\000\000\000\000\000'; printf 'P\000\000\000\000\000\000\000\000')";
+    const std::vector<std::pair<fs::path, std::string>> readers = {
+        {script(folder, "hangs", "exec sleep 30"), unreadablePdf},
+        {script(folder, "talks", "printf 'hello, this is no frame'"), unreadablePdf},
+        {script(folder, "silent", "exit 0"), unreadablePdf},
+        {script(folder, "crashes", "kill -SEGV $$"), unreadablePdf},
+        {script(folder, "asks", askTwice + "\n" + askTwice + "\nexec sleep 30"), unreadablePdf},
+    };
+    for (const auto& [reader, expected] : readers) {
+        RecordingProtector protector;
+        EXPECT_EQ(outcomeOf([&] {
+                      IsolatedReader::exportCopy(reader, fixture("raster/text.pdf"), folder / "copy.pdf",
+                                                 protector.protector(), CancellationToken(), limits);
+                  }),
+                  expected)
+            << reader;
+    }
+    EXPECT_EQ(outcomeOf([&] {
+                  IsolatedReader::exportCopy(folder / "talks", fixture("text/utf8.txt"), folder / "copy.txt",
+                                             taggingProtector({}), CancellationToken(), limits);
+              }),
+              unreadableText);
+
+    const Protector failing = [](std::u16string_view) -> Protection { throw std::runtime_error("no protection"); };
+    EXPECT_EQ(outcomeOf([&] { IsolatedReader::exportCopy(kReader, fixture("text/utf8.txt"), folder / "a.txt", failing); }),
+              std::string(typeid(std::runtime_error).name()) + ": no protection");
+    EXPECT_FALSE(fs::exists(folder / "a.txt"));
+    EXPECT_EQ(outcomeOf([&] {
+                  IsolatedReader::exportCopy("/nonexistent/hushmark-reader", fixture("text/utf8.txt"),
+                                             folder / "b.txt", taggingProtector({}));
+              }),
+              std::string(typeid(UserError).name()) + ": " + IsolatedReader::missingReader);
 }
 
 } // namespace

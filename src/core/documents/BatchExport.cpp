@@ -132,8 +132,18 @@ void checkDestination(const fs::path& destination)
 
 } // namespace
 
+void exportCopy(const fs::path& source, const fs::path& staged, const Protector& protect,
+                const CancellationToken& cancel)
+{
+    const std::optional<OutputType> type = source.empty() ? std::nullopt : outputType(source);
+    if (!type) throw Failure(Kind::unsupportedFile);
+    // The caller checks what the protector reports after the export.
+    const bool modelFailed = false;
+    exportFile(type->exporter, source, staged, protect, cancel, modelFailed);
+}
+
 fs::path write(const fs::path& source, const fs::path& destination, const Protector& protect,
-               const CancellationToken& cancel)
+               const CancellationToken& cancel, const ExportStep& step)
 {
     cancel.check();
     const std::optional<OutputType> type = source.empty() ? std::nullopt : outputType(source);
@@ -151,7 +161,10 @@ fs::path write(const fs::path& source, const fs::path& destination, const Protec
         return protection;
     };
     try {
-        exportFile(type->exporter, source, staged, verified, cancel, modelFailed);
+        if (step)
+            step(source, staged, verified, cancel);
+        else
+            exportFile(type->exporter, source, staged, verified, cancel, modelFailed);
     } catch (...) {
         cancel.check();
         if (modelFailed) throw Failure(Kind::modelUnavailable);

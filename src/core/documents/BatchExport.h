@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace hushmark::BatchExport {
@@ -49,6 +50,17 @@ std::vector<std::filesystem::path> files(const std::vector<std::filesystem::path
                                          const CancellationToken& cancel = CancellationToken(),
                                          OpenFolder open = openFolder);
 
+// Writes the copy of one input file into `staged` with the exporter for its type (Word,
+// visual or text export): the step of write() that parses the input. Throws
+// Failure (unsupportedFile, oversizedText) and the readers' and exporters' own errors.
+void exportCopy(const std::filesystem::path& source, const std::filesystem::path& staged, const Protector& protect,
+                const CancellationToken& cancel = CancellationToken());
+
+// How write() runs that step: exportCopy in this process by default; the application
+// runs it in the reader process (IsolatedReader::exportCopy), bounded and killable.
+using ExportStep = std::function<void(const std::filesystem::path& source, const std::filesystem::path& staged,
+                                      const Protector& protect, const CancellationToken& cancel)>;
+
 // Writes the protected copy of one input file into `destination` as "Protected.<ext>"
 // (or the first free "Protected-N.<ext>", mode 0600) and returns its path. The copy
 // takes shape in a hidden staging folder inside the destination that is always
@@ -57,6 +69,7 @@ std::vector<std::filesystem::path> files(const std::vector<std::filesystem::path
 // or Cancelled; a protector that reports the local model unavailable fails the file
 // with modelUnavailable whatever the exporter did.
 std::filesystem::path write(const std::filesystem::path& source, const std::filesystem::path& destination,
-                            const Protector& protect, const CancellationToken& cancel = CancellationToken());
+                            const Protector& protect, const CancellationToken& cancel = CancellationToken(),
+                            const ExportStep& step = ExportStep());
 
 } // namespace hushmark::BatchExport

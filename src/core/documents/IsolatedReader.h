@@ -1,12 +1,13 @@
-// Reads a document in a separate process: the parsers of PDF, Word and image files
-// meet untrusted input, and a file can be made to keep them busy for minutes, to use
-// gigabytes, or to crash them. The reader process ("hushmark-reader", installed beside
-// the application) runs one read under limits on processor time and memory and sends
-// back the text or the failure; a read that runs over its limits, crashes or is
-// cancelled is killed, and the application and the user's text are never affected.
+// Reads and exports documents in a separate process: the parsers of PDF, Word and image
+// files meet untrusted input, and a file can be made to keep them busy for minutes, to
+// use gigabytes, or to crash them. The reader process ("hushmark-reader", installed
+// beside the application) runs one read or one export under limits on processor time
+// and memory; a run that goes over its limits, crashes or is cancelled is killed, and
+// the application and the user's text are never affected.
 #pragma once
 
 #include "engine/Cancellation.h"
+#include "engine/Protection.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,9 +23,14 @@ struct Limits {
     // Address space of the reader process (not applied in sanitizer builds, whose
     // shadow memory alone exceeds any such limit).
     std::uint64_t addressSpaceBytes = std::uint64_t(4) << 30;
-    // Wall-clock time, for a reader that waits instead of computing.
+    // Wall-clock time, for a reader that waits instead of computing. The time the
+    // application spends protecting a text for an export does not count.
     std::chrono::seconds wallTime{600};
 };
+
+// The limits of one export: a visual export renders every page twice and recognises
+// each, so it may take twice what a read may.
+Limits exportLimits();
 
 // The sentence when the reader process is missing or can't be started.
 extern const char* const missingReader;
@@ -32,6 +38,9 @@ extern const char* const missingReader;
 // The reader process beside the application: in its folder (a build tree) or in
 // ../lib/hushmark/ (an installation). Empty when there is none.
 std::filesystem::path locate(const std::filesystem::path& applicationFolder);
+
+// The reader process beside the running application (its QCoreApplication).
+std::filesystem::path installed();
 
 // What DocumentReader::read(file) gives, read by the process at `reader`: the text, or
 // the same DocumentReadError (or VisualExportError). A read that exceeds its limits
@@ -41,8 +50,27 @@ std::filesystem::path locate(const std::filesystem::path& applicationFolder);
 std::u16string read(const std::filesystem::path& reader, const std::filesystem::path& file,
                     const CancellationToken& cancel = CancellationToken(), const Limits& limits = Limits());
 
-// The reader process's side: reads the file's path (raw bytes) from `input` until its
-// end and writes one ReaderFrame to `output`. Returns the process's exit status.
+// What BatchExport::exportCopy(source, staged, protect) does, done by the process at
+// `reader`: the copy is written to `staged`, and every text it protects is protected
+// here by `protect` (an error it throws ends the export and is thrown again). Fails
+// with the readers' and exporters' own errors and file errors as exportCopy does; an
+// export that exceeds its limits or ends without an answer fails with
+// VisualExportError cannotRender for a picture copy, else the error that says the
+// file could not be read. Cancelled and missingReader as for read().
+void exportCopy(const std::filesystem::path& reader, const std::filesystem::path& source,
+                const std::filesystem::path& staged, const Protector& protect,
+                const CancellationToken& cancel = CancellationToken(), const Limits& limits = exportLimits());
+
+// The argument that starts the reader process in export mode.
+inline constexpr const char* exportArgument = "--export";
+
+// The reader process's side of a read: reads the file's path (raw bytes) from `input`
+// until its end and writes one ReaderFrame to `output`. Returns the exit status.
 int serve(int input, int output);
+
+// The reader process's side of an export: the request from `input`, a protection
+// request on `output` and its answer from `input` for every text protected, then done
+// or the failure on `output`. Returns the exit status.
+int serveExport(int input, int output);
 
 } // namespace hushmark::IsolatedReader
