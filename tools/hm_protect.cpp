@@ -5,8 +5,9 @@
 // and prints one line per input file: its path, a tab, and the copy's name or the error.
 // With --detector, a local model installed under $XDG_DATA_HOME/Hushmark/Models adds its
 // findings; a model that cannot be used gives the model-unavailable result, as in the
-// application.
+// application. With --models it lists each detector and whether it is installed there.
 //
+//   hm_protect --models
 //   hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt
 //   hm_protect [--strict] [--settings FILE] [--detector NAME] --export FOLDER FILE_OR_FOLDER...
 #include "documents/BatchExport.h"
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,7 +33,8 @@ using namespace hushmark;
 namespace {
 
 const char* const kUsage =
-    "usage: hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt\n"
+    "usage: hm_protect --models\n"
+    "       hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt\n"
     "       hm_protect [--strict] [--settings FILE] [--detector NAME] --export FOLDER FILE_OR_FOLDER...\n"
     "       NAME: standard, windrose, gliner or privacy\n";
 
@@ -102,10 +105,21 @@ int exportItems(const Preferences& preferences, DetectorChoice choice, const std
     return failed == 0 ? 0 : 1;
 }
 
+// One line per detector: its name, a tab, and "installed" or "not installed".
+int listModels()
+{
+    const std::set<DetectorChoice> installed = ModelCatalog::builtIn().installed(defaultModelsRoot());
+    for (DetectorChoice choice : kAllDetectorChoices)
+        std::cout << detector::raw(choice) << '\t' << (installed.contains(choice) ? "installed" : "not installed")
+                  << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--models") == 0) return listModels();
     Preferences preferences = Preferences::defaults();
     DetectorChoice choice = DetectorChoice::standard;
     std::optional<std::filesystem::path> exportFolder;

@@ -4,6 +4,7 @@
 #include "app/GlossaryDetectionView.h"
 #include "app/GlossaryView.h"
 #include "app/Icons.h"
+#include "app/ModelAdvice.h"
 #include "app/ModelSettings.h"
 #include "app/Session.h"
 #include "app/Palette.h"
@@ -81,7 +82,7 @@ AppSettings::AppSettings(Session& session, SectionFactory updateSection, QWidget
         {scrolling(new GlossaryDetectionView(session_)), "Detection", "viewfinder"},
         {scrolling(buildSecrets()), "Secrets", "key"},
         {new AllowlistSettings(session_), "Allowlist", "checkmark.circle"},
-        {new ModelSettings(session_), "Models", "cpu"},
+        {new ModelSettings(session_, ModelAdvice::physicalMemory()), "Models", "cpu"},
         {scrolling(buildGeneral()), "General", "gearshape"},
         {buildAbout(), "About", "info.circle"},
     };

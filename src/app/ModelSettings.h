@@ -1,12 +1,20 @@
-// The Models tab. This build downloads no models yet: the tab says so and shows the
-// standard detector, and a choice left over in the user defaults that names a model
-// (every scan then fails) is undone here with "Use", back to the standard detector.
+// The Models tab: the machine's memory, one row per detector with its size, model card,
+// memory advice and description, and per row the controls to download, use, remove or
+// cancel. It keeps no state of its own: it shows the session's model and the download
+// manager, and every control acts on them.
 #pragma once
+
+#include "app/DetectorChoice.h"
 
 #include <QWidget>
 
+#include <cstdint>
+#include <vector>
+
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QToolButton;
 
 namespace hushmark {
 
@@ -15,15 +23,29 @@ class Session;
 class ModelSettings final : public QWidget {
     Q_OBJECT
 public:
-    explicit ModelSettings(Session& session, QWidget* parent = nullptr);
+    // physicalMemory: the machine's memory in bytes (ModelAdvice::physicalMemory()).
+    ModelSettings(Session& session, std::uint64_t physicalMemory, QWidget* parent = nullptr);
 
 private:
+    struct Row {
+        DetectorChoice choice;
+        QLabel* mark;
+        QProgressBar* progress;
+        QPushButton* cancel;
+        QLabel* inUse;
+        QPushButton* use;
+        QToolButton* remove;
+        QPushButton* download;
+    };
+
+    QWidget* buildRow(DetectorChoice choice);
+    QWidget* buildDescription(DetectorChoice choice);
     void refresh();
 
     Session& session_;
-    QLabel* inUse_;
-    QPushButton* use_;
-    QLabel* stale_;
+    const std::uint64_t memory_;
+    std::vector<Row> rows_;
+    QLabel* error_;
 };
 
 } // namespace hushmark

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QThread>
 
 #include <exception>
@@ -60,7 +61,7 @@ Session::Session(std::filesystem::path settingsFile, SessionServices services, Q
     userDefaults_ = services_.userDefaultsFile.isEmpty() ? new UserDefaults(this)
                                                          : new UserDefaults(services_.userDefaultsFile, this);
     model_ = detectorChoiceFromRaw(userDefaults_->detectorChoice()).value_or(DetectorChoice::standard);
-    downloads_ = new ModelDownloads(this);
+    downloads_ = new ModelDownloads(services_.downloads, this);
     revision_ = newToken();
     replyRevision_ = newToken();
     importRevision_ = newToken();
@@ -144,6 +145,15 @@ void Session::modelChangedFrom(DetectorChoice old)
     // Queued behind any scan already on the worker, so a model in use is never dropped.
     worker_->post(services_.unloadModel);
     scan();
+}
+
+ModelSelection Session::modelSelection()
+{
+    const QPointer<Session> session(this);
+    return {[session] { return session ? session->model() : DetectorChoice::standard; },
+            [session](DetectorChoice model) {
+                if (session) session->setModel(model);
+            }};
 }
 
 void Session::setBatch(const std::optional<BatchRequest>& batch)

@@ -86,6 +86,8 @@ public:
     DetectorChoice model() const { return model_; }
     void setModel(DetectorChoice model);
     ModelDownloads* downloads() const { return downloads_; }
+    // model() and setModel() for the download manager's install and remove.
+    ModelSelection modelSelection();
     // The file panels, also for the batch export sheet.
     const std::shared_ptr<Dialogs>& dialogs() const { return services_.dialogs; }
     UserDefaults* userDefaults() const { return userDefaults_; }

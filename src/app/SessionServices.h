@@ -1,5 +1,6 @@
 // What the session reaches outside itself: time, the clipboard, file panels, delayed
-// calls, the user defaults, the protector, the local model and the document reader.
+// calls, the user defaults, the protector, the local model, the document reader and
+// where models are downloaded from and to.
 // The application leaves every member empty and gets the real ones; tests replace
 // whichever they need to control.
 #pragma once
@@ -8,6 +9,7 @@
 #include "app/Clock.h"
 #include "app/DetectorChoice.h"
 #include "app/Dialogs.h"
+#include "app/ModelDownloads.h"
 #include "app/Scheduler.h"
 #include "engine/Cancellation.h"
 #include "engine/ModelSpan.h"
@@ -50,6 +52,9 @@ struct SessionServices {
     std::function<void()> unloadModel;
     // Empty: the document reader, in its own process beside the application.
     DocumentRead readDocument;
+    // The download manager's catalog, Models folder and network; defaults: the built-in
+    // catalog, the user's Models folder and the system proxy.
+    ModelDownloadOptions downloads;
 };
 
 } // namespace hushmark

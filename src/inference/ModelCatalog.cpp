@@ -250,4 +250,20 @@ std::filesystem::path ModelCatalog::folder(DetectorChoice choice, const std::fil
     return modelsRoot / revision;
 }
 
+std::set<DetectorChoice> ModelCatalog::installed(const std::filesystem::path& modelsRoot) const
+{
+    std::set<DetectorChoice> found{DetectorChoice::standard};
+    for (const auto& [choice, entry] : models_) {
+        if (choice == DetectorChoice::standard || !isRevision(entry.revision) || entry.files.empty()) continue;
+        bool complete = true;
+        for (const ModelAsset& asset : entry.files) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(modelsRoot / entry.revision / asset.fileName(), error);
+            complete = complete && !error && size == asset.size;
+        }
+        if (complete) found.insert(choice);
+    }
+    return found;
+}
+
 } // namespace hushmark

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,10 @@ public:
     // itself). Throws ModelError::invalid for a revision that is not 40 lower-case hex
     // digits, so a bad setting can never name the Models folder or a path outside it.
     std::filesystem::path folder(DetectorChoice choice, const std::filesystem::path& modelsRoot) const;
+    // The choices ready for use: standard, and each model whose folder holds every file at
+    // its exact size. Digests are not computed here; a file that cannot be read makes its
+    // model not installed.
+    std::set<DetectorChoice> installed(const std::filesystem::path& modelsRoot) const;
 
 private:
     std::string hub_;

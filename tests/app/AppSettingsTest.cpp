@@ -259,15 +259,16 @@ TEST_F(AppSettingsTest, AllowlistAddsTrimmedEntriesAndRemovesEqualOnes)
 TEST_F(AppSettingsTest, AStaleModelChoiceCanBeTurnedBackToStandard)
 {
     open();
-    session->setModel(DetectorChoice::gliner);
+    session->setModel(DetectorChoice::gliner);  // chosen earlier, never installed here
     showTab(AppSettings::models);
-    auto* stale = window->findChild<QLabel*>(u"staleModel"_qs);
-    EXPECT_TRUE(stale->isVisibleTo(window.get()));
-    auto* use = window->findChild<QPushButton*>(u"useStandard"_qs);
+    auto* use = window->findChild<QPushButton*>(u"use.standard"_qs);
+    auto* inUse = window->findChild<QLabel*>(u"inUse.standard"_qs);
     ASSERT_TRUE(use->isVisibleTo(window.get()));
+    EXPECT_FALSE(inUse->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->findChild<QPushButton*>(u"download.gliner"_qs)->isVisibleTo(window.get()));
     use->click();
     EXPECT_EQ(session->model(), DetectorChoice::standard);
-    EXPECT_FALSE(stale->isVisibleTo(window.get()));
+    EXPECT_TRUE(inUse->isVisibleTo(window.get()));
     EXPECT_FALSE(use->isVisibleTo(window.get()));
 }
 

@@ -38,8 +38,8 @@ TEST(ModelCatalogTest, BuiltInFilesAndSizes)
     EXPECT_EQ(catalog.entry(DetectorChoice::gliner).repository, "onnx-community/gliner_multi_pii-v1");
     EXPECT_EQ(catalog.entry(DetectorChoice::privacy).files[2].fileName(), "model_q4.onnx_data");
     EXPECT_TRUE(catalog.entry(DetectorChoice::standard).files.empty());
-    EXPECT_TRUE(isHubAddress(catalog.hub()));
-    // Every pin is either unset or well formed.
+    // Every pin, the hub address included, is either unset or well formed.
+    EXPECT_TRUE(catalog.hub().empty() || isHubAddress(catalog.hub()));
     for (DetectorChoice choice : kAllDetectorChoices) {
         const ModelEntry& entry = catalog.entry(choice);
         EXPECT_TRUE(entry.revision.empty() || isRevision(entry.revision)) << detector::raw(choice);

@@ -1,7 +1,8 @@
 // hm_screenshots OUTDIR
 // Renders the main window in its typical states (protect and restore mode, side by
 // side and stacked, a match under inspection) and every tab of the settings window
-// (with the rule editor, the format editor, long rule names and a full format list),
+// (with the rule editor, the format editor, long rule names, a full format list and a
+// failed model download),
 // and saves each as a PNG, so a change to the layout can be looked at. Runs against a
 // settings file in a temporary folder with a few glossary rules, so the sample letter
 // shows highlights whatever detectors exist.
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -112,6 +114,12 @@ int settingsShots(HushmarkApp& hushmark, const QDir& out)
     row->editor()->input()->setText(QStringLiteral("ORDER-"));
     shot(row->editor(), "settings-formats-64");
     row->editor()->close();
+
+    // The built-in catalog names no hub address: a download ends with its error at once.
+    settings->tabs()->setCurrentIndex(AppSettings::models);
+    if (auto* download = settings->findChild<QPushButton*>(QStringLiteral("download.windrose"))) download->click();
+    waitFor([&] { return !session.downloads()->installing(); });
+    shot(settings, "settings-models-error");
     settings->close();
     return failures;
 }
