@@ -7,6 +7,7 @@
 #include "app/TrayIcon.h"
 #include "app/updates/UpdateSettingsView.h"
 #include "app/Workspace.h"
+#include "engine/Redactor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,9 @@ HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices ser
     connect(window_.get(), &MainWindow::shown, this, [this, window] {
         selection_->setReveal([window] { window->reveal(); });
         updater_->start();
+        // The first scan then finds the expressions compiled and the name data loaded
+        // (only the first showing does the work).
+        QThreadPool::globalInstance()->start([] { Redactor::warmUp(); });
     });
     window_->setUpdater(*updater_);
     updateSection_ = [this] { return new UpdateSettingsView(*updater_); };

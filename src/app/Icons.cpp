@@ -27,9 +27,8 @@ QString resourcePath(const QString& symbol)
 }
 
 // The SVGs are drawn in black; the tint replaces that colour and keeps the alpha.
-QPixmap render(const QString& path, int size, QColor tint)
+QPixmap render(QSvgRenderer& renderer, int size, QColor tint)
 {
-    QSvgRenderer renderer(path);
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -57,9 +56,10 @@ QIcon icon(const QString& symbol, QColor tint)
     QColor disabled = palette.color(QPalette::Disabled, QPalette::ButtonText);
     if (tint.isValid()) disabled = QColor(tint.red(), tint.green(), tint.blue(), 110);
     QIcon result;
+    QSvgRenderer renderer(resourcePath(symbol));  // parsed once for every size and state
     for (int size : {14, 16, 20, 24, 32}) {
-        result.addPixmap(render(resourcePath(symbol), size, normal), QIcon::Normal);
-        result.addPixmap(render(resourcePath(symbol), size, disabled), QIcon::Disabled);
+        result.addPixmap(render(renderer, size, normal), QIcon::Normal);
+        result.addPixmap(render(renderer, size, disabled), QIcon::Disabled);
     }
     return result;
 }

@@ -183,6 +183,7 @@ std::optional<QString> ModelDownloads::prepare(Install& in)
 
     std::error_code error;
     if (!std::filesystem::is_directory(options_.modelsRoot, error)) {
+        error.clear();
         std::filesystem::create_directories(options_.modelsRoot.parent_path(), error);
         if (!error) error = makePrivateFolder(options_.modelsRoot);
     }

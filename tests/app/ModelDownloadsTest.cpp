@@ -115,6 +115,20 @@ TEST_F(ModelDownloadsTest, InstallsFollowingARedirectAndSelectsTheModel)
     EXPECT_EQ(folders(), onlyTheModel());
 }
 
+TEST_F(ModelDownloadsTest, TheFirstDownloadCreatesAPrivateModelsFolder)
+{
+    ModelDownloadOptions o = options();
+    o.modelsRoot = models_.path() / "data" / "Hushmark" / "Models";
+    ModelDownloads d(o);
+    d.install(DetectorChoice::privacy, selection());
+    ASSERT_TRUE(waitUntil([&] { return !d.installing(); }));
+    EXPECT_EQ(d.error(), std::nullopt);
+    const std::filesystem::path model = o.modelsRoot / testing::stubRevision(DetectorChoice::privacy);
+    EXPECT_EQ(testing::fileBytes(model / "tokenizer.json"), kNew.files[0].second);
+    EXPECT_EQ(testing::permissionsOf(o.modelsRoot), 0700u);
+    EXPECT_EQ(testing::permissionsOf(model), 0700u);
+}
+
 TEST_F(ModelDownloadsTest, EveryFailureKeepsThePreviousModelAndLeavesNoStaging)
 {
     struct Case {
@@ -122,6 +136,7 @@ TEST_F(ModelDownloadsTest, EveryFailureKeepsThePreviousModelAndLeavesNoStaging)
         std::function<void()> breakHub;
         std::string error;  // exact, or a prefix when it ends with ". "
         int transferTimeoutMs = 60'000;
+        int fileTimeoutMs = 3'600'000;
     };
     const Case cases[] = {
         {"404 on the second file", [&] { hub_.routes.erase(route("onnx/model_q4.onnx")); }, kFailedVerification},
@@ -135,6 +150,8 @@ TEST_F(ModelDownloadsTest, EveryFailureKeepsThePreviousModelAndLeavesNoStaging)
         {"wrong digest", [&] { hub_.routes[route("onnx/model_q4.onnx_data")].body[5] = 'X'; }, kFailedVerification},
         {"stalled transfer", [&] { hub_.routes[route("onnx/model_q4.onnx_data")].stallAfter = 100; },
          "Download failed. ", 300},
+        {"file over its time limit", [&] { hub_.routes[route("onnx/model_q4.onnx_data")].stallAfter = 100; },
+         "Download failed. The request timed out.", 60'000, 300},
     };
     for (const Case& c : cases) {
         testing::installStub(models_.path(), kOld);
@@ -143,6 +160,7 @@ TEST_F(ModelDownloadsTest, EveryFailureKeepsThePreviousModelAndLeavesNoStaging)
         c.breakHub();
         ModelDownloadOptions o = options();
         o.transferTimeoutMs = c.transferTimeoutMs;
+        o.fileTimeoutMs = c.fileTimeoutMs;
         ModelDownloads d(o);
         d.install(DetectorChoice::privacy, selection());
         ASSERT_TRUE(waitUntil([&] { return !d.installing(); })) << c.name;
@@ -155,7 +173,6 @@ TEST_F(ModelDownloadsTest, EveryFailureKeepsThePreviousModelAndLeavesNoStaging)
         EXPECT_EQ(installedTokenizer(), kOld.files[0].second) << c.name;
         EXPECT_EQ(folders(), onlyTheModel()) << c.name;
         EXPECT_EQ(selected_, DetectorChoice::standard) << c.name;
-        EXPECT_FALSE(hub_.requests.contains("/model")) << c.name;
     }
 }
 

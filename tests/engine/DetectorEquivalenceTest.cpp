@@ -1,6 +1,6 @@
 // The detectors run their patterns only where a match can start. Held here against the
 // whole-text scan of the same patterns, pattern by pattern and detector by detector
-// (refinements included), on the benchmark text, the tagger fixture sentences and
+// (refinements included), on the benchmark texts, the tagger fixture sentences and
 // random texts built from the patterns' keywords in every letter case, mixed with the
 // characters whose case folding or code units are unusual.
 #include "../../bench/BenchTexts.h"
@@ -284,6 +284,15 @@ TEST(DetectorEquivalenceTest, benchmarkTextPerPattern)
 TEST(DetectorEquivalenceTest, benchmarkTextPerDetector)
 {
     expectSameDetectorResults(bench::mixedText(150000));
+}
+
+// Less repetitive than the benchmark text: names, places, organizations and values in
+// varying company, and characters that fold, combine or take two code units.
+TEST(DetectorEquivalenceTest, variedTextPerPatternAndDetector)
+{
+    const std::u16string text = bench::variedText(60000);
+    expectSamePatternMatches({text});
+    expectSameDetectorResults(text);
 }
 
 TEST(DetectorEquivalenceTest, fixtureSentences)

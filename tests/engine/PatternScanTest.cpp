@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hushmark {
@@ -33,6 +36,51 @@ TEST(PatternScanTest, blanksAreWhatIcuCallsHorizontalSpace)
     for (size_t i = 0; i < text.size(); ++i)
         if (scan::isHorizontalSpace(text[i])) expected.push_back(int32_t(i));
     EXPECT_EQ(matchStarts(*text::compileBuiltin(uR"(\h)"), text), expected);
+}
+
+// The built-in expressions apply case-insensitive matching to their literal parts only;
+// their character sets are written so that they match exactly what they matched under
+// it. Only characters with a case mapping can differ.
+TEST(PatternScanTest, setsWrittenOutsideCaseFoldingMatchAsUnderIt)
+{
+    const std::pair<std::u16string_view, std::u16string_view> sets[] = {
+        {u"(?i)[\\p{L}\\p{M}\\p{N}.!#$%&*+/=?^_`{|}~'-]", u"[\\p{L}\\p{M}\\p{N}.!#$%&*+/=?^_`{|}~'-]"},
+        {u"(?i)[\\p{L}\\p{M}\\p{N}!#$%&*+/=?^_`{|}~'-]", u"[\\p{L}\\p{M}\\p{N}!#$%&*+/=?^_`{|}~'-]"},
+        {u"(?i)[\\p{L}\\p{M}\\p{N}]", u"[\\p{L}\\p{M}\\p{N}]"},
+        {u"(?i)[\\p{L}\\p{M}\\p{N}_-]", u"[\\p{L}\\p{M}\\p{N}_-]"},
+        {u"(?i)[\\p{L}\\p{M}\\p{N}-]", u"[\\p{L}\\p{M}\\p{N}-]"},
+        {u"(?i)[\\p{L}\\p{M}\\p{N}_.@/-]", u"[\\p{L}\\p{M}\\p{N}_.@/-]"},
+        {u"(?i)[\\p{L}\\p{M}\\p{N}_@]", u"[\\p{L}\\p{M}\\p{N}_@]"},
+        {u"(?i)[\\p{L}\\p{M}\\p{N}_@-]", u"[\\p{L}\\p{M}\\p{N}_@-]"},
+        {u"(?i)[^\\s<>\"\\u201C\\u201D\\u00AB\\u00BB]", u"[^\\s<>\"\\u201C\\u201D\\u00AB\\u00BB]"},
+        {u"(?i)\\p{L}", u"[\\p{L}\\u0345]"},
+        {u"(?i)[\\p{L}\\p{N}]", u"[\\p{L}\\p{N}\\u0345]"},
+        {u"(?i)[\\w.+-]", u"[\\w.+-]"},
+        {u"(?i)[\\w-]", u"[\\w-]"},
+        {u"(?i)[0-9]", u"[0-9]"},
+        {u"(?i)[/?#]", u"[/?#]"},
+        {u"(?i)\\h", u"\\h"},
+    };
+    for (const auto& [folded, plain] : sets) {
+        const auto a = text::compileBuiltin(folded);
+        const auto b = text::compileBuiltin(plain);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString one;
+        std::unique_ptr<icu::RegexMatcher> ma(a->matcher(one, status)), mb(b->matcher(one, status));
+        ASSERT_TRUE(U_SUCCESS(status));
+        int differences = 0;
+        for (UChar32 c = 0; c <= 0x10FFFF && differences < 3; ++c) {
+            if (!u_hasBinaryProperty(c, UCHAR_CASE_SENSITIVE) && c != u'a') continue;
+            one = icu::UnicodeString(c);
+            ma->reset(one);
+            mb->reset(one);
+            if (ma->matches(status) != mb->matches(status)) {
+                ++differences;
+                ADD_FAILURE() << text::toUtf8(plain) << " differs at U+" << std::hex << c;
+            }
+        }
+        EXPECT_TRUE(U_SUCCESS(status));
+    }
 }
 
 TEST(PatternScanTest, lineStartsAreWhereIcuMultiLineCaretHolds)

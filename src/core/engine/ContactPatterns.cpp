@@ -34,7 +34,7 @@ const icu::RegexPattern& ipv6()
 const icu::RegexPattern& spoken()
 {
     static const std::unique_ptr<icu::RegexPattern> pattern = text::compileBuiltin(
-        uR"re((?i)(?<![\w.+-])[\w.+-]{1,64}\h+(?:at|\u00E4t|\[at\]|\(at\))\h+[\w-]{1,63}(?:\h+(?:dot|punkt|\[dot\]|\(dot\))\h+[\w-]{1,63}){1,5}(?![\w-]))re");
+        uR"re((?<![\w.+-])[\w.+-]{1,64}\h+(?i:at|\u00E4t|\[at\]|\(at\))\h+[\w-]{1,63}(?:\h+(?i:dot|punkt|\[dot\]|\(dot\))\h+[\w-]{1,63}){1,5}(?![\w-]))re");
     return *pattern;
 }
 
@@ -156,11 +156,12 @@ std::vector<RedactionCandidate> find(const TextIndex& index, CategorySet enabled
             if (r && isIPAddress(text::slice(text, *r)))
                 out.push_back(RedactionCandidate::automatic(align(*r), Category::ip, Evidence::structured));
         };
-        scan::forEachMatch(ipv4(), text, planIPv4(index), whole, confirmed);
-        scan::forEachMatch(ipv6(), text, planIPv6(index), whole, confirmed);
+        // Each expression is compiled only once a text needs it.
+        if (const Plan plan = planIPv4(index); !plan.none()) scan::forEachMatch(ipv4(), text, plan, whole, confirmed);
+        if (const Plan plan = planIPv6(index); !plan.none()) scan::forEachMatch(ipv6(), text, plan, whole, confirmed);
     }
-    if (email) {
-        scan::forEachMatch(spoken(), text, planSpoken(index), whole, [&](icu::RegexMatcher& m) {
+    if (const Plan plan = email ? planSpoken(index) : Plan::at({}); !plan.none()) {
+        scan::forEachMatch(spoken(), text, plan, whole, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m))
                 out.push_back(RedactionCandidate::automatic(align(*r), Category::email, Evidence::structured));
         });

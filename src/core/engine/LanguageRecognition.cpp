@@ -2,6 +2,8 @@
 #include "engine/Text.h"
 #include "engine/TextLines.h"
 
+#include <unordered_map>
+
 #include <cstdio>  // the CLD2 header uses FILE without including it
 #include <cld2/public/compact_lang_det.h>
 
@@ -28,8 +30,14 @@ std::optional<Language> dominant(std::u16string_view text)
 std::vector<LanguageHint> lineHints(std::u16string_view text)
 {
     std::vector<LanguageHint> hints;
+    // Mails and documents repeat lines (greetings, sign-offs, table rows, quoted
+    // replies): each distinct line is recognised once per call.
+    std::unordered_map<std::u16string_view, std::optional<Language>> recognised;
     for (const TextRange line : TextLines::split(text)) {
-        if (auto language = dominant(text::slice(text, line))) hints.push_back({line, *language});
+        const std::u16string_view content = text::slice(text, line);
+        auto [known, added] = recognised.try_emplace(content);
+        if (added) known->second = dominant(content);
+        if (known->second) hints.push_back({line, *known->second});
     }
     return hints;
 }

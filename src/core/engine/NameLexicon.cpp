@@ -220,6 +220,12 @@ const Table& table()
 {
     static const Table built = [] {
         Table t;
+        // Room for every listed entry up front: the table is built without rehashing.
+        size_t entries = 1024;  // the hand-kept lists and the first words of phrases
+        for (std::u16string_view list : {namedata::kGivenNames, namedata::kSurnames, namedata::kCountries,
+                                         namedata::kCities, namedata::kRegions})
+            entries += size_t(std::count(list.begin(), list.end(), u'\n')) + 1;
+        t.flags.reserve(entries);
         t.addList(namedata::kGivenNames, given, false);
         t.addList(namedata::kSurnames, surname, false);
         t.addList(namedata::kCountries, place, true);

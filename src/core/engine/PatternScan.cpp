@@ -67,6 +67,12 @@ void forEachMatch(const icu::RegexPattern& pattern, std::u16string_view text, co
     }
 }
 
+const icu::RegexPattern& LazyPattern::get() const
+{
+    std::call_once(once_, [this] { compiled_ = text::compileBuiltin(source_); });
+    return *compiled_;
+}
+
 Plan runsWith(const TextIndex& index, uint32_t runFlag)
 {
     std::vector<TextRange> windows;
@@ -137,7 +143,8 @@ void forEachMatch(const PlannedPattern& pattern, const TextIndex& index, ScanMod
                   const std::function<void(icu::RegexMatcher&)>& fn)
 {
     const Plan plan = mode == ScanMode::planned ? pattern.plan(index) : Plan::whole();
-    forEachMatch(*pattern.pattern, index.text(), plan, {0, index.length()}, fn);
+    if (plan.none()) return;
+    forEachMatch(pattern.expression(), index.text(), plan, {0, index.length()}, fn);
 }
 
 MatchFinder::MatchFinder(const icu::RegexPattern& pattern, std::u16string_view text, std::vector<int32_t> starts)

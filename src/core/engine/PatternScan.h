@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,12 +28,33 @@ struct Plan {
     std::vector<int32_t> starts;
 
     static Plan whole() { return {}; }
+    // Holds no place where a match could lie.
+    bool none() const
+    {
+        return (kind == Kind::windows && windows.empty()) || (kind == Kind::starts && starts.empty());
+    }
     static Plan inWindows(std::vector<TextRange> w) { return {Kind::windows, std::move(w), {}}; }
     // Sorts and removes duplicates.
     static Plan at(std::vector<int32_t> starts);
 };
 
 using Planner = Plan (*)(const TextIndex&);
+
+// A built-in expression compiled on its first use, once per process and safely from
+// any thread: a text where it cannot match never pays for compiling it.
+class LazyPattern {
+public:
+    explicit LazyPattern(std::u16string source) : source_(std::move(source)) {}
+    LazyPattern(const LazyPattern&) = delete;
+    LazyPattern& operator=(const LazyPattern&) = delete;
+
+    const icu::RegexPattern& get() const;
+
+private:
+    std::u16string source_;
+    mutable std::once_flag once_;
+    mutable std::unique_ptr<icu::RegexPattern> compiled_;
+};
 
 // wholeText runs an expression over the whole text, as it is defined; the equivalence
 // tests hold every planned detector against it.
@@ -63,11 +86,17 @@ Plan labelsBefore(const TextIndex& index, const Vocabulary& vocabulary, int word
 // whole-text enumeration; each detector's header lists its own (plannedPatterns()).
 struct PlannedPattern {
     const char* name;
-    const icu::RegexPattern* pattern;
+    const icu::RegexPattern* pattern;  // null when `lazy` compiles it on first need
     Planner plan;
+    const LazyPattern* lazy = nullptr;
+
+    const icu::RegexPattern& expression() const { return pattern ? *pattern : lazy->get(); }
+    // The same with the expression compiled, for the tests.
+    PlannedPattern compiled() const { return {name, &expression(), plan}; }
 };
 
 // Every match of the whole text, by the pattern's plan or, for wholeText, without one.
+// A lazy expression is compiled only when the plan holds a place to try.
 void forEachMatch(const PlannedPattern& pattern, const TextIndex& index, ScanMode mode,
                   const std::function<void(icu::RegexMatcher&)>& fn);
 

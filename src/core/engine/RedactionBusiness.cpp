@@ -36,7 +36,7 @@ void forEachMatchIn(const scan::PlannedPattern& pattern, const scan::TextIndex& 
     }
     const icu::UnicodeString view = text::alias(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern.pattern->matcher(view, status));
+    std::unique_ptr<icu::RegexMatcher> m(pattern.expression().matcher(view, status));
     if (U_FAILURE(status) || !m) return;
     m->region(start, end, status);
     if (U_FAILURE(status)) return;
@@ -95,9 +95,9 @@ std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
 
 const std::u16string kSignoffWord = uR"re((?:\p{Lu}[\p{L}\p{M}]*(?:['\u2019-]\p{L}[\p{L}\p{M}]*)*|\p{Lu}\.))re";
 
-const icu::RegexPattern& signoffPattern()
+const scan::LazyPattern& signoffPattern()
 {
-    static const auto pattern = [] {
+    static const scan::LazyPattern pattern([] {
         const std::u16string name = kSignoffWord + uR"re((?:\h+(?:(?:von|van|de|da|del|der|di|du|la|le)\h+){0,2})re" +
                                     kSignoffWord + u"){0,3}";
         // The closing phrases are in free-spacing mode, one alternative per line.
@@ -117,11 +117,11 @@ const icu::RegexPattern& signoffPattern()
             | lg
             | vg
         ))re";
-        return text::compileBuiltin(uR"re((?m)^\h*)re" + phrases +
-                                    uR"re((?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)(?:(?i:dr\.?|prof\.?|herr|frau|mr\.?|mrs\.?|ms\.?)\h+){0,3}()re" +
-                                    name + uR"re()(?=[.,]?\h*$))re");
-    }();
-    return *pattern;
+        return uR"re((?m)^\h*)re" + phrases +
+               uR"re((?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)(?:(?i:dr\.?|prof\.?|herr|frau|mr\.?|mrs\.?|ms\.?)\h+){0,3}()re" +
+               name + uR"re()(?=[.,]?\h*$))re";
+    }());
+    return pattern;
 }
 
 // Words that show a closing line is signed by a company or is no signature at all.
@@ -141,27 +141,26 @@ const std::u16string kOrganizationWord =
 const std::u16string kOrganizationName =
     kOrganizationWord + uR"re((?:\h+(?:(?:&|\+|de|von)\h+)?)re" + kOrganizationWord + u"){0,4}";
 
-const icu::RegexPattern& legalOrganizationPattern()
+const scan::LazyPattern& legalOrganizationPattern()
 {
-    static const auto pattern = text::compileBuiltin(
+    static const scan::LazyPattern pattern(
         uR"re((?<![\p{L}\p{M}\p{N}_@./-])()re" + kOrganizationName +
         uR"re()(?:\h*,\h*|\h+)(?:(?i:GmbH\h*&\h*Co\.?\h*KG|UG\h*\(haftungsbeschr\u00e4nkt\)|GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)|Company|AG|UG|KG|OHG|GbR|SE|LLC|L\.L\.C|LLP|PLC|S\.A|B\.V|N\.V)(?![\p{L}\p{M}\p{N}_]))re");
-    return *pattern;
+    return pattern;
 }
 
-const icu::RegexPattern& organizationLabelPattern()
+const scan::LazyPattern& organizationLabelPattern()
 {
-    static const auto pattern = text::compileBuiltin(
+    static const scan::LazyPattern pattern(
         uR"re((?m)^\h*(?i:team|firma|company|unternehmen|organisation|organization)(?:\h*[:=]\h*|\h+)()re" +
         kOrganizationName + uR"re()(?=\h*(?:[.!;|]|$)))re");
-    return *pattern;
+    return pattern;
 }
 
-const icu::RegexPattern& inlineTeamPattern()
+const scan::LazyPattern& inlineTeamPattern()
 {
-    static const auto pattern =
-        text::compileBuiltin(uR"re((?<![\p{L}\p{M}\p{N}_])Team\h+()re" + kOrganizationName + u")");
-    return *pattern;
+    static const scan::LazyPattern pattern(uR"re((?<![\p{L}\p{M}\p{N}_])Team\h+()re" + kOrganizationName + u")");
+    return pattern;
 }
 
 // Function words, role words and greetings caught at the start of a name.
@@ -257,6 +256,25 @@ private:
     std::vector<TextRange> order_;
 };
 
+enum class AsciiComparison { matches, differs, undecided };
+
+// Whether the case-insensitive literal whose full case folding is `folded` matches at
+// pos, before limit, as ICU compares it (the folded text must begin with `folded`),
+// decided on ASCII text alone: an ASCII character folds to one ASCII character. The
+// first non-ASCII character leaves it to ICU.
+AsciiComparison compareAscii(std::u16string_view text, int32_t pos, int32_t limit, std::u16string_view folded)
+{
+    for (size_t k = 0; k < folded.size(); ++k) {
+        const int32_t at = pos + int32_t(k);
+        if (at >= limit) return AsciiComparison::differs;
+        char16_t c = text[size_t(at)];
+        if (c >= 0x80) return AsciiComparison::undecided;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != folded[k]) return AsciiComparison::differs;
+    }
+    return AsciiComparison::matches;
+}
+
 // Later mentions of the found names, without their legal form and in any letter case.
 void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
                     const text::Graphemes& g, scan::ScanMode mode, RangeSet& found)
@@ -265,6 +283,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
     struct Name {
         std::unique_ptr<icu::RegexPattern> literal;
         std::unique_ptr<icu::RegexMatcher> matcher;  // made on first use, then reused
+        std::u16string folded;  // the full case folding that the literal compares with
     };
     const icu::UnicodeString view = text::alias(text);  // outlives the matchers below
     std::map<std::u16string, std::vector<Name>> groups;  // keyed by the folded first word
@@ -281,7 +300,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
             icu::UnicodeString(name.data(), int32_t(name.size())), UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE,
             parseError, status));
         if (U_FAILURE(status) || !literal) continue;
-        groups[key].push_back(Name{std::move(literal), nullptr});
+        groups[key].push_back(Name{std::move(literal), nullptr, text::foldCase(name)});
     }
     if (groups.empty()) return;
     // Folding works code point by code point, so a word can only fold to a key when its
@@ -296,6 +315,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
 
     const int32_t n = int32_t(text.size());
     const int32_t searchEnd = std::min(range.end(), n);
+    const bool planned = mode == scan::ScanMode::planned;
     std::u16string folded;
     auto visit = [&](TextRange word) {
         // ASCII folds to lower case; anything else through ICU.
@@ -316,13 +336,21 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
         const auto group = groups.find(folded);
         if (group == groups.end()) return;
         for (Name& name : group->second) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (!name.matcher) name.matcher.reset(name.literal->matcher(view, status));
-            if (U_FAILURE(status) || !name.matcher) continue;
-            icu::RegexMatcher* literal = name.matcher.get();
-            literal->region(word.location, searchEnd, status);
-            if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
-            const auto hit = text::groupRange(*literal);
+            std::optional<TextRange> hit;
+            const AsciiComparison ascii = planned ? compareAscii(text, word.location, searchEnd, name.folded)
+                                                  : AsciiComparison::undecided;
+            if (ascii == AsciiComparison::differs) continue;
+            if (ascii == AsciiComparison::matches) {
+                hit = TextRange{word.location, int32_t(name.folded.size())};
+            } else {
+                UErrorCode status = U_ZERO_ERROR;
+                if (!name.matcher) name.matcher.reset(name.literal->matcher(view, status));
+                if (U_FAILURE(status) || !name.matcher) continue;
+                icu::RegexMatcher* literal = name.matcher.get();
+                literal->region(word.location, searchEnd, status);
+                if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
+                hit = text::groupRange(*literal);
+            }
             if (!hit || hit->location != word.location) continue;
             if (hit->end() == n || !text::touchesWord(text, g, hit->end())) found.add(*hit);
         }
@@ -441,10 +469,10 @@ Plan planInlineTeam(const TextIndex& index)
 const std::vector<scan::PlannedPattern>& planned()
 {
     static const std::vector<scan::PlannedPattern> list = {
-        {"signoff", &signoffPattern(), planSignoff},
-        {"legalOrganization", &legalOrganizationPattern(), planLegalOrganization},
-        {"organizationLabel", &organizationLabelPattern(), planOrganizationLabel},
-        {"inlineTeam", &inlineTeamPattern(), planInlineTeam},
+        {"signoff", nullptr, planSignoff, &signoffPattern()},
+        {"legalOrganization", nullptr, planLegalOrganization, &legalOrganizationPattern()},
+        {"organizationLabel", nullptr, planOrganizationLabel, &organizationLabelPattern()},
+        {"inlineTeam", nullptr, planInlineTeam, &inlineTeamPattern()},
     };
     return list;
 }
@@ -524,7 +552,9 @@ std::vector<RedactionCandidate> organizations(std::u16string_view text, TextRang
 
 std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    return planned();
+    std::vector<scan::PlannedPattern> out;
+    for (const scan::PlannedPattern& p : planned()) out.push_back(p.compiled());
+    return out;
 }
 
 } // namespace hushmark::RedactionBusiness

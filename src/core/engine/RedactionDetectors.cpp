@@ -106,8 +106,8 @@ const std::u16string& labeledIdentifier()
 // It belongs with the organization names' vocabulary, but only the link row uses it.
 const std::u16string& bareDomain()
 {
-    static const std::u16string text = std::u16string(uR"re((?i)(?<![\p{L}\p{M}\p{N}_.@/-])(?:)re")
-        + uR"re([\p{L}\p{N}](?:[\p{L}\p{M}\p{N}-]{0,61}[\p{L}\p{M}\p{N}])?)re"
+    static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}_.@/-])(?:)re")
+        + uR"re([\p{L}\p{N}\u0345](?:[\p{L}\p{M}\p{N}-]{0,61}[\p{L}\p{M}\p{N}])?)re"
         + uR"re(\.){1,10})re"
         + uR"re((?ix:xn--[a-z0-9-]{2,59}|)re" + alternation(words::topLevelDomains) + u")"
         + uR"re((?::[0-9]{1,5})?(?:[/?#][^\s<>"\u201C\u201D\u00AB\u00BB]*)?(?![\p{L}\p{M}\p{N}_@-]|\.[\p{L}\p{M}\p{N}_-]))re";
@@ -476,7 +476,7 @@ Plan planIbanPrefix(const TextIndex& index)
 struct Pattern {
     const char* name;  // for the tests
     Category category;
-    std::unique_ptr<icu::RegexPattern> expression;
+    std::unique_ptr<scan::LazyPattern> expression;  // compiled when a text first needs it
     int32_t value;  // the capture group that becomes the candidate; 0 is the whole match
     scan::Planner plan;
 };
@@ -486,10 +486,16 @@ const std::vector<Pattern>& patterns()
     static const std::vector<Pattern> rows = [] {
         std::vector<Pattern> t;
         auto row = [&t](const char* name, Category c, std::u16string_view expression, int32_t value,
-                        scan::Planner plan) { t.push_back({name, c, text::compileBuiltin(expression), value, plan}); };
-        row("url", Category::url, uR"re((?i)(?<![\p{L}\p{M}\p{N}_@])(?:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
+                        scan::Planner plan) {
+            t.push_back({name, c, std::make_unique<scan::LazyPattern>(std::u16string(expression)), value, plan});
+        };
+        // Case-insensitive matching covers only the literal parts: under it ICU closes
+        // every letter set over case, which costs milliseconds per set when compiling and
+        // adds nothing to a set of letters, marks and numbers. A set of letters alone
+        // gains U+0345, so it is written in.
+        row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
         row("bareDomain", Category::url, bareDomain(), 0, planBareDomain);
-        row("email", Category::email, uR"re((?i)(?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:xn--[a-z0-9-]+|\p{L}{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
+        row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
         row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress);
         row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
         row("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
@@ -613,7 +619,9 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet e
     for (const Pattern& row : patterns()) {
         if (!enabled.contains(row.category)) continue;
         const Evidence evidence = evidenceFor(row.category);
-        scan::forEachMatch(*row.expression, text, row.plan(index), whole, [&](icu::RegexMatcher& m) {
+        const scan::Plan plan = row.plan(index);
+        if (plan.none()) continue;
+        scan::forEachMatch(row.expression->get(), text, plan, whole, [&](icu::RegexMatcher& m) {
             std::optional<TextRange> r = text::groupRange(m, row.value);
             if (!r) return;
             const std::u16string_view value = text::slice(text, *r);
@@ -639,7 +647,8 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet e
         out.insert(out.end(), amounts.begin(), amounts.end());
     }
     if (enabled.contains(Category::iban)) {
-        scan::forEachMatch(ibanPrefix(), text, planIbanPrefix(index), whole, [&](icu::RegexMatcher& m) {
+        const scan::Plan plan = planIbanPrefix(index);
+        if (!plan.none()) scan::forEachMatch(ibanPrefix(), text, plan, whole, [&](icu::RegexMatcher& m) {
             if (auto prefix = text::groupRange(m))
                 if (auto r = ibanRange(prefix->location, text))
                     out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
@@ -667,7 +676,7 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
 std::vector<scan::PlannedPattern> plannedPatterns()
 {
     std::vector<scan::PlannedPattern> out;
-    for (const auto& row : patterns()) out.push_back({row.name, row.expression.get(), row.plan});
+    for (const auto& row : patterns()) out.push_back({row.name, &row.expression->get(), row.plan});
     out.push_back({"ibanPrefix", &ibanPrefix(), planIbanPrefix});
     return out;
 }

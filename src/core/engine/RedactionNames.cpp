@@ -124,10 +124,11 @@ Plan planAssignedPerson(const TextIndex& index)
     return Plan::at(std::move(starts));
 }
 
-// The context expressions, in the order find runs them; group 1 is the name.
-const std::vector<std::unique_ptr<icu::RegexPattern>>& contextExpressions()
+// The context expressions, in the order find runs them; group 1 is the name. Each is
+// compiled when a text first needs it.
+const std::vector<std::unique_ptr<scan::LazyPattern>>& contextExpressions()
 {
-    static const std::vector<std::unique_ptr<icu::RegexPattern>> compiled = [] {
+    static const std::vector<std::unique_ptr<scan::LazyPattern>> compiled = [] {
         const std::u16string sources[] = {
             // labeled
             uR"re((?<![\p{L}\p{M}\p{N}_])(?i:(?:full\h+|first\h+|last\h+|employee\h+|customer\h+|patient\h+)?name|employee|customer|client|candidate|patient|attn\.?|contact(?:\h+person)?|(?:vollst\u00e4ndiger\h+|voller\h+)?name|vorname|nachname|mitarbeiter(?:in)?|kunde|kundin|patient(?:in)?|ansprechpartner(?:in)?|kontakt|z\.\h*hd\.)\h*[:=]\h*(?:(?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+)){0,3}()re" +
@@ -150,8 +151,8 @@ const std::vector<std::unique_ptr<icu::RegexPattern>>& contextExpressions()
             uR"re((?m)(?:^|[.!?])\h*()re" + kNameTwoToFour +
                 uR"re()(?=\h+(?i:will\h+(?:sign|collect|deliver|attend)|can\h+start|wird\h+(?:unterschreiben|abholen|liefern))))re",
         };
-        std::vector<std::unique_ptr<icu::RegexPattern>> patterns;
-        for (const auto& source : sources) patterns.push_back(text::compileBuiltin(source));
+        std::vector<std::unique_ptr<scan::LazyPattern>> patterns;
+        for (const auto& source : sources) patterns.push_back(std::make_unique<scan::LazyPattern>(source));
         return patterns;
     }();
     return compiled;
@@ -162,13 +163,13 @@ const std::vector<scan::PlannedPattern>& contextPatterns()
     static const std::vector<scan::PlannedPattern> list = [] {
         const auto& compiled = contextExpressions();
         return std::vector<scan::PlannedPattern>{
-            {"labeled", compiled[0].get(), planLabeled},
-            {"titled", compiled[1].get(), planTitled},
-            {"mentioned", compiled[2].get(), planMentioned},
-            {"roleAndName", compiled[3].get(), planRoleAndName},
-            {"greeting", compiled[4].get(), planGreeting},
-            {"contactSentence", compiled[5].get(), planContactSentence},
-            {"assignedPerson", compiled[6].get(), planAssignedPerson},
+            {"labeled", nullptr, planLabeled, compiled[0].get()},
+            {"titled", nullptr, planTitled, compiled[1].get()},
+            {"mentioned", nullptr, planMentioned, compiled[2].get()},
+            {"roleAndName", nullptr, planRoleAndName, compiled[3].get()},
+            {"greeting", nullptr, planGreeting, compiled[4].get()},
+            {"contactSentence", nullptr, planContactSentence, compiled[5].get()},
+            {"assignedPerson", nullptr, planAssignedPerson, compiled[6].get()},
         };
     }();
     return list;
@@ -370,7 +371,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger&
 
 std::vector<scan::PlannedPattern> plannedPatterns()
 {
-    return contextPatterns();
+    std::vector<scan::PlannedPattern> out;
+    for (const scan::PlannedPattern& p : contextPatterns()) out.push_back(p.compiled());
+    return out;
 }
 
 } // namespace hushmark::RedactionNames

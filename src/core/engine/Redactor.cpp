@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -339,6 +340,27 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     p.mapping = std::move(replacements.mapping());
     p.warnings = std::move(replacements.warnings());
     return p;
+}
+
+void warmUp()
+{
+    // Something for every detector, strict ones included, so that each compiles what it
+    // uses; a protection of this text is then as fast as any later one.
+    static constexpr std::u16string_view kSample =
+        u"Dear Mr. Jonathan Whitfield, I spoke with Anna Schneider of Northwind Traders GmbH on 14 March 2024.\n"
+        u"Name: Petra Vogel, Customer ID: KD-2024-88731, card 4111 1111 1111 1111, SSN 123-45-6789.\n"
+        u"Bitte \u00fcberweisen Sie 25.000 \u20ac auf DE89 3704 0044 0532 0130 00 bis 12.04.2024, Hauptstra\u00dfe 12, 10115 Berlin.\n"
+        u"Call +49 30 12345678 or (555) 123-4567, phone: 030 1234567, write to anna@example.com or anna at example dot com.\n"
+        u"See https://example.org/a?token=abc or www.example.de, server 192.168.10.24 and fe80::1ff:fe23:4567:890a.\n"
+        u"Our contact is Klaus Hoffmann. Jane Doe will sign today. Team Falcon, employee Max Mustermann, Dr. Eva Klein.\n"
+        u"Address: 221B Baker Street, London NW1 6XE. Salary: 85k. Invoice total $4,320.50.\n"
+        u"api_key = \"sk_live_0000000000000000000000aa\" Authorization: Bearer abcdef123456 eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln\n"
+        u"Server=db;Database=x;Password=y; -----BEGIN PRIVATE KEY-----\n"
+        u"Viele Gr\u00fc\u00dfe\nJulia Becker\n";
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (bool strict : {false, true}) protect(kSample, {}, CategorySet::all(), {}, {}, {}, strict);
+    });
 }
 
 } // namespace hushmark::Redactor

@@ -25,4 +25,10 @@ Protection protect(std::u16string_view text,
                    bool strict,
                    const NameTagger& tagger = NameTagger::builtIn());
 
+// Builds now what the first protection in a process would build on its way: compiles
+// the built-in expressions and loads the name and language data. For a thread that
+// has time while a window appears; safe while other threads protect. Works once per
+// process; later calls return at once.
+void warmUp();
+
 } // namespace hushmark::Redactor

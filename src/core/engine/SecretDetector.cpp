@@ -377,7 +377,8 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
 // at window(anchor).end() at the latest. Like a full scan it resumes after its last
 // match, so it yields exactly the matches of a full scan. A window that trips ICU's
 // limits yields nothing, and the next window still runs.
-void forEachMatchNear(const icu::RegexPattern& pattern, std::u16string_view text,
+// The pattern is compiled only when there is an anchor.
+void forEachMatchNear(const icu::RegexPattern& (*pattern)(), std::u16string_view text,
                       const std::vector<int32_t>& anchors,
                       const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
                       const std::function<void(icu::RegexMatcher&)>& fn)
@@ -385,7 +386,7 @@ void forEachMatchNear(const icu::RegexPattern& pattern, std::u16string_view text
     if (anchors.empty()) return;
     const icu::UnicodeString view = text::alias(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    std::unique_ptr<icu::RegexMatcher> m(pattern().matcher(view, status));
     if (U_FAILURE(status) || !m) return;
     int32_t searched = 0;
     for (int32_t anchor : anchors) {
@@ -435,7 +436,7 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
                            ((u == u'?' || u == u'+') && j + 1 < n && text[size_t(j + 1)] == u'=');
         if (opens && endsKeyWord(text, j)) separators.push_back(j);
     }
-    forEachMatchNear(assignments(), text, separators,
+    forEachMatchNear(assignments, text, separators,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isKeyUnit);
                          const char16_t first = text[size_t(j)];
@@ -476,7 +477,7 @@ void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::functi
     std::vector<int32_t> marks;
     for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
         marks.push_back(int32_t(at));
-    forEachMatchNear(urls(), text, marks,
+    forEachMatchNear(urls, text, marks,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isSchemeUnit);
                          int32_t to = j + 3;
@@ -637,16 +638,21 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMod
         takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
     });
     cursor = 0;
-    scan::forEachMatch(headerAssignmentPattern(), index, mode, [&](icu::RegexMatcher& m) { takeValue(m, true); });
+    // The two expressions below are compiled only once a text needs them.
+    const bool planned = mode == scan::ScanMode::planned;
+    if (!planned || !planHeaderAssignment(index).none())
+        scan::forEachMatch(headerAssignmentPattern(), index, mode, [&](icu::RegexMatcher& m) { takeValue(m, true); });
 
     forEachURL(text, mode, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
     });
 
-    scan::forEachMatch(connectionStringPattern(), index, mode, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
-            add(*r);
-    });
+    if (!planned || !planConnectionString(index).none()) {
+        scan::forEachMatch(connectionStringPattern(), index, mode, [&](icu::RegexMatcher& m) {
+            if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
+                add(*r);
+        });
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 #include <unicode/utf16.h>
 
 #include <cstdio>
@@ -40,10 +41,20 @@ std::unique_ptr<icu::BreakIterator> newCharacterIterator()
 
 } // namespace
 
-Graphemes::Graphemes(std::u16string_view text)
-    : text_(text), alias_(alias(text)), it_(newCharacterIterator())
+Graphemes::Graphemes(std::u16string_view text) : text_(text) {}
+
+icu::BreakIterator& Graphemes::iterator() const
 {
-    it_->setText(alias_);
+    if (!it_) {
+        it_ = newCharacterIterator();
+        UErrorCode status = U_ZERO_ERROR;
+        // The iterator keeps a shallow clone of the UText, which refers to the text.
+        UText* ut = utext_openUChars(nullptr, text_.data(), int64_t(text_.size()), &status);
+        it_->setText(ut, status);
+        utext_close(ut);
+        if (U_FAILURE(status)) fatal("cannot set the grapheme iterator's text");
+    }
+    return *it_;
 }
 
 namespace {
@@ -64,9 +75,10 @@ TextRange Graphemes::clusterAt(int32_t pos) const
     const int32_t n = int32_t(text_.size());
     if (pos < 0 || pos >= n) return {pos, 0};
     if ((pos == 0 || surelyBoundary(text_, pos)) && (pos + 1 == n || surelyBoundary(text_, pos + 1))) return {pos, 1};
-    int32_t end = it_->following(pos);
+    icu::BreakIterator& it = iterator();
+    int32_t end = it.following(pos);
     if (end == icu::BreakIterator::DONE) end = n;
-    int32_t start = it_->preceding(end);
+    int32_t start = it.preceding(end);
     if (start == icu::BreakIterator::DONE) start = 0;
     return {start, end - start};
 }
@@ -75,7 +87,7 @@ bool Graphemes::isBoundary(int32_t pos) const
 {
     const int32_t n = int32_t(text_.size());
     if (pos <= 0 || pos >= n) return pos == 0 || pos == n;
-    return surelyBoundary(text_, pos) || it_->isBoundary(pos);
+    return surelyBoundary(text_, pos) || iterator().isBoundary(pos);
 }
 
 TextRange Graphemes::widen(TextRange range) const
@@ -84,11 +96,11 @@ TextRange Graphemes::widen(TextRange range) const
     int32_t start = range.location;
     int32_t end = range.end();
     if (start > 0 && start < n && !isBoundary(start)) {
-        int32_t s = it_->preceding(start);
+        int32_t s = iterator().preceding(start);
         start = s == icu::BreakIterator::DONE ? 0 : s;
     }
     if (end > 0 && end < n && !isBoundary(end)) {
-        int32_t e = it_->following(end);
+        int32_t e = iterator().following(end);
         end = e == icu::BreakIterator::DONE ? n : e;
     }
     return {start, end - start};

@@ -44,9 +44,12 @@ public:
     TextRange widen(TextRange range) const;
 
 private:
+    // Made on the first question that ASCII alone cannot answer; it reads the text in
+    // place, without a copy.
+    icu::BreakIterator& iterator() const;
+
     std::u16string_view text_;
-    icu::UnicodeString alias_;
-    std::unique_ptr<icu::BreakIterator> it_;
+    mutable std::unique_ptr<icu::BreakIterator> it_;
 };
 
 // Letter, mark or number by general category (L, M, N) — not ICU's \w.
