@@ -1,5 +1,6 @@
-// protect on a 150,000-unit mixed English/German text and on a 2,000-unit message,
-// with the default preferences plus two glossary rules.
+// protect on a 150,000-unit mixed English/German text, on a 2,000-unit message and on
+// 1,000,000 units of a varied mixed text, with the default preferences plus two
+// glossary rules. bench/compare/compare.py holds two builds against each other.
 #include "BenchTexts.h"
 
 #include "engine/Preferences.h"
@@ -20,9 +21,9 @@ Preferences benchPreferences()
     return p;
 }
 
-void protectText(benchmark::State& state, size_t units)
+void protectText(benchmark::State& state, size_t units, bool varied = false)
 {
-    const std::u16string input = bench::mixedText(units);
+    const std::u16string input = varied ? bench::variedText(units) : bench::mixedText(units);
     const Preferences p = benchPreferences();
     for (auto _ : state) {
         Protection result = Redactor::protect(input, p.rules, p.enabled, p.allowlist, {}, p.formats, p.strict);
@@ -35,3 +36,5 @@ void protectText(benchmark::State& state, size_t units)
 
 BENCHMARK_CAPTURE(protectText, large_150000, 150000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(protectText, message_2000, 2000)->Unit(benchmark::kMillisecond);
+// About 1 MB of less repetitive mixed text (bench::variedText).
+BENCHMARK_CAPTURE(protectText, varied_1000000, 1000000, true)->Unit(benchmark::kMillisecond);

@@ -12,8 +12,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
 
 namespace hushmark {
+
+namespace {
+
+// After the window is shown; long enough for its first paint.
+constexpr std::chrono::milliseconds kWarmUpDelay{200};
+
+} // namespace
 
 HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices services, AppUpdaterServices updates,
                          QObject* parent)
@@ -31,8 +41,9 @@ HushmarkApp::HushmarkApp(std::filesystem::path settingsFile, SessionServices ser
         selection_->setReveal([window] { window->reveal(); });
         updater_->start();
         // The first scan then finds the expressions compiled and the name data loaded
-        // (only the first showing does the work).
-        QThreadPool::globalInstance()->start([] { Redactor::warmUp(); });
+        // (only the first showing does the work). Started once the window has had its
+        // first paint, so that it never competes with drawing it.
+        QTimer::singleShot(kWarmUpDelay, this, [] { QThreadPool::globalInstance()->start([] { Redactor::warmUp(); }); });
     });
     window_->setUpdater(*updater_);
     updateSection_ = [this] { return new UpdateSettingsView(*updater_); };

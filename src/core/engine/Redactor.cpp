@@ -321,6 +321,7 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     const auto selected = selection.select(mergingSecretSpans(std::move(candidates)));
 
     Protection p;
+    p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
     int32_t previousEnd = 0;
     for (const auto& c : selected) {
         const std::u16string_view original = text::slice(text, c.range);
