@@ -120,6 +120,8 @@ TEST(BuiltinNameTagger, NamesAreWholeOrNotAtAll)
         {"Nguyen, Linda, Accounts Payable", Language::en, {{"Nguyen, Linda", P}}},
         // ... but not a word or a greeting before a name that ends a sentence.
         {"Congratulations, Anna!", Language::en, {{"Anna", P}}},
+        {"Sure, Anna", Language::en, {{"Anna", P}}},
+        {"Gerne, Anna", Language::de, {{"Anna", P}}},
         {"Entschuldigung, Anna", Language::de, {{"Anna", P}}},
         {"Moin, Anna", Language::de, {{"Anna", P}}},
         // Places that are given names too.

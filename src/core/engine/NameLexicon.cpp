@@ -77,6 +77,9 @@ constexpr std::u16string_view kCommonWords[] = {
     u"agenda", u"account", u"client", u"contact", u"customer", u"department", u"meeting", u"manager",
     u"office", u"order", u"payment", u"project", u"report", u"summary", u"support", u"team",
     u"update",
+    // replies that open a line before a name ("Sure, Anna")
+    u"absolutely", u"afternoon", u"agreed", u"congratulations", u"done", u"evening", u"morning",
+    u"noted", u"perfect", u"sure",
     // German
     u"aber", u"alle", u"alles", u"als", u"also", u"am", u"an", u"anfrage", u"angebot", u"auch",
     u"auf", u"auftrag", u"aus", u"bei", u"beim", u"beste", u"besten", u"betreff", u"bis", u"bitte",
@@ -93,6 +96,7 @@ constexpr std::u16string_view kCommonWords[] = {
     u"termin", u"\u00fcber", u"um", u"und", u"uns", u"unser", u"unsere", u"unter", u"viele",
     u"vielen", u"vom", u"von", u"vor", u"wann", u"warum", u"was", u"weil", u"wenn", u"wer", u"wie",
     u"wir", u"wo", u"zu", u"zum", u"zur", u"zwischen",
+    u"gern", u"gerne", u"genau", u"prima", u"stimmt",
     // pronouns that letters capitalise
     u"dich", u"dir", u"deinem", u"deinen", u"deiner", u"deines", u"euch", u"eurem", u"euren",
     u"ihnen", u"ihrem", u"ihres",
