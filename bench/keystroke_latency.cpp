@@ -37,6 +37,21 @@ QApplication& application()
     return *app;
 }
 
+// A session whose settings and user defaults live in a temporary folder, with the
+// next-turn scheduler.
+struct BenchSession {
+    QTemporaryDir home;
+    Session session{std::filesystem::path(home.filePath(QStringLiteral("Glossary.json")).toStdString()), services(home)};
+
+    static SessionServices services(const QTemporaryDir& home)
+    {
+        SessionServices services;
+        services.scheduler = std::make_shared<NextTurnScheduler>();
+        services.userDefaultsFile = home.filePath(QStringLiteral("defaults.ini"));
+        return services;
+    }
+};
+
 void press(QWidget* target, Qt::Key key, const QString& text)
 {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -50,11 +65,8 @@ void press(QWidget* target, Qt::Key key, const QString& text)
 void keystrokeToHighlightedOutput(benchmark::State& state, bool rulesOnly)
 {
     application();
-    QTemporaryDir home;
-    SessionServices services;
-    services.scheduler = std::make_shared<NextTurnScheduler>();
-    services.userDefaultsFile = home.filePath(QStringLiteral("defaults.ini"));
-    Session session(std::filesystem::path(home.filePath(QStringLiteral("Glossary.json")).toStdString()), services);
+    BenchSession bench;
+    Session& session = bench.session;
     if (rulesOnly) {
         Preferences preferences;
         GlossaryRule rule;
@@ -109,11 +121,8 @@ void BM_KeystrokeToHighlightedOutputRulesOnly(benchmark::State& state)
 void BM_BlobToBothPanes(benchmark::State& state)
 {
     application();
-    QTemporaryDir home;
-    SessionServices services;
-    services.scheduler = std::make_shared<NextTurnScheduler>();
-    services.userDefaultsFile = home.filePath(QStringLiteral("defaults.ini"));
-    Session session(std::filesystem::path(home.filePath(QStringLiteral("Glossary.json")).toStdString()), services);
+    BenchSession bench;
+    Session& session = bench.session;
     MainWindow window(session);
     window.show();
     TextPane* input = window.workspace()->inputPane();
