@@ -608,63 +608,78 @@ std::optional<int32_t> trimmedURLLength(std::u16string_view match)
 
 } // namespace
 
+namespace {
+
+std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextIndex& index)
+{
+    std::vector<RedactionCandidate> out;
+    const scan::Plan plan = row.plan(index);
+    if (plan.none()) return out;
+    const std::u16string_view text = index.text();
+    scan::ClusterAligner align(text);
+    const Evidence evidence = evidenceFor(row.category);
+    scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
+        std::optional<TextRange> r = text::groupRange(m, row.value);
+        if (!r) return;
+        const std::u16string_view value = text::slice(text, *r);
+        switch (row.category) {
+        case Category::phone:
+            if (!acceptsPhone(value, row.value == 1)) return;
+            break;
+        case Category::url:
+            if (auto length = trimmedURLLength(value)) r->length = *length;
+            else return;
+            break;
+        case Category::card:
+            if (row.value == 0 && !passesCardChecksum(value)) return;
+            break;
+        default: break;
+        }
+        out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
+    });
+    return out;
+}
+
+std::vector<RedactionCandidate> ibans(const scan::TextIndex& index)
+{
+    std::vector<RedactionCandidate> out;
+    const scan::Plan plan = planIbanPrefix(index);
+    if (plan.none()) return out;
+    const std::u16string_view text = index.text();
+    scan::ClusterAligner align(text);
+    scan::forEachMatch(ibanPrefix(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
+        if (auto prefix = text::groupRange(m))
+            if (auto r = ibanRange(prefix->location, text))
+                out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
+    });
+    return out;
+}
+
+} // namespace
+
+void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger)
+{
+    if (enabled.empty()) return;
+    const TextRange whole{0, index.length()};
+    for (const Pattern& row : patterns())
+        if (enabled.contains(row.category)) jobs.add([&index, &row] { return rowMatches(row, index); });
+    if (enabled.contains(Category::amount))
+        jobs.add([&index, whole] { return RedactionAmounts::find(index, whole); });
+    if (enabled.contains(Category::iban)) jobs.add([&index] { return ibans(index); });
+    if (enabled.contains(Category::person)) {
+        RedactionNames::addJobs(jobs, index, tagger);
+        jobs.add([&index, whole] { return RedactionBusiness::signoffNames(index, whole); });
+    }
+    if (enabled.contains(Category::organization))
+        // Among the longest jobs: it starts first.
+        jobs.add([&index, whole] { return RedactionBusiness::organizations(index, whole); }, DetectionJobs::Start::first);
+}
+
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger)
 {
-    const std::u16string_view text = index.text();
-    std::vector<RedactionCandidate> out;
-    if (enabled.empty()) return out;
-    scan::ClusterAligner align(text);
-    const TextRange whole{0, int32_t(text.size())};
-
-    for (const Pattern& row : patterns()) {
-        if (!enabled.contains(row.category)) continue;
-        const Evidence evidence = evidenceFor(row.category);
-        const scan::Plan plan = row.plan(index);
-        if (plan.none()) continue;
-        scan::forEachMatch(row.expression->get(), text, plan, whole, [&](icu::RegexMatcher& m) {
-            std::optional<TextRange> r = text::groupRange(m, row.value);
-            if (!r) return;
-            const std::u16string_view value = text::slice(text, *r);
-            switch (row.category) {
-            case Category::phone:
-                if (!acceptsPhone(value, row.value == 1)) return;
-                break;
-            case Category::url:
-                if (auto length = trimmedURLLength(value)) r->length = *length;
-                else return;
-                break;
-            case Category::card:
-                if (row.value == 0 && !passesCardChecksum(value)) return;
-                break;
-            default: break;
-            }
-            out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
-        });
-    }
-
-    if (enabled.contains(Category::amount)) {
-        auto amounts = RedactionAmounts::find(index, whole);
-        out.insert(out.end(), amounts.begin(), amounts.end());
-    }
-    if (enabled.contains(Category::iban)) {
-        const scan::Plan plan = planIbanPrefix(index);
-        if (!plan.none()) scan::forEachMatch(ibanPrefix(), text, plan, whole, [&](icu::RegexMatcher& m) {
-            if (auto prefix = text::groupRange(m))
-                if (auto r = ibanRange(prefix->location, text))
-                    out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
-        });
-    }
-    if (enabled.contains(Category::person)) {
-        auto names = RedactionNames::find(index, tagger);
-        out.insert(out.end(), names.begin(), names.end());
-        auto signoffs = RedactionBusiness::signoffNames(index, whole);
-        out.insert(out.end(), signoffs.begin(), signoffs.end());
-    }
-    if (enabled.contains(Category::organization)) {
-        auto organizations = RedactionBusiness::organizations(index, whole);
-        out.insert(out.end(), organizations.begin(), organizations.end());
-    }
-    return out;
+    DetectionJobs jobs;
+    addJobs(jobs, index, enabled, tagger);
+    return jobs.run(false);
 }
 
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger)

@@ -2,6 +2,7 @@
 // numbers, dates, phone numbers, person names and organizations.
 #pragma once
 
+#include "engine/DetectionJobs.h"
 #include "engine/NameTagger.h"
 #include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
@@ -16,6 +17,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
                                      const NameTagger& tagger);
 // The same on the text's index, shared with the other detectors of one protect call.
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger);
+// find's work as independent jobs, whose joined results are find's. The index and the
+// tagger must outlive the jobs.
+void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, CategorySet enabled, const NameTagger& tagger);
 
 // The expressions with their plans (the IBAN prefix included), for the tests that hold
 // every plan against a whole-text enumeration.

@@ -342,25 +342,55 @@ std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& ta
 
 } // namespace
 
-std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTagger& tagger, scan::ScanMode mode)
+namespace {
+
+// Names refined from the ranges that one source gives, for one job: the refiner and the
+// clusters are its own.
+template <typename Source>
+std::vector<RedactionCandidate> refinedNames(std::u16string_view text, scan::ScanMode mode, Evidence evidence,
+                                             Source source)
 {
-    const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
-    if (text.empty()) return out;
     const text::Graphemes g(text);
-    auto add = [&](TextRange r, Evidence evidence) {
+    Refiner refined(text, g, mode);
+    source(refined, [&](TextRange r) {
         // A name that ends before a joiner or a modifier keeps the whole character.
         out.push_back(RedactionCandidate::automatic(g.widen(r), Category::person, evidence));
-    };
-    Refiner refined(text, g, mode);
+    });
+    return out;
+}
+
+} // namespace
+
+void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger& tagger, scan::ScanMode mode)
+{
+    const std::u16string_view text = index.text();
+    if (text.empty()) return;
     for (const scan::PlannedPattern& pattern : contextPatterns()) {
-        scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
-            if (auto group = text::groupRange(m, 1))
-                if (auto r = refined(*group)) add(*r, Evidence::contextual);
+        jobs.add([&index, &pattern, mode, text] {
+            return refinedNames(text, mode, Evidence::contextual, [&](Refiner& refined, const auto& add) {
+                scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
+                    if (auto group = text::groupRange(m, 1))
+                        if (auto r = refined(*group)) add(*r);
+                });
+            });
         });
     }
-    for (TextRange r : recognized(text, tagger, refined)) add(r, Evidence::linguistic);
-    return out;
+    // The tagger takes longest of them.
+    jobs.add(
+        [&tagger, mode, text] {
+            return refinedNames(text, mode, Evidence::linguistic, [&](Refiner& refined, const auto& add) {
+                for (TextRange r : recognized(text, tagger, refined)) add(r);
+            });
+        },
+        DetectionJobs::Start::first);
+}
+
+std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTagger& tagger, scan::ScanMode mode)
+{
+    DetectionJobs jobs;
+    addJobs(jobs, index, tagger, mode);
+    return jobs.run(false);
 }
 
 std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger, scan::ScanMode mode)

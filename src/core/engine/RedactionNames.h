@@ -2,6 +2,7 @@
 // the name tagger, each refined to the name itself.
 #pragma once
 
+#include "engine/DetectionJobs.h"
 #include "engine/NameTagger.h"
 #include "engine/PatternScan.h"
 #include "engine/RedactionCandidate.h"
@@ -17,6 +18,10 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTag
                                      scan::ScanMode mode = scan::ScanMode::planned);
 std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger,
                                      scan::ScanMode mode = scan::ScanMode::planned);
+// find's work as independent jobs, whose joined results are find's. The index and the
+// tagger must outlive the jobs.
+void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger& tagger,
+             scan::ScanMode mode = scan::ScanMode::planned);
 
 // The context expressions with their plans, for the tests that hold every plan against
 // a whole-text enumeration.

@@ -28,7 +28,9 @@ RedactionReplacements::RedactionReplacements(std::u16string_view source, const s
 std::u16string RedactionReplacements::label(Category category)
 {
     if (category == Category::identifier) return u"ID";
-    return text::upper(rawValueU16(category));
+    std::u16string out = rawValueU16(category);
+    for (char16_t& c : out) c = char16_t(c - (c >= u'a' && c <= u'z' ? 0x20 : 0));  // raw values are ASCII
+    return out;
 }
 
 std::u16string RedactionReplacements::token(const RedactionCandidate& candidate, std::u16string_view original,
@@ -42,13 +44,18 @@ std::u16string RedactionReplacements::token(const RedactionCandidate& candidate,
         }
     }
     if (candidate.category() == Category::secret) return std::u16string(kSecretMask);
-    return tag(original, label(candidate.category()));
+    // Made once per protection: every match of a category carries the same label.
+    std::u16string& label = labels_[size_t(candidate.category())];
+    if (label.empty()) label = RedactionReplacements::label(candidate.category());
+    return tag(original, label);
 }
 
 std::u16string RedactionReplacements::tag(std::u16string_view original, const std::u16string& label)
 {
-    auto key = std::make_pair(std::u16string(original), label);
-    if (auto found = tags_.find(key); found != tags_.end()) return found->second;
+    // The key is the label, a NUL (which no label holds) and the original.
+    key_.assign(label).push_back(u'\0');
+    key_.append(original);
+    if (auto found = tags_.find(key_); found != tags_.end()) return found->second;
 
     auto next = nextNumber_.find(label);
     int32_t n = next == nextNumber_.end() ? 1 : next->second;
@@ -62,8 +69,8 @@ std::u16string RedactionReplacements::tag(std::u16string_view original, const st
     while (reserved_.contains(result)) result = form(++n);
 
     nextNumber_[label] = n + 1;
-    mapping_[result] = key.first;
-    tags_.emplace(std::move(key), result);
+    mapping_.emplace_hint(mapping_.end(), result, original);
+    tags_.emplace(key_, result);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/GlossaryRule.h"
 #include "engine/RedactionCandidate.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -56,7 +57,9 @@ private:
 
     std::unordered_set<std::u16string> reserved_;
     std::unordered_map<std::u16string, int32_t> nextNumber_;
-    std::map<std::pair<std::u16string, std::u16string>, std::u16string> tags_;  // (original, label)
+    std::unordered_map<std::u16string, std::u16string> tags_;  // label NUL original -> tag
+    std::u16string key_;                                        // tags_'s lookup key, reused
+    std::array<std::u16string, kAllCategories.size()> labels_;
     std::map<std::u16string, CodeUse, CodeOrder> codes_;
     std::map<std::u16string, std::u16string, std::less<>> mapping_;
     std::vector<std::u16string> warnings_;

@@ -1,6 +1,7 @@
 #include "engine/Redactor.h"
 #include "engine/RedactorSelection.h"
 
+#include "engine/DetectionJobs.h"
 #include "engine/FoldedKeywords.h"
 #include "engine/PatternScan.h"
 #include "engine/ContactPatterns.h"
@@ -293,6 +294,26 @@ std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<Red
     return selection.select(std::move(candidates));
 }
 
+std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::vector<GlossaryRule>& rules,
+                                           CategorySet enabled, const std::vector<ModelSpan>& extra,
+                                           const std::vector<CustomFormat>& formats, bool strict,
+                                           const NameTagger& tagger, bool concurrent)
+{
+    const scan::TextIndex index(text);  // shared by the detectors
+    DetectionJobs jobs;
+    if (strict)
+        jobs.add([&] { return StrictDetection::find(index, enabled, tagger); }, DetectionJobs::Start::first);
+    for (const auto& f : formats)
+        if (enabled.contains(f.category)) jobs.add([&f, text] { return f.matches(text); });
+    RedactionDetectors::addJobs(jobs, index, enabled, tagger);
+    jobs.add([&] { return ContactPatterns::find(index, enabled); });
+    if (enabled.contains(Category::secret)) jobs.add([&] { return SecretDetector::find(index); });
+    // Clusters are looked up lazily, so each job that needs them has its own.
+    jobs.add([&] { return glossaryMatches(text, rules, scan::ScanMode::planned); });
+    if (!extra.empty()) jobs.add([&] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
+    return jobs.run(concurrent);
+}
+
 Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& rules, CategorySet enabled,
                    const std::vector<std::u16string>& allowlist, const std::vector<ModelSpan>& extra,
                    const std::vector<CustomFormat>& formats, bool strict, const NameTagger& tagger)
@@ -302,19 +323,8 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         if (r.isEnabled) keptRules.push_back(r);
 
     const text::Graphemes g(text);
-    std::vector<RedactionCandidate> candidates;
-    auto append = [&](std::vector<RedactionCandidate> more) {
-        candidates.insert(candidates.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    };
-    const scan::TextIndex index(text);  // shared by the detectors
-    if (strict) append(StrictDetection::find(index, enabled, tagger));
-    for (const auto& f : formats)
-        if (enabled.contains(f.category)) append(f.matches(text));
-    append(RedactionDetectors::find(index, enabled, tagger));
-    append(ContactPatterns::find(index, enabled));
-    if (enabled.contains(Category::secret)) append(SecretDetector::find(index));
-    append(glossaryMatches(text, keptRules, g, scan::ScanMode::planned));
-    append(modelCandidates(extra, text, enabled, g));
+    std::vector<RedactionCandidate> candidates = Redactor::candidates(
+        text, keptRules, enabled, extra, formats, strict, tagger, text.size() >= DetectionJobs::kConcurrentFrom);
 
     RedactionReplacements replacements(text, keptRules);
     Selection selection(text, g, allowlist);
@@ -322,6 +332,9 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
 
     Protection p;
     p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
+    p.ranges.reserve(selected.size());
+    p.sourceRanges.reserve(selected.size());
+    p.findings.reserve(selected.size());
     int32_t previousEnd = 0;
     for (const auto& c : selected) {
         const std::u16string_view original = text::slice(text, c.range);

@@ -1,8 +1,12 @@
-// Steps of protect, exposed to the engine's tests: finding the glossary aliases, merging
+// Steps of protect, exposed to the engine's tests: gathering every detector's candidates,
+// finding the glossary aliases, merging
 // every cluster that holds a secret into one secret, and choosing one non-overlapping set
 // of matches by priority (fillers cut to uncovered, trimmed pieces; allowlist applied).
 #pragma once
 
+#include "engine/CustomFormat.h"
+#include "engine/ModelSpan.h"
+#include "engine/NameTagger.h"
 #include "engine/PatternScan.h"
 #include "engine/GlossaryRule.h"
 #include "engine/RedactionCandidate.h"
@@ -12,6 +16,14 @@
 #include <vector>
 
 namespace hushmark::Redactor {
+
+// Every detector's candidates for the text, in a fixed order; `rules` holds the enabled
+// glossary rules only. concurrent shares the detectors out among threads, with the same
+// result.
+std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::vector<GlossaryRule>& rules,
+                                           CategorySet enabled, const std::vector<ModelSpan>& extra,
+                                           const std::vector<CustomFormat>& formats, bool strict,
+                                           const NameTagger& tagger, bool concurrent);
 
 // Every alias occurrence, in any letter case, that stands as a word; wholeText searches
 // the whole text with ICU alone, for the equivalence tests.

@@ -89,9 +89,13 @@ bool isRegexWordCharacter(UChar32 c)
 
 const std::vector<TextIndex::Word>& TextIndex::words() const
 {
-    if (words_) return *words_;
-    words_.emplace();
-    words_->reserve(text_.size() / 6);
+    std::call_once(wordsOnce_, [this] { gatherWords(); });
+    return words_;
+}
+
+void TextIndex::gatherWords() const
+{
+    words_.reserve(text_.size() / 6);
     keys_.reserve(text_.size());
     const char16_t* s = text_.data();
     const int32_t n = length();
@@ -142,19 +146,18 @@ const std::vector<TextIndex::Word>& TextIndex::words() const
         }
         w.keyLength = uint32_t(keys_.size() - w.keyOffset);
         w.keyHash = keyHash(std::u16string_view(keys_).substr(w.keyOffset, w.keyLength));
-        words_->push_back(w);
+        words_.push_back(w);
         i = end;
     }
-    return *words_;
 }
 
 namespace {
 
 // The first word that starts at or after pos, searching forward from a finger for a
 // few steps before falling back to a binary search.
-size_t firstWordFrom(const std::vector<TextIndex::Word>& all, size_t& finger, int32_t pos)
+size_t firstWordFrom(const std::vector<TextIndex::Word>& all, std::atomic<size_t>& finger, int32_t pos)
 {
-    size_t i = std::min(finger, all.size());
+    size_t i = std::min(finger.load(std::memory_order_relaxed), all.size());
     if (i > 0 && all[i - 1].start >= pos) i = 0;  // moved backwards: start over
     // Now every word before i starts before pos.
     for (int steps = 0; steps < 8 && i < all.size() && all[i].start < pos; ++steps) ++i;
@@ -162,7 +165,7 @@ size_t firstWordFrom(const std::vector<TextIndex::Word>& all, size_t& finger, in
         i = size_t(std::lower_bound(all.begin() + ptrdiff_t(i), all.end(), pos,
                                     [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
                    all.begin());
-    finger = i;
+    finger.store(i, std::memory_order_relaxed);
     return i;
 }
 
@@ -207,8 +210,11 @@ constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
 void TextIndex::scanCharacters() const
 {
-    if (scanned_) return;
-    scanned_ = true;
+    std::call_once(scanOnce_, [this] { gatherCharacters(); });
+}
+
+void TextIndex::gatherCharacters() const
+{
     const char16_t* s = text_.data();
     const int32_t n = length();
     auto decimalDigit = [&](int32_t pos, bool forward) {

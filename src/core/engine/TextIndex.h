@@ -2,7 +2,8 @@
 // tell where their expressions could possibly match: words with their case-folded
 // forms, ASCII digit runs, non-blank runs with the marks that e-mail addresses, links
 // and IP addresses need, and a few punctuation positions. Built per call; each part is
-// gathered on first use. Internal to the engine.
+// gathered on first use, once, by whichever thread asks first: the detectors of one
+// protection may share an index across threads. Internal to the engine.
 #pragma once
 
 #include "engine/TextRange.h"
@@ -10,8 +11,10 @@
 #include <unicode/umachine.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,12 +95,18 @@ public:
 
 private:
     void scanCharacters() const;
+    void gatherCharacters() const;
 
     std::u16string_view text_;
-    mutable std::optional<std::vector<Word>> words_;
-    mutable size_t finger_ = 0;  // where the last word lookup ended; lookups mostly move forward
+    void gatherWords() const;
+
+    mutable std::once_flag wordsOnce_;
+    mutable std::vector<Word> words_;
+    // Where the last word lookup ended; lookups mostly move forward. Only a hint: any
+    // value gives the right word, so threads may overwrite each other's.
+    mutable std::atomic<size_t> finger_{0};
     mutable std::u16string keys_;
-    mutable bool scanned_ = false;
+    mutable std::once_flag scanOnce_;
     mutable std::vector<DigitRun> digitRuns_;
     mutable std::vector<Run> runs_;
     mutable std::vector<int32_t> symbols_;
