@@ -3,6 +3,7 @@
 #include "../../bench/BenchTexts.h"
 #include "EngineTestSupport.h"
 
+#include "engine/Concurrency.h"
 #include "engine/DetectionJobs.h"
 #include "engine/Redactor.h"
 #include "engine/RedactorSelection.h"
@@ -20,6 +21,10 @@ using Evidence = RedactionCandidate::Evidence;
 
 namespace {
 
+// A text length that makes the jobs run concurrently, and one that does not.
+constexpr size_t kLong = concurrency::kWorthwhileFrom;
+constexpr size_t kShort = 0;
+
 RedactionCandidate at(int32_t location)
 {
     return RedactionCandidate::automatic({location, 1}, Category::date, Evidence::structured);
@@ -34,7 +39,7 @@ void pause(int ms)
 
 TEST(DetectionJobs, CandidatesComeInTheOrderOfAddingHoweverTheJobsRan)
 {
-    for (bool concurrent : {false, true}) {
+    for (size_t units : {kShort, kLong}) {
         DetectionJobs jobs;
         // Earlier jobs take longer, and two of the later ones start first.
         jobs.add([] { pause(30); return std::vector{at(0), at(1)}; });
@@ -42,27 +47,27 @@ TEST(DetectionJobs, CandidatesComeInTheOrderOfAddingHoweverTheJobsRan)
         jobs.add([] { pause(10); return std::vector{at(2)}; }, DetectionJobs::Start::first);
         jobs.add([] { return std::vector{at(3), at(4), at(5)}; });
         jobs.add([] { return std::vector{at(6)}; }, DetectionJobs::Start::first);
-        const auto found = jobs.run(concurrent);
-        ASSERT_EQ(found.size(), 7u) << concurrent;
-        for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(found[size_t(i)].range.location, i) << concurrent;
-        EXPECT_TRUE(jobs.run(concurrent).empty()) << "a run uses its jobs up";
+        const auto found = jobs.run(units);
+        ASSERT_EQ(found.size(), 7u) << units;
+        for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(found[size_t(i)].range.location, i) << units;
+        EXPECT_TRUE(jobs.run(units).empty()) << "a run uses its jobs up";
     }
 }
 
 TEST(DetectionJobs, AFailureIsRethrownOnceEveryJobHasEnded)
 {
-    for (bool concurrent : {false, true}) {
+    for (size_t units : {kShort, kLong}) {
         std::atomic<int> ended{0};
         DetectionJobs jobs;
         jobs.add([] () -> std::vector<RedactionCandidate> { throw std::runtime_error("first"); });
         for (int i = 0; i < 4; ++i) jobs.add([&ended, i] { pause(15); ++ended; return std::vector{at(i)}; });
         jobs.add([] () -> std::vector<RedactionCandidate> { throw std::runtime_error("second"); });
         try {
-            jobs.run(concurrent);
+            jobs.run(units);
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& e) {
             // The jobs refer to the caller's state: none may still run once run() is left.
-            EXPECT_EQ(ended.load(), 4) << concurrent;
+            EXPECT_EQ(ended.load(), 4) << units;
             EXPECT_TRUE(std::string(e.what()) == "first" || std::string(e.what()) == "second");
         }
     }
@@ -77,13 +82,13 @@ TEST(DetectionJobs, DetectorsSharedOutFindWhatOneThreadFinds)
     const std::vector<CustomFormat> formats = {{CustomFormat::Kind::prefix, Category::identifier, u"KD-"},
                                                {CustomFormat::Kind::field, Category::secret, u"Passcode"}};
     for (const std::u16string& text : {bench::mixedText(150000), bench::variedText(60000)}) {
-        ASSERT_GE(text.size(), DetectionJobs::kConcurrentFrom);
+        ASSERT_GE(text.size(), kLong);
         const std::vector<ModelSpan> spans = {{{10, 5}, Category::person}, {{400, 12}, Category::organization}};
         for (bool strict : {false, true}) {
             const auto alone = Redactor::candidates(text, rules, CategorySet::all(), spans, formats, strict,
-                                                    NameTagger::builtIn(), false);
+                                                    NameTagger::builtIn(), kShort);
             const auto shared = Redactor::candidates(text, rules, CategorySet::all(), spans, formats, strict,
-                                                     NameTagger::builtIn(), true);
+                                                     NameTagger::builtIn(), text.size());
             EXPECT_GT(alone.size(), 1000u);
             EXPECT_TRUE(alone == shared) << "strict " << strict << ", " << alone.size() << " against "
                                          << shared.size() << " candidates";

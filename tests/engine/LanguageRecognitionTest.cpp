@@ -28,24 +28,39 @@ TEST(LanguageRecognition, EnglishGermanOrNone)
               Language::en);
 }
 
+std::vector<LanguageHint> hintsLineByLine(std::u16string_view text)
+{
+    std::vector<LanguageHint> out;
+    for (const TextRange line : TextLines::split(text))
+        if (auto language = LanguageRecognition::dominant(text::slice(text, line))) out.push_back({line, *language});
+    return out;
+}
+
+void expectSameHints(const std::vector<LanguageHint>& hints, const std::vector<LanguageHint>& expected)
+{
+    ASSERT_EQ(hints.size(), expected.size());
+    for (size_t i = 0; i < hints.size(); ++i) {
+        EXPECT_EQ(hints[i].line, expected[i].line) << i;
+        EXPECT_EQ(hints[i].language, expected[i].language) << i;
+    }
+}
+
 TEST(LanguageRecognition, RepeatedLinesEachGetTheirHint)
 {
     // Each distinct line is recognised once per text; every copy still gets its hint.
     const std::u16string en = u"Thank you very much for sending the quarterly report so quickly.";
     const std::u16string de = u"Vielen Dank f\u00fcr die schnelle Zusendung des Berichts, wir melden uns.";
     const std::u16string text = en + u"\n" + de + u"\n" + en + u"\r\nAnna\n" + de + u"\n" + en;
-    std::vector<LanguageHint> expected;
-    for (const TextRange line : TextLines::split(text))
-        if (auto language = LanguageRecognition::dominant(text::slice(text, line))) expected.push_back({line, *language});
     const std::vector<LanguageHint> hints = LanguageRecognition::lineHints(text);
     ASSERT_EQ(hints.size(), 5u);
-    ASSERT_EQ(hints.size(), expected.size());
-    for (size_t i = 0; i < hints.size(); ++i) {
-        EXPECT_EQ(hints[i].line, expected[i].line) << i;
-        EXPECT_EQ(hints[i].language, expected[i].language) << i;
-    }
+    expectSameHints(hints, hintsLineByLine(text));
     EXPECT_EQ(hints[3].language, Language::de);
     EXPECT_EQ(hints[4].line.end(), int32_t(text.size()));
+
+    // A long text is recognised in pieces side by side, with the same hints in order.
+    std::u16string longText;
+    for (int i = 0; longText.size() < 40000; ++i) longText += text + (i % 3 ? u"\n" : u"\nGrazie mille per il rapporto, ci sentiamo domani.\n");
+    expectSameHints(LanguageRecognition::lineHints(longText), hintsLineByLine(longText));
 }
 
 TEST(TextLines, SplitsAtEveryLineTerminator)

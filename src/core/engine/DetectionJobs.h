@@ -1,8 +1,7 @@
 // Independent detection jobs of one protection, whose candidates are joined in the order
 // the jobs were added, so the result never depends on how they ran. On a long text the
-// jobs are shared out among a few threads and a protection takes about as long as its
-// slowest job; on a short one they run in turn on the caller's thread, where starting
-// threads would cost more than it saves. Internal to the engine.
+// jobs are shared out among a few threads (Concurrency.h) and a protection takes about
+// as long as its slowest job. Internal to the engine.
 #pragma once
 
 #include "engine/RedactionCandidate.h"
@@ -16,9 +15,6 @@ class DetectionJobs {
 public:
     using Job = std::function<std::vector<RedactionCandidate>()>;
 
-    // Texts from this many UTF-16 units on are worth the threads.
-    static constexpr size_t kConcurrentFrom = 16 * 1024;
-
     // When a job is taken up; it never changes where its candidates go.
     enum class Start { inTurn, first };
 
@@ -28,11 +24,10 @@ public:
         if (start == Start::first) first_.push_back(jobs_.size() - 1);
     }
 
-    // Every job's candidates, in the order of adding. With concurrent, spare cores take
-    // jobs as they come free; the caller's thread takes its share too. Jobs must only
-    // read what they share. The first exception a job throws is rethrown here, once
-    // every job has ended.
-    std::vector<RedactionCandidate> run(bool concurrent);
+    // Every job's candidates, in the order of adding, for a text of `units` UTF-16 units
+    // (0 runs them in turn on this thread). Jobs must only read what they share. The
+    // first exception a job throws is rethrown here, once every job has ended.
+    std::vector<RedactionCandidate> run(size_t units);
 
 private:
     std::vector<Job> jobs_;

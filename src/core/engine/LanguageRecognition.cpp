@@ -1,3 +1,4 @@
+#include "engine/Concurrency.h"
 #include "engine/NameTagger.h"
 #include "engine/Text.h"
 #include "engine/TextLines.h"
@@ -29,16 +30,24 @@ std::optional<Language> dominant(std::u16string_view text)
 
 std::vector<LanguageHint> lineHints(std::u16string_view text)
 {
-    std::vector<LanguageHint> hints;
-    // Mails and documents repeat lines (greetings, sign-offs, table rows, quoted
-    // replies): each distinct line is recognised once per call.
-    std::unordered_map<std::u16string_view, std::optional<Language>> recognised;
-    for (const TextRange line : TextLines::split(text)) {
-        const std::u16string_view content = text::slice(text, line);
-        auto [known, added] = recognised.try_emplace(content);
-        if (added) known->second = dominant(content);
-        if (known->second) hints.push_back({line, *known->second});
-    }
+    const std::vector<TextRange> lines = TextLines::split(text);
+    // A long text's lines are recognised in a few pieces side by side.
+    constexpr size_t kPieces = 4;
+    const size_t pieces = concurrency::threadsFor(kPieces, text.size());
+    std::vector<std::vector<LanguageHint>> found(pieces);
+    concurrency::forEach(pieces, pieces, [&](size_t k) {
+        // Mails and documents repeat lines (greetings, sign-offs, table rows, quoted
+        // replies): each distinct line is recognised once per piece.
+        std::unordered_map<std::u16string_view, std::optional<Language>> recognised;
+        for (size_t i = lines.size() * k / pieces; i < lines.size() * (k + 1) / pieces; ++i) {
+            const std::u16string_view content = text::slice(text, lines[i]);
+            auto [known, added] = recognised.try_emplace(content);
+            if (added) known->second = dominant(content);
+            if (known->second) found[k].push_back({lines[i], *known->second});
+        }
+    });
+    std::vector<LanguageHint> hints = std::move(found[0]);
+    for (size_t k = 1; k < pieces; ++k) hints.insert(hints.end(), found[k].begin(), found[k].end());
     return hints;
 }
 

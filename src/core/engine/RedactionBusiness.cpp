@@ -1,5 +1,6 @@
 #include "engine/RedactionBusiness.h"
 
+#include "engine/Concurrency.h"
 #include "engine/FoldedKeywords.h"
 #include "engine/PatternScan.h"
 #include "engine/Text.h"
@@ -8,10 +9,12 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
-#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace hushmark::RedactionBusiness {
@@ -275,18 +278,33 @@ AsciiComparison compareAscii(std::u16string_view text, int32_t pos, int32_t limi
     return AsciiComparison::matches;
 }
 
+// Where a long text is cut into pieces that are searched side by side: after a line
+// break, where no word runs across.
+std::vector<int32_t> pieceBounds(std::u16string_view text, size_t pieces)
+{
+    const int32_t n = int32_t(text.size());
+    std::vector<int32_t> bounds{0};
+    for (size_t k = 1; k < pieces; ++k) {
+        const size_t from = std::max(size_t(bounds.back()), text.size() * k / pieces);
+        const size_t lineBreak = text.find(u'\n', from);
+        if (lineBreak == std::u16string_view::npos) break;
+        bounds.push_back(int32_t(lineBreak + 1));
+    }
+    bounds.push_back(n);
+    return bounds;
+}
+
 // Later mentions of the found names, without their legal form and in any letter case.
 void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
-                    const text::Graphemes& g, scan::ScanMode mode, RangeSet& found)
+                    scan::ScanMode mode, RangeSet& found)
 {
     const std::u16string_view text = index.text();
     struct Name {
         std::unique_ptr<icu::RegexPattern> literal;
-        std::unique_ptr<icu::RegexMatcher> matcher;  // made on first use, then reused
         std::u16string folded;  // the full case folding that the literal compares with
     };
-    const icu::UnicodeString view = text::alias(text);  // outlives the matchers below
-    std::map<std::u16string, std::vector<Name>> groups;  // keyed by the folded first word
+    std::vector<Name> literals;
+    std::unordered_map<std::u16string, std::vector<size_t>> groups;  // folded first word -> literals
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
         std::u16string key;
@@ -300,7 +318,8 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
             icu::UnicodeString(name.data(), int32_t(name.size())), UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE,
             parseError, status));
         if (U_FAILURE(status) || !literal) continue;
-        groups[key].push_back(Name{std::move(literal), nullptr, text::foldCase(name)});
+        groups[key].push_back(literals.size());
+        literals.push_back(Name{std::move(literal), text::foldCase(name)});
     }
     if (groups.empty()) return;
     // Folding works code point by code point, so a word can only fold to a key when its
@@ -313,11 +332,18 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
         if (key.front() < 0x80) asciiKeyStarts.set(key.front());
     }
 
+    const icu::UnicodeString view = text::alias(text);  // outlives the matchers below
     const int32_t n = int32_t(text.size());
     const int32_t searchEnd = std::min(range.end(), n);
     const bool planned = mode == scan::ScanMode::planned;
-    std::u16string folded;
-    auto visit = [&](TextRange word) {
+    // What one piece of the text needs for itself.
+    struct Piece {
+        std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;  // by literal, made on first use
+        std::u16string folded;
+        std::optional<text::Graphemes> g;
+        std::vector<TextRange> hits;
+    };
+    auto visit = [&](Piece& piece, TextRange word) {
         // ASCII folds to lower case; anything else through ICU.
         const char16_t unit = text[size_t(word.location)];
         if (unit < 0x80) {
@@ -326,6 +352,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
             return;
         }
         const std::u16string_view w = text::slice(text, word);
+        std::u16string& folded = piece.folded;
         if (std::all_of(w.begin(), w.end(), [](char16_t u) { return u < 0x80; })) {
             folded.assign(w);
             for (char16_t& u : folded)
@@ -335,7 +362,8 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
         }
         const auto group = groups.find(folded);
         if (group == groups.end()) return;
-        for (Name& name : group->second) {
+        for (size_t l : group->second) {
+            const Name& name = literals[l];
             std::optional<TextRange> hit;
             const AsciiComparison ascii = planned ? compareAscii(text, word.location, searchEnd, name.folded)
                                                   : AsciiComparison::undecided;
@@ -344,25 +372,35 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
                 hit = TextRange{word.location, int32_t(name.folded.size())};
             } else {
                 UErrorCode status = U_ZERO_ERROR;
-                if (!name.matcher) name.matcher.reset(name.literal->matcher(view, status));
-                if (U_FAILURE(status) || !name.matcher) continue;
-                icu::RegexMatcher* literal = name.matcher.get();
+                if (piece.matchers.empty()) piece.matchers.resize(literals.size());
+                std::unique_ptr<icu::RegexMatcher>& literal = piece.matchers[l];
+                if (!literal) literal.reset(name.literal->matcher(view, status));
+                if (U_FAILURE(status) || !literal) continue;
                 literal->region(word.location, searchEnd, status);
                 if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
                 hit = text::groupRange(*literal);
             }
             if (!hit || hit->location != word.location) continue;
-            if (hit->end() == n || !text::touchesWord(text, g, hit->end())) found.add(*hit);
+            if (!piece.g) piece.g.emplace(text);
+            if (hit->end() == n || !text::touchesWord(text, *piece.g, hit->end())) piece.hits.push_back(*hit);
         }
     };
     if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= n) {
-        forEachWord(text, {0, n}, visit);
+        const std::vector<int32_t> bounds = pieceBounds(text, concurrency::threadsFor(4, text.size()));
+        std::vector<Piece> pieces(bounds.size() - 1);
+        concurrency::forEach(pieces.size(), pieces.size(), [&](size_t k) {
+            forEachWord(text, {bounds[k], bounds[k + 1] - bounds[k]}, [&](TextRange word) { visit(pieces[k], word); });
+        });
+        for (const Piece& piece : pieces)
+            for (TextRange hit : piece.hits) found.add(hit);
         return;
     }
+    Piece piece;
     const scan::PlannedPattern words{"word", &wordPattern(), nullptr};
     forEachMatchIn(words, index, range, scan::ScanMode::wholeText, [&](icu::RegexMatcher& m) {
-        if (const auto word = text::groupRange(m)) visit(*word);
+        if (const auto word = text::groupRange(m)) visit(piece, *word);
     });
+    for (TextRange hit : piece.hits) found.add(hit);
 }
 
 // ---- Where the patterns can match ----
@@ -502,37 +540,47 @@ std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, Text
     const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
-    std::vector<std::u16string> names;
-    std::set<std::u16string> nameSet;
-    RangeSet found;
-    auto addName = [&](std::u16string_view name) {
-        if (nameSet.emplace(name).second) names.emplace_back(name);
+    // The three expressions run side by side on a long text; what each finds, a name and
+    // the range to mask, is taken in their order.
+    struct Hit {
+        std::u16string_view name;
+        TextRange masked;
     };
-    scan::FirstMatch leadingLabel(leadingLabelPattern());
-
-    forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
-        const auto whole = text::groupRange(m);
-        const auto group = text::groupRange(m, 1);
-        if (!whole || !group) return;
-        const int32_t s = leadingLabelLength(text::slice(text, *group), leadingLabel, mode);
-        const std::u16string_view name = text::slice(text, *group).substr(size_t(s));
-        if (name.size() < 2 || !eligibleBrand(name)) return;
-        addName(name);
-        found.add({whole->location + s, whole->length - s});
-    });
-    for (const scan::PlannedPattern* pattern : {&planned()[2], &planned()[3]}) {
-        forEachMatchIn(*pattern, index, range, mode, [&](icu::RegexMatcher& m) {
+    std::array<std::vector<Hit>, 3> hits;
+    concurrency::forEach(hits.size(), concurrency::threadsFor(hits.size(), text.size()), [&](size_t k) {
+        if (k == 0) {
+            scan::FirstMatch leadingLabel(leadingLabelPattern());
+            forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
+                const auto whole = text::groupRange(m);
+                const auto group = text::groupRange(m, 1);
+                if (!whole || !group) return;
+                const int32_t s = leadingLabelLength(text::slice(text, *group), leadingLabel, mode);
+                const std::u16string_view name = text::slice(text, *group).substr(size_t(s));
+                if (name.size() < 2 || !eligibleBrand(name)) return;
+                hits[k].push_back({name, {whole->location + s, whole->length - s}});
+            });
+            return;
+        }
+        forEachMatchIn(planned()[1 + k], index, range, mode, [&](icu::RegexMatcher& m) {
             const auto group = text::groupRange(m, 1);
             if (!group || group->length < 2) return;
             const std::u16string_view name = text::slice(text, *group);
             if (!eligibleBrand(name)) return;
-            addName(name);
-            found.add(*group);
+            hits[k].push_back({name, *group});
         });
+    });
+    std::vector<std::u16string> names;
+    std::set<std::u16string, std::less<>> nameSet;
+    RangeSet found;
+    for (const auto& list : hits) {
+        for (const Hit& hit : list) {
+            if (nameSet.emplace(hit.name).second) names.emplace_back(hit.name);
+            found.add(hit.masked);
+        }
     }
 
+    repeatedBrands(names, index, range, mode, found);
     const text::Graphemes g(text);
-    repeatedBrands(names, index, range, g, mode, found);
     for (TextRange r : found.ranges())
         out.push_back(RedactionCandidate::automatic(g.widen(r), Category::organization, Evidence::contextual));
     return out;

@@ -679,7 +679,7 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, CategorySet e
 {
     DetectionJobs jobs;
     addJobs(jobs, index, enabled, tagger);
-    return jobs.run(false);
+    return jobs.run(0);
 }
 
 std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabled, const NameTagger& tagger)

@@ -390,7 +390,7 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTag
 {
     DetectionJobs jobs;
     addJobs(jobs, index, tagger, mode);
-    return jobs.run(false);
+    return jobs.run(0);
 }
 
 std::vector<RedactionCandidate> find(std::u16string_view text, const NameTagger& tagger, scan::ScanMode mode)

@@ -297,7 +297,7 @@ std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<Red
 std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::vector<GlossaryRule>& rules,
                                            CategorySet enabled, const std::vector<ModelSpan>& extra,
                                            const std::vector<CustomFormat>& formats, bool strict,
-                                           const NameTagger& tagger, bool concurrent)
+                                           const NameTagger& tagger, size_t units)
 {
     const scan::TextIndex index(text);  // shared by the detectors
     DetectionJobs jobs;
@@ -311,7 +311,7 @@ std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::
     // Clusters are looked up lazily, so each job that needs them has its own.
     jobs.add([&] { return glossaryMatches(text, rules, scan::ScanMode::planned); });
     if (!extra.empty()) jobs.add([&] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
-    return jobs.run(concurrent);
+    return jobs.run(units);
 }
 
 Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& rules, CategorySet enabled,
@@ -324,7 +324,7 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
 
     const text::Graphemes g(text);
     std::vector<RedactionCandidate> candidates = Redactor::candidates(
-        text, keptRules, enabled, extra, formats, strict, tagger, text.size() >= DetectionJobs::kConcurrentFrom);
+        text, keptRules, enabled, extra, formats, strict, tagger, text.size());
 
     RedactionReplacements replacements(text, keptRules);
     Selection selection(text, g, allowlist);

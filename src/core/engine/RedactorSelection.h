@@ -18,12 +18,12 @@
 namespace hushmark::Redactor {
 
 // Every detector's candidates for the text, in a fixed order; `rules` holds the enabled
-// glossary rules only. concurrent shares the detectors out among threads, with the same
-// result.
+// glossary rules only. The detectors are shared out among threads as for a text of
+// `units` units (0: all on this thread), with the same result.
 std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::vector<GlossaryRule>& rules,
                                            CategorySet enabled, const std::vector<ModelSpan>& extra,
                                            const std::vector<CustomFormat>& formats, bool strict,
-                                           const NameTagger& tagger, bool concurrent);
+                                           const NameTagger& tagger, size_t units);
 
 // Every alias occurrence, in any letter case, that stands as a word; wholeText searches
 // the whole text with ICU alone, for the equivalence tests.
