@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,44 +14,158 @@ namespace hushmark::concurrency {
 
 namespace {
 
-// More threads than this find little work: the longest piece bounds the time.
+// More threads than this find little work in one forEach call: the longest piece
+// bounds the time.
 constexpr size_t kMostThreads = 6;
+// The workers: one per core besides the caller's, so that calls nested in a piece find
+// idle ones; and a bound, for machines of many cores.
+constexpr size_t kMostWorkers = 15;
+
+size_t cores()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The pieces of one forEach call, taken by its caller and by the workers it was offered to.
+class Batch {
+public:
+    Batch(size_t count, const std::function<void(size_t)>& work) : count_(count), work_(work) {}
+
+    void take()
+    {
+        for (size_t k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) {
+            try {
+                work_(k);
+            } catch (...) {
+                const std::lock_guard lock(lock_);
+                if (!failure_) failure_ = std::current_exception();
+            }
+        }
+    }
+
+    void join()
+    {
+        const std::lock_guard lock(lock_);
+        ++active_;
+    }
+    void leave()
+    {
+        const std::lock_guard lock(lock_);
+        if (--active_ == 0) idle_.notify_all();
+    }
+    // Once no more workers can join: waits for those inside, then rethrows a failure.
+    void finish()
+    {
+        std::unique_lock lock(lock_);
+        idle_.wait(lock, [this] { return active_ == 0; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    const size_t count_;
+    const std::function<void(size_t)>& work_;
+    std::atomic<size_t> next_{0};
+    std::mutex lock_;
+    std::condition_variable idle_;
+    size_t active_ = 0;  // workers taking pieces
+    std::exception_ptr failure_;
+};
+
+// Workers started once, on first need, and kept for the process: starting threads for
+// every protection would cost about as much as a short piece of work.
+class Pool {
+public:
+    static Pool& shared()
+    {
+        static Pool pool;
+        return pool;
+    }
+
+    // Up to `helpers` idle workers take pieces of the batch.
+    void offer(const std::shared_ptr<Batch>& batch, size_t helpers)
+    {
+        {
+            const std::lock_guard lock(lock_);
+            offers_.insert(offers_.end(), helpers, batch);
+        }
+        if (helpers == 1) wake_.notify_one();
+        else wake_.notify_all();
+    }
+
+    // The offers no worker took up are taken back; no worker joins the batch afterwards.
+    void withdraw(const std::shared_ptr<Batch>& batch)
+    {
+        const std::lock_guard lock(lock_);
+        std::erase(offers_, batch);
+    }
+
+private:
+    Pool()
+    {
+        const size_t wanted = std::min(cores() - 1, kMostWorkers);
+        workers_.reserve(wanted);
+        try {
+            while (workers_.size() < wanted) workers_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            // Fewer workers: callers take the pieces nobody takes.
+        }
+    }
+
+    ~Pool()
+    {
+        {
+            const std::lock_guard lock(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    void serve()
+    {
+        for (;;) {
+            std::shared_ptr<Batch> batch;
+            {
+                std::unique_lock lock(lock_);
+                wake_.wait(lock, [this] { return stopping_ || !offers_.empty(); });
+                if (stopping_) return;
+                batch = std::move(offers_.front());
+                offers_.pop_front();
+                batch->join();  // under the pool's lock, so that withdraw() sees it
+            }
+            batch->take();
+            batch->leave();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Batch>> offers_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
 
 } // namespace
 
 size_t threadsFor(size_t pieces, size_t units)
 {
     if (units < kWorthwhileFrom || pieces < 2) return 1;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({cores, kMostThreads, pieces});
+    return std::min({cores(), kMostThreads, pieces});
 }
 
 void forEach(size_t count, size_t threads, const std::function<void(size_t)>& work)
 {
-    std::atomic<size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto take = [&] {
-        for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-            try {
-                work(k);
-            } catch (...) {
-                const std::lock_guard lock(failureLock);
-                if (!failure) failure = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    const size_t wanted = std::min(threads, count);
-    if (wanted > 1) helpers.reserve(wanted - 1);
-    try {
-        while (helpers.size() + 1 < wanted) helpers.emplace_back(take);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those that started and this one do all the work.
-    }
-    take();
-    for (std::thread& t : helpers) t.join();
-    if (failure) std::rethrow_exception(failure);
+    const auto batch = std::make_shared<Batch>(count, work);
+    const size_t helpers = std::min(threads, count);
+    if (helpers > 1) Pool::shared().offer(batch, helpers - 1);
+    batch->take();
+    if (helpers > 1) Pool::shared().withdraw(batch);
+    batch->finish();
+}
+
+void prepare()
+{
+    Pool::shared();
 }
 
 } // namespace hushmark::concurrency

@@ -16,10 +16,14 @@ inline constexpr size_t kWorthwhileFrom = 16 * 1024;
 // kWorthwhileFrom or on a machine of one core, otherwise at most one per piece and a few.
 size_t threadsFor(size_t pieces, size_t units);
 
-// Calls work(k) once for every k below count, on `threads` threads counting the
-// caller's, each thread taking the next k as it comes free. Returns when every call has
-// ended, then rethrows the first exception one threw. Pieces may only share what they
-// read.
+// Calls work(k) once for every k below count, on up to `threads` threads counting the
+// caller's, each thread taking the next k as it comes free. The other threads are
+// workers kept for the process; the caller takes the pieces no idle worker does, so
+// calls may nest. Returns when every call has ended, then rethrows the first exception
+// one threw. Pieces may only share what they read.
 void forEach(size_t count, size_t threads, const std::function<void(size_t)>& work);
+
+// Starts the workers now rather than at the first long text.
+void prepare();
 
 } // namespace hushmark::concurrency

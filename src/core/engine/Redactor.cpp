@@ -1,6 +1,7 @@
 #include "engine/Redactor.h"
 #include "engine/RedactorSelection.h"
 
+#include "engine/Concurrency.h"
 #include "engine/DetectionJobs.h"
 #include "engine/FoldedKeywords.h"
 #include "engine/PatternScan.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <unordered_set>
@@ -154,12 +157,28 @@ std::vector<RedactionCandidate> modelCandidates(const std::vector<ModelSpan>& sp
 
 } // namespace
 
+namespace {
+
+// The candidates in ascending order of location, those at one location in the order given.
+std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candidates)
+{
+    // Sorting plain numbers that carry the index is much faster than sorting candidates.
+    std::vector<uint64_t> keys(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) keys[i] = uint64_t(uint32_t(candidates[i].range.location)) << 32 | i;
+    std::sort(keys.begin(), keys.end());
+    std::vector<RedactionCandidate> out;
+    out.reserve(candidates.size());
+    for (uint64_t key : keys) out.push_back(candidates[size_t(uint32_t(key))]);
+    return out;
+}
+
+} // namespace
+
 // Anything overlapping a detected secret is absorbed into one secret mask.
 std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates)
 {
     if (std::none_of(candidates.begin(), candidates.end(), isSecret)) return candidates;
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
+    candidates = byLocation(std::move(candidates));
 
     std::vector<RedactionCandidate> out;
     std::vector<RedactionCandidate> cluster;
@@ -197,18 +216,9 @@ public:
 
     std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
     {
-        std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-            const bool fa = isFiller(a), fb = isFiller(b);
-            if (fa != fb) return !fa;
-            const int pa = priority(a), pb = priority(b);
-            if (pa != pb) return pa > pb;
-            if (a.range.length != b.range.length) return a.range.length > b.range.length;
-            if (a.range.location != b.range.location) return a.range.location < b.range.location;
-            return evidenceRank(a.evidence) > evidenceRank(b.evidence);
-        });
-
         std::vector<RedactionCandidate> result;
-        for (const auto& c : candidates) {
+        for (const Rank& rank : ranked(candidates)) {
+            const RedactionCandidate& c = candidates[rank.index()];
             if (isAllowed(c)) continue;
             if (isFree(c.range)) {
                 accept(c, result);
@@ -222,12 +232,43 @@ public:
                 }
             }
         }
-        std::stable_sort(result.begin(), result.end(),
-                         [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
+        // Accepted ranges never overlap, so no two share a location.
+        std::sort(result.begin(), result.end(),
+                  [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
         return result;
     }
 
 private:
+    // The order in which candidates claim text: those that are no fillers first, then by
+    // higher priority, longer range, earlier location, stronger evidence and, last, the
+    // order given; packed into two numbers, which sort much faster than candidates.
+    struct Rank {
+        uint64_t high;  // filler, priority, length
+        uint64_t low;   // location, evidence, index
+        size_t index() const { return size_t(low & kIndexMask); }
+        friend bool operator<(const Rank& a, const Rank& b)
+        {
+            return a.high != b.high ? a.high < b.high : a.low < b.low;
+        }
+        static constexpr uint64_t kIndexMask = (uint64_t(1) << 29) - 1;
+    };
+
+    static std::vector<Rank> ranked(const std::vector<RedactionCandidate>& candidates)
+    {
+        assert(candidates.size() <= Rank::kIndexMask);
+        std::vector<Rank> ranks(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const RedactionCandidate& c = candidates[i];
+            const uint64_t priorityFirst = uint64_t(255 - priority(c));
+            const uint64_t longerFirst = uint64_t(INT32_MAX - c.range.length);
+            const uint64_t strongerFirst = uint64_t(4 - evidenceRank(c.evidence));  // ranks -1 to 4
+            ranks[i].high = uint64_t(isFiller(c)) << 39 | priorityFirst << 31 | longerFirst;
+            ranks[i].low = uint64_t(uint32_t(c.range.location)) << 32 | strongerFirst << 29 | i;
+        }
+        std::sort(ranks.begin(), ranks.end());
+        return ranks;
+    }
+
     bool isAllowed(const RedactionCandidate& c) const
     {
         if (exceptions_.empty() || isSecret(c)) return false;
@@ -373,6 +414,7 @@ void warmUp()
         u"Viele Gr\u00fc\u00dfe\nJulia Becker\n";
     static std::once_flag once;
     std::call_once(once, [] {
+        concurrency::prepare();
         for (bool strict : {false, true}) protect(kSample, {}, CategorySet::all(), {}, {}, {}, strict);
     });
 }
