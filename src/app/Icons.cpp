@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 // The resources live in a static library: register them before the first lookup.
 static void registerResources()
@@ -27,18 +32,71 @@ QString resourcePath(const QString& symbol)
 }
 
 // The SVGs are drawn in black; the tint replaces that colour and keeps the alpha.
-QPixmap render(QSvgRenderer& renderer, int size, QColor tint)
+// `pixels` is the size in device pixels.
+QPixmap render(QSvgRenderer& renderer, QSize pixels, qreal ratio, QColor tint)
 {
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
+    QPixmap pixmap(pixels);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, size, size));
+    const QRectF area(0, 0, pixels.width() / ratio, pixels.height() / ratio);
+    renderer.render(&painter, area);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(0, 0, size, size), tint);
+    painter.fillRect(area, tint);
     return pixmap;
 }
+
+// Parses the symbol and draws each size and state only when it is first shown: a
+// window holds dozens of icons, few of them ever shown in more than one size and state.
+class TintedSymbol final : public QIconEngine {
+public:
+    TintedSymbol(QString path, QColor normal, QColor disabled)
+        : path_(std::move(path)), normal_(normal), disabled_(disabled)
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return drawn(size, 1.0, mode); }
+
+    // Asked for in device pixels.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        return drawn(size, scale, mode);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, drawn(rect.size() * ratio, ratio, mode));
+    }
+
+    QIconEngine* clone() const override { return new TintedSymbol(path_, normal_, disabled_); }
+    QString key() const override { return QStringLiteral("hushmark-tinted-symbol"); }
+
+private:
+    QPixmap drawn(QSize pixels, qreal ratio, QIcon::Mode mode)
+    {
+        if (pixels.isEmpty() || ratio <= 0) return {};
+        const bool disabled = mode == QIcon::Disabled;
+        for (const Drawing& d : drawn_)
+            if (d.pixels == pixels && d.ratio == ratio && d.disabled == disabled) return d.pixmap;
+        if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(path_);
+        drawn_.push_back({pixels, ratio, disabled, render(*renderer_, pixels, ratio, disabled ? disabled_ : normal_)});
+        return drawn_.back().pixmap;
+    }
+
+    struct Drawing {
+        QSize pixels;
+        qreal ratio;
+        bool disabled;
+        QPixmap pixmap;
+    };
+
+    QString path_;
+    QColor normal_;
+    QColor disabled_;
+    std::unique_ptr<QSvgRenderer> renderer_;  // parsed on the first drawing
+    std::vector<Drawing> drawn_;               // the few sizes and states asked for
+};
 
 } // namespace
 
@@ -55,13 +113,7 @@ QIcon icon(const QString& symbol, QColor tint)
     const QColor normal = tint.isValid() ? tint : palette.color(QPalette::Active, QPalette::ButtonText);
     QColor disabled = palette.color(QPalette::Disabled, QPalette::ButtonText);
     if (tint.isValid()) disabled = QColor(tint.red(), tint.green(), tint.blue(), 110);
-    QIcon result;
-    QSvgRenderer renderer(resourcePath(symbol));  // parsed once for every size and state
-    for (int size : {14, 16, 20, 24, 32}) {
-        result.addPixmap(render(renderer, size, normal), QIcon::Normal);
-        result.addPixmap(render(renderer, size, disabled), QIcon::Disabled);
-    }
-    return result;
+    return QIcon(new TintedSymbol(resourcePath(symbol), normal, disabled));
 }
 
 QIcon applicationIcon()
