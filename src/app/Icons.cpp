@@ -31,8 +31,8 @@ QString resourcePath(const QString& symbol)
     return QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg");
 }
 
-// The SVGs are drawn in black; the tint replaces that colour and keeps the alpha.
-// `pixels` is the size in device pixels.
+// The symbols are drawn in black; the tint replaces that colour and keeps the alpha.
+// Without a tint the drawing keeps its own colours. `pixels` is the size in device pixels.
 QPixmap render(QSvgRenderer& renderer, QSize pixels, qreal ratio, QColor tint)
 {
     QPixmap pixmap(pixels);
@@ -41,13 +41,16 @@ QPixmap render(QSvgRenderer& renderer, QSize pixels, qreal ratio, QColor tint)
     QPainter painter(&pixmap);
     const QRectF area(0, 0, pixels.width() / ratio, pixels.height() / ratio);
     renderer.render(&painter, area);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(area, tint);
+    if (tint.isValid()) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(area, tint);
+    }
     return pixmap;
 }
 
-// Parses the symbol and draws each size and state only when it is first shown: a
-// window holds dozens of icons, few of them ever shown in more than one size and state.
+// Parses the SVG and draws each size and state only when it is first shown: a window
+// holds dozens of icons, few of them ever shown in more than one size and state. Also
+// spares Qt's SVG icon plugin, which would be loaded before the window could appear.
 class TintedSymbol final : public QIconEngine {
 public:
     TintedSymbol(QString path, QColor normal, QColor disabled)
@@ -119,7 +122,7 @@ QIcon icon(const QString& symbol, QColor tint)
 QIcon applicationIcon()
 {
     registerResources();
-    return QIcon(QStringLiteral(":/data/hushmark.svg"));
+    return QIcon(new TintedSymbol(QStringLiteral(":/data/hushmark.svg"), QColor(), QColor()));
 }
 
 } // namespace hushmark::Icons

@@ -1,6 +1,7 @@
 // hushmark [--protect-selection]
 // Starts Hushmark, or hands the request to the instance already running: a plain
 // launch shows its window, --protect-selection sends standard input (UTF-8) into it.
+#include "app/AppStyle.h"
 #include "app/CoreDumps.h"
 #include "app/GraphicalSession.h"
 #include "app/HushmarkApp.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
         const GraphicalSessionGuard guard;
         app = std::make_unique<QApplication>(argc, argv);
     }
+    QApplication::setStyle(new AppStyle);
     QApplication::setApplicationName(QStringLiteral("Hushmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Hushmark"));
     QApplication::setApplicationVersion(QStringLiteral(HM_VERSION));

@@ -7,6 +7,7 @@
 // settings file in a temporary folder with a few glossary rules, so the sample letter
 // shows highlights whatever detectors exist.
 // Ends with the batch export sheet: empty, with a folder chosen, and after an export.
+#include "app/AppStyle.h"
 #include "app/AppSettings.h"
 #include "app/BatchView.h"
 #include "app/FormatSettings.h"
@@ -129,6 +130,7 @@ int settingsShots(HushmarkApp& hushmark, const QDir& out)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new AppStyle);  // as the application has it
     if (argc < 2) {
         std::fprintf(stderr, "usage: hm_screenshots OUTDIR\n");
         return 2;
