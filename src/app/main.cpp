@@ -58,16 +58,14 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--protect-selection") == 0) request.kind = InstanceRequest::Kind::protect;
     if (request.kind == InstanceRequest::Kind::protect) request.payload = SingleInstance::readSelection(stdin);
 
-    QString socket;
-    std::unique_ptr<InstanceLock> lock;  // held until the process ends
-    {
+    const QString folder = SingleInstance::privateFolder(qgetenv("XDG_RUNTIME_DIR"));
+    if (folder.isEmpty()) return report(SingleInstance::noRuntimeFolder);
+    const QString socket = SingleInstance::socketPath(folder);
+    const InstanceLock lock(folder);  // held until the process ends
+    if (!lock.held()) {
         // Talking to a running instance needs no display.
         QCoreApplication probe(argc, argv);
-        const QString folder = SingleInstance::privateFolder(qgetenv("XDG_RUNTIME_DIR"));
-        if (folder.isEmpty()) return report(SingleInstance::noRuntimeFolder);
-        socket = SingleInstance::socketPath(folder);
-        lock = std::make_unique<InstanceLock>(folder);
-        if (!lock->held()) return handOver(socket, request);
+        return handOver(socket, request);
     }
     // The only instance: no save is under way, so temporary files are a killed save's.
     AtomicFile::removeLeftovers(Session::defaultSettingsFile());
