@@ -372,23 +372,32 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     const auto selected = selection.select(mergingSecretSpans(std::move(candidates)));
 
     Protection p;
-    p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
-    p.ranges.reserve(selected.size());
-    p.sourceRanges.reserve(selected.size());
-    p.findings.reserve(selected.size());
-    int32_t previousEnd = 0;
-    for (const auto& c : selected) {
-        const std::u16string_view original = text::slice(text, c.range);
-        p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
-        const int32_t position = int32_t(p.text.size());
-        const std::u16string token = replacements.token(c, original, position);
-        p.ranges.push_back({position, int32_t(token.size())});
-        p.sourceRanges.push_back(c.range);
-        p.findings.push_back(c.finding());
-        p.text += token;
-        previousEnd = c.range.end();
-    }
-    p.text.append(text.substr(size_t(previousEnd)));
+    // The tokens must be made in order; what each match was found as need not wait for
+    // them, and on a long text the two are written side by side.
+    concurrency::forEach(2, concurrency::threadsFor(2, text.size()), [&](size_t piece) {
+        if (piece == 1) {
+            p.sourceRanges.reserve(selected.size());
+            p.findings.reserve(selected.size());
+            for (const auto& c : selected) {
+                p.sourceRanges.push_back(c.range);
+                p.findings.push_back(c.finding());
+            }
+            return;
+        }
+        p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
+        p.ranges.reserve(selected.size());
+        int32_t previousEnd = 0;
+        for (const auto& c : selected) {
+            const std::u16string_view original = text::slice(text, c.range);
+            p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
+            const int32_t position = int32_t(p.text.size());
+            const std::u16string token = replacements.token(c, original, position);
+            p.ranges.push_back({position, int32_t(token.size())});
+            p.text += token;
+            previousEnd = c.range.end();
+        }
+        p.text.append(text.substr(size_t(previousEnd)));
+    });
     replacements.checkCodes(p.text);
 
     p.count = int32_t(p.ranges.size());

@@ -153,11 +153,16 @@ void TextIndex::gatherWords() const
 
 namespace {
 
-// The first word that starts at or after pos, searching forward from a finger for a
+// Where this thread's last word lookup ended: a thread's lookups mostly move forward,
+// and the threads that share one index would only spoil a shared finger for each other.
+// Only a hint (any value gives the right word), so one left by another index does no harm.
+thread_local size_t finger = 0;
+
+// The first word that starts at or after pos, searching forward from the finger for a
 // few steps before falling back to a binary search.
-size_t firstWordFrom(const std::vector<TextIndex::Word>& all, std::atomic<size_t>& finger, int32_t pos)
+size_t firstWordFrom(const std::vector<TextIndex::Word>& all, int32_t pos)
 {
-    size_t i = std::min(finger.load(std::memory_order_relaxed), all.size());
+    size_t i = std::min(finger, all.size());
     if (i > 0 && all[i - 1].start >= pos) i = 0;  // moved backwards: start over
     // Now every word before i starts before pos.
     for (int steps = 0; steps < 8 && i < all.size() && all[i].start < pos; ++steps) ++i;
@@ -165,7 +170,7 @@ size_t firstWordFrom(const std::vector<TextIndex::Word>& all, std::atomic<size_t
         i = size_t(std::lower_bound(all.begin() + ptrdiff_t(i), all.end(), pos,
                                     [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
                    all.begin());
-    finger.store(i, std::memory_order_relaxed);
+    finger = i;
     return i;
 }
 
@@ -174,14 +179,14 @@ size_t firstWordFrom(const std::vector<TextIndex::Word>& all, std::atomic<size_t
 const TextIndex::Word* TextIndex::wordStartingAt(int32_t pos) const
 {
     const std::vector<Word>& all = words();
-    const size_t i = firstWordFrom(all, finger_, pos);
+    const size_t i = firstWordFrom(all, pos);
     return i < all.size() && all[i].start == pos ? &all[i] : nullptr;
 }
 
 const TextIndex::Word* TextIndex::wordEndingAt(int32_t pos) const
 {
     const std::vector<Word>& all = words();
-    const size_t i = firstWordFrom(all, finger_, pos);
+    const size_t i = firstWordFrom(all, pos);
     return i > 0 && all[i - 1].end == pos ? &all[i - 1] : nullptr;
 }
 

@@ -11,7 +11,6 @@
 #include <unicode/umachine.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -102,9 +101,6 @@ private:
 
     mutable std::once_flag wordsOnce_;
     mutable std::vector<Word> words_;
-    // Where the last word lookup ended; lookups mostly move forward. Only a hint: any
-    // value gives the right word, so threads may overwrite each other's.
-    mutable std::atomic<size_t> finger_{0};
     mutable std::u16string keys_;
     mutable std::once_flag scanOnce_;
     mutable std::vector<DigitRun> digitRuns_;
