@@ -1,6 +1,7 @@
 #include "engine/ContactPatterns.h"
 
 #include "engine/PatternScan.h"
+#include "engine/Text.h"
 
 #include <unicode/utf16.h>
 
@@ -88,9 +89,7 @@ bool startsWithIgnoringAsciiCase(const char16_t* s, int32_t n, int32_t p, std::u
 {
     if (p + int32_t(lower.size()) > n) return false;
     for (size_t k = 0; k < lower.size(); ++k) {
-        char16_t c = s[p + int32_t(k)];
-        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-        if (c != lower[k]) return false;
+        if (text::asciiLower(s[p + int32_t(k)]) != lower[k]) return false;
     }
     return true;
 }
@@ -104,11 +103,10 @@ Plan planSpoken(const TextIndex& index)
     const std::u16string_view text = index.text();
     const char16_t* s = text.data();
     const int32_t n = int32_t(text.size());
-    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
     std::vector<int32_t> starts;
     for (int32_t i = 1; i + 1 < n; ++i) {
-        const char16_t a = lower(s[i]);
-        if ((a != u'a' && a != u'\u00E4' && a != u'\u00C4') || lower(s[i + 1]) != u't') continue;
+        const char16_t a = text::asciiLower(s[i]);
+        if ((a != u'a' && a != u'\u00E4' && a != u'\u00C4') || text::asciiLower(s[i + 1]) != u't') continue;
         int32_t token = i;
         if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;
         int32_t blanks = token;

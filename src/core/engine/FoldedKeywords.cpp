@@ -1,19 +1,12 @@
 #include "engine/FoldedKeywords.h"
 
+#include "engine/Text.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 namespace hushmark::scan {
-
-namespace {
-
-char16_t asciiLower(char16_t u)
-{
-    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-}
-
-} // namespace
 
 Keywords::Keywords(std::initializer_list<std::u16string_view> words, bool caseSensitive)
     : caseSensitive_(caseSensitive)
@@ -56,7 +49,7 @@ bool Keywords::mayEndBefore(std::u16string_view text, int32_t pos) const
     if (pos <= 0 || pos > int32_t(text.size())) return false;
     const char16_t u = text[size_t(pos - 1)];
     if (u >= 0x80) return !caseSensitive_ || lastUnits_.test(0);
-    return lastUnits_.test(caseSensitive_ ? u : asciiLower(u));
+    return lastUnits_.test(caseSensitive_ ? u : text::asciiLower(u));
 }
 
 std::span<const uint32_t> Keywords::foldedCandidates(std::u16string_view text, int32_t pos) const
@@ -81,7 +74,7 @@ int32_t Keywords::foldedEnd(std::u16string_view text, int32_t pos, std::u16strin
         if (i >= n) return -1;
         const char16_t u = text[size_t(i)];
         if (u < 0x80) {
-            if (asciiLower(u) != word[k]) return -1;
+            if (text::asciiLower(u) != word[k]) return -1;
             ++k;
             ++i;
             continue;

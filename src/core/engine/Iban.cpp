@@ -79,11 +79,6 @@ std::optional<uint8_t> characterValue(char16_t c)
     return std::nullopt;
 }
 
-char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
-
 } // namespace
 
 const icu::RegexPattern& ibanPrefix()
@@ -112,7 +107,7 @@ std::optional<TextRange> ibanRange(int32_t start, std::u16string_view text)
     // Letters outside ASCII that the case-insensitive prefix admits (the Kelvin sign,
     // the long s) are refused below when the scan reads them as IBAN characters.
     std::u16string code;
-    for (size_t k = s; k < std::min(s + 2, n); ++k) code.push_back(asciiUpper(text[k]));
+    for (size_t k = s; k < std::min(s + 2, n); ++k) code.push_back(text::asciiUpper(text[k]));
     const std::optional<int> listed = ibanLength(code);
     const size_t target = listed ? size_t(*listed) : kLongestIban;
     const bool german = code == u"DE";

@@ -300,7 +300,7 @@ void appendLowerKey(std::u16string_view word, std::u16string& out)
         UChar32 c;
         U16_NEXT(word.data(), i, n, c);
         if (c < 0x80) {
-            out.push_back(char16_t(c >= u'A' && c <= u'Z' ? c + 32 : c));
+            out.push_back(text::asciiLower(char16_t(c)));
             continue;
         }
         c = u_tolower(c);

@@ -270,10 +270,9 @@ AsciiComparison compareAscii(std::u16string_view text, int32_t pos, int32_t limi
     for (size_t k = 0; k < folded.size(); ++k) {
         const int32_t at = pos + int32_t(k);
         if (at >= limit) return AsciiComparison::differs;
-        char16_t c = text[size_t(at)];
+        const char16_t c = text[size_t(at)];
         if (c >= 0x80) return AsciiComparison::undecided;
-        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-        if (c != folded[k]) return AsciiComparison::differs;
+        if (text::asciiLower(c) != folded[k]) return AsciiComparison::differs;
     }
     return AsciiComparison::matches;
 }
@@ -347,7 +346,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
         // ASCII folds to lower case; anything else through ICU.
         const char16_t unit = text[size_t(word.location)];
         if (unit < 0x80) {
-            if (!asciiKeyStarts.test(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)) return;
+            if (!asciiKeyStarts.test(text::asciiLower(unit))) return;
         } else if (!keyStarts.count(firstCodePoint(text::foldCase(text.substr(size_t(word.location), firstLength(text, word)))))) {
             return;
         }
@@ -355,8 +354,7 @@ void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIn
         std::u16string& folded = piece.folded;
         if (std::all_of(w.begin(), w.end(), [](char16_t u) { return u < 0x80; })) {
             folded.assign(w);
-            for (char16_t& u : folded)
-                if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+            for (char16_t& u : folded) u = text::asciiLower(u);
         } else {
             folded = text::foldCase(w);
         }

@@ -606,10 +606,6 @@ std::optional<int32_t> trimmedURLLength(std::u16string_view match)
     return int32_t(span.size());
 }
 
-} // namespace
-
-namespace {
-
 std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextIndex& index)
 {
     std::vector<RedactionCandidate> out;

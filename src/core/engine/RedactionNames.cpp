@@ -340,10 +340,6 @@ std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& ta
     return out;
 }
 
-} // namespace
-
-namespace {
-
 // Names refined from the ranges that one source gives, for one job: the refiner and the
 // clusters are its own.
 template <typename Source>

@@ -29,7 +29,7 @@ std::u16string RedactionReplacements::label(Category category)
 {
     if (category == Category::identifier) return u"ID";
     std::u16string out = rawValueU16(category);
-    for (char16_t& c : out) c = char16_t(c - (c >= u'a' && c <= u'z' ? 0x20 : 0));  // raw values are ASCII
+    for (char16_t& c : out) c = text::asciiUpper(c);  // raw values are ASCII
     return out;
 }
 

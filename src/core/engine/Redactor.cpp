@@ -155,10 +155,6 @@ std::vector<RedactionCandidate> modelCandidates(const std::vector<ModelSpan>& sp
     return out;
 }
 
-} // namespace
-
-namespace {
-
 // The candidates in ascending order of location, those at one location in the order given.
 std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candidates)
 {

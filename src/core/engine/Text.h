@@ -72,6 +72,16 @@ inline std::u16string_view slice(std::u16string_view text, TextRange r)
     return text.substr(size_t(r.location), size_t(r.length));
 }
 
+// ASCII letters to the other case; every other unit as it is.
+inline char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+inline char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
 // Full case mappings in the root locale (ß -> SS), and default case folding.
 std::u16string upper(std::u16string_view s);
 std::u16string lower(std::u16string_view s);

@@ -46,11 +46,6 @@ bool separatesRuns(char16_t c)
     return c != 0x85 && u_isUWhiteSpace(c);
 }
 
-char16_t asciiLower(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
 // Full case folding of a Latin-1 character (the common case in German words),
 // appended to out.
 void foldLatin1(char16_t c, std::u16string& out)
@@ -136,7 +131,7 @@ void TextIndex::gatherWords() const
         if (ascii) {
             const size_t at = keys_.size();
             keys_.append(s + start, size_t(end - start));
-            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = asciiLower(keys_[k]);
+            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = text::asciiLower(keys_[k]);
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) foldLatin1(s[k], keys_);
         } else {
@@ -288,7 +283,7 @@ void TextIndex::gatherCharacters() const
             switch (c) {
             case u'w':
             case u'W':
-                if (i + 3 < n && asciiLower(s[i + 1]) == u'w' && asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
+                if (i + 3 < n && text::asciiLower(s[i + 1]) == u'w' && text::asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
                     run.flags |= Run::scheme;
                 break;
             case 0x0B: lineBreaks_.push_back(i); break;

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,12 +92,11 @@ public:
     char16_t at(int32_t pos) const { return pos >= 0 && pos < length() ? text_[size_t(pos)] : u'\0'; }
 
 private:
+    void gatherWords() const;
     void scanCharacters() const;
     void gatherCharacters() const;
 
     std::u16string_view text_;
-    void gatherWords() const;
-
     mutable std::once_flag wordsOnce_;
     mutable std::vector<Word> words_;
     mutable std::u16string keys_;
