@@ -7,8 +7,4 @@ scripts/setup-debian.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
 
-if [ -x build/release/bin/hushmark ]; then
-  exec build/release/bin/hushmark "$@"
-fi
-# Until the window exists: protect standard input on the command line.
-exec build/release/bin/hm_protect "$@"
+exec build/release/bin/hushmark "$@"

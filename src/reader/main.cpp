@@ -14,8 +14,12 @@
 int main(int argc, char** argv)
 {
     // Text recognition on one thread: OpenMP's spinning helpers would only spend the
-    // processor-time limit faster.
-    setenv("OMP_THREAD_LIMIT", "1", 1);
+    // processor-time limit faster. The OpenMP runtime reads its limit when it is loaded,
+    // before main(), so a reader started without it starts again with it (the
+    // application passes it and never pays for that).
+    const char* threads = std::getenv("OMP_THREAD_LIMIT");
+    if ((!threads || std::strcmp(threads, "1") != 0) && setenv("OMP_THREAD_LIMIT", "1", 1) == 0)
+        ::execv("/proc/self/exe", argv);  // returns only when it fails: read on regardless
     // The messages keep a descriptor of their own; whatever a library prints on
     // standard output goes where its complaints go.
     const int messages = ::dup(STDOUT_FILENO);

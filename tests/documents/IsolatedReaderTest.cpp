@@ -12,15 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string_view>
 #include <typeinfo>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace hushmark {
 namespace {
@@ -117,6 +123,47 @@ TEST(IsolatedReader, HostileDocumentsEndAtTheirLimits)
         EXPECT_EQ(failureOf(fixture(name), tight()), DocumentReadError::sentence(Kind::invalidPDF)) << name;
 }
 
+// Whoever starts the reader, without OMP_THREAD_LIMIT too, it recognises text on one
+// thread: the processor-time limit counts every thread, and OpenMP's spin.
+TEST(IsolatedReader, RecognisesOnOneThreadWhoeverStartsIt)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (!std::string_view(*variable).starts_with("OMP_")) environment.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = kReader.string();
+    char* argv[] = {program.data(), nullptr};
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (::dup2(input[0], STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) _exit(126);
+        ::close(input[1]);
+        ::execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    ::close(input[0]);
+    const std::string path = fixture("raster/scanned.pdf").string();
+    EXPECT_EQ(::write(input[1], path.data(), path.size()), ssize_t(path.size()));
+    ::close(input[1]);
+
+    const fs::path tasks = fs::path("/proc") / std::to_string(child) / "task";
+    std::size_t most = 0;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        std::error_code error;
+        std::size_t threads = 0;
+        for (fs::directory_iterator task(tasks, error), end; !error && task != end; task.increment(error)) ++threads;
+        most = std::max(most, threads);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(most, 1u);
+}
+
 TEST(IsolatedReader, CancellingKillsTheRead)
 {
     CancellationToken cancel;
@@ -142,9 +189,26 @@ TEST(IsolatedReader, AMissingReaderIsReported)
     } catch (const UserError& e) {
         EXPECT_EQ(e.sentence(), IsolatedReader::missingReader);
     }
-    EXPECT_EQ(IsolatedReader::locate(kReader.parent_path()), kReader);
-    ScratchFolder empty;
-    EXPECT_TRUE(IsolatedReader::locate(empty.path()).empty());
+}
+
+// The build tree lays the reader out as an installation does: lib/hushmark/ beside bin/.
+TEST(IsolatedReader, IsFoundInLibHushmarkBesideTheExecutablesFolder)
+{
+    EXPECT_EQ(kReader.parent_path(), kReader.parent_path().parent_path().parent_path() / "lib" / "hushmark");
+    EXPECT_EQ(IsolatedReader::locate(kReader.parent_path().parent_path().parent_path() / "bin"), kReader);
+
+    ScratchFolder tree;
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "lib/hushmark");
+    EXPECT_TRUE(IsolatedReader::locate(tree / "bin").empty());
+    // Neither a reader beside the executable nor one that can't be run counts.
+    tree.write("bin/hushmark-reader", "#!/bin/sh\n");
+    fs::permissions(tree / "bin/hushmark-reader", fs::perms::owner_all);
+    const fs::path reader = tree.write("lib/hushmark/hushmark-reader", "#!/bin/sh\n");
+    EXPECT_TRUE(IsolatedReader::locate(tree / "bin").empty());
+    fs::permissions(reader, fs::perms::owner_all);
+    EXPECT_EQ(IsolatedReader::locate(tree / "bin"), reader);
+    EXPECT_TRUE(IsolatedReader::locate(tree / "lib/hushmark").empty());
 }
 
 // The failure a call ends with, as its type and sentence, or "done".

@@ -29,6 +29,12 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     export_ = file->addAction(QStringLiteral("Export Protected Files…"));
     export_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E));
     file->addSeparator();
+    // Stays available while a document is read, when the window's own controls are
+    // disabled: clearing ends the read and its reader process at once.
+    clear_ = file->addAction(QStringLiteral("Clear"));
+    clear_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Backspace));
+    connect(clear_, &QAction::triggered, &session_, &Session::clear);
+    file->addSeparator();
     settings_ = file->addAction(QStringLiteral("Settings…"));
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     file->addSeparator();
@@ -61,6 +67,7 @@ void MainWindow::refreshActions()
 {
     openDocument_->setEnabled(!session_.restoring() && !session_.reading());
     export_->setEnabled(!session_.unavailable() && !session_.reading() && !session_.batch());
+    clear_->setEnabled(!session_.source().isEmpty() || session_.reading());
 }
 
 void MainWindow::reveal()

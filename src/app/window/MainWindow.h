@@ -22,6 +22,7 @@ public:
     Workspace* workspace() const { return workspace_; }
     QAction* openDocumentAction() const { return openDocument_; }
     QAction* exportAction() const { return export_; }
+    QAction* clearAction() const { return clear_; }
     QAction* settingsAction() const { return settings_; }
     QAction* quitAction() const { return quit_; }
 
@@ -46,6 +47,7 @@ private:
     Workspace* workspace_;
     QAction* openDocument_;
     QAction* export_;
+    QAction* clear_;
     QAction* settings_;
     QAction* quit_;
 };

@@ -105,6 +105,9 @@ Workspace::Workspace(Session& session, QWidget* parent) : QWidget(parent), sessi
         column->addWidget(new QLabel(QStringLiteral("Extracting text…")), 0, Qt::AlignHCenter);
     }
     readingOverlay_->hide();
+    stopReading_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopReading_->setEnabled(false);
+    connect(stopReading_, &QShortcut::activated, &session_, &Session::clear);
 
     connect(&session_, &Session::stateChanged, this, &Workspace::refresh);
     connect(&session_, &Session::sourceChanged, this, [this] { selection_ = {}; });
@@ -421,6 +424,7 @@ void Workspace::refresh()
 
     content_->setEnabled(!reading);
     readingOverlay_->setVisible(reading);
+    stopReading_->setEnabled(reading);
     placeOverlays();
 }
 

@@ -18,6 +18,7 @@ class QButtonGroup;
 class QFrame;
 class QLabel;
 class QMessageBox;
+class QShortcut;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -100,6 +101,7 @@ private:
     QLabel* status_;
     QPushButton* copyText_;
     QWidget* readingOverlay_;
+    QShortcut* stopReading_;  // Escape on the overlay: clears, which ends the read
     QMessageBox* issueBox_ = nullptr;
     QTimer expiry_;
 };

@@ -9,9 +9,6 @@
 #include "core/documents/ReaderProcess.h"
 #include "core/engine/Text.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,20 +69,20 @@ std::optional<Bytes> readFrame(int fd, std::size_t maximumBytes)
     }
 }
 
-std::filesystem::path locate(const std::filesystem::path& applicationFolder)
+std::filesystem::path locate(const std::filesystem::path& executableFolder)
 {
-    for (const std::filesystem::path& candidate :
-         {applicationFolder / kReaderName, applicationFolder / ".." / "lib" / "hushmark" / kReaderName}) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate.lexically_normal();
-    }
+    const std::filesystem::path candidate = (executableFolder / ".." / "lib" / "hushmark" / kReaderName).lexically_normal();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     return {};
 }
 
 std::filesystem::path installed()
 {
-    return locate(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return locate(executable.parent_path());
 }
 
 std::u16string read(const std::filesystem::path& reader, const std::filesystem::path& file,

@@ -1,7 +1,7 @@
 // Reads and exports documents in a separate process: the parsers of PDF, Word and image
 // files meet untrusted input, and a file can be made to keep them busy for minutes, to
-// use gigabytes, or to crash them. The reader process ("hushmark-reader", installed
-// beside the application) runs one read or one export under limits on processor time
+// use gigabytes, or to crash them. The reader process ("hushmark-reader", in
+// lib/hushmark/ beside the application's bin/) runs one read or one export under limits on processor time
 // and memory; a run that goes over its limits, crashes or is cancelled is killed, and
 // the application and the user's text are never affected.
 #pragma once
@@ -35,11 +35,12 @@ Limits exportLimits();
 // The sentence when the reader process is missing or can't be started.
 extern const char* const missingReader;
 
-// The reader process beside the application: in its folder (a build tree) or in
-// ../lib/hushmark/ (an installation). Empty when there is none.
-std::filesystem::path locate(const std::filesystem::path& applicationFolder);
+// The reader process of the executable in `executableFolder`: ../lib/hushmark/ from
+// there, where both the build tree and an installation put it. Empty when there is none.
+std::filesystem::path locate(const std::filesystem::path& executableFolder);
 
-// The reader process beside the running application (its QCoreApplication).
+// The reader process of the running executable (/proc/self/exe), so command-line tools
+// find it as the application does, with or without a QCoreApplication.
 std::filesystem::path installed();
 
 // What DocumentReader::read(file) gives, read by the process at `reader`: the text, or

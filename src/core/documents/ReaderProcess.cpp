@@ -52,6 +52,10 @@ ReaderProcess::ReaderProcess(const std::filesystem::path& reader, const QStringL
     process_.setProgram(QFile::decodeName(QByteArray::fromStdString(reader.native())));
     process_.setArguments(arguments);
     process_.setStandardErrorFile(QProcess::nullDevice());
+    // Text recognition on one thread, from the start (the reader would start again).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    process_.setProcessEnvironment(environment);
     process_.setChildProcessModifier([limits] { applyLimits(limits); });
     process_.start(QIODevice::ReadWrite);
     if (!process_.waitForStarted(-1)) throw UserError(IsolatedReader::missingReader);
