@@ -17,15 +17,17 @@
 namespace hushmark::IsolatedReader {
 
 struct Limits {
-    // Processor time of the whole read. Generous enough for 100 pages of text
-    // recognition; a read that needs more is refused like a damaged file.
-    std::chrono::seconds processorTime{300};
+    // Processor time of the whole read: twice what the longest honest read needs, 100
+    // recognised pages at about 0.6 s each on one thread (a text PDF needs well under a
+    // second). A read that needs more is refused like a damaged file.
+    std::chrono::seconds processorTime{120};
     // Address space of the reader process (not applied in sanitizer builds, whose
     // shadow memory alone exceeds any such limit).
     std::uint64_t addressSpaceBytes = std::uint64_t(4) << 30;
-    // Wall-clock time, for a reader that waits instead of computing. The time the
-    // application spends protecting a text for an export does not count.
-    std::chrono::seconds wallTime{600};
+    // Wall-clock time, for a reader that waits instead of computing or shares a busy
+    // machine. The time the application spends protecting a text for an export does
+    // not count.
+    std::chrono::seconds wallTime{180};
 };
 
 // The limits of one export: a visual export renders every page twice and recognises

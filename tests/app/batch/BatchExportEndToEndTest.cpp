@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -112,10 +113,26 @@ QUrl url(const fs::path& path)
     return QUrl::fromLocalFile(QString::fromStdString(path.string()));
 }
 
-// Recognising pages is slow, and slower still on a busy machine.
-bool waitLong(const std::function<bool()>& condition)
+// Waits for the condition while the run makes progress. Recognising pages is slow, and
+// slower still on a busy machine, so each row may take as long as the reader's limits
+// let one file take (the reader is killed then); a run that makes no progress for
+// longer, or runs past the overall cap, has hung.
+bool waitOnProgress(const BatchState& state, const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 240'000);
+    using Clock = std::chrono::steady_clock;
+    const Clock::duration perRow = IsolatedReader::exportLimits().wallTime + std::chrono::seconds(30);
+    const Clock::time_point cap = Clock::now() + std::chrono::minutes(30);
+    int finished = state.finishedCount();
+    Clock::time_point deadline = Clock::now() + perRow;
+    while (!condition()) {
+        if (state.finishedCount() != finished) {
+            finished = state.finishedCount();
+            deadline = Clock::now() + perRow;
+        }
+        if (Clock::now() > std::min(deadline, cap)) return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 std::vector<std::string> entries(const fs::path& folder)
@@ -171,7 +188,7 @@ TEST_F(BatchExportEndToEnd, MixedFolderTreeYieldsCopiesWithoutTheMatchedValues)
     state.add({url(root / "tree")});
     state.setDestination(url(root / "tree" / "copies"));
     state.run(recorder.protector());
-    ASSERT_TRUE(waitLong([&] { return !state.running(); }));
+    ASSERT_TRUE(waitOnProgress(state, [&] { return !state.running(); }));
 
     QStringList statuses;
     for (const BatchState::Row& row : state.rows()) statuses << QFileInfo(row.source.toLocalFile()).fileName() + u": "_qs + row.status;
@@ -221,10 +238,10 @@ TEST_F(BatchExportEndToEnd, CancelKeepsFinishedCopiesAndLeavesNoPartOfTheCurrent
     state.setDestination(url(root / "out"));
     gate.close();
     state.run(recorder.protector(&gate, u"Invoice"));
-    ASSERT_TRUE(waitLong([&] { return gate.waitEntered(1); }));  // inside the PDF's export
+    ASSERT_TRUE(waitOnProgress(state, [&] { return gate.entered() >= 1; }));  // inside the PDF's export
     state.cancel();
     gate.open();
-    ASSERT_TRUE(waitLong([&] { return !state.running(); }));
+    ASSERT_TRUE(waitOnProgress(state, [&] { return !state.running(); }));
 
     EXPECT_EQ(state.rows()[0].status, u"Protected.txt"_qs);
     EXPECT_EQ(state.rows()[1].status, u"Cancelled"_qs);
@@ -248,7 +265,7 @@ TEST_F(BatchExportEndToEnd, AHostileFileFailsItsRowAndTheRestAreSaved)
     state.add({url(root / "operators.pdf"), url(root / "huge-image.pdf"), url(root / "after.txt")});
     state.setDestination(url(root / "out"));
     state.run(recorder.protector());
-    ASSERT_TRUE(waitLong([&] { return !state.running(); }));
+    ASSERT_TRUE(waitOnProgress(state, [&] { return !state.running(); }));
 
     const QString cannotRender = QString::fromStdString(VisualExportError::sentence(VisualExportError::Kind::cannotRender));
     ASSERT_EQ(state.rows().size(), 3);
@@ -271,7 +288,7 @@ TEST_F(BatchExportEndToEnd, ClosingDuringAHostileExportEndsTheRunAtOnce)
     state->setDestination(url(root / "out"));
     state->run(recorder.protector());
     // The staging folder appears just before the reader starts on the file.
-    ASSERT_TRUE(waitLong([&] { return !entries(root / "out").empty(); }));
+    ASSERT_TRUE(waitOnProgress(*state, [&] { return !entries(root / "out").empty(); }));
 
     state.reset();
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));

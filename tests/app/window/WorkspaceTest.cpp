@@ -4,6 +4,7 @@
 #include "app/window/MatchInspector.h"
 #include "app/window/TextPane.h"
 #include "app/window/Workspace.h"
+#include "core/documents/IsolatedReader.h"
 
 #include <QAction>
 #include <QLabel>
@@ -16,6 +17,10 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace hushmark {
 namespace {
@@ -395,6 +400,57 @@ TEST_F(WorkspaceTest, MenuCommandsFollowTheState)
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(sheets.front().files.isEmpty());
     EXPECT_FALSE(window->exportAction()->isEnabled());
+}
+
+// While a document is read the window is disabled, but Clear is not: its menu entry,
+// its shortcut and Escape each end the read, and with it the reader process.
+TEST(WorkspaceReading, ClearEndsAReadThatKeepsTheReaderBusy)
+{
+    SessionHarness harness;
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    harness.readDocument = [ended](const std::filesystem::path& file, const CancellationToken& cancel) {
+        try {
+            return IsolatedReader::read(HM_READER_BINARY, file, cancel);
+        } catch (...) {
+            ++*ended;
+            throw;
+        }
+    };
+    Session& session = harness.start();
+    MainWindow window(session);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto sync = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    QWidget* overlay = window.workspace()->findChild<QWidget*>(u"readingOverlay"_qs);
+    EXPECT_FALSE(window.clearAction()->isEnabled());  // nothing to clear
+
+    const QUrl hostile = QUrl::fromLocalFile(u"" HM_SOURCE_DIR "/tests/documents/fixtures/hostile/operators.pdf"_qs);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"menu entry", [&] { window.clearAction()->trigger(); }},
+        {"shortcut", [&] { QTest::keyClick(&window, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+    };
+    int reads = 0;
+    for (const auto& [way, clear] : ways) {
+        session.read(hostile);
+        ++reads;
+        sync();
+        ASSERT_TRUE(session.reading()) << way;
+        EXPECT_TRUE(overlay->isVisible()) << way;
+        EXPECT_TRUE(window.clearAction()->isEnabled()) << way;
+        clear();
+        EXPECT_FALSE(session.reading()) << way;
+        ASSERT_TRUE(waitUntil([&] { return ended->load() == reads; })) << way << " ends the reader";
+        sync();
+        EXPECT_FALSE(overlay->isVisible()) << way;
+    }
+    // Escape clears nothing when no document is read.
+    harness.protect(u"Hi Anna"_qs);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(session.source(), u"Hi Anna"_qs);
 }
 
 TEST_F(WorkspaceTest, IssueAlertClearsTheMessage)
