@@ -6,6 +6,7 @@
 // the peak grew beyond the 25-file run's), rss_growth_mb (resident memory after the
 // batch less before it) and files_per_second.
 #include "core/documents/BatchExport.h"
+#include "core/documents/IsolatedReader.h"
 #include "core/engine/Preferences.h"
 #include "core/engine/Redactor.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,5 +117,50 @@ void BM_BatchExportMixedFolder(benchmark::State& state)
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_BatchExportMixedFolder)->Arg(25)->Arg(100)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// 200 small files, letters as text files and Word documents in turns, each exported in
+// a reader process of its own as the application exports them (BatchExport::write with
+// IsolatedReader::exportCopy). Counter: files_per_second (the goal is at least 25).
+void BM_BatchExportThroughReaderProcesses(benchmark::State& state)
+{
+    const testing::ScratchFolder folder;
+    fs::create_directory(folder / "in");
+    const Bytes word = testing::fixture("../word/libreoffice-table-list.docx");
+    for (int i = 0; i < 200; ++i) {
+        const std::string stem = "in/" + std::to_string(1000 + i);
+        if (i % 2 == 0)
+            folder.write(stem + ".txt", letter(i).substr(0, 600));
+        else
+            folder.write(stem + ".docx", std::string(word.begin(), word.end()));
+    }
+    const Preferences preferences = Preferences::defaults();
+    const Protector protect = [&](std::u16string_view text) {
+        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, {},
+                                 preferences.formats, preferences.strict);
+    };
+    const char* chosen = std::getenv("HM_BENCH_READER");  // another reader to measure (an older build)
+    const fs::path reader = chosen && *chosen ? fs::path(chosen) : fs::path(HM_READER_BINARY);
+    const BatchExport::ExportStep isolated = [&](const fs::path& input, const fs::path& staged, const Protector& p,
+                                                 const CancellationToken& cancel) {
+        IsolatedReader::exportCopy(reader, input, staged, p, cancel);
+    };
+    int failed = 0;
+    for (auto _ : state) {
+        fs::create_directory(folder / "out");
+        for (const fs::path& file : BatchExport::files({folder / "in"})) {
+            try {
+                BatchExport::write(file, folder / "out", protect, CancellationToken(), isolated);
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        }
+        state.PauseTiming();
+        fs::remove_all(folder / "out");
+        state.ResumeTiming();
+    }
+    state.counters["files_per_second"] = benchmark::Counter(200.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["failed"] = failed;
+}
+BENCHMARK(BM_BatchExportThroughReaderProcesses)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

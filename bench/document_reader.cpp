@@ -1,6 +1,10 @@
 // Reading a Word document of about 5 MB and a 1 MB UTF-16 text file, from disk to text,
 // through DocumentReader::read. Both files are generated once in a temporary folder.
+// And a text PDF read by a whole reader process, beside pdftotext on the same file.
 #include "core/documents/DocumentReader.h"
+#include "core/documents/IsolatedReader.h"
+
+#include "ReaderProcesses.h"
 
 #include "../tests/documents/ZipBuilder.h"
 
@@ -125,5 +129,62 @@ void BM_ReadUtf16Text(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.utf16FileBytes));
 }
 BENCHMARK(BM_ReadUtf16Text)->Unit(benchmark::kMillisecond);
+
+// A reader process started for a one-page text PDF against pdftotext on the same file,
+// both whole processes, run in turns so both see the same machine. Counters: the
+// medians in milliseconds, their ratio (the goal is at most 1.3), the reader's peak
+// resident memory, and the median of the whole read as the application runs it
+// (IsolatedReader::read: start, request, answer, exit).
+void BM_ReaderProcessTextPdf(benchmark::State& state)
+{
+    const std::string pdf = HM_SOURCE_DIR "/tests/documents/fixtures/raster/text.pdf";
+    const std::string reader = hushmark::bench::reader().string();
+    std::vector<double> readerTimes, toolTimes, isolatedTimes;
+    double peak = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        const auto run = hushmark::bench::runProcess({reader}, pdf);
+        const auto tool = hushmark::bench::runProcess({"/usr/bin/pdftotext", pdf, "-"}, "");
+        const auto start = std::chrono::steady_clock::now();
+        const std::u16string text = IsolatedReader::read(reader, pdf);
+        isolatedTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(text.data());
+        failed += !run.ok + !tool.ok;
+        readerTimes.push_back(run.milliseconds);
+        toolTimes.push_back(tool.milliseconds);
+        peak = std::max(peak, run.peakRssMb);
+    }
+    const double readerMedian = hushmark::bench::median(readerTimes);
+    const double toolMedian = hushmark::bench::median(toolTimes);
+    state.counters["reader_ms"] = readerMedian;
+    state.counters["pdftotext_ms"] = toolMedian;
+    state.counters["ratio"] = toolMedian > 0 ? readerMedian / toolMedian : 0;
+    state.counters["isolated_read_ms"] = hushmark::bench::median(isolatedTimes);
+    state.counters["reader_peak_rss_mb"] = peak;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(BM_ReaderProcessTextPdf)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same for a scanned one-page PDF, which loads text recognition: its time and peak
+// resident memory against pdftoppm and tesseract would compare nothing alike, so only the
+// reader's own figures.
+void BM_ReaderProcessScannedPdf(benchmark::State& state)
+{
+    const std::string pdf = HM_SOURCE_DIR "/tests/documents/fixtures/raster/scanned.pdf";
+    const std::string reader = hushmark::bench::reader().string();
+    std::vector<double> times;
+    double peak = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        const auto run = hushmark::bench::runProcess({reader}, pdf);
+        failed += !run.ok;
+        times.push_back(run.milliseconds);
+        peak = std::max(peak, run.peakRssMb);
+    }
+    state.counters["reader_ms"] = hushmark::bench::median(times);
+    state.counters["reader_peak_rss_mb"] = peak;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(BM_ReaderProcessScannedPdf)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -5,7 +5,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} O
 if(NOT installed EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(file bin/hushmark lib/hushmark/hushmark-reader)
+foreach(file bin/hushmark lib/hushmark/hushmark-reader lib/hushmark/libhushmark-recognition.so)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "the installation has no ${file}")
   endif()

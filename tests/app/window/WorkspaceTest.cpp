@@ -407,8 +407,10 @@ TEST_F(WorkspaceTest, MenuCommandsFollowTheState)
 TEST(WorkspaceReading, ClearEndsAReadThatKeepsTheReaderBusy)
 {
     SessionHarness harness;
+    auto started = std::make_shared<std::atomic<int>>(0);
     auto ended = std::make_shared<std::atomic<int>>(0);
-    harness.readDocument = [ended](const std::filesystem::path& file, const CancellationToken& cancel) {
+    harness.readDocument = [started, ended](const std::filesystem::path& file, const CancellationToken& cancel) {
+        ++*started;
         try {
             return IsolatedReader::read(HM_READER_BINARY, file, cancel);
         } catch (...) {
@@ -437,6 +439,7 @@ TEST(WorkspaceReading, ClearEndsAReadThatKeepsTheReaderBusy)
     for (const auto& [way, clear] : ways) {
         session.read(hostile);
         ++reads;
+        ASSERT_TRUE(waitUntil([&] { return started->load() == reads; })) << way;  // the reader runs
         sync();
         ASSERT_TRUE(session.reading()) << way;
         EXPECT_TRUE(overlay->isVisible()) << way;
