@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string_view>
@@ -53,10 +54,10 @@ IsolatedReader::Limits tight()
     return limits;
 }
 
-std::string failureOf(const fs::path& file, const IsolatedReader::Limits& limits = {})
+std::string failureOf(const fs::path& file, const IsolatedReader::Limits& limits = {}, const fs::path& reader = kReader)
 {
     try {
-        IsolatedReader::read(kReader, file, CancellationToken(), limits);
+        IsolatedReader::read(reader, file, CancellationToken(), limits);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -123,20 +124,21 @@ TEST(IsolatedReader, HostileDocumentsEndAtTheirLimits)
         EXPECT_EQ(failureOf(fixture(name), tight()), DocumentReadError::sentence(Kind::invalidPDF)) << name;
 }
 
-// Whoever starts the reader, without OMP_THREAD_LIMIT too, it recognises text on one
-// thread: the processor-time limit counts every thread, and OpenMP's spin.
-TEST(IsolatedReader, RecognisesOnOneThreadWhoeverStartsIt)
+// Starts `reader` on `file` directly, as a tool would, with this process's environment
+// less the OpenMP variables plus `extra`; `watch` runs while it does. Its exit status.
+int runDirectly(const fs::path& reader, const fs::path& file, const std::vector<std::string>& extra = {},
+                const std::function<void(pid_t)>& watch = {})
 {
-    std::vector<std::string> environment;
+    std::vector<std::string> environment = extra;
     for (char** variable = environ; *variable; ++variable)
         if (!std::string_view(*variable).starts_with("OMP_")) environment.emplace_back(*variable);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = kReader.string();
+    std::string program = reader.string();
     char* argv[] = {program.data(), nullptr};
     int input[2];
-    ASSERT_EQ(::pipe(input), 0);
+    if (::pipe(input) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -146,22 +148,64 @@ TEST(IsolatedReader, RecognisesOnOneThreadWhoeverStartsIt)
         _exit(127);
     }
     ::close(input[0]);
-    const std::string path = fixture("raster/scanned.pdf").string();
-    EXPECT_EQ(::write(input[1], path.data(), path.size()), ssize_t(path.size()));
+    const std::string path = file.string();
+    [[maybe_unused]] const ssize_t written = ::write(input[1], path.data(), path.size());
     ::close(input[1]);
-
-    const fs::path tasks = fs::path("/proc") / std::to_string(child) / "task";
-    std::size_t most = 0;
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
-        std::error_code error;
-        std::size_t threads = 0;
-        for (fs::directory_iterator task(tasks, error), end; !error && task != end; task.increment(error)) ++threads;
-        most = std::max(most, threads);
+        if (watch) watch(child);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whoever starts the reader, without OMP_THREAD_LIMIT too, it recognises text on one
+// thread: the processor-time limit counts every thread, and OpenMP's spin.
+TEST(IsolatedReader, RecognisesOnOneThreadWhoeverStartsIt)
+{
+    std::size_t most = 0;
+    const int status = runDirectly(kReader, fixture("raster/scanned.pdf"), {}, [&](pid_t child) {
+        std::error_code error;
+        std::size_t threads = 0;
+        const fs::path tasks = fs::path("/proc") / std::to_string(child) / "task";
+        for (fs::directory_iterator task(tasks, error), end; !error && task != end; task.increment(error)) ++threads;
+        most = std::max(most, threads);
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(most, 1u);
+}
+
+// Text recognition and HEIF decoding, with their dozens of libraries, are loaded only
+// for the files that need them; a reader without its module still reads the rest and
+// says what it cannot read.
+TEST(IsolatedReader, LoadsRecognitionOnlyForScansAndImages)
+{
+    ScratchFolder scratch;
+    const struct {
+        const char* file;
+        bool loads;
+    } cases[] = {
+        {"raster/text.pdf", false}, {"word/stored.docx", false}, {"text/utf8.txt", false},
+        {"raster/scanned.pdf", true}, {"raster/card.png", true}, {"raster/card.heic", true},
+    };
+    for (const auto& c : cases) {
+        const fs::path log = scratch / "loaded";
+        EXPECT_EQ(runDirectly(kReader, fixture(c.file), {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + log.string()}), 0) << c.file;
+        std::string loaded;
+        for (const auto& entry : fs::directory_iterator(scratch.path())) {
+            loaded += readAll(entry.path());
+            fs::remove(entry.path());
+        }
+        EXPECT_EQ(loaded.find("libtesseract") != std::string::npos, c.loads) << c.file;
+        EXPECT_EQ(loaded.find("libheif") != std::string::npos, c.loads) << c.file;
+    }
+
+    fs::create_directories(scratch / "lib");
+    const fs::path alone = scratch / "lib" / "hushmark-reader";
+    fs::copy_file(kReader, alone);
+    EXPECT_EQ(IsolatedReader::read(alone, fixture("raster/text.pdf")).substr(0, 11), u"Invoice for");
+    EXPECT_EQ(failureOf(fixture("raster/scanned.pdf"), {}, alone), DocumentReadError::sentence(Kind::textRecognitionFailed));
+    EXPECT_EQ(failureOf(fixture("raster/card.heic"), {}, alone), DocumentReadError::sentence(Kind::unreadableFile));
 }
 
 TEST(IsolatedReader, CancellingKillsTheRead)
