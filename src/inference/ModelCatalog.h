@@ -6,7 +6,7 @@
 // tools/pin_models.py); tests build their own catalog over stub files.
 #pragma once
 
-#include "engine/Cancellation.h"
+#include "core/engine/Cancellation.h"
 
 #include <array>
 #include <cstdint>

@@ -1,16 +1,16 @@
-#include "engine/Redactor.h"
-#include "engine/RedactorSelection.h"
+#include "core/engine/Redactor.h"
+#include "core/engine/RedactorSelection.h"
 
-#include "engine/Concurrency.h"
-#include "engine/DetectionJobs.h"
-#include "engine/FoldedKeywords.h"
-#include "engine/PatternScan.h"
-#include "engine/ContactPatterns.h"
-#include "engine/RedactionDetectors.h"
-#include "engine/RedactionReplacements.h"
-#include "engine/SecretDetector.h"
-#include "engine/StrictDetection.h"
-#include "engine/Text.h"
+#include "core/engine/Concurrency.h"
+#include "core/engine/ContactPatterns.h"
+#include "core/engine/DetectionJobs.h"
+#include "core/engine/FoldedKeywords.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionDetectors.h"
+#include "core/engine/RedactionReplacements.h"
+#include "core/engine/SecretDetector.h"
+#include "core/engine/StrictDetection.h"
+#include "core/engine/Text.h"
 
 #include <algorithm>
 #include <cassert>

@@ -4,7 +4,7 @@
 #include "inference/detectors/DetectorFixtures.h"
 #include "inference/detectors/DetectorText.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 #include <unicode/regex.h>
