@@ -173,7 +173,11 @@ const RealSizeModels& realSizeModels()
 
 // The first detection after choosing a model: every file verified, the model loaded and
 // run once on a short text. Reported: the model's files and the peak resident memory
-// above what the process held before, both in MB, and their ratio.
+// above what the process held before, both in MB, and their ratio. Verification reads
+// 1 MiB at a time; the peak is the runtime's. Weights inside the model file (the GLiNER
+// layout, as the hub's file has them) are parsed and then copied into their tensors, so
+// that layout peaks near twice its size; weights in an external data file (PrivacyFilter)
+// are mapped, not copied, and only the pages a run reads become resident.
 void firstDetection(benchmark::State& state, DetectorChoice choice)
 {
     const RealSizeModels& models = realSizeModels();
