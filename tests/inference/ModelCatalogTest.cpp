@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +51,26 @@ TEST(ModelCatalogTest, BuiltInFilesAndSizes)
         EXPECT_TRUE(entry.revision.empty() || isRevision(entry.revision)) << detector::raw(choice);
         EXPECT_TRUE(entry.repository.empty() || isRepository(entry.repository)) << detector::raw(choice);
         for (const ModelAsset& file : entry.files) EXPECT_TRUE(file.sha.empty() || isDigest(file.sha)) << file.path;
+    }
+}
+
+TEST(ModelCatalogTest, TheBuildCompilesInTheCatalogNamedAtConfigureTime)
+{
+    std::ifstream in(HM_MODEL_CATALOG_FILE);
+    ASSERT_TRUE(in) << HM_MODEL_CATALOG_FILE;
+    const ModelCatalog named = ModelCatalog::fromJson(std::string(std::istreambuf_iterator<char>(in), {}));
+    const ModelCatalog& builtIn = ModelCatalog::builtIn();
+    EXPECT_EQ(builtIn.hub(), named.hub());
+    for (DetectorChoice choice : kAllDetectorChoices) {
+        const ModelEntry& a = builtIn.entry(choice);
+        const ModelEntry& b = named.entry(choice);
+        EXPECT_EQ(a.repository, b.repository);
+        EXPECT_EQ(a.revision, b.revision);
+        ASSERT_EQ(a.files.size(), b.files.size());
+        for (size_t i = 0; i < a.files.size(); ++i)
+            EXPECT_TRUE(a.files[i].path == b.files[i].path && a.files[i].size == b.files[i].size &&
+                        a.files[i].sha == b.files[i].sha)
+                << a.files[i].path;
     }
 }
 
