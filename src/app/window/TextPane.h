@@ -1,7 +1,9 @@
 // The text area of the main window, used as the editable input pane and as the
 // read-only output pane. The text it shows is the session's text verbatim; highlights
-// are painted over it (never stored in the document), a click or a selection inside a
-// highlight asks to inspect that match, and edits travel back as whole new texts.
+// are painted under it by the pane itself (never stored in the document, and no cursor
+// per highlight, which the document would move on every keystroke), a click or a
+// selection inside a highlight asks to inspect that match, and edits travel back as
+// whole new texts. Tab moves the focus on, as in any other control.
 //
 // QTextDocument does not keep a string verbatim (a CRLF becomes one paragraph break),
 // so the pane keeps the session's text itself and maps UTF-16 offsets between the two.
@@ -20,8 +22,10 @@
 namespace hushmark {
 
 // The background of highlight `index`: teal while undecided, orange when left visible,
-// green once decided otherwise; stronger for the match being inspected.
-QColor highlightColor(const ReviewDecisions& decisions, int32_t index, std::optional<int32_t> focused);
+// green once decided otherwise (each in its variant for the palette); stronger for the
+// match being inspected.
+QColor highlightColor(const ReviewDecisions& decisions, int32_t index, std::optional<int32_t> focused,
+                      const QPalette& palette);
 
 // Offsets between a text and the QTextDocument made from it, where each CRLF pair is
 // one character (a paragraph break). Every other character maps one to one.
@@ -40,6 +44,14 @@ private:
 class TextPane final : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // One highlight as the pane draws it: its index, its range of the document (see
+    // PaneOffsets) and its colour. Sorted by range.
+    struct DrawnHighlight {
+        int32_t index;
+        TextRange range;
+        QColor colour;
+    };
+
     explicit TextPane(bool editable, QWidget* parent = nullptr);
 
     // Brings the pane in line with new values; does nothing when all are unchanged.
@@ -60,6 +72,8 @@ public:
     // The viewport rectangle of the character at a text() offset (where a click on it
     // lands).
     QRect characterRect(int32_t textOffset) const;
+    // The highlights as drawn: those that fit the text, in document order.
+    const std::vector<DrawnHighlight>& drawnHighlights() const { return drawn_; }
 
 signals:
     // The user changed the text; carries the whole new text.
@@ -68,23 +82,32 @@ signals:
     void selectionEdited(hushmark::TextRange range);
     // The user picked highlight `index`.
     void inspect(int32_t index);
+    // The pane gained or lost the keyboard focus.
+    void focusChanged(bool focused);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
     void inspectAt(QPoint viewportPoint);
     void replaceText(const QString& text);
+    bool replaceChangedPart(const QString& display);
     // Word wrapping, or wrapping anywhere for a text that holds a blob without breaks.
     void fitWrapping();
     void applyHighlights();
+    void paintHighlights(QPainter& painter, const QRect& area);
     void scrollToHighlight(int32_t index);
-    void adoptEdit(const QString& newText, int32_t caret);
+    // `shown` is what the document now holds (rawDisplay).
+    void adoptEdit(const QString& newText, int32_t caret, QString shown);
     std::optional<TextRange> documentRange(TextRange textRange) const;
 
     bool editable_;
@@ -92,6 +115,7 @@ private:
     QString display_;  // the document's raw text, breaks as "\n"
     PaneOffsets offsets_;
     std::vector<TextRange> highlights_;
+    std::vector<DrawnHighlight> drawn_;
     std::optional<int32_t> focused_;
     ReviewDecisions decisions_;
     int fontSize_ = 0;
