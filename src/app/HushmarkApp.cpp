@@ -5,6 +5,7 @@
 #include "app/desktop/TrayIcon.h"
 #include "app/session/Session.h"
 #include "app/settings/UpdateSettingsView.h"
+#include "app/style/ScreenFit.h"
 #include "app/window/MainWindow.h"
 #include "app/window/Workspace.h"
 #include "core/engine/Redactor.h"
@@ -90,6 +91,7 @@ void HushmarkApp::showSettings()
         // A new window on each opening, so drafts and hover state start afresh.
         settings_ = new SettingsWindow(*session_, updateSection_);
         settings_->setAttribute(Qt::WA_DeleteOnClose);
+        ScreenFit::centreOver(settings_, window_.get());
     }
     if (settings_->isMinimized() || !settings_->isVisible()) settings_->showNormal();
     settings_->raise();

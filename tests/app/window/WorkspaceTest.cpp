@@ -154,7 +154,7 @@ TEST_F(WorkspaceTest, DecisionsChangeTheOutput)
     ASSERT_EQ(session->reviewing(), 0);
 
     // Mask the first match permanently through the menu.
-    auto* change = button<QToolButton>(inspector, u"Change Mask"_qs);
+    auto* change = button<QPushButton>(inspector, u"Change Mask"_qs);
     ASSERT_TRUE(change);
     change->menu()->actions().front()->trigger();
     sync();
@@ -197,7 +197,7 @@ TEST_F(WorkspaceTest, DecisionsChangeTheOutput)
     session->setReviewing(2);
     sync();
     EXPECT_TRUE(label(inspector, u"Permanent mask"_qs));
-    EXPECT_FALSE(button<QToolButton>(inspector, u"Change Mask"_qs));
+    EXPECT_FALSE(button<QPushButton>(inspector, u"Change Mask"_qs));
     EXPECT_FALSE(button(inspector, u"Leave Visible…"_qs));
     EXPECT_TRUE(button(inspector, u"Approve"_qs)->isEnabled());
     button(inspector, u"Approve"_qs)->click();
@@ -234,7 +234,7 @@ TEST_F(WorkspaceTest, InspectorNavigationAndTagMenu)
     EXPECT_FALSE(next->isEnabled());
 
     QStringList titles;
-    for (QAction* a : button<QToolButton>(inspector, u"Change Mask"_qs)->menu()->actions())
+    for (QAction* a : button<QPushButton>(inspector, u"Change Mask"_qs)->menu()->actions())
         if (!a->isSeparator()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{u"Permanent Mask"_qs, u"People’s Names"_qs, u"Email Addresses"_qs,
                                    u"Phone Numbers"_qs, u"Mailing Addresses"_qs, u"IBANs"_qs,
