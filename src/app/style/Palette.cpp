@@ -41,16 +41,6 @@ QColor accentFor(const QPalette& palette)
     return isDark(palette) ? accentDark : accent;
 }
 
-QColor leftVisibleFor(const QPalette& palette)
-{
-    return isDark(palette) ? leftVisibleDark : leftVisible;
-}
-
-QColor approvedFor(const QPalette& palette)
-{
-    return isDark(palette) ? approvedDark : approved;
-}
-
 QColor problemFor(const QPalette& palette)
 {
     return isDark(palette) ? problemDark : problem;
@@ -96,9 +86,9 @@ QString prominentStyle(const QPalette& palette, const QString& objectName)
                " font-weight: 600; }"
                "#%1:pressed { background: %4; }"
                "#%1:focus { border-color: %5; }"
-               "#%1:disabled { background: %6; color: %7; }")
+               "#%1:disabled { background: %6; color: %7; border: 1px solid %8; }")
         .arg(objectName, css(on.background), css(on.text), css(on.background.darker(115)), css(focus),
-             css(off.background), css(off.text));
+             css(off.background), css(off.text), css(line(palette)));
 }
 
 QColor composite(const QColor& top, const QColor& bottom)

@@ -1,8 +1,9 @@
 // The application's own colours, written once: the accent of buttons, marks and match
 // highlights, the highlight colours of review decisions, the red of error sentences and
-// the orange of a caution. Each hue has a variant for dark desktops (brighter, as the
-// system colours the layout was drawn with have); lines, secondary texts and disabled
-// controls are drawn from the desktop palette's roles, so they show on light and dark.
+// the orange of a caution. The accent and the red have a brighter variant for dark
+// desktops; the highlight hues stay (under text they read on both, see PaletteTest);
+// lines, secondary texts and disabled controls are drawn from the desktop palette's
+// roles, so they show on light and dark.
 #pragma once
 
 #include <QColor>
@@ -19,8 +20,6 @@ inline const QColor problem(0xD7, 0x28, 0x28);        // error sentences and the
 inline const QColor caution(0xFF, 0x95, 0x00);        // advice to heed (too little memory for a model)
 
 inline const QColor accentDark(0x40, 0xC8, 0xE0);
-inline const QColor leftVisibleDark(0xFF, 0x9F, 0x0A);
-inline const QColor approvedDark(0x30, 0xD1, 0x58);
 inline const QColor problemDark(0xFF, 0x6B, 0x6B);
 
 // True when the palette draws light text on a dark window.
@@ -28,8 +27,6 @@ bool isDark(const QPalette& palette);
 
 // The hues as the palette needs them.
 QColor accentFor(const QPalette& palette);
-QColor leftVisibleFor(const QPalette& palette);
-QColor approvedFor(const QPalette& palette);
 QColor problemFor(const QPalette& palette);
 
 // A separator line: the window's text colour faded, so it shows on any window colour

@@ -62,13 +62,11 @@ QString rawDisplay(const QTextDocument* document)
 
 } // namespace
 
-QColor highlightColor(const ReviewDecisions& decisions, int32_t index, std::optional<int32_t> focused,
-                      const QPalette& palette)
+QColor highlightColor(const ReviewDecisions& decisions, int32_t index, std::optional<int32_t> focused)
 {
-    QColor color = Palette::accentFor(palette);
+    QColor color = Palette::accent;
     if (auto it = decisions.find(index); it != decisions.end())
-        color = it->second.kind == ReviewDecision::Kind::visible ? Palette::leftVisibleFor(palette)
-                                                                 : Palette::approvedFor(palette);
+        color = it->second.kind == ReviewDecision::Kind::visible ? Palette::leftVisible : Palette::approved;
     color.setAlphaF(focused == index ? 0.53f : 0.22f);
     return color;
 }
@@ -223,7 +221,7 @@ void TextPane::applyHighlights()
     for (size_t i = 0; i < highlights_.size(); ++i) {
         auto range = documentRange(highlights_[i]);
         if (!range || range->length == 0) continue;
-        drawn_.push_back({int32_t(i), *range, highlightColor(decisions_, int32_t(i), focused_, palette())});
+        drawn_.push_back({int32_t(i), *range, highlightColor(decisions_, int32_t(i), focused_)});
     }
     std::stable_sort(drawn_.begin(), drawn_.end(),
                      [](const DrawnHighlight& a, const DrawnHighlight& b) { return a.range.location < b.range.location; });
@@ -286,13 +284,6 @@ void TextPane::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
     emit focusChanged(false);
-}
-
-void TextPane::changeEvent(QEvent* event)
-{
-    QPlainTextEdit::changeEvent(event);
-    // A light or dark desktop palette has its own variants of the highlight colours.
-    if (event->type() == QEvent::PaletteChange) applyHighlights();
 }
 
 void TextPane::scrollToHighlight(int32_t index)

@@ -22,10 +22,9 @@
 namespace hushmark {
 
 // The background of highlight `index`: teal while undecided, orange when left visible,
-// green once decided otherwise (each in its variant for the palette); stronger for the
-// match being inspected.
-QColor highlightColor(const ReviewDecisions& decisions, int32_t index, std::optional<int32_t> focused,
-                      const QPalette& palette);
+// green once decided otherwise; stronger for the match being inspected. The same on
+// light and dark panes (PaletteTest checks both).
+QColor highlightColor(const ReviewDecisions& decisions, int32_t index, std::optional<int32_t> focused);
 
 // Offsets between a text and the QTextDocument made from it, where each CRLF pair is
 // one character (a paragraph break). Every other character maps one to one.
@@ -93,7 +92,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void documentChanged(int position, int removed, int added);

@@ -119,7 +119,7 @@ TEST_F(TextPaneTest, PaintsHighlightsUnderText)
     pane->apply(u"ab      cd"_qs, {{2, 6}, {8, 40}}, 0, {}, 15);
     const QImage image = pane->viewport()->grab().toImage();
     const QColor base = pane->palette().color(QPalette::Base);
-    const QColor expected = Palette::composite(highlightColor({}, 0, 0, pane->palette()), base);
+    const QColor expected = Palette::composite(highlightColor({}, 0, 0), base);
     const QColor painted = image.pixelColor(pane->characterRect(4).center());
     EXPECT_NEAR(painted.red(), expected.red(), 2);
     EXPECT_NEAR(painted.green(), expected.green(), 2);
@@ -237,7 +237,6 @@ TEST_F(TextPaneTest, ABlobIsWrappedAnywhereAndProseAtWords)
 TEST_F(TextPaneTest, HighlightColours)
 {
     const QColor teal(0x30, 0xB0, 0xC7), orange(0xFF, 0x95, 0x00), green(0x34, 0xC7, 0x59);
-    const QPalette light = QApplication::style()->standardPalette();
     ReviewDecisions decisions{{1, ReviewDecision::visible()},
                               {2, ReviewDecision::approve()},
                               {3, ReviewDecision::mask()},
@@ -248,17 +247,17 @@ TEST_F(TextPaneTest, HighlightColours)
         double alphaUnfocused;
     } rows[] = {{0, teal, 0.22}, {1, orange, 0.22}, {2, green, 0.22}, {3, green, 0.22}, {4, green, 0.22}};
     for (const auto& row : rows) {
-        QColor c = highlightColor(decisions, row.index, 2, light);
+        QColor c = highlightColor(decisions, row.index, 2);
         EXPECT_EQ(c.rgb(), row.rgb.rgb()) << row.index;
         EXPECT_NEAR(c.alphaF(), row.index == 2 ? 0.53 : row.alphaUnfocused, 0.005) << row.index;
     }
-    EXPECT_NEAR(highlightColor({}, 0, std::nullopt, light).alphaF(), 0.22, 0.005);
+    EXPECT_NEAR(highlightColor({}, 0, std::nullopt).alphaF(), 0.22, 0.005);
 
     auto pane = shownPane(false);
     pane->apply(u"aa bb cc"_qs, {{0, 2}, {3, 2}, {6, 2}}, 1, {{0, ReviewDecision::visible()}}, 15);
     const auto& drawn = pane->drawnHighlights();
     ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_EQ(drawn[0].colour, highlightColor({{0, ReviewDecision::visible()}}, 0, 1, pane->palette()));
+    EXPECT_EQ(drawn[0].colour, highlightColor({{0, ReviewDecision::visible()}}, 0, 1));
     EXPECT_NEAR(drawn[1].colour.alphaF(), 0.53, 0.005);
     EXPECT_NEAR(drawn[2].colour.alphaF(), 0.22, 0.005);
 }
