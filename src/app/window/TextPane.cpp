@@ -3,6 +3,7 @@
 #include "app/style/Palette.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPlainTextDocumentLayout>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,14 +101,15 @@ TextPane::TextPane(bool editable, QWidget* parent) : QPlainTextEdit(parent), edi
     setReadOnly(!editable);
     setTextInteractionFlags(editable ? Qt::TextEditorInteraction
                                      : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
     // Drops belong to the main window's pane area, not to the text.
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    document()->setDocumentMargin(4);
+    // The pane owns its documents (the read-only pane two, see setHoldsForNextText()).
+    setDocument(newDocument());
+    if (!editable_) spare_ = newDocument();
     setViewportMargins(8, 11, 8, 11);  // with the document margin: 12 by 15
     setAccessibleName(editable ? QStringLiteral("Input text") : QStringLiteral("Reviewed output"));
     // The keyboard must be able to leave the pane; a pasted tab is still kept.
@@ -120,6 +122,32 @@ TextPane::TextPane(bool editable, QWidget* parent) : QPlainTextEdit(parent), edi
     // Select-all at the end of the text emits only the second of these.
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextPane::selectionMoved);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextPane::selectionMoved);
+}
+
+QTextDocument* TextPane::newDocument()
+{
+    auto* document = new QTextDocument(this);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDocumentMargin(4);
+    document->setUndoRedoEnabled(false);
+    return document;
+}
+
+void TextPane::setHoldsForNextText(bool holds)
+{
+    holdsNext_ = holds && spare_;
+    if (holdsNext_ || spareDisplay_.isEmpty()) return;
+    spare_->clear();
+    spareDisplay_.clear();
+}
+
+void TextPane::swapDocuments()
+{
+    QTextDocument* shown = document();
+    spare_->setDefaultFont(font());
+    setDocument(spare_);
+    spare_ = shown;
+    std::swap(display_, spareDisplay_);
 }
 
 void TextPane::apply(const QString& text, const std::vector<TextRange>& highlights,
@@ -150,6 +178,7 @@ void TextPane::apply(const QString& text, const std::vector<TextRange>& highligh
 
 void TextPane::reset()
 {
+    setHoldsForNextText(false);
     updating_ = true;
     replaceText(QString());
     highlights_.clear();
@@ -173,6 +202,16 @@ void TextPane::replaceText(const QString& text)
     offsets_ = PaneOffsets(text_);
     fitWrapping();
     const QString display = displayOf(text_);
+    if (spare_ && display.isEmpty() && !display_.isEmpty() && holdsNext_) {
+        // Emptied while a new text is on its way: the old one waits aside, unseen.
+        if (!spareDisplay_.isEmpty()) {
+            spare_->clear();
+            spareDisplay_.clear();
+        }
+        swapDocuments();
+    } else if (spare_ && !display.isEmpty() && display_.isEmpty() && !spareDisplay_.isEmpty()) {
+        swapDocuments();
+    }
     if (!replaceChangedPart(display)) {
         setPlainText(text_);
         display_ = rawDisplay(document());
@@ -195,7 +234,7 @@ bool TextPane::replaceChangedPart(const QString& display)
     qsizetype suffix = 0;
     while (suffix < shortest - prefix && display_.at(oldLength - 1 - suffix) == display.at(newLength - 1 - suffix))
         ++suffix;
-    if (prefix + suffix == 0) return false;
+    if (prefix + suffix == 0 && !(oldLength == 0 && newLength == 0)) return false;
     QTextCursor cursor(document());
     cursor.setPosition(int(prefix));
     cursor.setPosition(int(oldLength - suffix), QTextCursor::KeepAnchor);

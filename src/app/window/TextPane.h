@@ -62,6 +62,12 @@ public:
     // Forgets what was applied, caret and scroll included, as a newly built pane would.
     void reset();
 
+    // While set, emptying the read-only pane keeps the text it showed aside, unseen, so
+    // that the next text (a rescan empties the output, then shows it again with a few
+    // changes) replaces only what changed instead of building every paragraph anew.
+    // Cleared, the kept text is dropped at once.
+    void setHoldsForNextText(bool holds);
+
     // The text as last applied or edited, verbatim.
     const QString& text() const { return text_; }
     // The selection as a range of text().
@@ -97,6 +103,8 @@ private:
     void documentChanged(int position, int removed, int added);
     void selectionMoved();
     void inspectAt(QPoint viewportPoint);
+    QTextDocument* newDocument();
+    void swapDocuments();
     void replaceText(const QString& text);
     bool replaceChangedPart(const QString& display);
     // Word wrapping, or wrapping anywhere for a text that holds a blob without breaks.
@@ -111,6 +119,9 @@ private:
     bool editable_;
     QString text_;
     QString display_;  // the document's raw text, breaks as "\n"
+    QTextDocument* spare_ = nullptr;  // the read-only pane's other document: empty, or a held text
+    QString spareDisplay_;
+    bool holdsNext_ = false;
     PaneOffsets offsets_;
     std::vector<TextRange> highlights_;
     std::vector<DrawnHighlight> drawn_;

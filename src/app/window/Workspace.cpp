@@ -458,7 +458,12 @@ void Workspace::refresh()
     const bool highlighted = !restoring && result;
     input_->apply(session_.input(), highlighted ? result->sourceRanges : none, session_.reviewing(),
                   session_.decisions(), fontSize);
+    // While a scan runs, the emptied output keeps its last text aside for the new one;
+    // dropped once nothing is on its way (Clear, an idle timeout, restore mode).
+    const bool awaitingText = busy && !restoring;
+    if (awaitingText) output_->setHoldsForNextText(true);
     output_->apply(output, highlighted ? result->ranges : none, session_.reviewing(), session_.decisions(), fontSize);
+    if (!awaitingText) output_->setHoldsForNextText(false);
     input_->setPlaceholderText(WorkspaceDecisions::hint(true, restoring, busy));
     output_->setPlaceholderText(WorkspaceDecisions::hint(false, restoring, busy));
 

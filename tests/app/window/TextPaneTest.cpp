@@ -111,6 +111,40 @@ TEST_F(TextPaneTest, ChangedTextReadsAsWholeText)
     }
 }
 
+// The read-only pane emptied while a new text is on its way looks empty (its
+// placeholder shows) and the next text reads as if set whole; once nothing is on its
+// way, no old text is kept.
+TEST_F(TextPaneTest, HeldTextIsUnseenAndDroppedWhenNotAwaited)
+{
+    const QString first = u"Dear [PERSON_1],\r\nplease call [PHONE_1].\n"_qs;
+    const QString second = u"Dear [PERSON_1],\r\nplease call [PHONE_2] now.\n"_qs;
+    auto pane = shownPane(false);
+    pane->setPlaceholderText(u"Checking locally…"_qs);
+    auto fresh = shownPane(false);
+    fresh->setPlaceholderText(u"Checking locally…"_qs);
+    fresh->apply(QString(), {}, std::nullopt, {}, 15);
+
+    pane->apply(first, {{5, 10}}, std::nullopt, {}, 15);
+    pane->setHoldsForNextText(true);
+    pane->apply(QString(), {}, std::nullopt, {}, 15);
+    EXPECT_TRUE(pane->document()->isEmpty());
+    EXPECT_TRUE(pane->drawnHighlights().empty());
+    EXPECT_EQ(pane->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+
+    pane->setHoldsForNextText(false);  // the scan ended with the new text
+    pane->apply(second, {{5, 10}}, std::nullopt, {}, 15);
+    fresh->apply(second, {{5, 10}}, std::nullopt, {}, 15);
+    EXPECT_EQ(pane->document()->toRawText(), fresh->document()->toRawText());
+    EXPECT_EQ(pane->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+
+    // Held, then given up (Clear): nothing of the text stays in the pane.
+    pane->setHoldsForNextText(true);
+    pane->apply(QString(), {}, std::nullopt, {}, 15);
+    pane->setHoldsForNextText(false);
+    for (QTextDocument* document : pane->findChildren<QTextDocument*>())
+        EXPECT_TRUE(document->isEmpty());
+}
+
 // Highlights are painted by the pane: a highlighted run of spaces shows the highlight
 // over the base colour; a stale highlight shows nothing.
 TEST_F(TextPaneTest, PaintsHighlightsUnderText)
