@@ -42,24 +42,22 @@ QToolButton* borderless(const QString& title, const QString& symbol, const QStri
 }
 
 // A one-pixel line in the palette's line colour, drawn when painted so that it follows
-// a change between a light and a dark desktop. `emphasise` thickens it to two pixels
-// in the accent colour (a pane with the keyboard focus).
+// a change between a light and a dark desktop. Emphasised, it fills its whole thickness
+// in the accent colour (the rule of a pane with the keyboard focus).
 class Rule final : public QWidget {
 public:
-    explicit Rule(Qt::Orientation orientation, int thickness = 1) : orientation_(orientation)
+    explicit Rule(Qt::Orientation orientation, int thickness = 1) : thickness_(thickness)
     {
-        if (orientation_ == Qt::Horizontal) setFixedHeight(thickness);
-        else setFixedWidth(thickness);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setOrientation(orientation);
     }
     void setOrientation(Qt::Orientation orientation)
     {
-        const int thickness = orientation_ == Qt::Horizontal ? height() : width();
         orientation_ = orientation;
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        if (orientation_ == Qt::Horizontal) setFixedHeight(thickness);
-        else setFixedWidth(thickness);
+        if (orientation_ == Qt::Horizontal) setFixedHeight(thickness_);
+        else setFixedWidth(thickness_);
     }
     void setEmphasised(bool emphasised)
     {
@@ -83,7 +81,8 @@ protected:
     }
 
 private:
-    Qt::Orientation orientation_;
+    const int thickness_;
+    Qt::Orientation orientation_ = Qt::Horizontal;
     bool emphasised_ = false;
 };
 
