@@ -381,6 +381,29 @@ TEST_F(WorkspaceTest, ClosingTheWindowForgetsEverything)
     EXPECT_TRUE(output->text().isEmpty());
 }
 
+// While a rescan runs the output keeps its last text aside; Clear or closing the
+// window leaves no text in any document of either pane.
+TEST_F(WorkspaceTest, ClearOrCloseLeavesNoTextAside)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Clear");
+        typeAndScan(u"Hi Anna"_qs);
+        type(u"!"_qs);
+        sync();
+        ASSERT_TRUE(session->busy());
+        EXPECT_TRUE(output->document()->isEmpty());
+        if (close) {
+            window->close();
+            window->show();
+        } else {
+            button(workspace, u"Clear"_qs)->click();
+        }
+        sync();
+        for (TextPane* pane : {input, output})
+            for (QTextDocument* document : pane->findChildren<QTextDocument*>()) EXPECT_TRUE(document->isEmpty());
+    }
+}
+
 TEST_F(WorkspaceTest, MenuCommandsFollowTheState)
 {
     EXPECT_TRUE(window->openDocumentAction()->isEnabled());
