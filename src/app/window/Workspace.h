@@ -49,15 +49,21 @@ public:
     // Replaces the selected input text with "[MASKED]".
     void mask();
 
+    // Gives the input pane the keyboard focus (the window opened, or was cleared).
+    void focusInput();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
     QWidget* buildPaneArea();
     QWidget* buildPaneColumn(bool input);
     QWidget* buildFooter();
+    void restyle();
     void refresh();
     void refreshIssue();
     void refreshBatch();
@@ -70,6 +76,7 @@ private:
     Session& session_;
     TextRange selection_;
     bool targeted_ = false;
+    bool restyling_ = false;
     std::function<void()> openSettings_;
     std::function<void(const Session::BatchRequest&)> showBatch_;
     std::optional<QUuid> shownBatch_;
@@ -84,7 +91,7 @@ private:
     QToolButton* clear_;
     QWidget* paneArea_;
     QBoxLayout* paneLayout_;
-    QFrame* separator_;
+    QWidget* separator_;
     QWidget* dropFrame_;
     QLabel* inputTitle_;
     QLabel* outputTitle_;
@@ -95,7 +102,7 @@ private:
     TextPane* input_;
     TextPane* output_;
     MatchInspector* inspector_;
-    QFrame* inspectorDivider_;
+    QWidget* inspectorDivider_;
     QLabel* engine_;
     QLabel* status_;
     QPushButton* copyText_;
