@@ -1,6 +1,7 @@
 #include "core/engine/RedactionNames.h"
 
 #include "core/engine/FoldedKeywords.h"
+#include "core/engine/LanguageRecognition.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/Text.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -18,6 +20,9 @@ namespace hushmark::RedactionNames {
 namespace {
 
 using Evidence = RedactionCandidate::Evidence;
+
+// Jobs that recognise line languages beside the tagger's own thread.
+constexpr size_t kLanguageHelpers = 3;
 
 const std::u16string kTitle =
     uR"re((?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+))re";
@@ -327,10 +332,11 @@ private:
 };
 
 // Tagged personal names, with a language hint for every English or German line.
-std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& tagger, Refiner& refined)
+std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& tagger, Refiner& refined,
+                                  LanguageRecognition::LineWork& languages)
 {
     std::vector<TextRange> out;
-    const std::vector<LanguageHint> hints = LanguageRecognition::lineHints(text);
+    const std::vector<LanguageHint> hints = languages.hints();
     for (const NamedToken& token : tagger.tag(text, hints)) {
         if (token.kind != NameKind::person) continue;
         if (token.range.location < 0 || token.range.length < 1 || token.range.end() > int32_t(text.size()))
@@ -372,11 +378,20 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
             });
         });
     }
-    // The tagger takes longest of them.
+    // The tagger takes longest of them, and first needs the language of every line: a few
+    // threads start on the languages, and the tagger's own thread joins them.
+    const auto languages = std::make_shared<LanguageRecognition::LineWork>(text);
+    for (size_t k = 0; k < kLanguageHelpers; ++k)
+        jobs.add(
+            [languages] {
+                languages->help();
+                return std::vector<RedactionCandidate>{};
+            },
+            DetectionJobs::Start::first);
     jobs.add(
-        [&tagger, mode, text] {
+        [&tagger, mode, text, languages] {
             return refinedNames(text, mode, Evidence::linguistic, [&](Refiner& refined, const auto& add) {
-                for (TextRange r : recognized(text, tagger, refined)) add(r);
+                for (TextRange r : recognized(text, tagger, refined, *languages)) add(r);
             });
         },
         DetectionJobs::Start::first);
