@@ -168,4 +168,27 @@ void prepare()
     Pool::shared();
 }
 
+void SharedPieces::help(const std::function<void(size_t)>& piece)
+{
+    for (size_t k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) {
+        std::exception_ptr failure;
+        try {
+            piece(k);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(lock_);
+        if (failure && !failure_) failure_ = failure;
+        if (++done_ == count_) ended_.notify_all();
+    }
+}
+
+void SharedPieces::finish(const std::function<void(size_t)>& piece)
+{
+    help(piece);
+    std::unique_lock lock(lock_);
+    ended_.wait(lock, [this] { return done_ == count_; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
 } // namespace hushmark::concurrency

@@ -60,35 +60,25 @@ void LineWork::findLines()
     }
     if (batchEnds_.empty() || batchEnds_.back() < contents_.size()) batchEnds_.push_back(contents_.size());
     language_.resize(contents_.size());
+    batches_.emplace(batchEnds_.size());
 }
 
 void LineWork::recognise(size_t batch)
 {
     const size_t begin = batch == 0 ? 0 : batchEnds_[batch - 1];
-    try {
-        for (size_t i = begin; i < batchEnds_[batch]; ++i) language_[i] = dominant(contents_[i]);
-    } catch (...) {
-        const std::lock_guard lock(lock_);
-        if (!failure_) failure_ = std::current_exception();
-    }
-    const std::lock_guard lock(lock_);
-    if (++done_ == batchEnds_.size()) allDone_.notify_all();
+    for (size_t i = begin; i < batchEnds_[batch]; ++i) language_[i] = dominant(contents_[i]);
 }
 
 void LineWork::help()
 {
     std::call_once(linesOnce_, [this] { findLines(); });
-    for (size_t b = nextBatch_.fetch_add(1); b < batchEnds_.size(); b = nextBatch_.fetch_add(1)) recognise(b);
+    batches_->help([this](size_t batch) { recognise(batch); });
 }
 
 std::vector<LanguageHint> LineWork::hints()
 {
-    help();
-    {
-        std::unique_lock lock(lock_);
-        allDone_.wait(lock, [this] { return done_ == batchEnds_.size(); });
-        if (failure_) std::rethrow_exception(failure_);
-    }
+    std::call_once(linesOnce_, [this] { findLines(); });
+    batches_->finish([this](size_t batch) { recognise(batch); });
     std::vector<LanguageHint> out;
     for (size_t i = 0; i < lines_.size(); ++i)
         if (const auto& language = language_[contentOf_[i]]) out.push_back({lines_[i], *language});

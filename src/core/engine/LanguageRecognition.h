@@ -5,11 +5,9 @@
 // LanguageRecognition::lineHints (NameTagger.h). Internal to the engine.
 #pragma once
 
+#include "core/engine/Concurrency.h"
 #include "core/engine/NameTagger.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -43,11 +41,7 @@ private:
     std::vector<std::u16string_view> contents_;      // the distinct lines, first seen first
     std::vector<std::optional<Language>> language_;  // per distinct line
     std::vector<size_t> batchEnds_;                  // ends of the batches in contents_
-    std::atomic<size_t> nextBatch_{0};
-    std::mutex lock_;
-    std::condition_variable allDone_;
-    size_t done_ = 0;  // batches ended
-    std::exception_ptr failure_;
+    std::optional<concurrency::SharedPieces> batches_;
 };
 
 } // namespace hushmark::LanguageRecognition
