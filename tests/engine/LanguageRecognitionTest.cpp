@@ -79,7 +79,7 @@ TEST(LanguageRecognition, SharedLineWorkGivesTheHintsOfEachLine)
         LanguageRecognition::LineWork work(text);
         std::vector<std::thread> helpers;
         for (int k = 0; k < 3; ++k) helpers.emplace_back([&work] { work.help(); });
-        const std::vector<LanguageHint> hints = work.hints();
+        const std::vector<LanguageHint> hints = work.takeHints();
         for (std::thread& t : helpers) t.join();
         expectSameHints(hints, hintsLineByLine(text));
         work.help();  // nothing left: returns at once

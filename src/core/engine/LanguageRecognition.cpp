@@ -75,13 +75,17 @@ void LineWork::help()
     batches_->help([this](size_t batch) { recognise(batch); });
 }
 
-std::vector<LanguageHint> LineWork::hints()
+std::vector<LanguageHint> LineWork::takeHints()
 {
     std::call_once(linesOnce_, [this] { findLines(); });
     batches_->finish([this](size_t batch) { recognise(batch); });
     std::vector<LanguageHint> out;
     for (size_t i = 0; i < lines_.size(); ++i)
         if (const auto& language = language_[contentOf_[i]]) out.push_back({lines_[i], *language});
+    lines_ = {};
+    contentOf_ = {};
+    contents_ = {};
+    language_ = {};
     return out;
 }
 
@@ -92,7 +96,7 @@ std::vector<LanguageHint> lineHints(std::u16string_view text)
     constexpr size_t kThreads = 4;
     const size_t threads = concurrency::threadsFor(kThreads, text.size());
     concurrency::forEach(threads, threads, [&](size_t) { work.help(); });
-    return work.hints();
+    return work.takeHints();
 }
 
 } // namespace hushmark::LanguageRecognition

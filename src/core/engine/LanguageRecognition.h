@@ -27,8 +27,8 @@ public:
     void help();
     // One hint per line that is English or German, in line order: helps with what is
     // left, then waits for the batches that other threads are still recognising.
-    // Rethrows what a batch threw.
-    std::vector<LanguageHint> hints();
+    // Rethrows what a batch threw. Once: the lines are let go of.
+    std::vector<LanguageHint> takeHints();
 
 private:
     void findLines();

@@ -336,7 +336,7 @@ std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& ta
                                   LanguageRecognition::LineWork& languages)
 {
     std::vector<TextRange> out;
-    const std::vector<LanguageHint> hints = languages.hints();
+    const std::vector<LanguageHint> hints = languages.takeHints();
     for (const NamedToken& token : tagger.tag(text, hints)) {
         if (token.kind != NameKind::person) continue;
         if (token.range.location < 0 || token.range.length < 1 || token.range.end() > int32_t(text.size()))
