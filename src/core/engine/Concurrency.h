@@ -17,7 +17,8 @@ namespace hushmark::concurrency {
 inline constexpr size_t kWorthwhileFrom = 16 * 1024;
 
 // The threads `pieces` pieces of work on a text of `units` units can use: 1 below
-// kWorthwhileFrom or on a machine of one core, otherwise at most one per piece and a few.
+// kWorthwhileFrom or on a machine of one core, otherwise one per core, at most one per
+// piece.
 size_t threadsFor(size_t pieces, size_t units);
 
 // Calls work(k) once for every k below count, on up to `threads` threads counting the
