@@ -404,22 +404,22 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
 
     const text::Graphemes g(text);
     std::optional<RedactionReplacements> replacements;
-    std::optional<Selection> selection;
     std::vector<RedactionCandidate> candidates;
     {
         const scan::TextIndex index(text);  // shared by the detectors
         DetectionJobs jobs;
         addDetectorJobs(jobs, index, keptRules, enabled, extra, formats, strict, tagger);
-        // The replacement state and the selection's tables only read the text: they are
-        // made beside the detectors rather than after them.
+        // The replacement state only reads the text: it is made beside the detectors
+        // rather than after them.
         jobs.add([&] {
             replacements.emplace(text, keptRules);
-            selection.emplace(text, g, allowlist);
             return std::vector<RedactionCandidate>{};
         });
         candidates = jobs.run(text.size());
     }
-    const auto selected = selection->select(mergingSecretSpans(std::move(candidates)));
+    // Made once the index is gone, which keeps the peak of memory down.
+    Selection selection(text, g, allowlist);
+    const auto selected = selection.select(mergingSecretSpans(std::move(candidates)));
 
     Protection p;
     // The tokens must be made in order; what each match was found as need not wait for
