@@ -353,7 +353,7 @@ void addDetectorJobs(DetectionJobs& jobs, const scan::TextIndex& index, const st
         jobs.add([&extra, text, enabled] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
 }
 
-// Appends what each match was found as, for the matches [begin, end).
+// What each of the matches [begin, end) was found as, and where it stood.
 void describe(const std::vector<RedactionCandidate>& selected, size_t begin, size_t end, Protection& p)
 {
     for (size_t i = begin; i < end; ++i) {
@@ -426,13 +426,13 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     // them, and on a long text it is written in a few pieces beside them.
     p.sourceRanges.resize(selected.size());
     p.findings.resize(selected.size());
-    const size_t pieces = concurrency::threadsFor(4, text.size());
-    concurrency::forEach(pieces, pieces, [&](size_t piece) {
-        if (piece == 0 && pieces > 1) return writeTokens(text, selected, *replacements, p);
-        const size_t parts = std::max<size_t>(1, pieces - 1);
-        const size_t part = pieces > 1 ? piece - 1 : 0;
-        describe(selected, selected.size() * part / parts, selected.size() * (part + 1) / parts, p);
-        if (pieces == 1) writeTokens(text, selected, *replacements, p);
+    // Piece 0 writes the tokens, each other piece describes a share of the matches.
+    constexpr size_t kPieces = 4;
+    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
+        if (piece == 0) return writeTokens(text, selected, *replacements, p);
+        constexpr size_t shares = kPieces - 1;
+        const size_t share = piece - 1;
+        describe(selected, selected.size() * share / shares, selected.size() * (share + 1) / shares, p);
     });
     replacements->checkCodes(p.text);
 
