@@ -216,6 +216,9 @@ void TextIndex::scanCharacters() const
 void TextIndex::gatherCharacters() const
 {
     const int32_t n = length();
+    // About one run per word: reserved once, the runs are never copied to grow, which
+    // would hold them twice for a moment. Pages not written to cost no memory.
+    runs_.reserve(text_.size() / 5);
     int32_t i = skipSeparators(0);
     while (i < n) i = skipSeparators(readRun(i));
 }
