@@ -8,6 +8,7 @@
 #include "engine/ContactPatterns.h"
 #include "engine/RedactionDetectors.h"
 #include "engine/RedactionReplacements.h"
+#include "engine/RepeatedValues.h"
 #include "engine/SecretDetector.h"
 #include "engine/StrictDetection.h"
 #include "engine/Text.h"
@@ -210,6 +211,9 @@ public:
         for (const std::u16string& entry : allowlist) exceptions_.insert(text::nfc(text::trim(entry)));
     }
 
+    // Whether the allowlist leaves this match visible.
+    bool allows(const RedactionCandidate& c) const { return isAllowed(c); }
+
     std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
     {
         std::vector<RedactionCandidate> result;
@@ -365,7 +369,9 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
 
     RedactionReplacements replacements(text, keptRules);
     Selection selection(text, g, allowlist);
-    const auto selected = selection.select(mergingSecretSpans(std::move(candidates)));
+    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates))),
+                                          [&](const RedactionCandidate& c) { return selection.allows(c); });
+    const std::vector<RedactionCandidate>& selected = repeated.matches;
 
     Protection p;
     // The tokens must be made in order; what each match was found as need not wait for
@@ -383,8 +389,9 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
         p.ranges.reserve(selected.size());
         int32_t previousEnd = 0;
-        for (const auto& c : selected) {
-            const std::u16string_view original = text::slice(text, c.range);
+        for (size_t i = 0; i < selected.size(); ++i) {
+            const RedactionCandidate& c = selected[i];
+            const std::u16string_view original = text::slice(text, repeated.values[i]);
             p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
             const int32_t position = int32_t(p.text.size());
             const std::u16string token = replacements.token(c, original, position);
