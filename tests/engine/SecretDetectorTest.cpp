@@ -229,6 +229,9 @@ TEST(SecretDetectorAssignments, KeysAndValues)
         {"db_password := \"Tr0ub4dor3x\"", list({"Tr0ub4dor3x"})},
         {"TOKEN ::= \"abc123\"", list({"abc123"})},
         {"'password' => 'abc123',", list({"abc123"})},
+        // A value never takes a closing bracket it did not open.
+        {"items.map(secret => secret.id)", list({"secret.id"})},
+        {"f(password=fn(a[0]){x}) ok", list({"fn(a[0]){x}"})},
         {"password==abc123", list({"abc123"})},
         {"API_KEY ?= abc123", list({"abc123"})},
         {"SECRET += abc123", list({"abc123"})},

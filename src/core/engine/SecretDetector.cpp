@@ -294,6 +294,8 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
 
     int32_t e = s;
     int32_t i = s;
+    // A closing bracket that the value did not open ends it ("f(secret => secret.id)").
+    std::array<int32_t, 3> open{};
     while (i < n) {
         const char16_t u = text[size_t(i)];
         if (U16_IS_SURROGATE(u)) {
@@ -301,6 +303,11 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
             continue;
         }
         if (scan::isLineBreak(u)) break;
+        if (const auto kind = std::u16string_view(u"([{").find(u); kind != std::u16string_view::npos) ++open[kind];
+        if (const auto kind = std::u16string_view(u")]}").find(u); kind != std::u16string_view::npos) {
+            if (open[kind] == 0) break;
+            --open[kind];
+        }
         if (u == u'"' || u == u'\'' || u == u'<' || u == u'`' || u == u'\u00AB' || u == u'\u2018' ||
             u == u'\u201C')
             break;
