@@ -5,9 +5,9 @@
 // Counters: peak_rss_mb (the process's peak so far, so the 100-file run shows whether
 // the peak grew beyond the 25-file run's), rss_growth_mb (resident memory after the
 // batch less before it) and files_per_second.
-#include "documents/BatchExport.h"
-#include "engine/Preferences.h"
-#include "engine/Redactor.h"
+#include "core/documents/BatchExport.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/Redactor.h"
 
 #include "../tests/documents/VisualExportSupport.h"
 

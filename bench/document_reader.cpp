@@ -1,6 +1,6 @@
 // Reading a Word document of about 5 MB and a 1 MB UTF-16 text file, from disk to text,
 // through DocumentReader::read. Both files are generated once in a temporary folder.
-#include "documents/DocumentReader.h"
+#include "core/documents/DocumentReader.h"
 
 #include "../tests/documents/ZipBuilder.h"
 

@@ -3,8 +3,8 @@
 // text limit) and a 2,000-unit message.
 #include "BenchTexts.h"
 
-#include "engine/ContactPatterns.h"
-#include "engine/RedactionDetectors.h"
+#include "core/engine/ContactPatterns.h"
+#include "core/engine/RedactionDetectors.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // glossary rules. bench/compare/compare.py holds two builds against each other.
 #include "BenchTexts.h"
 
-#include "engine/Preferences.h"
-#include "engine/Redactor.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/Redactor.h"
 
 #include <benchmark/benchmark.h>
 

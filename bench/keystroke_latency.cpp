@@ -4,10 +4,10 @@
 // delayed calls on the next turn of the event loop.
 #include "BenchTexts.h"
 
-#include "app/MainWindow.h"
-#include "app/Session.h"
-#include "app/TextPane.h"
-#include "app/Workspace.h"
+#include "app/session/Session.h"
+#include "app/window/MainWindow.h"
+#include "app/window/TextPane.h"
+#include "app/window/Workspace.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,13 +2,13 @@
 // (150,000 UTF-16 units) of mixed English and German business mail.
 #include "BenchTexts.h"
 
-#include "engine/NameTagger.h"
-#include "engine/Preferences.h"
-#include "engine/RedactionBusiness.h"
-#include "engine/RedactionNames.h"
-#include "engine/Redactor.h"
-#include "engine/StrictDetection.h"
-#include "engine/Text.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/RedactionBusiness.h"
+#include "core/engine/RedactionNames.h"
+#include "core/engine/Redactor.h"
+#include "core/engine/StrictDetection.h"
+#include "core/engine/Text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // PDF text import against Poppler's pdftotext command, and recognition of one A4 page
 // scanned at 300 dpi against the tesseract command, on the same files in one run.
 // The commands are timed from start to exit; their output goes to /dev/null.
-#include "documents/DocumentReader.h"
-#include "documents/ImageDecoding.h"
-#include "documents/PdfImport.h"
-#include "documents/TextRecognition.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/ImageDecoding.h"
+#include "core/documents/PdfImport.h"
+#include "core/documents/TextRecognition.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

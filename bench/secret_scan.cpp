@@ -1,8 +1,8 @@
 // Secret scanning over a text at the size limit (150,000 UTF-16 units). The engine's
 // target is 50 ms for the whole scan. The text is generated: log lines with key/value
 // pairs, addresses, headers and a few fake credentials, plus German prose and JSON.
-#include "engine/SecretDetector.h"
-#include "engine/Text.h"
+#include "core/engine/SecretDetector.h"
+#include "core/engine/Text.h"
 
 #include <benchmark/benchmark.h>
 

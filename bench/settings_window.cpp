@@ -1,9 +1,9 @@
 // The settings window with a large glossary (500 rules of 20 aliases each): opening the
 // window on its Glossary tab, switching back to that tab, opening the rule editor and
 // validating the edited rule as the user types (each keystroke revalidates the draft).
-#include "app/AppSettings.h"
-#include "app/GlossaryDraft.h"
-#include "app/Session.h"
+#include "app/session/Session.h"
+#include "app/settings/GlossaryDraft.h"
+#include "app/settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -58,13 +58,13 @@ void BM_OpenOnGlossaryTab(benchmark::State& state)
     LargeSession large;
     {
         // Fonts, styles and icons load once per process, not per window.
-        AppSettings warm(*large.session);
+        SettingsWindow warm(*large.session);
         warm.show();
         settle();
         benchmark::DoNotOptimize(warm.grab());
     }
     for (auto _ : state) {
-        AppSettings window(*large.session);
+        SettingsWindow window(*large.session);
         window.show();
         settle();
         benchmark::DoNotOptimize(window.grab());
@@ -76,13 +76,13 @@ BENCHMARK(BM_OpenOnGlossaryTab)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SwitchToGlossaryTab(benchmark::State& state)
 {
     LargeSession large;
-    AppSettings window(*large.session);
+    SettingsWindow window(*large.session);
     window.show();
     settle();
     for (auto _ : state) {
-        window.tabs()->setCurrentIndex(AppSettings::detection);
+        window.tabs()->setCurrentIndex(SettingsWindow::detection);
         settle();
-        window.tabs()->setCurrentIndex(AppSettings::glossary);
+        window.tabs()->setCurrentIndex(SettingsWindow::glossary);
         settle();
         benchmark::DoNotOptimize(window.tabs()->currentWidget()->grab());
     }

@@ -2,9 +2,9 @@
 // names, e-mail addresses and IBANs) through VisualExport::write with the standard
 // rules: two rendering passes, recognition of every page, protection, masks, writing.
 // The process's peak resident memory is reported as the counter peak_rss_mb.
-#include "documents/VisualExport.h"
-#include "engine/Preferences.h"
-#include "engine/Redactor.h"
+#include "core/documents/VisualExport.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/Redactor.h"
 
 #include "../tests/documents/VisualExportSupport.h"
 

@@ -3,10 +3,10 @@
 // that makes up the rest), next to reading the same file with DocumentReader::read.
 // Each benchmark also runs its work once in a forked child and reports how far that
 // child's resident memory rose above where it started (peak_rss_mb).
-#include "documents/DocumentReader.h"
-#include "documents/WordExport.h"
-#include "engine/Preferences.h"
-#include "engine/Redactor.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/WordExport.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/Redactor.h"
 
 #include "../tests/documents/ZipBuilder.h"
 

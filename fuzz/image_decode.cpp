@@ -1,8 +1,8 @@
 // Fuzzes image decoding: content sniffing, the JPEG frame-header scan, the size bounds
 // and the PNG, JPEG and HEIF decoders behind them. Every input either decodes to an
 // opaque bitmap within the side limit or fails with the reader's error.
-#include "documents/DocumentReadError.h"
-#include "documents/ImageDecoding.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/ImageDecoding.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,12 +3,12 @@
 // invariants their callers rely on: ranges inside the text, on whole characters, and
 // the tagger's ranges ordered, disjoint and free of line breaks; and the same candidates
 // as whole-text scans of their expressions.
-#include "engine/NameTagger.h"
-#include "engine/RedactionBusiness.h"
-#include "engine/RedactionNames.h"
-#include "engine/StrictDetection.h"
-#include "engine/Text.h"
-#include "engine/TextLines.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/RedactionBusiness.h"
+#include "core/engine/RedactionNames.h"
+#include "core/engine/StrictDetection.h"
+#include "core/engine/Text.h"
+#include "core/engine/TextLines.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,15 +3,15 @@
 // detectors) runs only where its plan says it can match; here every plan is held against
 // a whole-text enumeration, and the detectors' candidates must lie inside the text on
 // whole characters.
-#include "engine/ContactPatterns.h"
-#include "engine/PatternScan.h"
-#include "engine/RedactionAmounts.h"
-#include "engine/RedactionBusiness.h"
-#include "engine/RedactionDetectors.h"
-#include "engine/RedactionNames.h"
-#include "engine/SecretDetector.h"
-#include "engine/StrictDetection.h"
-#include "engine/Text.h"
+#include "core/engine/ContactPatterns.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionAmounts.h"
+#include "core/engine/RedactionBusiness.h"
+#include "core/engine/RedactionDetectors.h"
+#include "core/engine/RedactionNames.h"
+#include "core/engine/SecretDetector.h"
+#include "core/engine/StrictDetection.h"
+#include "core/engine/Text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Fuzzes opening a PDF within the import limits and reading the own text of its first
 // pages with a box per code unit, and laying those pages out for rendering.
-#include "documents/DocumentReadError.h"
-#include "documents/PdfDocument.h"
-#include "documents/VisualExportError.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/PdfDocument.h"
+#include "core/documents/VisualExportError.h"
 
 #include <algorithm>
 #include <cstdint>

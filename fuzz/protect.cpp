@@ -1,6 +1,6 @@
 // Fuzzes protect, restore and review: the first bytes choose glossary rules and model
 // spans, the rest is the text (UTF-16, so lone surrogates are reached too).
-#include "engine/Redactor.h"
+#include "core/engine/Redactor.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Feeds arbitrary messages to the application's side of the reader process dialogue:
 // whatever a broken or subverted reader sends must end in a text, a protection, a
 // request or a thrown error, never in a crash or unbounded memory.
-#include "documents/ReaderFrame.h"
+#include "core/documents/ReaderFrame.h"
 
 #include <cstddef>
 #include <cstdint>

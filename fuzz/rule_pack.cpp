@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the rule-file reader and merge, as a hostile rule file
 // would arrive. Besides crashes it checks that a merge only adds and that what it
 // produces can be exported and read back unchanged.
-#include "settings/RulePack.h"
+#include "core/settings/RulePack.h"
 
 #include <algorithm>
 #include <cstdint>

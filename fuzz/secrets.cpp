@@ -3,9 +3,9 @@
 // its lowest bit is clear, so keys and separators are easy to reach; UTF-16 otherwise,
 // so lone surrogates are reached too). Every hit must lie in the text on whole characters,
 // and the planned scan must find what a whole-text scan finds.
-#include "engine/CustomFormat.h"
-#include "engine/SecretDetector.h"
-#include "engine/Text.h"
+#include "core/engine/CustomFormat.h"
+#include "core/engine/SecretDetector.h"
+#include "core/engine/Text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings-file decoder. Besides crashes it checks that
 // whatever decodes is written back and read again unchanged.
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Feeds arbitrary main document parts to the Word body reader: every input must end in a
 // text or in a DocumentReadError, whatever its encoding, nesting or entities.
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentWordReader.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentWordReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 // ZIP file) to Word export, with a protector that replaces every run of digits and every
 // capitalised word, so matches land inside, across and between runs. Every input must
 // end in a rebuilt part or in one of the export's failures.
-#include "documents/BatchExport.h"
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentWordReader.h"
-#include "documents/DocumentZipArchive.h"
-#include "documents/WordExport.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentWordReader.h"
+#include "core/documents/WordExport.h"
+#include "core/files/ZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteView input(data, size);
     try {
         if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4) {
-            const Bytes part = DocumentZipArchive(input).extract("word/document.xml", DocumentWordReader::maximumBodyBytes);
+            const Bytes part = ZipArchive(input).extract("word/document.xml", DocumentWordReader::maximumBodyBytes);
             WordExport::rebuild(part, tagging);
         } else {
             WordExport::rebuild(input, tagging);

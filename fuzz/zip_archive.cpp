@@ -1,14 +1,14 @@
 // Feeds arbitrary packages to the ZIP reader: every input must end in a member or in a
 // DocumentReadError, never in a crash, an overlong read or unbounded memory.
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentZipArchive.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/files/ZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const hushmark::DocumentZipArchive archive(hushmark::ByteView(data, size));
+    const hushmark::ZipArchive archive(hushmark::ByteView(data, size));
     // A small maximum keeps each run fast; the size check itself is what is exercised.
     for (const char* name : {"word/document.xml", "[Content_Types].xml"}) {
         try {

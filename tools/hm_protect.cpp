@@ -10,11 +10,11 @@
 //   hm_protect --models
 //   hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt
 //   hm_protect [--strict] [--settings FILE] [--detector NAME] --export FOLDER FILE_OR_FOLDER...
-#include "documents/BatchExport.h"
-#include "engine/Preferences.h"
-#include "engine/Redactor.h"
-#include "engine/Text.h"
-#include "settings/SettingsFile.h"
+#include "core/documents/BatchExport.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/Redactor.h"
+#include "core/engine/Text.h"
+#include "core/settings/SettingsFile.h"
 #include "inference/ModelRuntime.h"
 
 #include <cstring>

@@ -14,9 +14,9 @@
 // The preferences are the benchmark's: every category on and two glossary rules.
 #include "../BenchTexts.h"
 
-#include "engine/Preferences.h"
-#include "engine/Redactor.h"
-#include "engine/Text.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/Redactor.h"
+#include "core/engine/Text.h"
 
 #include <sys/resource.h>
 

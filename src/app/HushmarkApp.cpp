@@ -1,13 +1,13 @@
 #include "app/HushmarkApp.h"
 
-#include "app/MainWindow.h"
-#include "app/SelectionService.h"
-#include "app/Session.h"
-#include "app/SingleInstance.h"
-#include "app/TrayIcon.h"
-#include "app/updates/UpdateSettingsView.h"
-#include "app/Workspace.h"
-#include "engine/Redactor.h"
+#include "app/desktop/SelectionService.h"
+#include "app/desktop/SingleInstance.h"
+#include "app/desktop/TrayIcon.h"
+#include "app/session/Session.h"
+#include "app/settings/UpdateSettingsView.h"
+#include "app/window/MainWindow.h"
+#include "app/window/Workspace.h"
+#include "core/engine/Redactor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,7 +88,7 @@ void HushmarkApp::showSettings()
 {
     if (!settings_) {
         // A new window on each opening, so drafts and hover state start afresh.
-        settings_ = new AppSettings(*session_, updateSection_);
+        settings_ = new SettingsWindow(*session_, updateSection_);
         settings_->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (settings_->isMinimized() || !settings_->isVisible()) settings_->showNormal();

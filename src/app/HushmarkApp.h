@@ -3,8 +3,8 @@
 // single-instance socket.
 #pragma once
 
-#include "app/AppSettings.h"
-#include "app/SessionServices.h"
+#include "app/session/SessionServices.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/updates/AppUpdater.h"
 
 #include <QObject>
@@ -39,7 +39,7 @@ public:
     // Opens the settings window, or raises the one already open. The File menu, Ctrl+,
     // the tray and the footer link all come here.
     void showSettings();
-    AppSettings* settings() const { return settings_; }
+    SettingsWindow* settings() const { return settings_; }
 
     Session& session() const { return *session_; }
     MainWindow& window() const { return *window_; }
@@ -54,8 +54,8 @@ private:
     std::unique_ptr<SelectionService> selection_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<InstanceServer> server_;
-    QPointer<AppSettings> settings_;
-    AppSettings::SectionFactory updateSection_;
+    QPointer<SettingsWindow> settings_;
+    SettingsWindow::SectionFactory updateSection_;
 };
 
 } // namespace hushmark

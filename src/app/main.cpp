@@ -1,15 +1,15 @@
 // hushmark [--protect-selection]
 // Starts Hushmark, or hands the request to the instance already running: a plain
 // launch shows its window, --protect-selection sends standard input (UTF-8) into it.
-#include "app/AppStyle.h"
-#include "app/CoreDumps.h"
-#include "app/GraphicalSession.h"
 #include "app/HushmarkApp.h"
-#include "app/Icons.h"
-#include "app/SelectionService.h"
-#include "app/Session.h"
-#include "app/SingleInstance.h"
-#include "settings/AtomicFile.h"
+#include "app/desktop/CoreDumps.h"
+#include "app/desktop/GraphicalSession.h"
+#include "app/desktop/SelectionService.h"
+#include "app/desktop/SingleInstance.h"
+#include "app/session/Session.h"
+#include "app/style/AppStyle.h"
+#include "app/style/Icons.h"
+#include "core/files/AtomicFile.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // folder, whose files lie flat under the last component of their catalog path.
 #pragma once
 
-#include "engine/ModelSpan.h"
+#include "core/engine/ModelSpan.h"
 
 #include <string_view>
 #include <vector>

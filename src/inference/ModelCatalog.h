@@ -5,7 +5,7 @@
 // resource; tests build their own catalog over stub files.
 #pragma once
 
-#include "engine/Cancellation.h"
+#include "core/engine/Cancellation.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // model failure ever shows; the runtime's own error texts are never read.
 #pragma once
 
-#include "engine/UserError.h"
+#include "core/engine/UserError.h"
 
 namespace hushmark {
 

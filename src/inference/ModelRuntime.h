@@ -5,8 +5,8 @@
 // with a full verification, at the next detection.
 #pragma once
 
-#include "engine/Cancellation.h"
-#include "engine/ModelSpan.h"
+#include "core/engine/Cancellation.h"
+#include "core/engine/ModelSpan.h"
 #include "inference/LocalDetector.h"
 #include "inference/ModelCatalog.h"
 

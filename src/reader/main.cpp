@@ -5,7 +5,7 @@
 // needs and taking the answers from standard input. The application starts it for
 // every document under limits on processor time and memory, and kills it when the
 // work is no longer wanted.
-#include "documents/IsolatedReader.h"
+#include "core/documents/IsolatedReader.h"
 
 #include <cstdlib>
 #include <cstring>

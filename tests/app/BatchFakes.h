@@ -4,8 +4,8 @@
 
 #include "SessionFakes.h"
 
-#include "app/BatchState.h"
-#include "documents/BatchExport.h"
+#include "app/batch/BatchState.h"
+#include "core/documents/BatchExport.h"
 
 #include <mutex>
 #include <optional>

@@ -4,7 +4,7 @@
 // counts its calls and can be held on a gate to control timing.
 #pragma once
 
-#include "app/Session.h"
+#include "app/session/Session.h"
 
 #include <QPointer>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 
 #include "SessionFakes.h"
 
-#include "app/AppSettings.h"
-#include "settings/SettingsFile.h"
+#include "app/settings/SettingsWindow.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,7 +25,7 @@ protected:
     {
         harness.realProtector = realProtector;
         session = &harness.start();
-        window = std::make_unique<AppSettings>(*session);
+        window = std::make_unique<SettingsWindow>(*session);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -36,12 +36,12 @@ protected:
         harness.stop();
     }
 
-    void showTab(AppSettings::Tab tab)
+    void showTab(SettingsWindow::Tab tab)
     {
         window->tabs()->setCurrentIndex(tab);
         sync();
     }
-    QWidget* tab(AppSettings::Tab tab) const { return window->tabs()->widget(tab); }
+    QWidget* tab(SettingsWindow::Tab tab) const { return window->tabs()->widget(tab); }
 
     static void sync()
     {
@@ -89,7 +89,7 @@ protected:
 
     SessionHarness harness;
     Session* session = nullptr;
-    std::unique_ptr<AppSettings> window;
+    std::unique_ptr<SettingsWindow> window;
 };
 
 } // namespace hushmark::testing

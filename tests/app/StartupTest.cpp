@@ -1,8 +1,8 @@
 // What the process sets up before the window: no core dumps, the user defaults' file,
 // and a plain sentence when there is no display to show the window on.
-#include "app/CoreDumps.h"
-#include "app/GraphicalSession.h"
-#include "app/UserDefaults.h"
+#include "app/desktop/CoreDumps.h"
+#include "app/desktop/GraphicalSession.h"
+#include "app/session/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // as a person's beginning and one opening with 'a' as its continuation.
 #pragma once
 
-#include "../inference/StubModels.h"
-#include "../inference/TinyModels.h"
-#include "../inference/detectors/DetectorFixtures.h"
+#include "inference/StubModels.h"
+#include "inference/TinyModels.h"
+#include "inference/detectors/DetectorFixtures.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
-#include "documents/BatchExport.h"
-#include "documents/DocumentReadError.h"
-#include "documents/Publish.h"
-#include "engine/Text.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/Publish.h"
+#include "core/engine/Text.h"
 
 #include "VisualExportSupport.h"
 

@@ -1,7 +1,7 @@
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentReader.h"
-#include "documents/DocumentTextEncoding.h"
-#include "engine/Text.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/DocumentTextEncoding.h"
+#include "core/engine/Text.h"
 
 #include "ZipBuilder.h"
 

@@ -1,9 +1,9 @@
 #include "RasterFixtures.h"
 
-#include "documents/DocumentReadError.h"
-#include "documents/ImageDecoding.h"
-#include "documents/PageGeometry.h"
-#include "documents/TextRecognition.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/ImageDecoding.h"
+#include "core/documents/PageGeometry.h"
+#include "core/documents/TextRecognition.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -1,5 +1,5 @@
-#include "documents/MaskPlacement.h"
-#include "documents/VisualExportError.h"
+#include "core/documents/MaskPlacement.h"
+#include "core/documents/VisualExportError.h"
 
 #include <gtest/gtest.h>
 

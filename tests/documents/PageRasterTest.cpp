@@ -1,9 +1,9 @@
 #include "RasterFixtures.h"
 
-#include "documents/PageGeometry.h"
-#include "documents/PageRaster.h"
-#include "documents/PdfDocument.h"
-#include "documents/VisualExportError.h"
+#include "core/documents/PageGeometry.h"
+#include "core/documents/PageRaster.h"
+#include "core/documents/PdfDocument.h"
+#include "core/documents/VisualExportError.h"
 
 #include <gtest/gtest.h>
 

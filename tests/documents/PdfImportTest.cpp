@@ -1,9 +1,9 @@
 #include "RasterFixtures.h"
 
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentReader.h"
-#include "documents/PdfDocument.h"
-#include "documents/PdfImport.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/PdfDocument.h"
+#include "core/documents/PdfImport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

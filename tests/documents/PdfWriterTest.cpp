@@ -1,5 +1,5 @@
-#include "documents/PdfDocument.h"
-#include "documents/PdfWriter.h"
+#include "core/documents/PdfDocument.h"
+#include "core/documents/PdfWriter.h"
 
 #include "VisualExportSupport.h"
 

@@ -1,6 +1,6 @@
-#include "documents/BatchExport.h"
-#include "documents/Publish.h"
-#include "documents/StagingFolder.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/Publish.h"
+#include "core/files/StagingFolder.h"
 
 #include "VisualExportSupport.h"
 

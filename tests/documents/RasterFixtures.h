@@ -2,7 +2,7 @@
 // and small PDFs written on the fly (Helvetica text, page sizes, rotation, crop boxes).
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <QRectF>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/DocumentReadError.h"
+#include "core/documents/DocumentReadError.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "documents/VisualExportError.h"
+#include "core/documents/VisualExportError.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "RasterFixtures.h"
 
-#include "engine/Protection.h"
-#include "engine/Redactor.h"
+#include "core/engine/Protection.h"
+#include "core/engine/Redactor.h"
 
 #include <unistd.h>
 #include <zlib.h>

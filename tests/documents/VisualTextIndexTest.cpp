@@ -1,5 +1,5 @@
-#include "documents/VisualExportError.h"
-#include "documents/VisualTextIndex.h"
+#include "core/documents/VisualExportError.h"
+#include "core/documents/VisualTextIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "documents/WordExportStyle.h"
+#include "core/documents/WordExportStyle.h"
 
 #include <gtest/gtest.h>
 

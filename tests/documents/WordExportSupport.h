@@ -2,9 +2,9 @@
 // rebuilt part, and protectors that replace chosen texts with numbered tags.
 #pragma once
 
-#include "documents/Bytes.h"
-#include "engine/Protection.h"
-#include "engine/Text.h"
+#include "core/engine/Protection.h"
+#include "core/engine/Text.h"
+#include "core/files/Bytes.h"
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,12 @@
-#include "documents/BatchExport.h"
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentWordReader.h"
-#include "documents/DocumentZipArchive.h"
-#include "documents/WordExport.h"
-#include "documents/WordExportArchive.h"
-#include "engine/Preferences.h"
-#include "engine/Redactor.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentWordReader.h"
+#include "core/documents/WordExport.h"
+#include "core/documents/WordExportArchive.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/Redactor.h"
+#include "core/files/ZipArchive.h"
+#include "core/files/ZipError.h"
 
 #include "VisualExportSupport.h"
 #include "WordExportSupport.h"
@@ -222,7 +223,7 @@ TEST(WordExportArchive, WritesStoredPackagesTheReaderTakesBack)
 
     const Bytes document = bytes(wordPart("<w:p/>"));
     const Bytes package = WordExportArchive::make(document);
-    const DocumentZipArchive zip(package);
+    const ZipArchive zip(package);
     EXPECT_EQ(zip.extract("word/document.xml", 1 << 20), document);
     const Bytes types = zip.extract("[Content_Types].xml", 1 << 20);
     EXPECT_EQ(std::count(types.begin(), types.end(), '\n'), 5);
@@ -271,10 +272,10 @@ TEST(WordExportFile, ProtectsALibreOfficeDocumentAndKeepsNothingButTheBody)
         EXPECT_EQ(raw.find(value), std::string::npos) << value;
 
     const Bytes package(raw.begin(), raw.end());
-    const DocumentZipArchive zip(package);
+    const ZipArchive zip(package);
     for (const char* part : {"word/header1.xml", "word/footer1.xml", "docProps/core.xml", "docProps/app.xml",
                              "word/styles.xml", "word/_rels/document.xml.rels"})
-        EXPECT_THROW(zip.extract(part, 1 << 20), DocumentReadError) << part;
+        EXPECT_THROW(zip.extract(part, 1 << 20), ZipError) << part;
 
     const std::u16string text = DocumentWordReader::read(package);
     EXPECT_EQ(text,

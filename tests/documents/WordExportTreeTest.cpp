@@ -1,5 +1,5 @@
-#include "documents/WordExport.h"
-#include "documents/WordExportNode.h"
+#include "core/documents/WordExport.h"
+#include "core/documents/WordExportNode.h"
 
 #include "WordExportSupport.h"
 

@@ -2,7 +2,7 @@
 // where each header sits so a test can damage exactly one field of a valid package.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ContactPatterns.h"
+#include "core/engine/ContactPatterns.h"
 
 #include "engine/DetectorTestSupport.h"
 

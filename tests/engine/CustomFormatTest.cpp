@@ -1,5 +1,5 @@
-#include "engine/CustomFormat.h"
-#include "engine/Text.h"
+#include "core/engine/CustomFormat.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 

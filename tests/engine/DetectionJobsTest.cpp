@@ -3,10 +3,10 @@
 #include "../../bench/BenchTexts.h"
 #include "EngineTestSupport.h"
 
-#include "engine/Concurrency.h"
-#include "engine/DetectionJobs.h"
-#include "engine/Redactor.h"
-#include "engine/RedactorSelection.h"
+#include "core/engine/Concurrency.h"
+#include "core/engine/DetectionJobs.h"
+#include "core/engine/Redactor.h"
+#include "core/engine/RedactorSelection.h"
 
 #include <gtest/gtest.h>
 

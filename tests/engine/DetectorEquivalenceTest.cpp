@@ -5,14 +5,14 @@
 // characters whose case folding or code units are unusual.
 #include "../../bench/BenchTexts.h"
 
-#include "engine/PatternScan.h"
-#include "engine/NameTagger.h"
-#include "engine/RedactionBusiness.h"
-#include "engine/RedactionNames.h"
-#include "engine/RedactorSelection.h"
-#include "engine/SecretDetector.h"
-#include "engine/StrictDetection.h"
-#include "engine/Text.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionBusiness.h"
+#include "core/engine/RedactionNames.h"
+#include "core/engine/RedactorSelection.h"
+#include "core/engine/SecretDetector.h"
+#include "core/engine/StrictDetection.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 

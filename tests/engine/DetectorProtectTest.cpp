@@ -1,6 +1,6 @@
 // The pattern detectors seen through protect: each hit arrives with its category,
 // confidence and method, and overlapping hits resolve by category priority.
-#include "engine/Redactor.h"
+#include "core/engine/Redactor.h"
 
 #include "engine/DetectorTestSupport.h"
 #include "engine/EngineTestSupport.h"

@@ -1,8 +1,8 @@
 // Small helpers for the pattern detector tests: readable hits and UTF-16 printing.
 #pragma once
 
-#include "engine/RedactionCandidate.h"
-#include "engine/Text.h"
+#include "core/engine/RedactionCandidate.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 

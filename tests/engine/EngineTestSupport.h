@@ -1,10 +1,10 @@
 // Small builders shared by the engine tests.
 #pragma once
 
-#include "engine/GlossaryRule.h"
-#include "engine/Protection.h"
-#include "engine/Redactor.h"
-#include "engine/Text.h"
+#include "core/engine/GlossaryRule.h"
+#include "core/engine/Protection.h"
+#include "core/engine/Redactor.h"
+#include "core/engine/Text.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "EngineTestSupport.h"
 
-#include "engine/Category.h"
-#include "engine/RedactionCandidate.h"
-#include "engine/ReviewDecision.h"
-#include "engine/Uuid.h"
+#include "core/engine/Category.h"
+#include "core/engine/RedactionCandidate.h"
+#include "core/engine/ReviewDecision.h"
+#include "core/engine/Uuid.h"
 
 #include <gtest/gtest.h>
 

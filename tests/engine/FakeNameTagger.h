@@ -2,7 +2,7 @@
 // decide exactly which ranges it reports. It records the hints it was given.
 #pragma once
 
-#include "engine/NameTagger.h"
+#include "core/engine/NameTagger.h"
 
 #include <vector>
 

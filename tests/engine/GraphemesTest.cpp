@@ -1,6 +1,6 @@
 // Graphemes settles clusters between ASCII characters without the break iterator; the
 // iterator must agree everywhere.
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 

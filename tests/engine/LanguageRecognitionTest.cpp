@@ -1,6 +1,6 @@
-#include "engine/NameTagger.h"
-#include "engine/Text.h"
-#include "engine/TextLines.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/Text.h"
+#include "core/engine/TextLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/NameTagger.h"
-#include "engine/Redactor.h"
-#include "engine/Text.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/Redactor.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The pattern detectors run their expressions only where a plan says matches can lie.
 // A plan that misses a place loses a detection silently, so every plan is held against
 // a plain whole-text enumeration on many generated texts full of near misses.
-#include "engine/PatternScan.h"
+#include "core/engine/PatternScan.h"
 
-#include "engine/ContactPatterns.h"
+#include "core/engine/ContactPatterns.h"
+#include "core/engine/DetectorWords.h"
+#include "core/engine/RedactionAmounts.h"
+#include "core/engine/RedactionDetectors.h"
+#include "core/engine/SecretDetector.h"
 #include "engine/DetectorTestSupport.h"
-#include "engine/DetectorWords.h"
-#include "engine/RedactionAmounts.h"
-#include "engine/RedactionDetectors.h"
-#include "engine/SecretDetector.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

@@ -1,8 +1,8 @@
 // The premises the planners rest on (ICU's \h and line starts), and the searches that
 // reproduce ICU's: from a position over candidate starts, and the first match in many
 // short texts on one matcher.
-#include "engine/PatternScan.h"
-#include "engine/Text.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/RedactionAmounts.h"
+#include "core/engine/RedactionAmounts.h"
 
 #include "engine/DetectorTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "engine/RedactionBusiness.h"
-#include "engine/Text.h"
+#include "core/engine/RedactionBusiness.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/RedactionDetectors.h"
+#include "core/engine/RedactionDetectors.h"
 
 #include "engine/DetectorTestSupport.h"
 #include "engine/EngineTestSupport.h"

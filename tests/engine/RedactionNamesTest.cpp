@@ -1,6 +1,6 @@
+#include "core/engine/RedactionNames.h"
+#include "core/engine/Text.h"
 #include "engine/FakeNameTagger.h"
-#include "engine/RedactionNames.h"
-#include "engine/Text.h"
 
 #include <gtest/gtest.h>
 

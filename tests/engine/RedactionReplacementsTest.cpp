@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 
-#include "engine/RedactionReplacements.h"
+#include "core/engine/RedactionReplacements.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 
-#include "engine/RedactorSelection.h"
+#include "core/engine/RedactorSelection.h"
 
 #include <gtest/gtest.h>
 

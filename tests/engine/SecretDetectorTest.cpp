@@ -1,6 +1,6 @@
 // Samples are built from obviously fake characters; none is a real credential.
-#include "engine/SecretDetector.h"
-#include "engine/Text.h"
+#include "core/engine/SecretDetector.h"
+#include "core/engine/Text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

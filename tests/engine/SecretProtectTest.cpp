@@ -2,8 +2,8 @@
 // into one mask, and a secret never comes back in a reply.
 #include "EngineTestSupport.h"
 
-#include "engine/CustomFormat.h"
-#include "engine/Redactor.h"
+#include "core/engine/CustomFormat.h"
+#include "core/engine/Redactor.h"
 
 #include <gtest/gtest.h>
 

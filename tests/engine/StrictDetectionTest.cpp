@@ -1,6 +1,6 @@
+#include "core/engine/StrictDetection.h"
+#include "core/engine/Text.h"
 #include "engine/FakeNameTagger.h"
-#include "engine/StrictDetection.h"
-#include "engine/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/TextIndex.h"
+#include "core/engine/TextIndex.h"
 
 #include "engine/DetectorTestSupport.h"
 

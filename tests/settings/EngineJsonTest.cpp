@@ -1,4 +1,4 @@
-#include "settings/EngineJson.h"
+#include "core/settings/EngineJson.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "settings/RulePack.h"
+#include "core/settings/RulePack.h"
 
+#include "core/engine/Text.h"
+#include "core/settings/EngineJson.h"
 #include "engine/TemporaryFolder.h"
-#include "engine/Text.h"
-#include "settings/EngineJson.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
+#include "core/engine/Text.h"
+#include "core/settings/EngineJson.h"
+#include "core/settings/RulePack.h"
 #include "engine/TemporaryFolder.h"
-#include "engine/Text.h"
-#include "settings/EngineJson.h"
-#include "settings/RulePack.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,18 +7,18 @@
 // settings file in a temporary folder with a few glossary rules, so the sample letter
 // shows highlights whatever detectors exist.
 // Ends with the batch export sheet: empty, with a folder chosen, and after an export.
-#include "app/AppStyle.h"
-#include "app/AppSettings.h"
-#include "app/BatchView.h"
-#include "app/FormatSettings.h"
-#include "app/GlossaryEditorView.h"
-#include "app/GlossaryView.h"
 #include "app/HushmarkApp.h"
-#include "app/MainWindow.h"
-#include "app/Session.h"
-#include "app/TextPane.h"
-#include "app/Workspace.h"
-#include "app/WorkspaceRules.h"
+#include "app/batch/BatchSheet.h"
+#include "app/session/Session.h"
+#include "app/settings/CustomFormats.h"
+#include "app/settings/GlossaryEditor.h"
+#include "app/settings/GlossaryTab.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/style/AppStyle.h"
+#include "app/window/MainWindow.h"
+#include "app/window/TextPane.h"
+#include "app/window/Workspace.h"
+#include "app/window/WorkspaceDecisions.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -76,7 +76,7 @@ int settingsShots(HushmarkApp& hushmark, const QDir& out)
     session.setPreferences(preferences);
 
     hushmark.showSettings();
-    AppSettings* settings = hushmark.settings();
+    SettingsWindow* settings = hushmark.settings();
     waitFor([&] { return settings->isVisible(); });
     auto shot = [&](QWidget* widget, const char* name) {
         waitFor([] { return true; });
@@ -91,8 +91,8 @@ int settingsShots(HushmarkApp& hushmark, const QDir& out)
         shot(settings, names[tab]);
     }
 
-    settings->tabs()->setCurrentIndex(AppSettings::glossary);
-    auto* glossary = settings->findChild<GlossaryView*>();
+    settings->tabs()->setCurrentIndex(SettingsWindow::glossary);
+    auto* glossary = settings->findChild<GlossaryTab*>();
     glossary->select(session.preferences().rules.back().id);
     shot(settings, "settings-glossary-long-name");
     glossary->startDraft(nullptr);
@@ -102,14 +102,14 @@ int settingsShots(HushmarkApp& hushmark, const QDir& out)
     shot(settings, "settings-glossary-editor-issue");
     glossary->cancelDraft();
 
-    settings->tabs()->setCurrentIndex(AppSettings::detection);
+    settings->tabs()->setCurrentIndex(SettingsWindow::detection);
     preferences = session.preferences();
     preferences.formats.clear();
     for (int i = 0; i < 64; ++i)
         preferences.formats.push_back({i % 3 ? CustomFormat::Kind::prefix : CustomFormat::Kind::field, Category::identifier,
                                        (i % 3 ? u"CASE" : u"Staff ID ") + QString::number(i).toStdU16String() + (i % 3 ? u"-" : u"")});
     session.setPreferences(preferences);
-    auto* row = settings->findChild<FormatSettings*>(QStringLiteral("identifierFormats"));
+    auto* row = settings->findChild<CustomFormats*>(QStringLiteral("identifierFormats"));
     row->showEditor();
     waitFor([&] { return row->editor() && row->editor()->isVisible(); });
     row->editor()->input()->setText(QStringLiteral("ORDER-"));
@@ -117,7 +117,7 @@ int settingsShots(HushmarkApp& hushmark, const QDir& out)
     row->editor()->close();
 
     // The built-in catalog names no hub address: a download ends with its error at once.
-    settings->tabs()->setCurrentIndex(AppSettings::models);
+    settings->tabs()->setCurrentIndex(SettingsWindow::models);
     if (auto* download = settings->findChild<QPushButton*>(QStringLiteral("download.windrose"))) download->click();
     waitFor([&] { return !session.downloads()->installing(); });
     shot(settings, "settings-models-error");
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
 
     shot("empty");
     // "Try example" with the default settings: whatever the built-in detectors find.
-    session.setSource(WorkspaceRules::sampleText());
+    session.setSource(WorkspaceDecisions::sampleText());
     if (!waitFor([&] { return !session.busy() && session.result().has_value(); })) ++failures;
     shot("example-default-settings");
     session.clear();
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
         rule({u"RE-2024-0117"}, ReplacementMode::mask, u""),
     };
     session.setPreferences(preferences);
-    session.setSource(WorkspaceRules::sampleText() +
+    session.setSource(WorkspaceDecisions::sampleText() +
                       QStringLiteral("\n\nP.S. The build token is ghp_R2d2C3po4Luke5Leia6Han7Solo8Chewie9Yod"));
     if (!waitFor([&] { return !session.busy() && session.result().has_value(); })) ++failures;
     session.setReviewing(1);
@@ -190,8 +190,8 @@ int main(int argc, char** argv)
 
     session.clear();
     window.exportAction()->trigger();
-    BatchView* sheet = nullptr;
-    if (!waitFor([&] { return (sheet = window.findChild<BatchView*>()) && sheet->isVisible(); })) return 1;
+    BatchSheet* sheet = nullptr;
+    if (!waitFor([&] { return (sheet = window.findChild<BatchSheet*>()) && sheet->isVisible(); })) return 1;
     auto sheetShot = [&](const char* name) {
         waitFor([] { return true; });
         const QString file = out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));

@@ -2,7 +2,7 @@
 
 #include "app/updates/Ed25519.h"
 #include "app/updates/UpdateConfiguration.h"
-#include "documents/Publish.h"
+#include "core/documents/Publish.h"
 
 #include <QDir>
 #include <QFileInfo>

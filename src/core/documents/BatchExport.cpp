@@ -1,12 +1,12 @@
 // Writing the protected copy of one batch input: checks, the staging folder, the
 // export step, the model-failure check and the publication.
-#include "documents/BatchExport.h"
+#include "core/documents/BatchExport.h"
 
-#include "documents/BatchExportTypes.h"
-#include "documents/Publish.h"
-#include "documents/StagingFolder.h"
-#include "engine/Text.h"
-#include "settings/FileSystem.h"
+#include "core/documents/BatchExportTypes.h"
+#include "core/documents/Publish.h"
+#include "core/engine/Text.h"
+#include "core/files/FileSystem.h"
+#include "core/files/StagingFolder.h"
 
 #include <sys/stat.h>
 

@@ -4,9 +4,9 @@
 // every text it protects or restores, and the failures shown in the batch export sheet.
 #pragma once
 
-#include "engine/Cancellation.h"
-#include "engine/Protection.h"
-#include "engine/UserError.h"
+#include "core/engine/Cancellation.h"
+#include "core/engine/Protection.h"
+#include "core/engine/UserError.h"
 
 #include <cstddef>
 #include <cstdint>

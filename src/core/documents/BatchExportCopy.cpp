@@ -1,14 +1,14 @@
 // The in-process export step of a batch: the input parsed and its copy written by the
 // exporter for its type. Kept apart from write() so that a program which runs the step
 // elsewhere (the application uses the reader process) links none of the parsers.
-#include "documents/BatchExport.h"
+#include "core/documents/BatchExport.h"
 
-#include "documents/BatchExportTypes.h"
-#include "documents/DocumentReader.h"
-#include "documents/VisualExport.h"
-#include "documents/WordExport.h"
-#include "engine/Text.h"
-#include "settings/FileSystem.h"
+#include "core/documents/BatchExportTypes.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/VisualExport.h"
+#include "core/documents/WordExport.h"
+#include "core/engine/Text.h"
+#include "core/files/FileSystem.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Listing the input files of a batch: chosen files as they are, chosen folders walked
 // one folder at a time (a single descriptor open at once, however deep the tree).
-#include "documents/BatchExport.h"
-#include "documents/BatchExportTypes.h"
-#include "settings/FileSystem.h"
-#include "engine/Text.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/BatchExportTypes.h"
+#include "core/engine/Text.h"
+#include "core/files/FileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>

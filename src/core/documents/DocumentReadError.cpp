@@ -1,4 +1,4 @@
-#include "documents/DocumentReadError.h"
+#include "core/documents/DocumentReadError.h"
 
 namespace hushmark {
 

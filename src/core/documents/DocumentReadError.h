@@ -3,7 +3,7 @@
 // the sentence the application shows.
 #pragma once
 
-#include "engine/UserError.h"
+#include "core/engine/UserError.h"
 
 namespace hushmark {
 

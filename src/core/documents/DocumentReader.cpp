@@ -1,13 +1,13 @@
-#include "documents/DocumentReader.h"
+#include "core/documents/DocumentReader.h"
 
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentTextEncoding.h"
-#include "documents/DocumentWordReader.h"
-#include "documents/ImageDecoding.h"
-#include "documents/PdfImport.h"
-#include "documents/TextRecognition.h"
-#include "engine/Text.h"
-#include "settings/FileSystem.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentTextEncoding.h"
+#include "core/documents/DocumentWordReader.h"
+#include "core/documents/ImageDecoding.h"
+#include "core/documents/PdfImport.h"
+#include "core/documents/TextRecognition.h"
+#include "core/engine/Text.h"
+#include "core/files/FileSystem.h"
 
 #include <unicode/utf16.h>
 

@@ -3,8 +3,8 @@
 // limit and one blank-text rule to every type. Synchronous, on the caller's thread.
 #pragma once
 
-#include "documents/Bytes.h"
-#include "engine/Cancellation.h"
+#include "core/engine/Cancellation.h"
+#include "core/files/Bytes.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "documents/DocumentTextEncoding.h"
+#include "core/documents/DocumentTextEncoding.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 // and the UTF-8 measures that document import applies to bytes and decoded text.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,10 +1,11 @@
-#include "documents/DocumentWordReader.h"
+#include "core/documents/DocumentWordReader.h"
 
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentReader.h"
-#include "documents/DocumentZipArchive.h"
-#include "documents/WordXml.h"
-#include "engine/Text.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/WordXml.h"
+#include "core/engine/Text.h"
+#include "core/files/ZipArchive.h"
+#include "core/files/ZipError.h"
 
 #include <expat.h>
 
@@ -161,10 +162,19 @@ std::u16string bodyText(ByteView documentPart)
     return text::fromUtf8(collector.text);  // expat reports well-formed UTF-8 only
 }
 
+Bytes mainPart(ByteView package)
+{
+    try {
+        return ZipArchive(package).extract("word/document.xml", maximumBodyBytes);
+    } catch (const ZipError& e) {
+        throw DocumentReadError(e.kind() == ZipError::Kind::memberTooLarge ? Kind::wordBodyTooLarge
+                                                                          : Kind::invalidDOCX);
+    }
+}
+
 std::u16string read(ByteView package)
 {
-    const Bytes part = DocumentZipArchive(package).extract("word/document.xml", maximumBodyBytes);
-    return bodyText(part);
+    return bodyText(mainPart(package));
 }
 
 } // namespace hushmark::DocumentWordReader

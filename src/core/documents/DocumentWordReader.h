@@ -3,7 +3,7 @@
 // other part of the package are not read.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <cstddef>
 #include <string>
@@ -19,6 +19,10 @@ inline constexpr long maximumElementDepth = 10'000;
 // Takes "word/document.xml" out of the package and returns its body text. Throws
 // DocumentReadError: invalidDOCX, wordBodyTooLarge or tooMuchText.
 std::u16string read(ByteView package);
+
+// The main document part's bytes, taken out of the package. Throws DocumentReadError:
+// invalidDOCX or wordBodyTooLarge.
+Bytes mainPart(ByteView package);
 
 // The body text of the main document part itself (what read() does after extracting it).
 std::u16string bodyText(ByteView documentPart);

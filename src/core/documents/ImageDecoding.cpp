@@ -1,6 +1,6 @@
-#include "documents/ImageDecoding.h"
+#include "core/documents/ImageDecoding.h"
 
-#include "documents/DocumentReadError.h"
+#include "core/documents/DocumentReadError.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -2,7 +2,7 @@
 // on its longer side. The decoder is chosen by the bytes, never by the file name.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <QImage>
 

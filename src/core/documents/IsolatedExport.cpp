@@ -2,13 +2,13 @@
 // parses and renders the untrusted input and writes the staged copy; the application
 // keeps the protector (rules, model, preferences) and answers each text the reader
 // asks about.
-#include "documents/BatchExport.h"
-#include "documents/BatchExportTypes.h"
-#include "documents/IsolatedReader.h"
-#include "documents/IsolatedReaderSupport.h"
-#include "documents/ReaderFrame.h"
-#include "documents/ReaderProcess.h"
-#include "documents/VisualExportError.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/BatchExportTypes.h"
+#include "core/documents/IsolatedReader.h"
+#include "core/documents/IsolatedReaderSupport.h"
+#include "core/documents/ReaderFrame.h"
+#include "core/documents/ReaderProcess.h"
+#include "core/documents/VisualExportError.h"
 
 #include <stdexcept>
 

@@ -1,13 +1,13 @@
 // Reading a document in the reader process, the application's side; exports are in
 // IsolatedExport.cpp and the reader's side in IsolatedReaderServe.cpp.
-#include "documents/IsolatedReader.h"
+#include "core/documents/IsolatedReader.h"
 
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentReader.h"
-#include "documents/IsolatedReaderSupport.h"
-#include "documents/ReaderFrame.h"
-#include "documents/ReaderProcess.h"
-#include "engine/Text.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/IsolatedReaderSupport.h"
+#include "core/documents/ReaderFrame.h"
+#include "core/documents/ReaderProcess.h"
+#include "core/engine/Text.h"
 
 #include <QCoreApplication>
 #include <QFile>

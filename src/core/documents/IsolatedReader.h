@@ -6,8 +6,8 @@
 // the application and the user's text are never affected.
 #pragma once
 
-#include "engine/Cancellation.h"
-#include "engine/Protection.h"
+#include "core/engine/Cancellation.h"
+#include "core/engine/Protection.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The reader process's side of reads and exports: it parses and renders the untrusted
 // document and sends back text, or asks the application to protect texts for an
 // export. Kept apart from the application's side so the application links no parser.
-#include "documents/BatchExport.h"
-#include "documents/DocumentReader.h"
-#include "documents/IsolatedReader.h"
-#include "documents/IsolatedReaderSupport.h"
-#include "documents/ReaderFrame.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/IsolatedReader.h"
+#include "core/documents/IsolatedReaderSupport.h"
+#include "core/documents/ReaderFrame.h"
 
 #include <unistd.h>
 

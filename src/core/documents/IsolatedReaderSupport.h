@@ -2,7 +2,7 @@
 // IsolatedReader.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "documents/MaskPlacement.h"
+#include "core/documents/MaskPlacement.h"
 
-#include "documents/PageGeometry.h"
-#include "documents/VisualExportError.h"
-#include "engine/Text.h"
+#include "core/documents/PageGeometry.h"
+#include "core/documents/VisualExportError.h"
+#include "core/engine/Text.h"
 
 #include <QPainter>
 

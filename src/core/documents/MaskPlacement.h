@@ -5,10 +5,10 @@
 // Coordinates: top-left origin, y downwards (PageGeometry.h).
 #pragma once
 
-#include "documents/PageRaster.h"
-#include "documents/PdfPageText.h"
-#include "documents/TextRecognition.h"
-#include "engine/TextRange.h"
+#include "core/documents/PageRaster.h"
+#include "core/documents/PdfPageText.h"
+#include "core/documents/TextRecognition.h"
+#include "core/engine/TextRange.h"
 
 #include <QRect>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "documents/PageGeometry.h"
+#include "core/documents/PageGeometry.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "documents/PageRaster.h"
+#include "core/documents/PageRaster.h"
 
-#include "documents/PageGeometry.h"
-#include "documents/VisualExportError.h"
+#include "core/documents/PageGeometry.h"
+#include "core/documents/VisualExportError.h"
 
 #include <QPainter>
 #include <poppler-qt6.h>

@@ -3,7 +3,7 @@
 // visual export paints its masks into them (coordinates: PageGeometry.h).
 #pragma once
 
-#include "documents/PdfPageText.h"
+#include "core/documents/PdfPageText.h"
 
 #include <QImage>
 #include <QRectF>

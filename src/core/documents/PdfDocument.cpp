@@ -1,6 +1,6 @@
-#include "documents/PdfDocument.h"
+#include "core/documents/PdfDocument.h"
 
-#include "documents/DocumentReadError.h"
+#include "core/documents/DocumentReadError.h"
 
 #include <QByteArray>
 #include <poppler-qt6.h>

@@ -2,8 +2,8 @@
 // 2,000. PDF import and visual export both open PDFs here and take their pages from it.
 #pragma once
 
-#include "documents/Bytes.h"
-#include "documents/PageRaster.h"
+#include "core/documents/PageRaster.h"
+#include "core/files/Bytes.h"
 
 #include <memory>
 

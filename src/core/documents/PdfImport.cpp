@@ -1,11 +1,11 @@
-#include "documents/PdfImport.h"
+#include "core/documents/PdfImport.h"
 
-#include "documents/DocumentReadError.h"
-#include "documents/PdfDocument.h"
-#include "documents/TextRecognition.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/PdfDocument.h"
+#include "core/documents/TextRecognition.h"
 
-#include "documents/DocumentTextEncoding.h"
-#include "engine/Text.h"
+#include "core/documents/DocumentTextEncoding.h"
+#include "core/engine/Text.h"
 
 namespace hushmark::PdfImport {
 

@@ -2,9 +2,9 @@
 // text for pages without (at most 100 of them), pages joined by a blank line.
 #pragma once
 
-#include "documents/Bytes.h"
-#include "documents/DocumentReader.h"
-#include "engine/Cancellation.h"
+#include "core/documents/DocumentReader.h"
+#include "core/engine/Cancellation.h"
+#include "core/files/Bytes.h"
 
 #include <cstddef>
 #include <string>

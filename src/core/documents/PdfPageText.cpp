@@ -1,7 +1,7 @@
-#include "documents/PdfPageText.h"
+#include "core/documents/PdfPageText.h"
 
 #include <poppler-qt6.h>
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 namespace hushmark {
 

@@ -1,4 +1,4 @@
-#include "documents/PdfWriter.h"
+#include "core/documents/PdfWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "documents/Publish.h"
+#include "core/documents/Publish.h"
 
-#include "documents/BatchExport.h"
+#include "core/documents/BatchExport.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -3,7 +3,7 @@
 // "Protected-2.<ext>" … "Protected-10000.<ext>", and never takes the place of a file.
 #pragma once
 
-#include "engine/Cancellation.h"
+#include "core/engine/Cancellation.h"
 
 #include <filesystem>
 #include <string>

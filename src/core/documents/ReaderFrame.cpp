@@ -1,10 +1,10 @@
-#include "documents/ReaderFrame.h"
+#include "core/documents/ReaderFrame.h"
 
-#include "documents/BatchExport.h"
-#include "documents/DocumentReadError.h"
-#include "documents/VisualExportError.h"
-#include "documents/WordExport.h"
-#include "engine/UserError.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/documents/VisualExportError.h"
+#include "core/documents/WordExport.h"
+#include "core/engine/UserError.h"
 
 #include <stdexcept>
 #include <system_error>

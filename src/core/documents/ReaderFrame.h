@@ -8,8 +8,8 @@
 // exporters' own errors and for file errors; any other travels as its sentence.
 #pragma once
 
-#include "documents/Bytes.h"
-#include "engine/Protection.h"
+#include "core/engine/Protection.h"
+#include "core/files/Bytes.h"
 
 #include <cstddef>
 #include <exception>

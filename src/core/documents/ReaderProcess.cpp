@@ -1,7 +1,7 @@
-#include "documents/ReaderProcess.h"
+#include "core/documents/ReaderProcess.h"
 
-#include "documents/ReaderFrame.h"
-#include "engine/UserError.h"
+#include "core/documents/ReaderFrame.h"
+#include "core/engine/UserError.h"
 
 #include <QFile>
 

@@ -4,9 +4,9 @@
 // to IsolatedReader.
 #pragma once
 
-#include "documents/Bytes.h"
-#include "documents/IsolatedReader.h"
-#include "engine/Cancellation.h"
+#include "core/documents/IsolatedReader.h"
+#include "core/engine/Cancellation.h"
+#include "core/files/Bytes.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "documents/TextRecognition.h"
+#include "core/documents/TextRecognition.h"
 
-#include "documents/DocumentReadError.h"
+#include "core/documents/DocumentReadError.h"
 
 #include <QString>
 #include <tesseract/baseapi.h>

@@ -3,7 +3,7 @@
 // boxes of the lines that hold a match.
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <QImage>
 #include <QRectF>

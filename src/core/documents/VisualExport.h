@@ -4,9 +4,9 @@
 // with nothing else of the source in it. Batch export calls it for PDF and image input.
 #pragma once
 
-#include "documents/VisualExportError.h"
-#include "engine/Cancellation.h"
-#include "engine/Protection.h"
+#include "core/documents/VisualExportError.h"
+#include "core/engine/Cancellation.h"
+#include "core/engine/Protection.h"
 
 #include <filesystem>
 

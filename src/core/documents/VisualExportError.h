@@ -2,7 +2,7 @@
 // shares cannotRender, so opening a PDF can end with its sentence too.
 #pragma once
 
-#include "engine/UserError.h"
+#include "core/engine/UserError.h"
 
 namespace hushmark {
 

@@ -1,6 +1,6 @@
-#include "documents/VisualTextIndex.h"
+#include "core/documents/VisualTextIndex.h"
 
-#include "documents/VisualExportError.h"
+#include "core/documents/VisualExportError.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // page can be masked on its own.
 #pragma once
 
-#include "engine/Protection.h"
-#include "engine/TextRange.h"
+#include "core/engine/Protection.h"
+#include "core/engine/TextRange.h"
 
 #include <cstdint>
 #include <string>

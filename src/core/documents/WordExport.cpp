@@ -1,15 +1,14 @@
-#include "documents/WordExport.h"
+#include "core/documents/WordExport.h"
 
-#include "documents/BatchExport.h"
-#include "documents/DocumentReader.h"
-#include "documents/DocumentWordReader.h"
-#include "documents/DocumentZipArchive.h"
-#include "settings/FileSystem.h"
-#include "documents/WordExportArchive.h"
-#include "documents/WordExportNode.h"
-#include "documents/WordXml.h"
-#include "documents/XmlTree.h"
-#include "engine/Text.h"
+#include "core/documents/BatchExport.h"
+#include "core/documents/DocumentReader.h"
+#include "core/documents/DocumentWordReader.h"
+#include "core/documents/WordExportArchive.h"
+#include "core/documents/WordExportNode.h"
+#include "core/documents/WordXml.h"
+#include "core/documents/XmlTree.h"
+#include "core/engine/Text.h"
+#include "core/files/FileSystem.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -220,7 +219,7 @@ void write(const fs::path& source, const fs::path& destination, const Protector&
            const CancellationToken& cancel)
 {
     const Bytes package = DocumentReader::loadFile(source, cancel);
-    const Bytes part = DocumentZipArchive(package).extract("word/document.xml", DocumentWordReader::maximumBodyBytes);
+    const Bytes part = DocumentWordReader::mainPart(package);
     cancel.check();
     const std::string document = rebuild(part, protect, cancel);
     writeNew(destination, WordExportArchive::make(Bytes(document.begin(), document.end())));

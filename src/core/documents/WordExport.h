@@ -4,10 +4,10 @@
 // new minimal package. Nothing else of the source package reaches the copy.
 #pragma once
 
-#include "documents/Bytes.h"
-#include "engine/Cancellation.h"
-#include "engine/Protection.h"
-#include "engine/UserError.h"
+#include "core/engine/Cancellation.h"
+#include "core/engine/Protection.h"
+#include "core/engine/UserError.h"
+#include "core/files/Bytes.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "documents/WordExportArchive.h"
+#include "core/documents/WordExportArchive.h"
 
 #include <zlib.h>
 

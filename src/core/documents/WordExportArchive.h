@@ -2,7 +2,7 @@
 // members in the given order, and the minimal .docx package around one main document.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <string>
 #include <utility>

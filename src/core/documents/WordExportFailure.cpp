@@ -1,6 +1,6 @@
 // The Word export's failures and their sentences, apart from the exporter so that the
 // application, which only passes them on from the reader process, links no parser.
-#include "documents/WordExport.h"
+#include "core/documents/WordExport.h"
 
 namespace hushmark::WordExport {
 

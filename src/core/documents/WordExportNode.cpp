@@ -1,8 +1,8 @@
-#include "documents/WordExportNode.h"
+#include "core/documents/WordExportNode.h"
 
-#include "documents/WordExport.h"
-#include "documents/WordXml.h"
-#include "engine/Text.h"
+#include "core/documents/WordExport.h"
+#include "core/documents/WordXml.h"
+#include "core/engine/Text.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>

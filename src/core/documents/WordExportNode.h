@@ -5,8 +5,8 @@
 // WordprocessingML with the "w" prefix.
 #pragma once
 
-#include "documents/WordExportStyle.h"
-#include "documents/XmlTree.h"
+#include "core/documents/WordExportStyle.h"
+#include "core/documents/XmlTree.h"
 
 #include <optional>
 #include <string>

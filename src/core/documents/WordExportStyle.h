@@ -3,7 +3,7 @@
 // value outside its grammar, is dropped without notice.
 #pragma once
 
-#include "documents/XmlTree.h"
+#include "core/documents/XmlTree.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "documents/WordXml.h"
+#include "core/documents/WordXml.h"
 
-#include "documents/DocumentTextEncoding.h"
-#include "engine/Text.h"
+#include "core/documents/DocumentTextEncoding.h"
+#include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -3,7 +3,7 @@
 // turn the part's bytes into UTF-8 for a parser forced to UTF-8.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "documents/XmlTree.h"
+#include "core/documents/XmlTree.h"
 
-#include "documents/WordXml.h"
+#include "core/documents/WordXml.h"
 
 #include <expat.h>
 

@@ -5,11 +5,11 @@
 // name by itself, and on German lines it extends a person's name only as the surname
 // right after a listed given name, never as a common noun. The words come from
 // NameTokens, the person, place and organization rules from NameRules.
-#include "engine/NameRules.h"
-#include "engine/NameTagger.h"
-#include "engine/NameTokens.h"
-#include "engine/Text.h"
-#include "engine/TextLines.h"
+#include "core/engine/NameRules.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/NameTokens.h"
+#include "core/engine/Text.h"
+#include "core/engine/TextLines.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

@@ -1,4 +1,4 @@
-#include "engine/Category.h"
+#include "core/engine/Category.h"
 
 namespace hushmark {
 

@@ -1,4 +1,4 @@
-#include "engine/Concurrency.h"
+#include "core/engine/Concurrency.h"
 
 #include <algorithm>
 #include <atomic>

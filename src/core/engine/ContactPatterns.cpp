@@ -1,7 +1,7 @@
-#include "engine/ContactPatterns.h"
+#include "core/engine/ContactPatterns.h"
 
-#include "engine/PatternScan.h"
-#include "engine/Text.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/Text.h"
 
 #include <unicode/utf16.h>
 

@@ -3,9 +3,9 @@
 // The protect pipeline runs it right after the built-in detectors.
 #pragma once
 
-#include "engine/PatternScan.h"
-#include "engine/RedactionCandidate.h"
-#include "engine/TextIndex.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
+#include "core/engine/TextIndex.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "engine/CustomFormat.h"
+#include "core/engine/CustomFormat.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

@@ -3,8 +3,8 @@
 // and the format editor.
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/Category.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <optional>
 #include <span>

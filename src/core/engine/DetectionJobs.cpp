@@ -1,6 +1,6 @@
-#include "engine/DetectionJobs.h"
+#include "core/engine/DetectionJobs.h"
 
-#include "engine/Concurrency.h"
+#include "core/engine/Concurrency.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // as long as its slowest job. Internal to the engine.
 #pragma once
 
-#include "engine/RedactionCandidate.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <functional>
 #include <vector>

@@ -3,7 +3,7 @@
 // against both. Internal to the engine.
 #pragma once
 
-#include "engine/WordTable.h"
+#include "core/engine/WordTable.h"
 
 namespace hushmark::DetectorWords {
 

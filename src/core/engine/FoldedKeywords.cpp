@@ -1,6 +1,6 @@
-#include "engine/FoldedKeywords.h"
+#include "core/engine/FoldedKeywords.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

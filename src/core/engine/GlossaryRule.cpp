@@ -1,6 +1,6 @@
-#include "engine/GlossaryRule.h"
+#include "core/engine/GlossaryRule.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <unicode/utf16.h>
 

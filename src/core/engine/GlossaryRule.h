@@ -2,7 +2,7 @@
 // they are replaced.
 #pragma once
 
-#include "engine/Uuid.h"
+#include "core/engine/Uuid.h"
 
 #include <optional>
 #include <string>

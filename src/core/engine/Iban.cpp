@@ -1,6 +1,6 @@
-#include "engine/Iban.h"
+#include "core/engine/Iban.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // mod-97 check. Part of the built-in detectors (RedactionDetectors::find).
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <unicode/regex.h>
 

@@ -1,7 +1,7 @@
-#include "engine/Concurrency.h"
-#include "engine/NameTagger.h"
-#include "engine/Text.h"
-#include "engine/TextLines.h"
+#include "core/engine/Concurrency.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/Text.h"
+#include "core/engine/TextLines.h"
 
 #include <unordered_map>
 

@@ -1,8 +1,8 @@
 // One span reported by a local model; the engine checks it before use.
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/TextRange.h"
+#include "core/engine/Category.h"
+#include "core/engine/TextRange.h"
 
 namespace hushmark {
 

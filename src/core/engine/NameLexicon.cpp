@@ -1,6 +1,6 @@
-#include "engine/NameLexicon.h"
+#include "core/engine/NameLexicon.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 #include "german_nouns.inc"
 #include "name_data.inc"
 

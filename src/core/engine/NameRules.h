@@ -3,7 +3,7 @@
 // ends with. Internal to the engine.
 #pragma once
 
-#include "engine/NameTokens.h"
+#include "core/engine/NameTokens.h"
 
 #include <cstddef>
 #include <optional>

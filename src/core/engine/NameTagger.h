@@ -4,7 +4,7 @@
 // break, on word boundaries. Never fails.
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <optional>
 #include <span>

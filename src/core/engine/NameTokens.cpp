@@ -1,6 +1,6 @@
-#include "engine/NameTokens.h"
+#include "core/engine/NameTokens.h"
 
-#include "engine/TextIndex.h"
+#include "core/engine/TextIndex.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

@@ -3,8 +3,8 @@
 // Internal to the engine.
 #pragma once
 
-#include "engine/NameLexicon.h"
-#include "engine/TextRange.h"
+#include "core/engine/NameLexicon.h"
+#include "core/engine/TextRange.h"
 
 #include <cstddef>
 #include <cstdint>

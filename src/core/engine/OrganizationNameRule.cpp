@@ -1,4 +1,4 @@
-#include "engine/NameRules.h"
+#include "core/engine/NameRules.h"
 
 namespace hushmark::NameRules {
 

@@ -1,4 +1,4 @@
-#include "engine/PatternScan.h"
+#include "core/engine/PatternScan.h"
 
 #include <unicode/utf16.h>
 

@@ -5,9 +5,9 @@
 // lie. Internal to the engine.
 #pragma once
 
-#include "engine/Text.h"
-#include "engine/TextIndex.h"
-#include "engine/TextRange.h"
+#include "core/engine/Text.h"
+#include "core/engine/TextIndex.h"
+#include "core/engine/TextRange.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/Preferences.h"
+#include "core/engine/Preferences.h"
 
 namespace hushmark {
 

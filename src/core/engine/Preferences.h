@@ -2,9 +2,9 @@
 // the settings file is the settings layer's job (settings/SettingsFile.h).
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/CustomFormat.h"
-#include "engine/GlossaryRule.h"
+#include "core/engine/Category.h"
+#include "core/engine/CustomFormat.h"
+#include "core/engine/GlossaryRule.h"
 
 #include <string>
 #include <vector>

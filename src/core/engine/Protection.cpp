@@ -1,7 +1,7 @@
-#include "engine/Protection.h"
+#include "core/engine/Protection.h"
 
-#include "engine/RedactionReplacements.h"
-#include "engine/Text.h"
+#include "core/engine/RedactionReplacements.h"
+#include "core/engine/Text.h"
 
 #include <algorithm>
 #include <set>

@@ -2,9 +2,9 @@
 // applying review decisions.
 #pragma once
 
-#include "engine/Finding.h"
-#include "engine/ReviewDecision.h"
-#include "engine/TextRange.h"
+#include "core/engine/Finding.h"
+#include "core/engine/ReviewDecision.h"
+#include "core/engine/TextRange.h"
 
 #include <functional>
 #include <map>

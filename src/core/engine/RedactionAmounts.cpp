@@ -1,6 +1,6 @@
-#include "engine/RedactionAmounts.h"
+#include "core/engine/RedactionAmounts.h"
 
-#include "engine/PatternScan.h"
+#include "core/engine/PatternScan.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,8 +2,8 @@
 // (structured), or a bare number after an amount label such as "Salary:" (contextual).
 #pragma once
 
-#include "engine/PatternScan.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <string_view>
 #include <vector>

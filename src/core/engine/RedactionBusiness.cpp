@@ -1,9 +1,9 @@
-#include "engine/RedactionBusiness.h"
+#include "core/engine/RedactionBusiness.h"
 
-#include "engine/Concurrency.h"
-#include "engine/FoldedKeywords.h"
-#include "engine/PatternScan.h"
-#include "engine/Text.h"
+#include "core/engine/Concurrency.h"
+#include "core/engine/FoldedKeywords.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

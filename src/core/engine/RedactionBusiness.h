@@ -2,8 +2,8 @@
 // names that follow a sign-off phrase.
 #pragma once
 
-#include "engine/PatternScan.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <string_view>
 #include <vector>

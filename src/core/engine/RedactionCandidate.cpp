@@ -1,4 +1,4 @@
-#include "engine/RedactionCandidate.h"
+#include "core/engine/RedactionCandidate.h"
 
 namespace hushmark {
 

@@ -2,9 +2,9 @@
 // a glossary candidate points at the rule kept by that call.
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/Finding.h"
-#include "engine/TextRange.h"
+#include "core/engine/Category.h"
+#include "core/engine/Finding.h"
+#include "core/engine/TextRange.h"
 
 #include <variant>
 

@@ -1,11 +1,11 @@
-#include "engine/RedactionDetectors.h"
+#include "core/engine/RedactionDetectors.h"
 
-#include "engine/DetectorWords.h"
-#include "engine/Iban.h"
-#include "engine/PatternScan.h"
-#include "engine/RedactionAmounts.h"
-#include "engine/RedactionBusiness.h"
-#include "engine/RedactionNames.h"
+#include "core/engine/DetectorWords.h"
+#include "core/engine/Iban.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionAmounts.h"
+#include "core/engine/RedactionBusiness.h"
+#include "core/engine/RedactionNames.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

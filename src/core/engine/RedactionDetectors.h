@@ -2,11 +2,11 @@
 // numbers, dates, phone numbers, person names and organizations.
 #pragma once
 
-#include "engine/DetectionJobs.h"
-#include "engine/NameTagger.h"
-#include "engine/PatternScan.h"
-#include "engine/RedactionCandidate.h"
-#include "engine/TextIndex.h"
+#include "core/engine/DetectionJobs.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
+#include "core/engine/TextIndex.h"
 
 #include <string_view>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "engine/RedactionNames.h"
+#include "core/engine/RedactionNames.h"
 
-#include "engine/FoldedKeywords.h"
-#include "engine/PatternScan.h"
-#include "engine/Text.h"
+#include "core/engine/FoldedKeywords.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

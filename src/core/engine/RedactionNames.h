@@ -2,10 +2,10 @@
 // the name tagger, each refined to the name itself.
 #pragma once
 
-#include "engine/DetectionJobs.h"
-#include "engine/NameTagger.h"
-#include "engine/PatternScan.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/DetectionJobs.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <string_view>
 #include <vector>

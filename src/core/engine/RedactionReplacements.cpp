@@ -1,6 +1,6 @@
-#include "engine/RedactionReplacements.h"
+#include "core/engine/RedactionReplacements.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // reversible: the restore map and the warnings about code names that are not.
 #pragma once
 
-#include "engine/GlossaryRule.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/GlossaryRule.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <array>
 #include <map>

@@ -3,11 +3,11 @@
 // by priority, drops allowlisted matches and rebuilds the text with tokens.
 #pragma once
 
-#include "engine/CustomFormat.h"
-#include "engine/GlossaryRule.h"
-#include "engine/ModelSpan.h"
-#include "engine/NameTagger.h"
-#include "engine/Protection.h"
+#include "core/engine/CustomFormat.h"
+#include "core/engine/GlossaryRule.h"
+#include "core/engine/ModelSpan.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/Protection.h"
 
 #include <string>
 #include <string_view>

@@ -4,12 +4,12 @@
 // of matches by priority (fillers cut to uncovered, trimmed pieces; allowlist applied).
 #pragma once
 
-#include "engine/CustomFormat.h"
-#include "engine/ModelSpan.h"
-#include "engine/NameTagger.h"
-#include "engine/PatternScan.h"
-#include "engine/GlossaryRule.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/CustomFormat.h"
+#include "core/engine/GlossaryRule.h"
+#include "core/engine/ModelSpan.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <string>
 #include <string_view>

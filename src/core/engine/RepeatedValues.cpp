@@ -1,4 +1,4 @@
-#include "engine/RepeatedValues.h"
+#include "core/engine/RepeatedValues.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>

@@ -5,8 +5,8 @@
 // text and the values' length, not with their number. Internal to the engine.
 #pragma once
 
-#include "engine/RedactionCandidate.h"
-#include "engine/Text.h"
+#include "core/engine/RedactionCandidate.h"
+#include "core/engine/Text.h"
 
 #include <functional>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The user's choice for one match, held by the session per match index.
 #pragma once
 
-#include "engine/Category.h"
+#include "core/engine/Category.h"
 
 #include <cstdint>
 #include <map>

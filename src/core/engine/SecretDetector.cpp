@@ -1,10 +1,10 @@
-#include "engine/SecretDetector.h"
+#include "core/engine/SecretDetector.h"
 
-#include "engine/DetectorWords.h"
-#include "engine/FoldedKeywords.h"
-#include "engine/PatternScan.h"
-#include "engine/Text.h"
-#include "engine/WebhookHosts.h"
+#include "core/engine/DetectorWords.h"
+#include "core/engine/FoldedKeywords.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/Text.h"
+#include "core/engine/WebhookHosts.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

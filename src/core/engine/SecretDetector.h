@@ -3,8 +3,8 @@
 // Every hit is masked as "[SECRET]" and never restored.
 #pragma once
 
-#include "engine/PatternScan.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <string_view>
 #include <vector>

@@ -2,9 +2,9 @@
 // no other match took.
 #pragma once
 
-#include "engine/PatternScan.h"
-#include "engine/NameTagger.h"
-#include "engine/RedactionCandidate.h"
+#include "core/engine/NameTagger.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionCandidate.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
-#include "engine/GlossaryRule.h"
+#include "core/engine/GlossaryRule.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

@@ -4,7 +4,7 @@
 // logic (which must trim and compare exactly as the engine does); ICU types appear only here.
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>

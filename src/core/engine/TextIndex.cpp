@@ -1,6 +1,6 @@
-#include "engine/TextIndex.h"
+#include "core/engine/TextIndex.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>

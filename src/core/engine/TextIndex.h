@@ -6,7 +6,7 @@
 // protection may share an index across threads. Internal to the engine.
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <unicode/umachine.h>
 

@@ -1,4 +1,4 @@
-#include "engine/TextLines.h"
+#include "core/engine/TextLines.h"
 
 namespace hushmark::TextLines {
 

@@ -3,7 +3,7 @@
 // terminator. Used by the name tagger and the per-line language hints.
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "engine/WordTable.h"
+#include "core/engine/WordTable.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "settings/EngineJson.h"
+#include "core/settings/EngineJson.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 
 #include <cmath>
 #include <limits>

@@ -3,9 +3,9 @@
 // JsonDecodeError.
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/CustomFormat.h"
-#include "engine/GlossaryRule.h"
+#include "core/engine/Category.h"
+#include "core/engine/CustomFormat.h"
+#include "core/engine/GlossaryRule.h"
 
 #include <nlohmann/json.hpp>
 

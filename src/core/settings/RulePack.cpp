@@ -1,9 +1,9 @@
-#include "settings/RulePack.h"
+#include "core/settings/RulePack.h"
 
-#include "engine/Text.h"
-#include "settings/AtomicFile.h"
-#include "settings/EngineJson.h"
-#include "settings/FileSystem.h"
+#include "core/engine/Text.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/FileSystem.h"
+#include "core/settings/EngineJson.h"
 
 #include <unicode/utf16.h>
 

@@ -4,8 +4,8 @@
 // an existing rule. Strict mode and the allowlist never travel in a rule file.
 #pragma once
 
-#include "engine/Preferences.h"
-#include "engine/UserError.h"
+#include "core/engine/Preferences.h"
+#include "core/engine/UserError.h"
 
 #include <cstddef>
 #include <filesystem>

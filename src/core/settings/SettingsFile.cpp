@@ -1,7 +1,7 @@
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
-#include "settings/EngineJson.h"
-#include "settings/FileSystem.h"
+#include "core/files/FileSystem.h"
+#include "core/settings/EngineJson.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 // older schemas, writing it atomically and privately, and where it lives.
 #pragma once
 
-#include "engine/Preferences.h"
-#include "settings/AtomicFile.h"
+#include "core/engine/Preferences.h"
+#include "core/files/AtomicFile.h"
 
 #include <filesystem>
 #include <stdexcept>

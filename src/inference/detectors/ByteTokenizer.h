@@ -3,7 +3,7 @@
 // vocabulary id first) and every token keeps the UTF-16 range of the text it covers.
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <unicode/uversion.h>
 

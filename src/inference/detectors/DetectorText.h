@@ -2,7 +2,7 @@
 // and the overlapping windows that keep each model run inside its input limit.
 #pragma once
 
-#include "engine/TextRange.h"
+#include "core/engine/TextRange.h"
 
 #include <unicode/uversion.h>
 

@@ -2,7 +2,7 @@
 // against 13 labels named in a prompt; the best non-overlapping spans are kept.
 #pragma once
 
-#include "engine/ModelSpan.h"
+#include "core/engine/ModelSpan.h"
 #include "inference/LocalDetector.h"
 #include "inference/detectors/ModelScorers.h"
 #include "inference/detectors/Unigram.h"

@@ -3,8 +3,8 @@
 // non-overlapping spans from one chunk's scores.
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/ModelSpan.h"
+#include "core/engine/Category.h"
+#include "core/engine/ModelSpan.h"
 
 #include <array>
 #include <cstdint>

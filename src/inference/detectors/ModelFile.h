@@ -3,7 +3,7 @@
 // std::system_error naming it, which the loaders turn into their model error.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 // of eight entity types in overlapping windows of 512 tokens.
 #pragma once
 
-#include "engine/ModelSpan.h"
+#include "core/engine/ModelSpan.h"
 #include "inference/LocalDetector.h"
 #include "inference/detectors/ByteTokenizer.h"
 #include "inference/detectors/ModelScorers.h"

@@ -1,6 +1,6 @@
 #include "inference/detectors/PrivacyLabels.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 #include "inference/detectors/DetectorText.h"
 
 #include <limits>

@@ -3,8 +3,8 @@
 // mapping of each entity back onto the text without its surrounding white space.
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/ModelSpan.h"
+#include "core/engine/Category.h"
+#include "core/engine/ModelSpan.h"
 
 #include <array>
 #include <cstdint>

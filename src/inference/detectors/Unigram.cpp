@@ -1,6 +1,6 @@
 #include "inference/detectors/Unigram.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 #include "inference/ModelError.h"
 #include "inference/detectors/ModelFile.h"
 

@@ -2,7 +2,7 @@
 // that also reads word vectors, in overlapping windows of 320 tokens.
 #pragma once
 
-#include "engine/ModelSpan.h"
+#include "core/engine/ModelSpan.h"
 #include "inference/LocalDetector.h"
 #include "inference/detectors/ModelScorers.h"
 #include "inference/detectors/WordVectors.h"

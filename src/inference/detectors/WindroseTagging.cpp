@@ -1,6 +1,6 @@
 #include "inference/detectors/WindroseTagging.h"
 
-#include "engine/Text.h"
+#include "core/engine/Text.h"
 #include "inference/detectors/DetectorText.h"
 
 #include <unicode/utf16.h>

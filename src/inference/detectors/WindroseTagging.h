@@ -3,8 +3,8 @@
 // into spans (seven entity types, begin and inside labels, adjacent tokens merged).
 #pragma once
 
-#include "engine/Category.h"
-#include "engine/ModelSpan.h"
+#include "core/engine/Category.h"
+#include "core/engine/ModelSpan.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,9 @@
 #include "inference/detectors/WordVectors.h"
 
-#include "documents/DocumentReadError.h"
-#include "documents/DocumentZipArchive.h"
-#include "engine/Text.h"
+#include "core/documents/DocumentReadError.h"
+#include "core/engine/Text.h"
+#include "core/files/ZipArchive.h"
+#include "core/files/ZipError.h"
 #include "inference/detectors/ModelFile.h"
 
 #include <unicode/brkiter.h>
@@ -24,10 +25,15 @@ constexpr size_t kTableValues = size_t(WordVectors::kRows) * WordVectors::kWidth
 
 // The data of one NumPy member after its fixed 128-byte version-1 header; of the
 // header only the version and the low byte of its length are relied on.
-Bytes arrayData(const DocumentZipArchive& zip, std::string_view language, std::string_view part)
+Bytes arrayData(const ZipArchive& zip, std::string_view language, std::string_view part)
 {
     const std::string name = std::string(language) + "_" + std::string(part) + ".npy";
-    Bytes bytes = zip.extract(name, kMemberLimit);
+    Bytes bytes;
+    try {
+        bytes = zip.extract(name, kMemberLimit);
+    } catch (const ZipError&) {
+        unreadable();
+    }
     if (bytes.size() <= kHeaderBytes || bytes[6] != 1 || bytes[8] != 118) unreadable();
     bytes.erase(bytes.begin(), bytes.begin() + kHeaderBytes);
     return bytes;
@@ -112,7 +118,7 @@ WordVectors::WordVectors(ByteView archive)
 
 WordVectors::Table WordVectors::readTable(ByteView archive, std::string_view language)
 {
-    const DocumentZipArchive zip(archive);
+    const ZipArchive zip(archive);
     Table table;
 
     const Bytes rows = arrayData(zip, language, "rows");

@@ -3,7 +3,7 @@
 // half-precision values. features() gives the tagger its 1200 values per word.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 
 #include <array>
 #include <cstdint>

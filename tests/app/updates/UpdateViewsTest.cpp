@@ -1,11 +1,11 @@
 // AppUpdater's published values, its delegate answers, and the two views that show
 // them: the menu entry and the "Updates" settings section.
 #include "SessionFakes.h"
-#include "app/MainWindow.h"
-#include "app/updates/BuildSettings.h"
+#include "app/settings/UpdateSettingsView.h"
 #include "app/updates/AppUpdater.h"
+#include "app/updates/BuildSettings.h"
 #include "app/updates/UpdateMenuItems.h"
-#include "app/updates/UpdateSettingsView.h"
+#include "app/window/MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

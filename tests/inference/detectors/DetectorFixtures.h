@@ -3,7 +3,7 @@
 // as JSON, and scorers that answer from tables keyed by token id.
 #pragma once
 
-#include "documents/Bytes.h"
+#include "core/files/Bytes.h"
 #include "documents/ZipBuilder.h"
 #include "inference/detectors/ByteTokenizer.h"
 #include "inference/detectors/GlinerSpans.h"

@@ -1,6 +1,6 @@
 // The three detectors opened from a model folder with the real runtime over the tiny
 // models: what a folder lacking a file, or holding a damaged one, makes them throw.
-#include "documents/DocumentReadError.h"
+#include "core/documents/DocumentReadError.h"
 #include "inference/ModelError.h"
 #include "inference/detectors/DetectorFixtures.h"
 #include "inference/detectors/GLiNER.h"

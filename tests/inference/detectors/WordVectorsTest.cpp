@@ -1,6 +1,6 @@
 #include "inference/detectors/WordVectors.h"
 
-#include "documents/DocumentReadError.h"
+#include "core/documents/DocumentReadError.h"
 #include "inference/detectors/DetectorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ TEST(WordVectorsTest, DamagedArchivesAreRefused)
         {"version 2", header(2, 6, 2), Kind::unreadableFile},
         {"row above 20000", [](auto& m) { m[0].data[128] = 0x21, m[0].data[129] = 0x4E; }, Kind::unreadableFile},
         {"short table", [](auto&) {}, Kind::unreadableFile},
-        {"missing member", [](auto& m) { m.erase(m.begin() + 1); }, Kind::invalidDOCX},
+        {"missing member", [](auto& m) { m.erase(m.begin() + 1); }, Kind::unreadableFile},
     };
     for (const Case& c : cases) {
         // The English members come first and fail before the other languages are read.

@@ -1,0 +1,233 @@
+#include "app/desktop/SingleInstance.h"
+
+#include "core/documents/BatchExport.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QtEndian>
+
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hushmark {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 1000;
+constexpr int kRetryPauseMs = 200;
+constexpr qsizetype kHeaderSize = 5;  // kind, then the payload's length (32-bit big endian)
+constexpr char kAnswerOk = 'K';
+constexpr char kAnswerError = 'E';
+
+QByteArray frame(char kind, const QByteArray& payload)
+{
+    QByteArray bytes(kHeaderSize, '\0');
+    bytes[0] = kind;
+    qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + 1);
+    return bytes + payload;
+}
+
+// A complete frame at the start of buffer: its kind and payload; none while incomplete.
+std::optional<std::pair<char, QByteArray>> takeFrame(QByteArray& buffer, qsizetype limit, bool* tooLarge)
+{
+    if (buffer.size() < kHeaderSize) return std::nullopt;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData() + 1);
+    if (qsizetype(length) > limit) {
+        *tooLarge = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < kHeaderSize + qsizetype(length)) return std::nullopt;
+    std::pair<char, QByteArray> out{buffer[0], buffer.mid(kHeaderSize, length)};
+    buffer.remove(0, kHeaderSize + length);
+    return out;
+}
+
+bool sameUser(QLocalSocket* socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
+    return credentials.uid == getuid();
+}
+
+// A real directory (not a link), owned by us, readable by nobody else.
+bool ownPrivateDirectory(const QByteArray& path)
+{
+    struct stat info{};
+    return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 0777) == 0700;
+}
+
+} // namespace
+
+namespace SingleInstance {
+
+const QString noRuntimeFolder = QStringLiteral(
+    "Hushmark needs a private runtime folder: XDG_RUNTIME_DIR must name an absolute folder that belongs to you "
+    "and that only you can open (mode 0700).");
+const QString notAnswering =
+    QStringLiteral("Hushmark is already running but does not answer. Try again in a moment.");
+
+QString privateFolder(const QByteArray& runtimeDir)
+{
+    // The runtime folder is refused rather than repaired: it is the session's, and a
+    // wrong one may be a place other users can reach.
+    if (!runtimeDir.startsWith('/') || !ownPrivateDirectory(runtimeDir)) return {};
+    const QByteArray folder = runtimeDir + "/hushmark";
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return {};
+    if (!ownPrivateDirectory(folder)) return {};
+    return QFile::decodeName(folder);
+}
+
+QString socketPath(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("instance"));
+}
+
+qsizetype maxPayload()
+{
+    // One UTF-16 unit takes at most three UTF-8 bytes.
+    return 3 * qsizetype(BatchExport::textLimit) + 1;
+}
+
+Answer send(const QString& path, const InstanceRequest& request, std::chrono::milliseconds patience)
+{
+    QLocalSocket socket;
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(kConnectTimeoutMs)) break;
+        socket.abort();
+        if (std::chrono::steady_clock::now() >= giveUp) return {};
+        QThread::msleep(kRetryPauseMs);
+    }
+    socket.write(frame(char(request.kind), request.payload.left(maxPayload())));
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(-1)) return {Answer::Kind::lost, {}};
+    // The answer may wait for the user's decision in a prompt: no time limit.
+    QByteArray buffer;
+    for (;;) {
+        bool tooLarge = false;
+        if (auto answer = takeFrame(buffer, maxPayload(), &tooLarge)) {
+            if (answer->first == kAnswerOk) return {Answer::Kind::answered, {}};
+            return {Answer::Kind::answered, QString::fromUtf8(answer->second)};
+        }
+        if (tooLarge || !socket.waitForReadyRead(-1)) return {Answer::Kind::lost, {}};
+        buffer += socket.readAll();
+    }
+}
+
+QByteArray readSelection(FILE* input)
+{
+    QByteArray bytes;
+    char chunk[65536];
+    while (bytes.size() < maxPayload()) {
+        const size_t want = size_t(std::min<qsizetype>(sizeof chunk, maxPayload() - bytes.size()));
+        const size_t got = fread(chunk, 1, want, input);
+        if (got == 0) break;
+        bytes.append(chunk, qsizetype(got));
+    }
+    return bytes;
+}
+
+} // namespace SingleInstance
+
+InstanceLock::InstanceLock(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("lock")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) return;
+    // flock belongs to this open file: a second open, in this process or another, is
+    // refused while this one lives, and the kernel drops it when the process ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+InstanceServer::InstanceServer(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), server_(new QLocalServer(this))
+{
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
+}
+
+InstanceServer::~InstanceServer()
+{
+    server_->close();
+}
+
+bool InstanceServer::listen(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat info{};
+    if (lstat(bytes.constData(), &info) == 0) {
+        const int removed = S_ISDIR(info.st_mode) ? rmdir(bytes.constData()) : unlink(bytes.constData());
+        if (removed != 0) return false;
+    }
+    return server_->listen(path);
+}
+
+void InstanceServer::accept()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!sameUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        readFrom(socket);
+    }
+}
+
+void InstanceServer::readFrom(QLocalSocket* socket)
+{
+    auto buffer = socket->property("hm_buffer").toByteArray() + socket->readAll();
+    if (socket->property("hm_done").toBool()) return;
+    bool tooLarge = false;
+    auto received = takeFrame(buffer, SingleInstance::maxPayload(), &tooLarge);
+    if (tooLarge) {
+        socket->abort();
+        return;
+    }
+    if (!received) {
+        socket->setProperty("hm_buffer", buffer);
+        return;
+    }
+    socket->setProperty("hm_buffer", QByteArray());
+    socket->setProperty("hm_done", true);
+    InstanceRequest request;
+    request.kind = received->first == char(InstanceRequest::Kind::protect) ? InstanceRequest::Kind::protect
+                                                                          : InstanceRequest::Kind::show;
+    request.payload = received->second;
+    QPointer<QLocalSocket> guard(socket);
+    handler_(
+        request,
+        [guard](std::optional<QString> error) {
+            if (!guard) return;
+            guard->write(error ? frame(kAnswerError, error->toUtf8()) : frame(kAnswerOk, {}));
+            guard->flush();
+            guard->disconnectFromServer();
+        },
+        socket);
+}
+
+} // namespace hushmark
