@@ -138,6 +138,9 @@ TEST(RedactionDetectors, IdentificationNumbers)
         {u"Rechnung Nr. 2024/117", {u"2024/117"}},
         {u"Social  Security Number #7", {u"7"}},
         {u"ID: abc, paid 500, 123-45-67890, order id: 12/", {}},
+        // A label that ends its line (a form's cell) takes a value standing alone on the next.
+        {u"Customer number\n4471-2291\nInvoice no.\r\n  88123-77  \nKundennummer:\nKD-2023-0042", {u"4471-2291", u"88123-77", u"KD-2023-0042"}},
+        {u"Customer number\n4471-2291 is overdue\nCustomer number\tDate\n4471-2291\nCustomer number\n\n4471-2291", {}},
     });
 }
 

@@ -607,6 +607,48 @@ std::optional<int32_t> trimmedURLLength(std::u16string_view match)
     return int32_t(span.size());
 }
 
+// Forms and tables put a label in one cell and its value in the next, and the Word
+// reader ends every cell with a line feed: a label that ends its line takes a value that
+// stands alone on the next line, as if the two stood on one line.
+void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, std::vector<RedactionCandidate>& out)
+{
+    // The words a label can end with; the expression decides the rest.
+    static const scan::Vocabulary lastWords = [] {
+        std::vector<std::u16string> keys = foldedWords(words::identifierWords);
+        for (const std::u16string& k : foldedWords(words::numberWords)) keys.push_back(k);
+        for (std::u16string_view w : {u"nr", u"nummer", u"invoice", u"rechnung", u"identifikationsnummer", u"idnr",
+                                      u"number", u"license", u"licence", u"security"})
+            keys.emplace_back(w);
+        return scan::Vocabulary(keys);
+    }();
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
+    scan::ClusterAligner align(text);
+    for (int32_t at : index.lineBreaks()) {
+        if (at > 0 && text[size_t(at)] == u'\n' && text[size_t(at - 1)] == u'\r') continue;  // CR LF: seen at CR
+        const int32_t after = text[size_t(at)] == u'\r' && at + 1 < n && text[size_t(at + 1)] == u'\n' ? at + 2 : at + 1;
+        int32_t end = at;
+        while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
+        if (end > 0 && isOneOf(text[size_t(end - 1)], u":=#.")) --end;
+        while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
+        const TextIndex::Word* word = index.wordEndingAt(end);
+        if (!word || !lastWords.contains(index, *word) || after >= n) continue;
+        const TextRange below = index.lineAt(after);
+        const auto value = text::contentRange(text, below);
+        if (!value) continue;
+        const int32_t from = index.lineAt(at > 0 ? at - 1 : at).location;
+        std::u16string joined(text.substr(size_t(from), size_t(value->end() - from)));
+        for (int32_t i = at; i < after; ++i) joined[size_t(i - from)] = u' ';
+        text::forEachMatch(row.expression->get(), joined, [&](icu::RegexMatcher& m) {
+            const auto r = text::groupRange(m, row.value);
+            if (r && r->location + from >= after && r->end() + from == value->end())
+                out.push_back(RedactionCandidate::automatic(align({r->location + from, r->length}), row.category,
+                                                            evidenceFor(row.category)));
+            return true;
+        });
+    }
+}
+
 std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextIndex& index)
 {
     std::vector<RedactionCandidate> out;
@@ -634,6 +676,7 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
         }
         out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
     });
+    if (row.plan == planLabeledIdentifier) addValuesBelowLabels(row, index, out);
     return out;
 }
 
