@@ -91,9 +91,12 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
     if (text.empty()) return out;
     const icu::UnicodeString view = text::alias(text);
     const int32_t n = int32_t(text.size());
-    std::vector<std::u16string_view> aliases;
+    // Aliases compare in composed form: the text is composed too (see below), so an alias
+    // finds its canonically equivalent spellings.
+    std::vector<std::u16string> composed;
     for (const GlossaryRule& rule : rules)
-        for (const std::u16string& alias : rule.aliases) aliases.push_back(text::trim(alias));
+        for (const std::u16string& alias : rule.aliases) composed.push_back(text::nfc(text::trim(alias)));
+    std::vector<std::u16string_view> aliases(composed.begin(), composed.end());
     std::vector<std::vector<int32_t>> starts;
     if (mode == scan::ScanMode::planned) starts = aliasStarts(text, aliases);
     size_t index = 0;
@@ -324,7 +327,20 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
                                                 scan::ScanMode mode)
 {
     const text::Graphemes g(text);
-    return glossaryMatches(text, rules, g, mode);
+    if (rules.empty()) return {};
+    // Text from PDFs and some file systems arrives decomposed ("Mu\u0308ller"): the search
+    // runs on the composed text, and each match maps back to the text's own units.
+    const text::Composed composed(text);
+    if (!composed.changed()) return glossaryMatches(text, rules, g, mode);
+    const text::Graphemes composedGraphemes(composed.text());
+    std::vector<RedactionCandidate> out;
+    for (RedactionCandidate c : glossaryMatches(composed.text(), rules, composedGraphemes, mode)) {
+        const auto original = composed.originalRange(c.range);
+        if (!original || !g.isAligned(*original) || !text::standsAsWord(text, g, *original)) continue;
+        c.range = *original;
+        out.push_back(c);
+    }
+    return out;
 }
 
 std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,

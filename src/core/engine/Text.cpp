@@ -8,6 +8,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -202,6 +203,51 @@ std::u16string nfc(std::u16string_view s)
     icu::UnicodeString out = n->normalize(alias(s), status);
     if (U_FAILURE(status)) return std::u16string(s);
     return fromUnicodeString(out);
+}
+
+Composed::Composed(std::u16string_view s)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !n) fatal("cannot load NFC data");
+    const icu::UnicodeString view = alias(s);
+    if (n->quickCheck(view, status) == UNORM_YES && U_SUCCESS(status)) return;
+    if (n->isNormalized(view, status) && U_SUCCESS(status)) return;
+    changed_ = true;
+    composed_.reserve(s.size());
+    const int32_t length = int32_t(s.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t end = start;
+        UChar32 c;
+        U16_NEXT(s.data(), end, length, c);
+        while (end < length) {
+            int32_t next = end;
+            U16_NEXT(s.data(), next, length, c);
+            if (n->hasBoundaryBefore(c)) break;
+            end = next;
+        }
+        status = U_ZERO_ERROR;
+        const icu::UnicodeString piece = n->normalize(alias(s.substr(size_t(start), size_t(end - start))), status);
+        pieceStart_.push_back(int32_t(composed_.size()));
+        originalStart_.push_back(start);
+        if (U_SUCCESS(status)) composed_.append(piece.getBuffer(), size_t(piece.length()));
+        else composed_.append(s.substr(size_t(start), size_t(end - start)));
+        start = end;
+    }
+    pieceStart_.push_back(int32_t(composed_.size()));
+    originalStart_.push_back(length);
+}
+
+std::optional<TextRange> Composed::originalRange(TextRange r) const
+{
+    const auto first = std::lower_bound(pieceStart_.begin(), pieceStart_.end(), r.location);
+    const auto last = std::lower_bound(pieceStart_.begin(), pieceStart_.end(), r.end());
+    if (first == pieceStart_.end() || *first != r.location || last == pieceStart_.end() || *last != r.end())
+        return std::nullopt;
+    const int32_t from = originalStart_[size_t(first - pieceStart_.begin())];
+    const int32_t to = originalStart_[size_t(last - pieceStart_.begin())];
+    return TextRange{from, to - from};
 }
 
 bool codePointLess(std::u16string_view a, std::u16string_view b)
