@@ -2,7 +2,9 @@
 // Regenerates src/core/engine/data/name_data.inc, the name lists of the built-in name
 // tagger, from the npm packages @faker-js/faker and, for German given names that the
 // first lacks (Jürgen, Uwe, Heike, ...), gender-detection-from-name (both MIT licence,
-// see NOTICE).
+// see NOTICE); and src/core/engine/data/international_names.inc, international names
+// from humannames and faker's other locales (MIT) with the most frequent English words
+// of popular-english-words (ISC).
 //
 //   node tools/extract_name_data.mjs
 //
