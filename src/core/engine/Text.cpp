@@ -210,44 +210,61 @@ Composed::Composed(std::u16string_view s)
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status) || !n) fatal("cannot load NFC data");
-    const icu::UnicodeString view = alias(s);
-    if (n->quickCheck(view, status) == UNORM_YES && U_SUCCESS(status)) return;
-    if (n->isNormalized(view, status) && U_SUCCESS(status)) return;
+    if (n->isNormalized(alias(s), status) && U_SUCCESS(status)) return;
     changed_ = true;
     composed_.reserve(s.size());
     const int32_t length = int32_t(s.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t end = start;
+    // The character at pos has a normalization boundary before it.
+    auto boundaryAt = [&](int32_t pos) {
         UChar32 c;
-        U16_NEXT(s.data(), end, length, c);
-        while (end < length) {
-            int32_t next = end;
-            U16_NEXT(s.data(), next, length, c);
-            if (n->hasBoundaryBefore(c)) break;
-            end = next;
-        }
+        U16_GET(s.data(), 0, pos, length, c);
+        return n->hasBoundaryBefore(c);
+    };
+    int32_t pos = 0;
+    while (pos < length) {
+        // Text that is already composed is copied as it is, unit for unit.
         status = U_ZERO_ERROR;
-        const icu::UnicodeString piece = n->normalize(alias(s.substr(size_t(start), size_t(end - start))), status);
-        pieceStart_.push_back(int32_t(composed_.size()));
-        originalStart_.push_back(start);
+        int32_t same = pos + n->spanQuickCheckYes(alias(s.substr(size_t(pos))), status);
+        if (U_FAILURE(status)) same = pos;
+        while (same > pos && same < length && !boundaryAt(same)) U16_BACK_1(s.data(), pos, same);
+        if (same > pos) {
+            pieces_.push_back({int32_t(composed_.size()), pos, true});
+            composed_.append(s.substr(size_t(pos), size_t(same - pos)));
+            pos = same;
+            continue;
+        }
+        // The rest up to the next boundary is composed as one piece.
+        int32_t end = pos;
+        U16_FWD_1(s.data(), end, length);
+        while (end < length && !boundaryAt(end)) U16_FWD_1(s.data(), end, length);
+        status = U_ZERO_ERROR;
+        const icu::UnicodeString piece = n->normalize(alias(s.substr(size_t(pos), size_t(end - pos))), status);
+        pieces_.push_back({int32_t(composed_.size()), pos, false});
         if (U_SUCCESS(status)) composed_.append(piece.getBuffer(), size_t(piece.length()));
-        else composed_.append(s.substr(size_t(start), size_t(end - start)));
-        start = end;
+        else composed_.append(s.substr(size_t(pos), size_t(end - pos)));
+        pos = end;
     }
-    pieceStart_.push_back(int32_t(composed_.size()));
-    originalStart_.push_back(length);
+    pieces_.push_back({int32_t(composed_.size()), length, false});
+}
+
+std::optional<int32_t> Composed::originalPosition(int32_t composedPosition) const
+{
+    // The last piece that starts at or before the position.
+    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), composedPosition,
+                               [](int32_t p, const Piece& piece) { return p < piece.composed; });
+    if (it == pieces_.begin()) return std::nullopt;
+    --it;
+    if (it->composed == composedPosition) return it->original;
+    if (it->verbatim) return it->original + (composedPosition - it->composed);
+    return std::nullopt;  // inside a composed piece
 }
 
 std::optional<TextRange> Composed::originalRange(TextRange r) const
 {
-    const auto first = std::lower_bound(pieceStart_.begin(), pieceStart_.end(), r.location);
-    const auto last = std::lower_bound(pieceStart_.begin(), pieceStart_.end(), r.end());
-    if (first == pieceStart_.end() || *first != r.location || last == pieceStart_.end() || *last != r.end())
-        return std::nullopt;
-    const int32_t from = originalStart_[size_t(first - pieceStart_.begin())];
-    const int32_t to = originalStart_[size_t(last - pieceStart_.begin())];
-    return TextRange{from, to - from};
+    const auto from = originalPosition(r.location);
+    const auto to = originalPosition(r.end());
+    if (!from || !to) return std::nullopt;
+    return TextRange{*from, *to - *from};
 }
 
 bool codePointLess(std::u16string_view a, std::u16string_view b)

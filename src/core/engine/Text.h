@@ -91,9 +91,9 @@ std::u16string foldCase(std::u16string_view s);
 // Canonical composition (NFC).
 std::u16string nfc(std::u16string_view s);
 
-// The NFC form of a text with a map back to its own units: composition works on pieces
-// that start at a character with a normalization boundary before it, and each piece of
-// the composed text stands for one piece of the original.
+// The NFC form of a text with a map back to its own units: text already composed is
+// copied unit for unit, and each piece between two normalization boundaries around the
+// rest is composed on its own and stands for that piece of the original.
 class Composed {
 public:
     explicit Composed(std::u16string_view s);
@@ -105,10 +105,16 @@ public:
     std::optional<TextRange> originalRange(TextRange composedRange) const;
 
 private:
+    struct Piece {
+        int32_t composed;  // where it starts in the composed text
+        int32_t original;  // where it starts in the original
+        bool verbatim;     // copied unchanged: every position inside maps one to one
+    };
+    std::optional<int32_t> originalPosition(int32_t composedPosition) const;
+
     bool changed_ = false;
     std::u16string composed_;
-    std::vector<int32_t> pieceStart_;     // per composed piece: where it starts in the composed text
-    std::vector<int32_t> originalStart_;  // per piece: where it starts in the original
+    std::vector<Piece> pieces_;  // ascending; the last one marks the end
 };
 
 // Orders by code point (not by UTF-16 code unit).
