@@ -116,3 +116,21 @@ TEST(RepeatedValues, SecretsAndGlossaryValuesRepeatWithTheirMasks)
     EXPECT_EQ(utf8(same.text), "BLUE signed; BLUE paid.");
     EXPECT_EQ(utf8(same.mapping.at(u"BLUE")), "Acme Corp");
 }
+
+TEST(RepeatedValues, LongTextsAreScannedInPiecesWithTheSameResult)
+{
+    // Long enough to be scanned in pieces side by side; the repeats straddle the pieces'
+    // borders at every offset, a line break and blanks inside the name included.
+    std::u16string input = u"Ms Philippa Price signed invoice no. 88123-77.\n";
+    for (int i = 0; input.size() < 40000; ++i)
+        input += std::u16string(size_t(i % 7), u'x') + u" held by Philippa\n   Price, quote 88123-77; ";
+    const Protection p = protectAll(input);
+    EXPECT_EQ(p.text.find(u"Philippa"), std::u16string::npos);
+    EXPECT_EQ(p.text.find(u"Price"), std::u16string::npos);
+    EXPECT_EQ(p.text.find(u"88123"), std::u16string::npos);
+    // The same text in one piece: its repeats are the same matches.
+    const std::u16string head = input.substr(0, 4000);
+    const Protection short_ = protectAll(head);
+    ASSERT_LE(short_.sourceRanges.size(), p.sourceRanges.size());
+    for (size_t i = 0; i + 1 < short_.sourceRanges.size(); ++i) EXPECT_EQ(short_.sourceRanges[i], p.sourceRanges[i]);
+}

@@ -298,6 +298,47 @@ std::u16string simpleLower(std::u16string_view word)
     return out;
 }
 
+uint64_t keyHash(std::string_view key)
+{
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : key) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    return h;
+}
+
+// The international names, and a filter of their hashes that turns away almost every
+// other word before the list is searched; built on first use.
+struct InternationalNames {
+    static constexpr size_t kBits = size_t(1) << 21;
+    std::string_view list{namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1};
+    std::vector<uint64_t> filter = std::vector<uint64_t>(kBits / 64, 0);
+
+    InternationalNames()
+    {
+        for (size_t start = 0; start < list.size();) {
+            const size_t end = list.find('\n', start);
+            set(keyHash(list.substr(start, end - start)));
+            start = end + 1;
+        }
+    }
+    void set(uint64_t h)
+    {
+        for (uint64_t bit : {h % kBits, (h >> 32) % kBits}) filter[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+    bool contains(std::string_view key) const
+    {
+        const uint64_t h = keyHash(key);
+        for (uint64_t bit : {h % kBits, (h >> 32) % kBits})
+            if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
+        return inSortedLines(list, key);
+    }
+};
+
+const InternationalNames& internationalNames()
+{
+    static const InternationalNames names;
+    return names;
+}
+
 } // namespace
 
 uint32_t lookup(std::u16string_view key)
@@ -307,8 +348,7 @@ uint32_t lookup(std::u16string_view key)
     if (it != flags.end()) return it->second;
     // An international name of either kind: a name only beside another name word.
     if (key.size() >= 3 && key.find(u' ') == std::u16string_view::npos &&
-        inSortedLines(std::string_view(namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1),
-                      text::toUtf8(key)))
+        internationalNames().contains(text::toUtf8(key)))
         return given | surname | ambiguousGiven | international;
     return 0;
 }

@@ -1,11 +1,14 @@
 #include "core/engine/RepeatedValues.h"
 
+#include "core/engine/Concurrency.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -147,13 +150,32 @@ public:
     // position after it. An occurrence never starts right after a letter, mark, number
     // or "_" (it would not stand as a word), so a match is only begun after another
     // character: inside words that begin no value the scan rests at the root.
+    // Scans from `from` (where no value is begun yet) until a character ends at or after `to`.
     template <typename Fn>
-    void scan(std::u16string_view text, Fn&& fn) const
+    void scan(std::u16string_view text, int32_t from, int32_t to, Fn&& fn) const
     {
         int32_t node = 0;
         bool afterWord = false;
-        for (int32_t pos = 0; pos < int32_t(text.size());) {
-            const UChar32 raw = nextCharacter(text, pos);
+        if (from > 0) {
+            int32_t before = from;
+            UChar32 c;
+            U16_PREV(text.data(), 0, before, c);
+            afterWord = !isSpace(c) && isWordScalar(c);
+        }
+        const int32_t n = int32_t(text.size());
+        for (int32_t pos = from; pos < n && pos < to;) {
+            const char16_t unit = text[size_t(pos)];
+            UChar32 raw = unit;
+            if (unit < 0x80 && unit > u' ') {
+                // Inside a word that begins no value: nothing to do until it ends.
+                if (node == 0 && afterWord && isWordScalar(unit)) {
+                    ++pos;
+                    continue;
+                }
+                ++pos;
+            } else {
+                raw = nextCharacter(text, pos);
+            }
             const bool mayBegin = !afterWord;
             afterWord = isWordScalar(raw);
             if (node == 0 && !mayBegin) continue;
@@ -319,17 +341,39 @@ Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::ve
         return std::partition_point(selected.begin(), selected.end(),
                                     [&](const RedactionCandidate& c) { return c.range.end() <= pos; });
     };
-    std::vector<Hit> hits;
-    automaton.scan(text, [&](int32_t v, int32_t end) {
-        const Value& value = values[size_t(v)];
-        const int32_t start = startOfLast(text, end, value.chars.size());
-        const TextRange range{start, end - start};
-        // Most values are found again where they were selected.
-        if (const auto at = firstEndingAfter(range.location); at != selected.end() && at->range == range) return;
-        if (!value.anyCase && !sameCharacters(text, range, value.chars)) return;
-        if (!g.isAligned(range) || !text::standsAsWord(text, g, range)) return;
-        hits.push_back({range, v});
+    // A long text is scanned in pieces side by side. Each piece starts far enough before
+    // its own part of the text for the longest value, and keeps the occurrences that end
+    // in its part; put together in order, they are the hits of one scan.
+    size_t longest = 0;
+    for (const Value& v : values) longest = std::max(longest, v.chars.size());
+    const int32_t n = int32_t(text.size());
+    const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 8 : 1;
+    std::vector<std::vector<Hit>> found(pieces);
+    concurrency::forEach(pieces, concurrency::threadsFor(pieces, text.size()), [&](size_t piece) {
+        auto boundary = [&](size_t k) {
+            int32_t at = int32_t(int64_t(n) * int64_t(k) / int64_t(pieces));
+            if (at > 0 && at < n && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
+            return at;
+        };
+        const int32_t own = boundary(piece);
+        const int32_t ownEnd = boundary(piece + 1);
+        // Graphemes are looked up lazily, so each piece has its own.
+        std::optional<text::Graphemes> local;
+        const text::Graphemes& clusters = pieces == 1 ? g : local.emplace(text);
+        automaton.scan(text, startOfLast(text, own, longest), ownEnd, [&](int32_t v, int32_t end) {
+            if (end <= own || end > ownEnd) return;
+            const Value& value = values[size_t(v)];
+            const int32_t start = startOfLast(text, end, value.chars.size());
+            const TextRange range{start, end - start};
+            // Most values are found again where they were selected.
+            if (const auto at = firstEndingAfter(range.location); at != selected.end() && at->range == range) return;
+            if (!value.anyCase && !sameCharacters(text, range, value.chars)) return;
+            if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
+            found[piece].push_back({range, v});
+        });
     });
+    std::vector<Hit> hits;
+    for (const auto& part : found) hits.insert(hits.end(), part.begin(), part.end());
     if (hits.empty()) {
         out.matches = std::move(selected);
         for (size_t i = 0; i < out.matches.size(); ++i) out.values.push_back(out.matches[valueRangeOf[i]].range);
