@@ -8,6 +8,7 @@
 #include "core/engine/PatternScan.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/RedactionReplacements.h"
+#include "core/engine/RepeatedValues.h"
 #include "core/engine/SecretDetector.h"
 #include "core/engine/StrictDetection.h"
 #include "core/engine/Text.h"
@@ -90,9 +91,12 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
     if (text.empty()) return out;
     const icu::UnicodeString view = text::alias(text);
     const int32_t n = int32_t(text.size());
-    std::vector<std::u16string_view> aliases;
+    // Aliases compare in composed form: the text is composed too (see below), so an alias
+    // finds its canonically equivalent spellings.
+    std::vector<std::u16string> composed;
     for (const GlossaryRule& rule : rules)
-        for (const std::u16string& alias : rule.aliases) aliases.push_back(text::trim(alias));
+        for (const std::u16string& alias : rule.aliases) composed.push_back(text::nfc(text::trim(alias)));
+    std::vector<std::u16string_view> aliases(composed.begin(), composed.end());
     std::vector<std::vector<int32_t>> starts;
     if (mode == scan::ScanMode::planned) starts = aliasStarts(text, aliases);
     size_t index = 0;
@@ -210,6 +214,9 @@ public:
         for (const std::u16string& entry : allowlist) exceptions_.insert(text::nfc(text::trim(entry)));
     }
 
+    // Whether the allowlist leaves this match visible.
+    bool allows(const RedactionCandidate& c) const { return isAllowed(c); }
+
     std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
     {
         std::vector<RedactionCandidate> result;
@@ -320,7 +327,20 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
                                                 scan::ScanMode mode)
 {
     const text::Graphemes g(text);
-    return glossaryMatches(text, rules, g, mode);
+    if (rules.empty()) return {};
+    // Text from PDFs and some file systems arrives decomposed ("Mu\u0308ller"): the search
+    // runs on the composed text, and each match maps back to the text's own units.
+    const text::Composed composed(text);
+    if (!composed.changed()) return glossaryMatches(text, rules, g, mode);
+    const text::Graphemes composedGraphemes(composed.text());
+    std::vector<RedactionCandidate> out;
+    for (RedactionCandidate c : glossaryMatches(composed.text(), rules, composedGraphemes, mode)) {
+        const auto original = composed.originalRange(c.range);
+        if (!original || !g.isAligned(*original) || !text::standsAsWord(text, g, *original)) continue;
+        c.range = *original;
+        out.push_back(c);
+    }
+    return out;
 }
 
 std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,
@@ -363,14 +383,17 @@ void describe(const std::vector<RedactionCandidate>& selected, size_t begin, siz
 }
 
 // The output text with a token in place of every match, and where each token stands.
+// `values` holds, per match, the range its token is made from (an earlier spelling for a
+// repeated value).
 void writeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
-                 RedactionReplacements& replacements, Protection& p)
+                 const std::vector<TextRange>& values, RedactionReplacements& replacements, Protection& p)
 {
     p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
     p.ranges.reserve(selected.size());
     int32_t previousEnd = 0;
-    for (const auto& c : selected) {
-        const std::u16string_view original = text::slice(text, c.range);
+    for (size_t i = 0; i < selected.size(); ++i) {
+        const RedactionCandidate& c = selected[i];
+        const std::u16string_view original = text::slice(text, values[i]);
         p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
         const int32_t position = int32_t(p.text.size());
         const std::u16string token = replacements.token(c, original, position);
@@ -419,7 +442,9 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     }
     // Made once the index is gone, which keeps the peak of memory down.
     Selection selection(text, g, allowlist);
-    const auto selected = selection.select(mergingSecretSpans(std::move(candidates)));
+    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates))),
+                                          [&](const RedactionCandidate& c) { return selection.allows(c); });
+    const std::vector<RedactionCandidate>& selected = repeated.matches;
 
     Protection p;
     // The tokens must be made in order; what each match was found as need not wait for
@@ -429,7 +454,7 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     // Piece 0 writes the tokens, each other piece describes a share of the matches.
     constexpr size_t kPieces = 4;
     concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
-        if (piece == 0) return writeTokens(text, selected, *replacements, p);
+        if (piece == 0) return writeTokens(text, selected, repeated.values, *replacements, p);
         constexpr size_t shares = kPieces - 1;
         const size_t share = piece - 1;
         describe(selected, selected.size() * share / shares, selected.size() * (share + 1) / shares, p);
