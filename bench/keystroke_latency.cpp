@@ -1,5 +1,5 @@
-// From one keystroke in a 10,000-unit input to the highlighted protected text in the
-// output pane: the pane's edit mapping, the session, the protector on the worker and
+// From one keystroke in an input of 10,000 units up to the text limit to the
+// highlighted protected text in the output pane: the pane's edit mapping, the session, the protector on the worker and
 // both panes' update. The 240 ms typing pause is left out by a scheduler that runs
 // delayed calls on the next turn of the event loop.
 #include "BenchTexts.h"
@@ -61,9 +61,12 @@ void press(QWidget* target, Qt::Key key, const QString& text)
 }
 
 // rulesOnly: glossary rules alone, so the widgets' share of the time shows with many
-// highlights; otherwise the default preferences with every detector on.
+// highlights; otherwise the default preferences with every detector on. The input holds
+// state.range(0) units; at the text limit the first key deletes, so the text never
+// grows past the limit (where it would not be scanned).
 void keystrokeToHighlightedOutput(benchmark::State& state, bool rulesOnly)
 {
+    const auto units = size_t(state.range(0));
     application();
     BenchSession bench;
     Session& session = bench.session;
@@ -85,19 +88,19 @@ void keystrokeToHighlightedOutput(benchmark::State& state, bool rulesOnly)
     auto shown = [&] {
         const auto& result = session.result();
         return !session.busy() && result && output->text() == QString::fromStdU16String(result->text) &&
-               input->extraSelections().size() == qsizetype(result->sourceRanges.size());
+               input->drawnHighlights().size() == result->sourceRanges.size();
     };
     auto waitShown = [&] {
         while (!shown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();  // the repaint
     };
 
-    session.setSource(QString::fromStdU16String(bench::mixedText(10'000)));
+    session.setSource(QString::fromStdU16String(bench::mixedText(units)));
     waitShown();
     input->setFocus();
     input->moveCursor(QTextCursor::End);
     size_t matches = session.result()->findings.size();
-    bool add = true;
+    bool add = units < size_t(Session::textLimit);
     for (auto _ : state) {
         if (add) press(input, Qt::Key_X, QStringLiteral("x"));
         else press(input, Qt::Key_Backspace, QString());
@@ -105,7 +108,7 @@ void keystrokeToHighlightedOutput(benchmark::State& state, bool rulesOnly)
         waitShown();
     }
     state.counters["matches"] = double(matches);
-    state.counters["units"] = double(session.source().size());
+    state.counters["units"] = double(units);
 }
 void BM_KeystrokeToHighlightedOutput(benchmark::State& state)
 {
@@ -143,8 +146,20 @@ void BM_BlobToBothPanes(benchmark::State& state)
     state.counters["units"] = double(Session::textLimit);
 }
 
-BENCHMARK(BM_KeystrokeToHighlightedOutput)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_KeystrokeToHighlightedOutputRulesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_KeystrokeToHighlightedOutput)
+    ->Arg(10'000)
+    ->Arg(140'000)
+    ->Arg(Session::textLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_KeystrokeToHighlightedOutputRulesOnly)
+    ->Arg(10'000)
+    ->Arg(140'000)
+    ->Arg(Session::textLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_BlobToBothPanes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

@@ -110,7 +110,7 @@ void BM_GlinerOutsideRuntime(benchmark::State& state)
     for (int i = 0; vocab.size() < 250000; ++i) vocab.push_back({"filler" + std::to_string(i), -20.0});
     auto model = std::make_unique<QuickSpans>();
     QuickSpans* scorer = model.get();
-    GLiNER gliner(std::move(model), Unigram::parse(nlohmann::json{{"model", {{"vocab", vocab}}}}.dump()));
+    GLiNER gliner(std::move(model), Unigram::parse(testing::unigramJson(vocab)));
     for (auto _ : state) benchmark::DoNotOptimize(gliner.detect(longText()).data());
     report(state, scorer->tokens);
 }

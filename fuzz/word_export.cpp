@@ -7,6 +7,7 @@
 #include "core/documents/DocumentWordReader.h"
 #include "core/documents/WordExport.h"
 #include "core/files/ZipArchive.h"
+#include "core/files/ZipError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const WordExport::Failure&) {
     } catch (const BatchExport::Failure&) {
     } catch (const DocumentReadError&) {
+    } catch (const ZipError&) {
     }
     return 0;
 }

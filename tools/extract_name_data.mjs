@@ -2,7 +2,9 @@
 // Regenerates src/core/engine/data/name_data.inc, the name lists of the built-in name
 // tagger, from the npm packages @faker-js/faker and, for German given names that the
 // first lacks (Jürgen, Uwe, Heike, ...), gender-detection-from-name (both MIT licence,
-// see NOTICE).
+// see NOTICE); and src/core/engine/data/international_names.inc, international names
+// from humannames and faker's other locales (MIT) with the most frequent English words
+// of popular-english-words (ISC).
 //
 //   node tools/extract_name_data.mjs
 //
@@ -28,9 +30,22 @@ const ORDINARY_WORDS = new Set(['Ante', 'Barb', 'Basil', 'Bathe', 'Curie', 'Dedi
     'Viet', 'Vital', 'Wolf']);
 // The English and German locales.
 const LOCALES = ['en', 'de', 'de_AT', 'de_CH'];
+// International given names and surnames: a list of about 200,000 names of many origins,
+// and the given names and surnames of every other locale of the first
+// package. Their kind (given or family name) is not known, so they go to a list of their
+// own, which the tagger reads as names only beside another name word.
+const INTERNATIONAL_PACKAGE = 'humannames';
+const INTERNATIONAL_VERSION = '1.0.5';
+// Ordinary English words, most frequent first: the first COMMON_ENGLISH of them are
+// never taken for international names ("Bank", "Monday", "Street").
+const ENGLISH_PACKAGE = 'popular-english-words';
+const ENGLISH_VERSION = '1.0.2';
+const COMMON_ENGLISH = 10000;
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const output = path.join(repoRoot, 'src/core/engine/data/name_data.inc');
+const internationalOutput = path.join(repoRoot, 'src/core/engine/data/international_names.inc');
+const germanNouns = path.join(repoRoot, 'src/core/engine/data/german_nouns.inc');
 
 // Fetches one pinned package into its own folder below work; returns its root.
 function unpack(work, name, version) {
@@ -63,6 +78,21 @@ try {
     lists.given = [...given].sort();
     fs.writeFileSync(output, render(lists));
     console.log(`wrote ${path.relative(repoRoot, output)}`);
+
+    const internationalRoot = unpack(work, INTERNATIONAL_PACKAGE, INTERNATIONAL_VERSION);
+    const englishRoot = unpack(work, ENGLISH_PACKAGE, ENGLISH_VERSION);
+    const { words: english } = await import(pathToFileURL(path.join(englishRoot, 'words.js')).href);
+    const names = fs.readFileSync(path.join(internationalRoot, 'list.txt'), 'utf8').split(/\r?\n/);
+    for (const [name, locale] of Object.entries(faker.allLocales)) {
+        if (LOCALES.includes(name)) continue;
+        names.push(...flat(locale.person?.first_name), ...flat(locale.person?.last_name));
+    }
+    const keys = international(names, lists, new Set(english.slice(0, COMMON_ENGLISH)));
+    const common = [...new Set(english.slice(0, COMMON_ENGLISH).map((w) => String(w).toLowerCase()))]
+        .filter((w) => /^\p{Ll}+$/u.test(w))
+        .sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
+    fs.writeFileSync(internationalOutput, renderInternational(keys, common));
+    console.log(`wrote ${path.relative(repoRoot, internationalOutput)}`);
 } finally {
     fs.rmSync(work, { recursive: true, force: true });
 }
@@ -104,6 +134,93 @@ function collect(locales) {
     const sorted = {};
     for (const [key, set] of Object.entries(lists)) sorted[key] = [...set].sort();
     return sorted;
+}
+
+// The key the tagger looks an unlisted word up by: lower-cased, ß as "ss".
+function key(name) {
+    return name.toLowerCase().replaceAll('\u00df', 'ss');
+}
+
+// The German nouns the tagger knows (tools/extract_german_nouns.mjs), read back from
+// their octal-escaped UTF-8.
+function readGermanNouns() {
+    const source = fs.readFileSync(germanNouns, 'latin1');
+    const bytes = [];
+    for (const [, piece] of source.matchAll(/^\s+"((?:[^"\\]|\\.)*)"/gm)) {
+        for (let i = 0; i < piece.length; ++i) {
+            if (piece[i] !== '\\') bytes.push(piece.charCodeAt(i));
+            else if (piece[i + 1] === 'n') { bytes.push(10); ++i; }
+            else { bytes.push(parseInt(piece.slice(i + 1, i + 4), 8)); i += 3; }
+        }
+    }
+    return new Set(Buffer.from(bytes).toString('utf8').split('\n'));
+}
+
+// Names written as names (a capital, then small letters; hyphens and apostrophes
+// between parts), of three letters or more, that are no ordinary English word, no German
+// noun, no listed place and not already listed as a given name or surname.
+function international(names, lists, commonEnglish) {
+    const nouns = readGermanNouns();
+    const known = new Set([...lists.given, ...lists.surname, ...lists.country, ...lists.city, ...lists.region].map(key));
+    const out = new Set();
+    for (const raw of names) {
+        const name = String(raw).trim();
+        if (!/^\p{Lu}\p{Ll}+(?:['\u2019-]\p{Lu}?\p{Ll}+)*$/u.test(name) || [...name].length < 3) continue;
+        const k = key(name);
+        if (known.has(k) || commonEnglish.has(name.toLowerCase()) || nouns.has(name.toLowerCase())) continue;
+        out.add(k);
+    }
+    return [...out].sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
+}
+
+// Octal escapes keep the file ASCII; three digits each, so a following digit never joins.
+function octal(text) {
+    let out = '';
+    for (const byte of Buffer.from(text, 'utf8')) {
+        if (byte >= 0x20 && byte < 0x7f && byte !== 0x22 && byte !== 0x5c && byte !== 0x3f) out += String.fromCharCode(byte);
+        else out += '\\' + byte.toString(8).padStart(3, '0');
+    }
+    return out;
+}
+
+// One string of entries, each ended by "\n", split over source lines.
+function octalLiteral(entries) {
+    const lines = [];
+    let line = '';
+    for (const k of entries) {
+        const piece = octal(k) + '\\n';
+        if (line.length + piece.length > 96) {
+            lines.push(`    "${line}"`);
+            line = '';
+        }
+        line += piece;
+    }
+    if (line) lines.push(`    "${line}"`);
+    return lines.join('\n');
+}
+
+function renderInternational(keys, common) {
+    return [
+        `// Generated by tools/extract_name_data.mjs from ${INTERNATIONAL_PACKAGE} ${INTERNATIONAL_VERSION} and the`,
+        `// other locales of ${PACKAGE} ${VERSION} (both MIT licence, see NOTICE), less the`,
+        `// ${COMMON_ENGLISH} most frequent words of ${ENGLISH_PACKAGE} ${ENGLISH_VERSION}, German nouns and listed names and places.`,
+        '// Do not edit by hand.',
+        `// ${keys.length} lower-cased names (\u00df as "ss") in UTF-8, sorted by byte, each ended by "\\n".`,
+        '#pragma once',
+        '',
+        'namespace hushmark::namedata {',
+        '',
+        'inline constexpr char kInternationalNames[] =',
+        `${octalLiteral(keys)};`,
+        '',
+        `// The ${common.length} most frequent English words, lower-cased, sorted by byte: a capitalised`,
+        '// one opens a sentence rather than a name.',
+        'inline constexpr char kCommonEnglishWords[] =',
+        `${octalLiteral(common)};`,
+        '',
+        '} // namespace hushmark::namedata',
+        '',
+    ].join('\n');
 }
 
 function escape(text) {

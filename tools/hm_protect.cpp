@@ -5,7 +5,8 @@
 // and prints one line per input file: its path, a tab, and the copy's name or the error.
 // With --detector, a local model installed under $XDG_DATA_HOME/Hushmark/Models adds its
 // findings; a model that cannot be used gives the model-unavailable result, as in the
-// application. With --models it lists each detector and whether it is installed there.
+// application; a model this build has not pinned is refused. With --models it lists
+// each detector and whether it is installed there or not pinned in this build.
 //
 //   hm_protect --models
 //   hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt
@@ -105,13 +106,20 @@ int exportItems(const Preferences& preferences, DetectorChoice choice, const std
     return failed == 0 ? 0 : 1;
 }
 
-// One line per detector: its name, a tab, and "installed" or "not installed".
+// One line per detector: its name, a tab, and "installed", "not installed" or, for a
+// model whose catalog entry this build has not pinned, "not pinned in this build".
 int listModels()
 {
-    const std::set<DetectorChoice> installed = ModelCatalog::builtIn().installed(defaultModelsRoot());
-    for (DetectorChoice choice : kAllDetectorChoices)
-        std::cout << detector::raw(choice) << '\t' << (installed.contains(choice) ? "installed" : "not installed")
+    const ModelCatalog& catalog = ModelCatalog::builtIn();
+    const std::set<DetectorChoice> installed = catalog.installed(defaultModelsRoot());
+    for (DetectorChoice choice : kAllDetectorChoices) {
+        const bool unpinned = choice != DetectorChoice::standard && !catalog.pinned(choice);
+        std::cout << detector::raw(choice) << '\t'
+                  << (unpinned                      ? "not pinned in this build"
+                      : installed.contains(choice) ? "installed"
+                                                   : "not installed")
                   << "\n";
+    }
     return 0;
 }
 
@@ -145,6 +153,12 @@ int main(int argc, char** argv)
             std::cerr << kUsage;
             return 2;
         }
+    }
+    if (choice != DetectorChoice::standard && !ModelCatalog::builtIn().pinned(choice)) {
+        // Its files could never pass verification: nothing to check them against.
+        std::cerr << "hm_protect: this build has no pinned copy of the " << detector::raw(choice)
+                  << " model (see README: Pinning the local models)\n";
+        return 2;
     }
     if (!exportFolder) return protectInput(preferences, choice);
     if (items.empty()) {

@@ -17,8 +17,9 @@ It compiles bench/compare/protect_timing.cpp against each build's engine library
 runs every measurement once per build and round, the two builds alternating, and prints
 the median of the rounds (at least 5; 7 by default) with the ratio new / base:
 
-  - protect on the 150,000-unit benchmark text and on 1,000,000 units of a varied
-    mixed text (steady state: the median of several calls after a first one);
+  - protect on the 150,000-unit benchmark text and on 300,000 and 1,000,000 units of a
+    varied mixed text (steady state: the median of several calls after a first one),
+    and the CPU time of all threads per protect and million units;
   - the first protect in a process against a later one, in protect_timing and as the
     wall time of hm_protect on a short text;
   - peak resident memory of one protect of the 1,000,000-unit text;
@@ -78,7 +79,7 @@ class Build:
             if not os.path.exists(path):
                 sys.exit(f"missing {path}: build hm_engine, hm_protect and hushmark in {self.folder}")
         print(f"compiling the timing driver against {self.name} ({self.source})", flush=True)
-        run(["g++", "-std=c++20", "-O2", "-DNDEBUG", "-I", os.path.join(self.source, "src", "core"),
+        run(["g++", "-std=c++20", "-O2", "-DNDEBUG", "-I", os.path.join(self.source, "src"),
              os.path.join(HERE, "protect_timing.cpp"), engine, "-o", self.timing,
              *pkg("icu-uc", "icu-i18n"), "-lcld2"])
 
@@ -152,7 +153,8 @@ def main():
         run(["g++", "-std=c++20", "-O2", "-fPIC", "-shared", os.path.join(HERE, "first_window.cpp"), "-o", shim, *qt])
         run(["g++", "-std=c++20", "-O2", "-fPIC", os.path.join(HERE, "bare_window.cpp"), "-o", bare, *qt])
 
-        texts = {"bench150k": ("bench", 150000), "varied1M": ("varied", 1000000), "bench1M": ("bench", 1000000)}
+        texts = {"bench150k": ("bench", 150000), "varied300k": ("varied", 300000), "varied1M": ("varied", 1000000),
+                 "bench1M": ("bench", 1000000)}
         paths = {}
         for key, (kind, units) in texts.items():
             paths[key] = os.path.join(work, key + ".txt")
@@ -198,9 +200,11 @@ def main():
             order = builds if round_number % 2 == 0 else builds[::-1]
             print(f"round {round_number + 1} of {args.runs}", flush=True)
             for b in order:
-                add(b.name, "protect 150k bench text (ms)", float(run([b.timing, "steady", paths["bench150k"], "5"])))
-                add(b.name, "protect 1M varied text (ms)", float(run([b.timing, "steady", paths["varied1M"], "3"])))
-                add(b.name, "protect 1M bench text (ms)", float(run([b.timing, "steady", paths["bench1M"], "3"])))
+                for key, label, repeats in (("bench150k", "150k bench", "5"), ("varied300k", "300k varied", "5"),
+                                            ("varied1M", "1M varied", "3"), ("bench1M", "1M bench", "3")):
+                    wall, cpu = map(float, run([b.timing, "steady", paths[key], repeats]).split())
+                    add(b.name, f"protect {label} text (ms)", wall)
+                    add(b.name, f"CPU per M units, {label} (ms)", cpu)
                 first, later = map(float, run([b.timing, "first", short]).split())
                 add(b.name, "first protect (ms)", first)
                 add(b.name, "later protect (ms)", later)

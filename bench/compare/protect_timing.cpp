@@ -5,7 +5,9 @@
 //   protect_timing first FILE                     ms of the process's first protect of FILE,
 //                                                 then of the median of 5 later ones
 //   protect_timing steady FILE REPEATS            median ms of REPEATS protects of FILE,
-//                                                 after one that is not counted
+//                                                 after one that is not counted, then the
+//                                                 process's CPU ms (all threads) per
+//                                                 protect and million UTF-16 units
 //   protect_timing peak FILE                      one protect of FILE; peak resident KiB
 //                                                 before it and after it
 //   protect_timing output FILE OUT                every result of protecting FILE (plain
@@ -75,6 +77,14 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+double cpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 long peakKiB()
 {
     rusage usage{};
@@ -128,8 +138,10 @@ int main(int argc, char** argv)
         const int repeats = std::max(1, std::atoi(argv[3]));
         timedProtect(p, input);
         std::vector<double> times;
+        const double cpuBefore = cpuMilliseconds();
         for (int i = 0; i < repeats; ++i) times.push_back(timedProtect(p, input));
-        std::printf("%.3f\n", median(times));
+        const double cpu = (cpuMilliseconds() - cpuBefore) / repeats;
+        std::printf("%.3f %.3f\n", median(times), input.empty() ? 0.0 : cpu * 1e6 / double(input.size()));
         return 0;
     }
     if (mode == "peak" && argc == 3) {

@@ -5,6 +5,7 @@
 #include "app/desktop/TrayIcon.h"
 #include "app/session/Session.h"
 #include "app/settings/UpdateSettingsView.h"
+#include "app/style/ScreenFit.h"
 #include "app/window/MainWindow.h"
 #include "app/window/Workspace.h"
 #include "core/engine/Redactor.h"
@@ -86,12 +87,16 @@ void HushmarkApp::start()
 
 void HushmarkApp::showSettings()
 {
-    if (!settings_) {
+    const bool opening = !settings_;
+    if (opening) {
         // A new window on each opening, so drafts and hover state start afresh.
         settings_ = new SettingsWindow(*session_, updateSection_);
         settings_->setAttribute(Qt::WA_DeleteOnClose);
+        ScreenFit::centreOver(settings_, window_.get());
     }
     if (settings_->isMinimized() || !settings_->isVisible()) settings_->showNormal();
+    // Once more with the decorations the platform now reports (where it knows them).
+    if (opening) ScreenFit::centreOver(settings_, window_.get());
     settings_->raise();
     settings_->activateWindow();
 }

@@ -76,8 +76,9 @@ int main(int argc, char** argv)
         app = std::make_unique<QApplication>(argc, argv);
     }
     QApplication::setStyle(new AppStyle);
+    // No display name: the desktop would add it to every title ("Hushmark Settings —
+    // Hushmark"); the titles name the application where they should.
     QApplication::setApplicationName(QStringLiteral("Hushmark"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Hushmark"));
     QApplication::setApplicationVersion(QStringLiteral(HM_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("hushmark"));
     QApplication::setWindowIcon(Icons::applicationIcon());

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <memory>
 #include <cctype>
+#include <stdexcept>
 #include <system_error>
 
 namespace hushmark {
@@ -115,25 +116,6 @@ std::string hex(const unsigned char* bytes, unsigned length)
     return text;
 }
 
-// The fixed part of the catalog: every file and its exact size.
-std::map<DetectorChoice, ModelEntry> fixedEntries()
-{
-    return {
-        {DetectorChoice::windrose,
-         {"", "", {{"tagger.int8.onnx", 5'793'619, ""}, {"vectors.npz", 51'809'578, ""}}}},
-        {DetectorChoice::gliner,
-         {"onnx-community/gliner_multi_pii-v1",
-          "",
-          {{"tokenizer.json", 16'331'948, ""}, {"onnx/model_q4.onnx", 893'933'650, ""}}}},
-        {DetectorChoice::privacy,
-         {"openai/privacy-filter",
-          "",
-          {{"tokenizer.json", 27'868'174, ""},
-           {"onnx/model_q4.onnx", 160'219, ""},
-           {"onnx/model_q4.onnx_data", 917'120'144, ""}}}},
-    };
-}
-
 const char* const kCatalogResource =
 #include "ModelCatalogResource.inc"
     ;
@@ -188,17 +170,35 @@ bool isRevision(std::string_view text)
            text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+bool isDigest(std::string_view text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+namespace {
+
+// A plain name: no separator, never "." or "..", so it cannot step out of a path.
+bool isPlainName(std::string_view part)
+{
+    if (part.empty() || part.find("..") != std::string_view::npos) return false;
+    if (!std::isalnum(static_cast<unsigned char>(part.front()))) return false;
+    return part.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") ==
+           std::string_view::npos;
+}
+
+} // namespace
+
+bool isRepositoryPath(std::string_view text)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return isPlainName(text);
+    return isPlainName(text.substr(0, slash)) && isPlainName(text.substr(slash + 1));
+}
+
 bool isRepository(std::string_view text)
 {
     // account/name: two plain names, so the text can never step out of an address path.
-    const auto isName = [](std::string_view part) {
-        if (part.empty() || part.find("..") != std::string_view::npos) return false;
-        if (!std::isalnum(static_cast<unsigned char>(part.front()))) return false;
-        return part.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") ==
-               std::string_view::npos;
-    };
-    const std::size_t slash = text.find('/');
-    return slash != std::string_view::npos && isName(text.substr(0, slash)) && isName(text.substr(slash + 1));
+    return text.find('/') != std::string_view::npos && isRepositoryPath(text);
 }
 
 bool isHubAddress(std::string_view text)
@@ -216,22 +216,34 @@ ModelCatalog::ModelCatalog(std::string hub, std::map<DetectorChoice, ModelEntry>
 {
 }
 
-ModelCatalog ModelCatalog::withPins(std::string_view json)
+ModelCatalog ModelCatalog::fromJson(std::string_view json)
 {
-    const auto pins = nlohmann::json::parse(json);
-    std::map<DetectorChoice, ModelEntry> models = fixedEntries();
-    for (auto& [choice, entry] : models) {
-        const auto& model = pins.at("models").at(detector::raw(choice));
-        if (choice == DetectorChoice::windrose) entry.repository = model.at("repository").get<std::string>();
-        entry.revision = model.at("revision").get<std::string>();
-        for (ModelAsset& file : entry.files) file.sha = model.at("sha256").at(file.path).get<std::string>();
+    const auto root = nlohmann::json::parse(json);
+    const auto refuse = [](const std::string& why) { throw std::invalid_argument("model catalog: " + why); };
+    std::map<DetectorChoice, ModelEntry> models;
+    for (DetectorChoice choice : kAllDetectorChoices) {
+        if (choice == DetectorChoice::standard) continue;
+        const auto& model = root.at("models").at(detector::raw(choice));
+        ModelEntry entry{model.at("repository").get<std::string>(), model.at("revision").get<std::string>(), {}};
+        std::set<std::string> names;
+        for (const auto& file : model.at("files")) {
+            const auto& size = file.at("size");
+            if (!size.is_number_unsigned() || size.get<std::uint64_t>() == 0) refuse("a file size is not a positive number");
+            ModelAsset asset{file.at("path").get<std::string>(), size.get<std::uint64_t>(),
+                             file.at("sha256").get<std::string>()};
+            if (!isRepositoryPath(asset.path)) refuse("\"" + asset.path + "\" is not a plain path");
+            if (!names.insert(asset.fileName()).second) refuse("two files are installed as " + asset.fileName());
+            entry.files.push_back(std::move(asset));
+        }
+        if (entry.files.empty()) refuse(std::string(detector::raw(choice)) + " has no files");
+        models.emplace(choice, std::move(entry));
     }
-    return ModelCatalog(pins.at("hub").get<std::string>(), std::move(models));
+    return ModelCatalog(root.at("hub").get<std::string>(), std::move(models));
 }
 
 const ModelCatalog& ModelCatalog::builtIn()
 {
-    static const ModelCatalog catalog = withPins(kCatalogResource);
+    static const ModelCatalog catalog = fromJson(kCatalogResource);
     return catalog;
 }
 
@@ -240,6 +252,17 @@ const ModelEntry& ModelCatalog::entry(DetectorChoice choice) const
     static const ModelEntry none;
     const auto found = models_.find(choice);
     return found == models_.end() ? none : found->second;
+}
+
+bool ModelCatalog::pinned(DetectorChoice choice) const
+{
+    const ModelEntry& model = entry(choice);
+    if (choice == DetectorChoice::standard || !isHubAddress(hub_) || !isRepository(model.repository) ||
+        !isRevision(model.revision) || model.files.empty())
+        return false;
+    for (const ModelAsset& file : model.files)
+        if (!isDigest(file.sha)) return false;
+    return true;
 }
 
 std::filesystem::path ModelCatalog::folder(DetectorChoice choice, const std::filesystem::path& modelsRoot) const

@@ -1,8 +1,9 @@
 // The detector choices: the built-in standard detector and three downloadable models,
-// with their display texts, memory advice and the exact files of each model. Texts are
-// UTF-8. The pins the models are downloaded and verified against (revisions, digests,
-// the Windrose repository, the hub address) are settings read from one catalog
-// resource; tests build their own catalog over stub files.
+// with their display texts and memory advice, and the catalog: the hub address and, per
+// model, its repository, pinned revision and the exact files with sizes and SHA-256
+// digests. Texts are UTF-8. The catalog is one resource compiled in (the source's has no
+// revisions or digests; a packager names a pinned one at configure time, written by
+// tools/pin_models.py); tests build their own catalog over stub files.
 #pragma once
 
 #include "core/engine/Cancellation.h"
@@ -60,7 +61,12 @@ struct ModelEntry {
 };
 
 bool isRevision(std::string_view text);
+// 64 lower-case hex digits.
+bool isDigest(std::string_view text);
 bool isRepository(std::string_view text);
+// A file's path in a repository: one or two plain names ("onnx/model_q4.onnx"), so its
+// installed name can never leave the model's folder.
+bool isRepositoryPath(std::string_view text);
 // An https address ending in "/", or http on a loopback host (tests only).
 bool isHubAddress(std::string_view text);
 
@@ -68,16 +74,20 @@ class ModelCatalog {
 public:
     ModelCatalog(std::string hub, std::map<DetectorChoice, ModelEntry> models);
 
-    // The built-in list: the files and sizes of the three models, with the pins of the
-    // catalog resource.
+    // The catalog resource compiled into this build.
     static const ModelCatalog& builtIn();
-    // Reads the pins from the catalog resource's JSON text; throws on a malformed one.
-    static ModelCatalog withPins(std::string_view json);
+    // Reads a catalog resource's JSON text; throws on a malformed one: a member missing
+    // or of another type, a model without files, a file size of 0, a path that is not
+    // a plain repository path, or two files installed under the same name.
+    static ModelCatalog fromJson(std::string_view json);
 
     const std::string& hub() const { return hub_; }
     // The standard choice has an empty entry.
     const ModelEntry& entry(DetectorChoice choice) const;
     std::uint64_t bytes(DetectorChoice choice) const { return entry(choice).bytes(); }
+    // True when this build can download and verify the model: a usable hub address, its
+    // repository, a full revision and every file's digest. Never for standard.
+    bool pinned(DetectorChoice choice) const;
 
     // The model's install folder under the Models folder (standard: the Models folder
     // itself). Throws ModelError::invalid for a revision that is not 40 lower-case hex

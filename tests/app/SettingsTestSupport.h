@@ -41,7 +41,7 @@ protected:
         window->tabs()->setCurrentIndex(tab);
         sync();
     }
-    QWidget* tab(SettingsWindow::Tab tab) const { return window->tabs()->widget(tab); }
+    QWidget* tab(SettingsWindow::Tab tab) const { return window->page(tab); }
 
     static void sync()
     {

@@ -30,7 +30,7 @@ inline std::string glinerTokenizer()
     vocab[100][0] = "\u2581call";
     vocab[101][0] = "\u2581now";
     vocab[156][0] = "\u2581zorblat";
-    return nlohmann::json{{"model", {{"vocab", vocab}}}}.dump();
+    return unigramJson(vocab);
 }
 
 // The tiny classifier scores 8 for a token of id v at label v mod 33. Every byte has id

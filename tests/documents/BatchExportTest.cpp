@@ -229,6 +229,19 @@ TEST(BatchExportWrite, NeverReplacesAFile)
     EXPECT_EQ(readAll(source), "Anna");
 }
 
+// Folders of the user's that merely look like staging folders are no export's to remove.
+TEST(BatchExportWrite, LeavesTheUsersOwnFoldersAlone)
+{
+    ScratchFolder root;
+    const fs::path source = root.write("a.txt", "Anna");
+    for (const std::string name : {".Hushmark-backup", ".Hushmark-ab12CD"}) touch(root / "D" / name / "keep.txt", "keep");
+
+    EXPECT_EQ(BatchExport::write(source, root / "D", taggingProtector({u"Anna"})), root / "D" / "Protected.txt");
+    EXPECT_EQ(readAll(root / "D" / ".Hushmark-backup" / "keep.txt"), "keep");
+    EXPECT_EQ(readAll(root / "D" / ".Hushmark-ab12CD" / "keep.txt"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "D"), {}), 3);
+}
+
 TEST(BatchExportWrite, FailsWhenEveryNameIsTaken)
 {
     ScratchFolder root;

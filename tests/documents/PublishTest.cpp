@@ -52,27 +52,6 @@ TEST(StagingFolder, ReportsAFolderThatCannotHoldIt)
     }
 }
 
-// An export killed midway leaves its staging folder; the next export into the same
-// place removes it, but never the folder of an export still running, nor anything
-// that is not a staging folder.
-TEST(StagingFolder, TheNextExportRemovesStaleOnesButNotOnesInUse)
-{
-    ScratchFolder parent;
-    const fs::path stale = parent / ".Hushmark-ab12CD";
-    fs::create_directories(stale / "inner");
-    std::ofstream(stale / "inner" / "page-1.png") << "x";
-    parent.write(".Hushmark-file01", "a file, not a staging folder");
-    fs::create_directory(parent / ".Hushmark-notes");  // another name
-    fs::create_directory(parent / "photos");
-
-    const StagingFolder running(parent.path());
-    EXPECT_FALSE(fs::exists(stale));
-    const StagingFolder second(parent.path());
-    EXPECT_TRUE(fs::is_directory(running.path())) << "in use by another export";
-    EXPECT_NE(second.path(), running.path());
-    for (const char* kept : {".Hushmark-file01", ".Hushmark-notes", "photos"}) EXPECT_TRUE(fs::exists(parent / kept)) << kept;
-}
-
 // A staged copy inside a staging folder of the destination, as an export leaves it.
 fs::path stage(const StagingFolder& staging, const std::string& content)
 {

@@ -70,7 +70,7 @@ TEST(WordExportTree, KeepsTheWhitelistUnwrapsContainersAndRepairsTables)
          "<w:sz w:val=\"28\"/><w:color w:val=\"#123456\"/></w:rPr><w:t>x</w:t><w:tab/><w:br w:type=\"page\"/>"
          "<w:noBreakHyphen/><w:softHyphen/><w:cr/><w:sym w:char=\"F04A\"/><w:drawing/></w:r></w:p>",
          "<w:p><w:pPr><w:jc w:val=\"center\"/><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:b/><w:sz w:val=\"28\"/>"
-         "<w:color/></w:rPr><w:t xml:space=\"preserve\">x</w:t><w:tab/><w:br w:type=\"page\"/><w:noBreakHyphen/>"
+         "</w:rPr><w:t xml:space=\"preserve\">x</w:t><w:tab/><w:br w:type=\"page\"/><w:noBreakHyphen/>"
          "<w:softHyphen/><w:cr/></w:r></w:p>"},
         {"a paragraph with properties and no runs keeps its properties",
          "<w:p><w:pPr><w:keepNext/><w:ind w:left=\"720\" w:firstLine=\"-5\"/></w:pPr></w:p>" "<w:p>" + run + "</w:p>",
@@ -87,6 +87,74 @@ TEST(WordExportTree, KeepsTheWhitelistUnwrapsContainersAndRepairsTables)
          "<w:cols w:num=\"2\" w:space=\"720\"/></w:sectPr>"},
     };
     for (const TreeCase& c : cases) EXPECT_EQ(rebuiltBody(c.source), c.rebuilt) << c.what;
+}
+
+// A property that lost the value deciding what it does, or lacks one it needs, is left
+// out: kept bare it would switch formatting on or make the part invalid.
+TEST(WordExportTree, LeavesOutPropertiesThatLostTheValueTheyNeed)
+{
+    struct PropertyCase {
+        const char* what;
+        std::string properties;  // of a run, a paragraph, a cell or a section
+        std::string kept;
+    };
+    const PropertyCase runCases[] = {
+        {"a toggle whose val is rejected is not switched on", "<w:i w:val=\"FALSE\"/><w:b w:val=\"no\"/>", ""},
+        {"a toggle switched off or bare stays as it was", "<w:i w:val=\"false\"/><w:b w:val=\"0\"/><w:caps/>",
+         "<w:i w:val=\"false\"/><w:b w:val=\"0\"/><w:caps/>"},
+        {"a colour or size without a valid val goes",
+         "<w:color/><w:color w:val=\"red\"/><w:sz/><w:sz w:val=\"24.5\"/><w:szCs w:val=\"\"/><w:highlight/>", ""},
+        {"an underline whose style is rejected goes; one without a style keeps its colour",
+         "<w:u w:val=\"dashLong\"/><w:u w:color=\"FF0000\"/>", "<w:u w:color=\"FF0000\"/>"},
+        {"a run's spacing without its value goes", "<w:spacing w:val=\"1.5\"/>", ""},
+        {"a colour and size with their values stay", "<w:color w:val=\"FF0000\"/><w:sz w:val=\"24\"/>",
+         "<w:color w:val=\"FF0000\"/><w:sz w:val=\"24\"/>"},
+    };
+    for (const PropertyCase& c : runCases)
+        EXPECT_EQ(rebuiltBody("<w:p><w:r><w:rPr>" + c.properties + "</w:rPr><w:t>x</w:t></w:r></w:p>"),
+                  "<w:p><w:r>" + (c.kept.empty() ? "<w:rPr/>" : "<w:rPr>" + c.kept + "</w:rPr>") +
+                      "<w:t xml:space=\"preserve\">x</w:t></w:r></w:p>")
+            << c.what;
+
+    const PropertyCase paragraphCases[] = {
+        {"an alignment without a valid val goes", "<w:jc/><w:jc w:val=\"justify\"/><w:keepNext w:val=\"On\"/>", ""},
+        {"a border side without a valid val goes, its valid siblings stay",
+         "<w:pBdr><w:top w:val=\"dashDot\" w:sz=\"4\"/><w:left w:sz=\"4\"/><w:bottom w:val=\"single\" w:sz=\"4\"/></w:pBdr>",
+         "<w:pBdr><w:bottom w:sz=\"4\" w:val=\"single\"/></w:pBdr>"},
+    };
+    for (const PropertyCase& c : paragraphCases)
+        EXPECT_EQ(rebuiltBody("<w:p><w:pPr>" + c.properties + "</w:pPr>" + run + "</w:p>"),
+                  "<w:p>" + (c.kept.empty() ? "<w:pPr/>" : "<w:pPr>" + c.kept + "</w:pPr>") + keptRun + "</w:p>")
+            << c.what;
+
+    const PropertyCase cellCases[] = {
+        {"a vertical merge whose val is rejected goes; a bare one continues a merge",
+         "<w:vMerge w:val=\"Restart\"/><w:vMerge/>", "<w:vMerge/>"},
+        {"cell margin sides need no val, cell border sides do",
+         "<w:tcBorders><w:top w:sz=\"4\"/></w:tcBorders><w:tcMar><w:top w:w=\"108\" w:type=\"dxa\"/></w:tcMar>",
+         "<w:tcBorders/><w:tcMar><w:top w:type=\"dxa\" w:w=\"108\"/></w:tcMar>"},
+        {"a column span without a number goes", "<w:gridSpan w:val=\"two\"/><w:vAlign/>", ""},
+    };
+    for (const PropertyCase& c : cellCases)
+        EXPECT_EQ(rebuiltBody("<w:tbl><w:tr><w:tc><w:tcPr>" + c.properties + "</w:tcPr><w:p>" + run +
+                              "</w:p></w:tc></w:tr></w:tbl>"),
+                  "<w:tbl><w:tr><w:tc>" + (c.kept.empty() ? "<w:tcPr/>" : "<w:tcPr>" + c.kept + "</w:tcPr>") + "<w:p>" +
+                      keptRun + "</w:p></w:tc></w:tr></w:tbl>")
+            << c.what;
+
+    const std::string margins = "w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" "
+                                "w:footer=\"708\"";
+    const std::string keptMargins = "<w:pgMar w:bottom=\"1440\" w:footer=\"708\" w:gutter=\"0\" w:header=\"708\" "
+                                    "w:left=\"1440\" w:right=\"1440\" w:top=\"1440\"/>";
+    const PropertyCase sectionCases[] = {
+        {"page margins missing a side go", "<w:pgMar " + margins + "/>", ""},
+        {"page margins with a side out of range go", "<w:pgMar " + margins + " w:gutter=\"200000\"/>", ""},
+        {"complete page margins stay", "<w:pgMar " + margins + " w:gutter=\"0\"/>", keptMargins},
+    };
+    for (const PropertyCase& c : sectionCases)
+        EXPECT_EQ(rebuiltBody("<w:p>" + run + "</w:p><w:sectPr>" + c.properties + "</w:sectPr>"),
+                  "<w:p>" + keptRun + "</w:p>" + (c.kept.empty() ? "<w:sectPr/>" : "<w:sectPr>" + c.kept + "</w:sectPr>"))
+            << c.what;
 }
 
 TEST(WordExportTree, RefusesNonTextInsideTextAndNestingPastTheLimit)

@@ -36,6 +36,8 @@ TEST(ContactPatterns, IPAddresses)
         {u"12:30:45, 1::2::3, ::1.2.3, ab:cd, deadbeef", {}},
         // Kept although noisy: a lone double colon parses as an address.
         {u"f :: Int", {u"::"}},
+        // ... but "::" and ":" before "=" are an assignment operator.
+        {u"auth_token ::= \"q8Zk2vN5xT1rL7pW\", x::=1, fe80:: = 2", {u"fe80::"}},
     });
 }
 

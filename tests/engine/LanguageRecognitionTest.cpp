@@ -1,8 +1,11 @@
+#include "core/engine/LanguageRecognition.h"
 #include "core/engine/NameTagger.h"
 #include "core/engine/Text.h"
 #include "core/engine/TextLines.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace hushmark {
 namespace {
@@ -61,6 +64,26 @@ TEST(LanguageRecognition, RepeatedLinesEachGetTheirHint)
     std::u16string longText;
     for (int i = 0; longText.size() < 40000; ++i) longText += text + (i % 3 ? u"\n" : u"\nGrazie mille per il rapporto, ci sentiamo domani.\n");
     expectSameHints(LanguageRecognition::lineHints(longText), hintsLineByLine(longText));
+}
+
+TEST(LanguageRecognition, SharedLineWorkGivesTheHintsOfEachLine)
+{
+    // Threads that help and one that asks for the hints at once, on texts of one and of
+    // many batches; and a text without lines.
+    const std::u16string en = u"Thank you very much for sending the quarterly report so quickly.";
+    const std::u16string de = u"Vielen Dank f\u00fcr die schnelle Zusendung des Berichts, wir melden uns.";
+    std::u16string longText;
+    for (int i = 0; longText.size() < 60000; ++i)
+        longText += (i % 2 ? en : de) + u" " + std::u16string(size_t(i % 7), u'x') + (i % 5 ? u"\n" : u"\r\nAnna\n");
+    for (const std::u16string& text : {en + u"\n" + de, longText, std::u16string()}) {
+        LanguageRecognition::LineWork work(text);
+        std::vector<std::thread> helpers;
+        for (int k = 0; k < 3; ++k) helpers.emplace_back([&work] { work.help(); });
+        const std::vector<LanguageHint> hints = work.takeHints();
+        for (std::thread& t : helpers) t.join();
+        expectSameHints(hints, hintsLineByLine(text));
+        work.help();  // nothing left: returns at once
+    }
 }
 
 TEST(TextLines, SplitsAtEveryLineTerminator)

@@ -43,7 +43,10 @@ void checkInvariants(std::u16string_view input, const Protection& p)
         // The text between matches is copied verbatim.
         ASSERT_EQ(text::slice(input, {inputEnd, s.location - inputEnd}),
                   text::slice(p.text, {outputEnd, r.location - outputEnd}));
-        if (!p.mapping.contains(text::slice(p.text, r))) allRestorable = false;
+        // A repeat of a name in another letter case or spacing restores as the name
+        // was first found, so only texts whose every match maps to itself come back whole.
+        const auto mapped = p.mapping.find(text::slice(p.text, r));
+        if (mapped == p.mapping.end() || mapped->second != text::slice(input, s)) allRestorable = false;
         inputEnd = s.end();
         outputEnd = r.end();
     }

@@ -113,7 +113,10 @@ TEST(RedactionDetectors, CardNumbers)
         {u"4111111111111111 5500000000000004", {u"4111111111111111", u"5500000000000004"}},
         {u"4111111111111111, 5500000000000004;4012888888881881", {u"4111111111111111", u"5500000000000004", u"4012888888881881"}},
         {u"4111 1111 1111 1111 5500000000000004", {u"4111 1111 1111 1111", u"5500000000000004"}},
-        {u"4111 1111 1111 1111 5500 0000 0000 0004", {u"5500 0000 0000 0004"}},
+        {u"4111 1111 1111 1111 5500 0000 0000 0004", {u"4111 1111 1111 1111", u"5500 0000 0000 0004"}},
+        // ... in any grouping.
+        {u"4111111111111111 4012-8888-8888-1881", {u"4111111111111111", u"4012-8888-8888-1881"}},
+        {u"4111-1111-1111-1111 5500 0000 0000 0004 4012888888881881", {u"4111-1111-1111-1111", u"5500 0000 0000 0004", u"4012888888881881"}},
         {u"4111 1111 1111 1111 2222", {u"1111 1111 1111 2222"}},
         {u"\uFF14\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11\uFF11", {}},
     });
@@ -135,6 +138,9 @@ TEST(RedactionDetectors, IdentificationNumbers)
         {u"Rechnung Nr. 2024/117", {u"2024/117"}},
         {u"Social  Security Number #7", {u"7"}},
         {u"ID: abc, paid 500, 123-45-67890, order id: 12/", {}},
+        // A label that ends its line (a form's cell) takes a value standing alone on the next.
+        {u"Customer number\n4471-2291\nInvoice no.\r\n  88123-77  \nKundennummer:\nKD-2023-0042", {u"4471-2291", u"88123-77", u"KD-2023-0042"}},
+        {u"Customer number\n4471-2291 is overdue\nCustomer number\tDate\n4471-2291\nCustomer number\n\n4471-2291", {}},
     });
 }
 
@@ -148,8 +154,11 @@ TEST(RedactionDetectors, Dates)
         {u"15.03-2024 32.01.2024 15.03.202", {}},
         {u"15. M\u00E4rz 2024, 1 Dez. 2023, March 15th, 2024, Sept. 3 1850", {u"15. M\u00E4rz 2024", u"1 Dez. 2023", u"March 15th, 2024", u"Sept. 3 1850"}},
         {u"1. Mai 1750, 5 Mayo 2024, May 2024", {}},
-        // The date of an ISO 8601 date-time; other letters still end nothing.
-        {u"logged at 2025-01-31T08:00:00Z, 2025-01-31T0800", {u"2025-01-31"}},
+        // An ISO 8601 date-time is one date, time and offset included; other letters
+        // still end nothing.
+        {u"logged at 2025-01-31T08:00:00Z, 2025-01-31T0800", {u"2025-01-31T08:00:00Z"}},
+        {u"Today is 2024-03-15T14:30:00-05:00; 2024-03-15T14:30:00.250+0100 2024-03-15T14:30.", {u"2024-03-15T14:30:00-05:00", u"2024-03-15T14:30:00.250+0100", u"2024-03-15T14:30"}},
+        {u"2025-01-31T08:00x", {u"2025-01-31"}},
         {u"2025-01-31x 2025-01-31Tea", {}},
         // Kept although noisy: a version number.
         {u"version 1.2.20", {u"1.2.20"}},

@@ -179,6 +179,30 @@ TEST(Glossary, CaseFoldingKeepsTheFoundLength)
     EXPECT_EQ(p.text, u"Die [PLACE_1] ist lang");
 }
 
+TEST(Glossary, CanonicallyEquivalentSpellingsMatch)
+{
+    struct Row {
+        std::u16string alias;
+        std::u16string text;
+        std::vector<TextRange> expected;
+    } rows[] = {
+        // Composed alias, decomposed text: the match covers the text's own units.
+        {u"M\u00FCller", u"Herr Mu\u0308ller kommt", {{5, 7}}},
+        {u"m\u00FCller", u"MU\u0308LLER und Mu\u0308llerin", {{0, 7}}},
+        // Decomposed alias, composed text.
+        {u"Mu\u0308ller", u"Frau M\u00FCller", {{5, 6}}},
+        // A mark after the decomposed word still joins it; no pattern syntax, no other letters.
+        {u"M\u00FCller", u"Mu\u0308ller\u0301 Muller", {}},
+        {u"M.ller", u"Mu\u0308ller M\u00FCller", {}},
+        // Mixed: one composed and one decomposed occurrence in one text.
+        {u"Jos\u00E9", u"Jose\u0301 and Jos\u00E9.", {{0, 5}, {10, 4}}},
+    };
+    for (const auto& row : rows) {
+        const Protection p = protectWith(row.text, {rule({row.alias}, ReplacementMode::tag, u"person")});
+        EXPECT_EQ(p.sourceRanges, row.expected) << utf8(row.text);
+    }
+}
+
 TEST(ModelSpans, InvalidSpansAreIgnored)
 {
     const std::u16string text = u"Hi \U0001F468\u200D\U0001F469\u200D\U0001F467 there Bob";  // a family emoji

@@ -229,6 +229,13 @@ TEST(SecretDetectorAssignments, KeysAndValues)
         {"db_password := \"Tr0ub4dor3x\"", list({"Tr0ub4dor3x"})},
         {"TOKEN ::= \"abc123\"", list({"abc123"})},
         {"'password' => 'abc123',", list({"abc123"})},
+        // A key that ends its line takes a value standing alone on the next one.
+        {"Router admin password:\nV9x!qLm2#rT", list({"V9x!qLm2#rT"})},
+        {"api_key =\r\n  \"q8Zk2vN5\"  \nnext", list({"q8Zk2vN5"})},
+        {"password:\nPlease call me.\npassword:\n\nabc", {}},
+        // A value never takes a closing bracket it did not open.
+        {"items.map(secret => secret.id)", list({"secret.id"})},
+        {"f(password=fn(a[0]){x}) ok", list({"fn(a[0]){x}"})},
         {"password==abc123", list({"abc123"})},
         {"API_KEY ?= abc123", list({"abc123"})},
         {"SECRET += abc123", list({"abc123"})},

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 namespace hushmark {
 namespace {
@@ -38,14 +43,34 @@ TEST(ModelCatalogTest, BuiltInFilesAndSizes)
     EXPECT_EQ(catalog.entry(DetectorChoice::gliner).repository, "onnx-community/gliner_multi_pii-v1");
     EXPECT_EQ(catalog.entry(DetectorChoice::privacy).files[2].fileName(), "model_q4.onnx_data");
     EXPECT_TRUE(catalog.entry(DetectorChoice::standard).files.empty());
-    // Every pin, the hub address included, is either unset or well formed.
-    EXPECT_TRUE(catalog.hub().empty() || isHubAddress(catalog.hub()));
+    EXPECT_EQ(catalog.entry(DetectorChoice::privacy).repository, "openai/privacy-filter");
+    EXPECT_EQ(catalog.hub(), "https://huggingface.co/");
+    // Every pin is either unset or well formed: a packager's catalog may pin the models.
     for (DetectorChoice choice : kAllDetectorChoices) {
         const ModelEntry& entry = catalog.entry(choice);
         EXPECT_TRUE(entry.revision.empty() || isRevision(entry.revision)) << detector::raw(choice);
-        for (const ModelAsset& file : entry.files)
-            EXPECT_TRUE(file.sha.empty() || (file.sha.size() == 64 && isRevision(file.sha.substr(0, 40))))
-                << file.path;
+        EXPECT_TRUE(entry.repository.empty() || isRepository(entry.repository)) << detector::raw(choice);
+        for (const ModelAsset& file : entry.files) EXPECT_TRUE(file.sha.empty() || isDigest(file.sha)) << file.path;
+    }
+}
+
+TEST(ModelCatalogTest, TheBuildCompilesInTheCatalogNamedAtConfigureTime)
+{
+    std::ifstream in(HM_MODEL_CATALOG_FILE);
+    ASSERT_TRUE(in) << HM_MODEL_CATALOG_FILE;
+    const ModelCatalog named = ModelCatalog::fromJson(std::string(std::istreambuf_iterator<char>(in), {}));
+    const ModelCatalog& builtIn = ModelCatalog::builtIn();
+    EXPECT_EQ(builtIn.hub(), named.hub());
+    for (DetectorChoice choice : kAllDetectorChoices) {
+        const ModelEntry& a = builtIn.entry(choice);
+        const ModelEntry& b = named.entry(choice);
+        EXPECT_EQ(a.repository, b.repository);
+        EXPECT_EQ(a.revision, b.revision);
+        ASSERT_EQ(a.files.size(), b.files.size());
+        for (size_t i = 0; i < a.files.size(); ++i)
+            EXPECT_TRUE(a.files[i].path == b.files[i].path && a.files[i].size == b.files[i].size &&
+                        a.files[i].sha == b.files[i].sha)
+                << a.files[i].path;
     }
 }
 
@@ -90,21 +115,79 @@ TEST(ModelCatalogTest, SettingsAreCheckedBeforeTheyBecomeAddresses)
         EXPECT_FALSE(isHubAddress(bad)) << bad;
 }
 
-TEST(ModelCatalogTest, PinsComeFromTheResource)
+// A catalog resource as tools/pin_models.py writes it; `change` edits it first.
+std::string catalogJson(const std::function<void(nlohmann::json&)>& change = {})
 {
-    const std::string sha(64, 'b');
-    const std::string json = R"({"hub": "https://hub.test/", "models": {
-        "windrose": {"repository": "acme/windrose", "revision": ")" + std::string(40, 'c') + R"(",
-                     "sha256": {"tagger.int8.onnx": ")" + sha + R"(", "vectors.npz": ""}},
-        "gliner": {"revision": "", "sha256": {"tokenizer.json": "", "onnx/model_q4.onnx": ""}},
-        "privacy": {"revision": "", "sha256": {"tokenizer.json": "", "onnx/model_q4.onnx": "",
-                                               "onnx/model_q4.onnx_data": ""}}}})";
-    const ModelCatalog catalog = ModelCatalog::withPins(json);
+    const auto file = [](const char* path, std::uint64_t size, const std::string& sha) {
+        return nlohmann::json{{"path", path}, {"size", size}, {"sha256", sha}};
+    };
+    nlohmann::json root = {
+        {"hub", "https://hub.test/"},
+        {"models",
+         {{"windrose",
+           {{"repository", "acme/windrose"},
+            {"revision", std::string(40, 'c')},
+            {"files", {file("tagger.int8.onnx", 5'793'619, std::string(64, 'b')), file("vectors.npz", 7, std::string(64, 'd'))}}}},
+          {"gliner",
+           {{"repository", "onnx-community/gliner_multi_pii-v1"},
+            {"revision", ""},
+            {"files", {file("tokenizer.json", 1, ""), file("onnx/model_q4.onnx", 2, "")}}}},
+          {"privacy",
+           {{"repository", "openai/privacy-filter"},
+            {"revision", std::string(40, 'e')},
+            {"files", {file("tokenizer.json", 1, std::string(64, 'f')), file("onnx/model_q4.onnx", 2, "")}}}}}}};
+    if (change) change(root);
+    return root.dump();
+}
+
+TEST(ModelCatalogTest, ReadFromTheResource)
+{
+    const ModelCatalog catalog = ModelCatalog::fromJson(catalogJson());
     EXPECT_EQ(catalog.hub(), "https://hub.test/");
-    EXPECT_EQ(catalog.entry(DetectorChoice::windrose).repository, "acme/windrose");
-    EXPECT_EQ(catalog.entry(DetectorChoice::windrose).files[0].sha, sha);
-    EXPECT_EQ(catalog.entry(DetectorChoice::windrose).files[0].size, 5'793'619u);
-    EXPECT_THROW(ModelCatalog::withPins(R"({"hub": "https://hub.test/", "models": {}})"), std::exception);
+    const ModelEntry& windrose = catalog.entry(DetectorChoice::windrose);
+    EXPECT_EQ(windrose.repository, "acme/windrose");
+    EXPECT_EQ(windrose.revision, std::string(40, 'c'));
+    ASSERT_EQ(windrose.files.size(), 2u);
+    EXPECT_EQ(windrose.files[0].sha, std::string(64, 'b'));
+    EXPECT_EQ(windrose.files[0].size, 5'793'619u);
+    EXPECT_EQ(catalog.entry(DetectorChoice::gliner).files[1].fileName(), "model_q4.onnx");
+
+    const std::vector<std::pair<const char*, std::function<void(nlohmann::json&)>>> malformed = {
+        {"no models", [](auto& r) { r["models"] = nlohmann::json::object(); }},
+        {"no hub", [](auto& r) { r.erase("hub"); }},
+        {"revision as number", [](auto& r) { r["models"]["gliner"]["revision"] = 7; }},
+        {"no files", [](auto& r) { r["models"]["privacy"]["files"] = nlohmann::json::array(); }},
+        {"size 0", [](auto& r) { r["models"]["privacy"]["files"][0]["size"] = 0; }},
+        {"negative size", [](auto& r) { r["models"]["privacy"]["files"][0]["size"] = -1; }},
+        {"size as text", [](auto& r) { r["models"]["privacy"]["files"][0]["size"] = "1"; }},
+        {"path outside", [](auto& r) { r["models"]["privacy"]["files"][0]["path"] = "../tokenizer.json"; }},
+        {"path too deep", [](auto& r) { r["models"]["privacy"]["files"][0]["path"] = "a/b/c"; }},
+        {"absolute path", [](auto& r) { r["models"]["privacy"]["files"][0]["path"] = "/etc/passwd"; }},
+        {"same name twice", [](auto& r) { r["models"]["privacy"]["files"][1]["path"] = "onnx/tokenizer.json"; }},
+        {"digest missing", [](auto& r) { r["models"]["privacy"]["files"][0].erase("sha256"); }},
+    };
+    for (const auto& [name, change] : malformed)
+        EXPECT_THROW(ModelCatalog::fromJson(catalogJson(change)), std::exception) << name;
+}
+
+TEST(ModelCatalogTest, OnlyAFullyPinnedModelCanBeDownloaded)
+{
+    const ModelCatalog catalog = ModelCatalog::fromJson(catalogJson());
+    EXPECT_TRUE(catalog.pinned(DetectorChoice::windrose));
+    EXPECT_FALSE(catalog.pinned(DetectorChoice::gliner));   // no revision, no digests
+    EXPECT_FALSE(catalog.pinned(DetectorChoice::privacy));  // one digest missing
+    EXPECT_FALSE(catalog.pinned(DetectorChoice::standard));
+
+    const std::vector<std::pair<const char*, std::function<void(nlohmann::json&)>>> unpinned = {
+        {"no hub", [](auto& r) { r["hub"] = ""; }},
+        {"plain http hub", [](auto& r) { r["hub"] = "http://hub.test/"; }},
+        {"no repository", [](auto& r) { r["models"]["windrose"]["repository"] = ""; }},
+        {"short revision", [](auto& r) { r["models"]["windrose"]["revision"] = std::string(39, 'c'); }},
+        {"upper-case digest", [](auto& r) { r["models"]["windrose"]["files"][1]["sha256"] = std::string(64, 'D'); }},
+        {"short digest", [](auto& r) { r["models"]["windrose"]["files"][1]["sha256"] = std::string(63, 'd'); }},
+    };
+    for (const auto& [name, change] : unpinned)
+        EXPECT_FALSE(ModelCatalog::fromJson(catalogJson(change)).pinned(DetectorChoice::windrose)) << name;
 }
 
 TEST(ModelAssetTest, VerifyChecksSizeAndDigest)

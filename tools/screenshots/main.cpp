@@ -1,4 +1,4 @@
-// hm_screenshots OUTDIR
+// hm_screenshots OUTDIR [--dark]
 // Renders the main window in its typical states (protect and restore mode, side by
 // side and stacked, a match under inspection) and every tab of the settings window
 // (with the rule editor, the format editor, long rule names, a full format list and a
@@ -7,6 +7,8 @@
 // settings file in a temporary folder with a few glossary rules, so the sample letter
 // shows highlights whatever detectors exist.
 // Ends with the batch export sheet: empty, with a folder chosen, and after an export.
+// --dark draws everything with a dark desktop palette; the scale comes from
+// QT_SCALE_FACTOR, the screen from the platform (tools/screenshots.sh runs each).
 #include "app/HushmarkApp.h"
 #include "app/batch/BatchSheet.h"
 #include "app/session/Session.h"
@@ -15,12 +17,14 @@
 #include "app/settings/GlossaryTab.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/style/AppStyle.h"
+#include "app/style/Palette.h"
 #include "app/window/MainWindow.h"
 #include "app/window/TextPane.h"
 #include "app/window/Workspace.h"
 #include "app/window/WorkspaceDecisions.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDeadlineTimer>
 #include <QAction>
 #include <QDir>
@@ -32,6 +36,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 using namespace hushmark;
@@ -131,10 +136,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setStyle(new AppStyle);  // as the application has it
+    QApplication::setApplicationName(QStringLiteral("Hushmark"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: hm_screenshots OUTDIR\n");
+        std::fprintf(stderr, "usage: hm_screenshots OUTDIR [--dark]\n");
         return 2;
     }
+    if (argc > 2 && std::strcmp(argv[2], "--dark") == 0) QApplication::setPalette(Palette::darkDesktop());
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
@@ -155,6 +162,22 @@ int main(int argc, char** argv)
     };
 
     shot("empty");
+    // Keyboard focus: Tab from the input to the output pane, and on to the footer.
+    QApplication::setActiveWindow(&window);
+    window.workspace()->inputPane()->setFocus(Qt::TabFocusReason);
+    session.setSource(WorkspaceDecisions::sampleText());
+    waitFor([&] { return !session.busy() && session.result().has_value(); });
+    auto tab = [] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        if (QWidget* focus = QApplication::focusWidget()) QApplication::sendEvent(focus, &press);
+        waitFor([] { return true; });
+    };
+    for (int i = 0; i < 20 && QApplication::focusWidget() != window.workspace()->outputPane(); ++i) tab();
+    shot("focus-output-pane");
+    tab();
+    shot("focus-next-control");
+    session.clear();
+    window.workspace()->focusInput();
     // "Try example" with the default settings: whatever the built-in detectors find.
     session.setSource(WorkspaceDecisions::sampleText());
     if (!waitFor([&] { return !session.busy() && session.result().has_value(); })) ++failures;

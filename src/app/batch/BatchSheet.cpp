@@ -4,6 +4,8 @@
 #include "app/session/Dialogs.h"
 #include "app/session/Session.h"
 #include "app/style/Icons.h"
+#include "app/style/Palette.h"
+#include "app/style/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -28,11 +30,12 @@ namespace {
 const QString kStandingNote = QStringLiteral(
     "PDFs are flattened. Images use whole-line masks. Word keeps basic body formatting and tables but can omit "
     "embedded content and change pagination. Originals stay intact.");
-const QColor kFailedRed(0xD7, 0x00, 0x15);
-
-QString secondaryStyle()
+// Secondary texts in the palette's faded text colour, readable on light and dark.
+void makeSecondary(QWidget* label)
 {
-    return QStringLiteral("color: palette(placeholder-text);");
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Palette::secondaryText(palette));
+    label->setPalette(palette);
 }
 
 // One line of text, shortened in the middle to the width it gets; text() stays whole.
@@ -124,7 +127,10 @@ BatchSheet::BatchSheet(Session& session, const QList<QUrl>& initialURLs, BatchSt
     setObjectName(QStringLiteral("batchSheet"));
     setWindowTitle(QStringLiteral("Export Protected Files"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(710, 525);
+    // Its own size where the screen has room for it; on a small or scaled screen the
+    // layout shrinks to what there is.
+    const QSize size = ScreenFit::bounded(QSize(710, 525), ScreenFit::contentArea(parent).size());
+    setFixedSize(size.isEmpty() ? QSize(710, 525) : size);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +170,7 @@ QWidget* BatchSheet::buildHeader()
     title->setAccessibleDescription(QStringLiteral("heading"));
     subtitle_ = new QLabel;
     subtitle_->setObjectName(QStringLiteral("subtitle"));
-    subtitle_->setStyleSheet(secondaryStyle());
+    makeSecondary(subtitle_);
     titles->addWidget(title);
     titles->addWidget(subtitle_);
     row->addLayout(titles);
@@ -199,7 +205,7 @@ QWidget* BatchSheet::buildContent()
     heading->setFont(bold);
     destinationPath_ = new ElidedLabel;
     destinationPath_->setObjectName(QStringLiteral("destinationPath"));
-    destinationPath_->setStyleSheet(secondaryStyle());
+    makeSecondary(destinationPath_);
     where->addWidget(heading);
     where->addWidget(destinationPath_);
     destination->addLayout(where, 1);
@@ -226,7 +232,7 @@ QWidget* BatchSheet::buildContent()
     dropHere->setFont(bold);
     hint->addWidget(dropHere, 0, Qt::AlignHCenter);
     auto* kinds = new QLabel(QStringLiteral("Word, PDF, images and text"));
-    kinds->setStyleSheet(secondaryStyle());
+    makeSecondary(kinds);
     hint->addWidget(kinds, 0, Qt::AlignHCenter);
     hint->addStretch(1);
     list_ = new QListWidget;
@@ -247,7 +253,7 @@ QWidget* BatchSheet::buildContent()
     progress_->setTextVisible(false);
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("statusLine"));
-    status_->setStyleSheet(secondaryStyle());
+    makeSecondary(status_);
     limitToTwoLines(status_);
     statusArea->addWidget(progress_);
     statusArea->addWidget(status_);
@@ -269,6 +275,8 @@ QWidget* BatchSheet::buildFooter()
     cancel_->setObjectName(QStringLiteral("cancelExport"));
     done_->setObjectName(QStringLiteral("done"));
     export_->setObjectName(QStringLiteral("export"));
+    // The sheet's main action stands out from Done, as Return says it is.
+    export_->setStyleSheet(Palette::prominentStyle(palette(), export_->objectName()));
     row->addWidget(clear_);
     row->addStretch(1);
     row->addWidget(cancel_);
@@ -343,7 +351,13 @@ void BatchSheet::refreshList()
             status->setObjectName(QStringLiteral("rowStatus"));
             status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             limitToTwoLines(status);
-            status->setStyleSheet(r.failed ? QStringLiteral("color: %1;").arg(kFailedRed.name()) : secondaryStyle());
+            if (r.failed) {
+                QPalette red = status->palette();
+                red.setColor(QPalette::WindowText, Palette::problemFor(red));
+                status->setPalette(red);
+            } else {
+                makeSecondary(status);
+            }
             status->setProperty("failed", r.failed);
             row->addWidget(status, 2);
             addLine(line);
@@ -447,9 +461,10 @@ void BatchSheet::setDropping(bool dropping)
 {
     dropping_ = dropping;
     dropZone_->setProperty("dropping", dropping);
-    dropZone_->setStyleSheet(
-        dropping ? QStringLiteral("#dropZone { border-radius: 9px; background: rgba(48, 176, 199, 26); }")
-                 : QStringLiteral("#dropZone { border-radius: 9px; background: palette(base); }"));
+    QColor tint = Palette::accentFor(palette());
+    tint.setAlphaF(0.1f);
+    dropZone_->setStyleSheet(dropping ? QStringLiteral("#dropZone { border-radius: 9px; background: %1; }").arg(Palette::css(tint))
+                                      : QStringLiteral("#dropZone { border-radius: 9px; background: palette(base); }"));
 }
 
 } // namespace hushmark

@@ -10,6 +10,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -27,6 +28,7 @@ constexpr int kRetryPauseMs = 200;
 constexpr qsizetype kHeaderSize = 5;  // kind, then the payload's length (32-bit big endian)
 constexpr char kAnswerOk = 'K';
 constexpr char kAnswerError = 'E';
+constexpr qint64 kReadAhead = 64 * 1024;
 
 QByteArray frame(char kind, const QByteArray& payload)
 {
@@ -161,7 +163,13 @@ InstanceLock::~InstanceLock()
 }
 
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
-    : QObject(parent), handler_(std::move(handler)), server_(new QLocalServer(this))
+    : InstanceServer(std::move(handler), Scheduler::timers(), Limits{}, parent)
+{
+}
+
+InstanceServer::InstanceServer(Handler handler, std::shared_ptr<Scheduler> scheduler, Limits limits, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), scheduler_(std::move(scheduler)), limits_(limits),
+      server_(new QLocalServer(this))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
@@ -170,6 +178,8 @@ InstanceServer::InstanceServer(Handler handler, QObject* parent)
 InstanceServer::~InstanceServer()
 {
     server_->close();
+    // Its connections go while what they refer to is still here.
+    delete server_;
 }
 
 bool InstanceServer::listen(const QString& path)
@@ -187,37 +197,74 @@ bool InstanceServer::listen(const QString& path)
 void InstanceServer::accept()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (!sameUser(socket)) {
+        if (!sameUser(socket) || incompleteConnections() >= limits_.incompleteConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        incomplete_.emplace(socket, Incoming{});
+        // Bounds what the socket itself reads ahead of the request.
+        socket->setReadBufferSize(kReadAhead);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            release(socket);
+            socket->deleteLater();
+        });
+        connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        QPointer<QLocalSocket> guard(socket);
+        scheduler_->after(limits_.requestTime, socket, [this, guard] {
+            if (guard && incomplete_.contains(guard.data())) drop(guard.data());
+        });
         readFrom(socket);
     }
 }
 
 void InstanceServer::readFrom(QLocalSocket* socket)
 {
-    auto buffer = socket->property("hm_buffer").toByteArray() + socket->readAll();
-    if (socket->property("hm_done").toBool()) return;
-    bool tooLarge = false;
-    auto received = takeFrame(buffer, SingleInstance::maxPayload(), &tooLarge);
-    if (tooLarge) {
-        socket->abort();
+    const auto found = incomplete_.find(socket);
+    if (found == incomplete_.end()) {
+        // After its request, a requester has nothing more to say.
+        socket->skip(socket->bytesAvailable());
         return;
     }
-    if (!received) {
-        socket->setProperty("hm_buffer", buffer);
-        return;
-    }
-    socket->setProperty("hm_buffer", QByteArray());
-    socket->setProperty("hm_done", true);
+    Incoming& incoming = found->second;
+    if (!receive(socket, incoming) || !incomplete_.contains(socket)) return;
     InstanceRequest request;
-    request.kind = received->first == char(InstanceRequest::Kind::protect) ? InstanceRequest::Kind::protect
-                                                                          : InstanceRequest::Kind::show;
-    request.payload = received->second;
+    request.kind = incoming.header[0] == char(InstanceRequest::Kind::protect) ? InstanceRequest::Kind::protect
+                                                                              : InstanceRequest::Kind::show;
+    request.payload = std::move(incoming.payload);
+    release(socket);
+    answer(socket, std::move(request));
+}
+
+bool InstanceServer::receive(QLocalSocket* socket, Incoming& incoming)
+{
+    if (incoming.length < 0) {
+        const QByteArray more = socket->read(kHeaderSize - incoming.header.size());
+        incoming.header += more;
+        buffered_ += more.size();
+        if (incoming.header.size() < kHeaderSize) return false;
+        const qsizetype length = qFromBigEndian<quint32>(incoming.header.constData() + 1);
+        if (length > SingleInstance::maxPayload() || buffered_ + length > limits_.bufferedBytes) {
+            drop(socket);
+            return true;
+        }
+        incoming.length = length;
+        incoming.payload.reserve(length);
+        buffered_ += length;
+    }
+    const qsizetype have = incoming.payload.size();
+    const qsizetype want = std::min(incoming.length - have, socket->bytesAvailable());
+    if (want > 0) {
+        incoming.payload.resize(have + want);
+        const qint64 got = socket->read(incoming.payload.data() + have, want);
+        incoming.payload.resize(have + std::max<qint64>(got, 0));
+    }
+    return incoming.payload.size() == incoming.length;
+}
+
+void InstanceServer::answer(QLocalSocket* socket, InstanceRequest request)
+{
     QPointer<QLocalSocket> guard(socket);
     handler_(
         request,
@@ -228,6 +275,22 @@ void InstanceServer::readFrom(QLocalSocket* socket)
             guard->disconnectFromServer();
         },
         socket);
+}
+
+// Forgets a connection's incomplete request and frees what was held for it.
+void InstanceServer::release(QLocalSocket* socket)
+{
+    const auto found = incomplete_.find(socket);
+    if (found == incomplete_.end()) return;
+    buffered_ -= found->second.header.size() + std::max<qsizetype>(found->second.length, 0);
+    incomplete_.erase(found);
+}
+
+void InstanceServer::drop(QLocalSocket* socket)
+{
+    release(socket);
+    socket->abort();
+    socket->deleteLater();
 }
 
 } // namespace hushmark

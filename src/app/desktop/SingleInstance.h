@@ -9,13 +9,17 @@
 // application and receive the selected text; peers of another user are refused too.
 #pragma once
 
+#include "app/session/Scheduler.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 class QLocalServer;
 class QLocalSocket;
@@ -93,7 +97,18 @@ public:
     using Handler = std::function<void(const InstanceRequest&, std::function<void(std::optional<QString>)> reply,
                                        QObject* requester)>;
 
+    // What a process that connects and sends slowly, or never finishes its request, can
+    // hold: a connection whose request is not complete in time is dropped, and one that
+    // would pass either cap is refused.
+    struct Limits {
+        std::chrono::milliseconds requestTime{std::chrono::seconds(5)};
+        int incompleteConnections = 16;
+        // Across those connections: room for a few requests of the largest size.
+        qsizetype bufferedBytes = 4 * SingleInstance::maxPayload();
+    };
+
     explicit InstanceServer(Handler handler, QObject* parent = nullptr);
+    InstanceServer(Handler handler, std::shared_ptr<Scheduler> scheduler, Limits limits, QObject* parent = nullptr);
     ~InstanceServer() override;
 
     // Listens at path, for the process that holds the InstanceLock: whatever is at the
@@ -103,12 +118,33 @@ public:
     // empty).
     bool listen(const QString& path);
 
+    // Connections whose request is still incomplete, and the bytes held for them.
+    int incompleteConnections() const { return int(incomplete_.size()); }
+    qsizetype bufferedBytes() const { return buffered_; }
+
 private:
+    // A request on its way: the header until its length is known, then the payload,
+    // with room for all of it reserved once so reading never copies what came before.
+    struct Incoming {
+        QByteArray header;
+        QByteArray payload;
+        qsizetype length = -1;  // of the payload, once the header is complete
+    };
+
     void accept();
     void readFrom(QLocalSocket* socket);
+    // Reads what the request still lacks; true when it is complete or the socket was dropped.
+    bool receive(QLocalSocket* socket, Incoming& incoming);
+    void answer(QLocalSocket* socket, InstanceRequest request);
+    void release(QLocalSocket* socket);
+    void drop(QLocalSocket* socket);
 
     Handler handler_;
+    std::shared_ptr<Scheduler> scheduler_;
+    Limits limits_;
     QLocalServer* server_;
+    std::unordered_map<QLocalSocket*, Incoming> incomplete_;
+    qsizetype buffered_ = 0;
 };
 
 } // namespace hushmark

@@ -45,4 +45,12 @@ std::optional<QUrl> modelCard(const ModelCatalog& catalog, DetectorChoice choice
     return url;
 }
 
+std::optional<QString> unpinnedReason(const ModelCatalog& catalog, DetectorChoice choice)
+{
+    if (choice == DetectorChoice::standard || catalog.pinned(choice)) return std::nullopt;
+    if (catalog.entry(choice).repository.empty())
+        return QStringLiteral("This build has no pinned copy of this model to download; the model has no public source.");
+    return QStringLiteral("This build has no pinned copy of this model to download.");
+}
+
 } // namespace hushmark::ModelAdvice

@@ -27,5 +27,8 @@ bool memoryShort(DetectorChoice choice, std::uint64_t memory);
 QString memoryLine(DetectorChoice choice, std::uint64_t memory);
 // The hub's page of the model; none for standard or without a usable hub address.
 std::optional<QUrl> modelCard(const ModelCatalog& catalog, DetectorChoice choice);
+// Why this build cannot download the model (its catalog has no pinned copy of it), or
+// none when it can; none for standard.
+std::optional<QString> unpinnedReason(const ModelCatalog& catalog, DetectorChoice choice);
 
 } // namespace hushmark::ModelAdvice

@@ -96,7 +96,7 @@ QWidget* ModelsTab::buildRow(DetectorChoice choice)
     controls.mark = new QLabel;
     controls.mark->setObjectName(name("mark", choice));
     layout->addWidget(controls.mark, 0, Qt::AlignVCenter);
-    layout->addWidget(buildDescription(choice), 1);
+    layout->addWidget(buildDescription(choice, controls), 1);
 
     controls.progress = new QProgressBar;
     controls.progress->setObjectName(name("progress", choice));
@@ -119,6 +119,7 @@ QWidget* ModelsTab::buildRow(DetectorChoice choice)
     // "&&" shows one ampersand; a single one would mark a shortcut letter.
     controls.download = new QPushButton(QStringLiteral("Download && Use"));
     controls.download->setObjectName(name("download", choice));
+    if (controls.unpinned) controls.download->setToolTip(controls.unpinned->text());
     for (QWidget* control : std::initializer_list<QWidget*>{controls.progress, controls.cancel, controls.inUse,
                                                             controls.use, controls.remove, controls.download})
         layout->addWidget(control, 0, Qt::AlignVCenter);
@@ -134,8 +135,9 @@ QWidget* ModelsTab::buildRow(DetectorChoice choice)
     return row;
 }
 
-// The title with size and model card, the memory advice and the summary.
-QWidget* ModelsTab::buildDescription(DetectorChoice choice)
+// The title with size and model card, the memory advice, the summary and, for a model
+// this build cannot download, why.
+QWidget* ModelsTab::buildDescription(DetectorChoice choice, Row& controls)
 {
     auto* description = new QWidget;
     auto* text = new QVBoxLayout(description);
@@ -172,6 +174,14 @@ QWidget* ModelsTab::buildDescription(DetectorChoice choice)
     }
     text->addWidget(memory);
     text->addWidget(SettingsStyle::secondary(detectorSummary(choice)));
+    controls.unpinned = nullptr;
+    if (const std::optional<QString> reason =
+            ModelAdvice::unpinnedReason(session_.downloads()->catalog(), choice)) {
+        controls.unpinned = SettingsStyle::secondary(*reason);
+        controls.unpinned->setObjectName(name("unpinned", choice));
+        callout(controls.unpinned, QFont::Medium);
+        text->addWidget(controls.unpinned);
+    }
     return description;
 }
 
@@ -194,8 +204,10 @@ void ModelsTab::refresh()
         row.use->setVisible(!downloading && installed && !chosen);
         row.remove->setVisible(!downloading && installed && row.choice != DetectorChoice::standard);
         row.download->setVisible(!downloading && !installed);
-        for (QWidget* control : std::initializer_list<QWidget*>{row.inUse, row.use, row.remove, row.download})
+        if (row.unpinned) row.unpinned->setVisible(!downloading && !installed);
+        for (QWidget* control : std::initializer_list<QWidget*>{row.inUse, row.use, row.remove})
             control->setEnabled(!busy);
+        row.download->setEnabled(!busy && !row.unpinned);
     }
     error_->setText(downloads.error().value_or(QString()));
     error_->setVisible(downloads.error().has_value());

@@ -36,10 +36,11 @@ private:
         QPushButton* use;
         QToolButton* remove;
         QPushButton* download;
+        QLabel* unpinned;  // why there is nothing to download, for a model this build has not pinned
     };
 
     QWidget* buildRow(DetectorChoice choice);
-    QWidget* buildDescription(DetectorChoice choice);
+    QWidget* buildDescription(DetectorChoice choice, Row& controls);
     void refresh();
 
     Session& session_;

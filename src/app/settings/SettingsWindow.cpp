@@ -9,17 +9,21 @@
 #include "app/settings/SettingsStyle.h"
 #include "app/style/Icons.h"
 #include "app/style/Palette.h"
+#include "app/style/ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hushmark {
@@ -39,12 +43,13 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(Palette::accent, 3));
+        painter.setPen(QPen(Palette::accentFor(palette()), 3));
         painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     }
 };
 
-// Linux fonts run larger than the layout's points: a tab that does not fit scrolls.
+// Linux fonts run larger than the layout's points, and a small or scaled screen gives
+// the window less room than it asks for: a tab that does not fit scrolls.
 QWidget* scrolling(QWidget* content)
 {
     auto* area = new QScrollArea;
@@ -65,7 +70,7 @@ SettingsWindow::SettingsWindow(Session& session, SectionFactory updateSection, Q
     setAcceptDrops(true);
     // The window's accent: selections and focus in teal.
     QPalette tinted = palette();
-    tinted.setColor(QPalette::Highlight, Palette::accent);
+    tinted.setColor(QPalette::Highlight, Palette::accentFor(tinted));
     setPalette(tinted);
 
     tabs_ = new QTabWidget;
@@ -78,13 +83,13 @@ SettingsWindow::SettingsWindow(Session& session, SectionFactory updateSection, Q
         const char* title;
         const char* symbol;
     } pages[] = {
-        {glossaryView, "Glossary", "book.closed"},
+        {scrolling(glossaryView), "Glossary", "book.closed"},
         {scrolling(new DetectionTab(session_)), "Detection", "viewfinder"},
         {scrolling(buildSecrets()), "Secrets", "key"},
-        {new AllowlistTab(session_), "Allowlist", "checkmark.circle"},
-        {new ModelsTab(session_, ModelAdvice::physicalMemory()), "Models", "cpu"},
+        {scrolling(new AllowlistTab(session_)), "Allowlist", "checkmark.circle"},
+        {scrolling(new ModelsTab(session_, ModelAdvice::physicalMemory())), "Models", "cpu"},
         {scrolling(buildGeneral()), "General", "gearshape"},
-        {buildAbout(), "About", "info.circle"},
+        {scrolling(buildAbout()), "About", "info.circle"},
     };
     for (const auto& page : pages)
         tabs_->addTab(page.page, Icons::icon(QString::fromLatin1(page.symbol)), QString::fromLatin1(page.title));
@@ -93,7 +98,11 @@ SettingsWindow::SettingsWindow(Session& session, SectionFactory updateSection, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
     frame_ = new DropFrame(this);
-    resize(770, 520);
+    ScreenFit::fit(this, QSize(770, 520), QSize());
+    // Escape (unless the rule editor takes it to cancel its draft) and Ctrl+W close the
+    // window, as they close the other windows.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     // Line edits and text editors take URL drops as text: watch the drags before any
     // widget of this window sees them.
@@ -102,6 +111,12 @@ SettingsWindow::SettingsWindow(Session& session, SectionFactory updateSection, Q
     connect(&session_, &Session::settingsMessageChanged, this, &SettingsWindow::showMessage);
     refreshAvailability();
     showMessage();
+}
+
+QWidget* SettingsWindow::page(Tab tab) const
+{
+    auto* area = qobject_cast<QScrollArea*>(tabs_->widget(tab));
+    return area ? area->widget() : tabs_->widget(tab);
 }
 
 void SettingsWindow::setEditing(bool editing)
@@ -189,6 +204,21 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
     return handleDrag(event);
 }
 
+void SettingsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &SettingsWindow::showMessage);
+}
+
 void SettingsWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -206,6 +236,8 @@ void SettingsWindow::showMessage()
         alert_->setText(*message);
         return;
     }
+    // The alert opens over this window, so it waits until the window is shown.
+    if (!isVisible()) return;
     alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Hushmark"), *message, QMessageBox::Ok, this);
     alert_->setObjectName(QStringLiteral("settingsAlert"));
     alert_->setAttribute(Qt::WA_DeleteOnClose);

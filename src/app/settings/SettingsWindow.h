@@ -36,6 +36,8 @@ public:
     explicit SettingsWindow(Session& session, SectionFactory updateSection = {}, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }
+    // The content of a tab (each scrolls inside its tab when the window is small).
+    QWidget* page(Tab tab) const;
     // True while the Glossary tab's rule editor is open: rule-file drops are refused.
     bool editing() const { return editing_; }
     void setEditing(bool editing);
@@ -52,6 +54,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildSecrets();

@@ -3,6 +3,7 @@
 #include "app/batch/BatchSheet.h"
 #include "app/session/Session.h"
 #include "app/style/Icons.h"
+#include "app/style/ScreenFit.h"
 #include "app/updates/UpdateMenuItems.h"
 #include "app/window/Workspace.h"
 
@@ -20,8 +21,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     setWindowIcon(Icons::applicationIcon());
     workspace_ = new Workspace(session_);
     setCentralWidget(workspace_);
-    setMinimumSize(790, 540);
-    resize(1010, 665);
+    ScreenFit::fit(this, QSize(1010, 665), QSize(790, 540));
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     openDocument_ = file->addAction(QStringLiteral("Open Document…"));
@@ -33,7 +33,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     // disabled: clearing ends the read and its reader process at once.
     clear_ = file->addAction(QStringLiteral("Clear"));
     clear_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Backspace));
-    connect(clear_, &QAction::triggered, &session_, &Session::clear);
+    connect(clear_, &QAction::triggered, workspace_, &Workspace::clearAll);
     file->addSeparator();
     settings_ = file->addAction(QStringLiteral("Settings…"));
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -93,6 +93,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // Ready for a paste, rather than on the first button of the header.
+    workspace_->focusInput();
     emit shown();
 }
 

@@ -77,9 +77,8 @@ MatchInspector::MatchInspector(Session& session, QWidget* parent) : QWidget(pare
     auto* decisions = new QHBoxLayout;
     decisions->setSpacing(10);
     approve_ = button(QStringLiteral("Approve"), QStringLiteral("checkmark"));
-    change_ = new QToolButton;
-    change_->setText(QStringLiteral("Change Mask"));
-    change_->setPopupMode(QToolButton::InstantPopup);
+    // A push button draws its menu arrow beside the title, with room of its own.
+    change_ = button(QStringLiteral("Change Mask"));
     changeMenu_ = new QMenu(change_);
     changeMenu_->addAction(QStringLiteral("Permanent Mask"), this,
                            [this] { session_.decide(ReviewDecision::mask(), index_); });

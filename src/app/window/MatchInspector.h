@@ -39,7 +39,7 @@ private:
     QLabel* method_;
     QPushButton* done_;
     QPushButton* approve_;
-    QToolButton* change_;
+    QPushButton* change_;
     QMenu* changeMenu_;
     QPushButton* leaveVisible_;
     QWidget* permanent_;

@@ -3,8 +3,10 @@
 #include "app/style/Palette.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPlainTextDocumentLayout>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -24,6 +26,8 @@ bool becomesBreak(QChar c)
 // What the document holds for a text, paragraph breaks written as "\n".
 QString displayOf(const QString& text)
 {
+    // Most texts hold no break but "\n": the text itself, without a copy.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c != u'\n' && becomesBreak(c); })) return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -97,16 +101,19 @@ TextPane::TextPane(bool editable, QWidget* parent) : QPlainTextEdit(parent), edi
     setReadOnly(!editable);
     setTextInteractionFlags(editable ? Qt::TextEditorInteraction
                                      : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
     // Drops belong to the main window's pane area, not to the text.
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    document()->setDocumentMargin(4);
+    // The pane owns its documents (the read-only pane two, see setHoldsForNextText()).
+    setDocument(newDocument());
+    if (!editable_) spare_ = newDocument();
     setViewportMargins(8, 11, 8, 11);  // with the document margin: 12 by 15
     setAccessibleName(editable ? QStringLiteral("Input text") : QStringLiteral("Reviewed output"));
+    // The keyboard must be able to leave the pane; a pasted tab is still kept.
+    setTabChangesFocus(true);
 
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
         if (!updating_) editHint_ = editHint_ < 0 ? position : std::min(editHint_, position);
@@ -115,6 +122,32 @@ TextPane::TextPane(bool editable, QWidget* parent) : QPlainTextEdit(parent), edi
     // Select-all at the end of the text emits only the second of these.
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextPane::selectionMoved);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextPane::selectionMoved);
+}
+
+QTextDocument* TextPane::newDocument()
+{
+    auto* document = new QTextDocument(this);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDocumentMargin(4);
+    document->setUndoRedoEnabled(false);
+    return document;
+}
+
+void TextPane::setHoldsForNextText(bool holds)
+{
+    holdsNext_ = holds && spare_;
+    if (holdsNext_ || spareDisplay_.isEmpty()) return;
+    spare_->clear();
+    spareDisplay_.clear();
+}
+
+void TextPane::swapDocuments()
+{
+    QTextDocument* shown = document();
+    spare_->setDefaultFont(font());
+    setDocument(spare_);
+    spare_ = shown;
+    std::swap(display_, spareDisplay_);
 }
 
 void TextPane::apply(const QString& text, const std::vector<TextRange>& highlights,
@@ -145,12 +178,14 @@ void TextPane::apply(const QString& text, const std::vector<TextRange>& highligh
 
 void TextPane::reset()
 {
+    setHoldsForNextText(false);
     updating_ = true;
     replaceText(QString());
     highlights_.clear();
     focused_.reset();
     decisions_.clear();
-    setExtraSelections({});
+    drawn_.clear();
+    viewport()->update();
     updating_ = false;
 }
 
@@ -166,10 +201,49 @@ void TextPane::replaceText(const QString& text)
     text_ = text;
     offsets_ = PaneOffsets(text_);
     fitWrapping();
-    setPlainText(text_);
-    display_ = rawDisplay(document());
+    const QString display = displayOf(text_);
+    if (spare_ && display.isEmpty() && !display_.isEmpty() && holdsNext_) {
+        // Emptied while a new text is on its way: the old one waits aside, unseen.
+        if (!spareDisplay_.isEmpty()) {
+            spare_->clear();
+            spareDisplay_.clear();
+        }
+        swapDocuments();
+    } else if (spare_ && !display.isEmpty() && display_.isEmpty() && !spareDisplay_.isEmpty()) {
+        swapDocuments();
+    }
+    if (!replaceChangedPart(display)) {
+        setPlainText(text_);
+        display_ = rawDisplay(document());
+    }
     editHint_ = -1;
     reportedSelection_.reset();
+}
+
+// A new protection of a long text differs from the last one in a few places: setting
+// the whole text again would rebuild and lay out every paragraph, replacing the span
+// between the common start and end lays out only the paragraphs it touches. The
+// document then reads as setPlainText() leaves it (the same insertion underneath),
+// caret at the start.
+bool TextPane::replaceChangedPart(const QString& display)
+{
+    const qsizetype oldLength = display_.size(), newLength = display.size();
+    const qsizetype shortest = std::min(oldLength, newLength);
+    qsizetype prefix = 0;
+    while (prefix < shortest && display_.at(prefix) == display.at(prefix)) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shortest - prefix && display_.at(oldLength - 1 - suffix) == display.at(newLength - 1 - suffix))
+        ++suffix;
+    if (prefix + suffix == 0 && !(oldLength == 0 && newLength == 0)) return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(oldLength - suffix), QTextCursor::KeepAnchor);
+    const QString middle = display.mid(prefix, newLength - suffix - prefix);
+    if (middle.isEmpty()) cursor.removeSelectedText();
+    else cursor.insertText(middle);
+    setTextCursor(QTextCursor(document()));
+    display_ = rawDisplay(document());
+    return display_ == display;
 }
 
 std::optional<TextRange> TextPane::documentRange(TextRange r) const
@@ -181,18 +255,74 @@ std::optional<TextRange> TextPane::documentRange(TextRange r) const
 
 void TextPane::applyHighlights()
 {
-    QList<QTextEdit::ExtraSelection> selections;
+    drawn_.clear();
+    drawn_.reserve(highlights_.size());
     for (size_t i = 0; i < highlights_.size(); ++i) {
         auto range = documentRange(highlights_[i]);
         if (!range || range->length == 0) continue;
-        QTextEdit::ExtraSelection selection;
-        selection.cursor = QTextCursor(document());
-        selection.cursor.setPosition(range->location);
-        selection.cursor.setPosition(range->end(), QTextCursor::KeepAnchor);
-        selection.format.setBackground(highlightColor(decisions_, int32_t(i), focused_));
-        selections.append(selection);
+        drawn_.push_back({int32_t(i), *range, highlightColor(decisions_, int32_t(i), focused_)});
     }
-    setExtraSelections(selections);
+    std::stable_sort(drawn_.begin(), drawn_.end(),
+                     [](const DrawnHighlight& a, const DrawnHighlight& b) { return a.range.location < b.range.location; });
+    viewport()->update();
+}
+
+void TextPane::paintEvent(QPaintEvent* event)
+{
+    if (!drawn_.empty()) {
+        QPainter painter(viewport());
+        paintHighlights(painter, event->rect());
+    }
+    // The text and the user's own selection are drawn over the highlights.
+    QPlainTextEdit::paintEvent(event);
+}
+
+// Only the blocks in view are visited, and in each only the highlights that reach it,
+// so drawing costs what is visible, however many matches the text holds.
+void TextPane::paintHighlights(QPainter& painter, const QRect& area)
+{
+    // The longest highlight bounds how far before a block one may begin and still reach
+    // into it.
+    int32_t longest = 0;
+    for (const DrawnHighlight& h : drawn_) longest = std::max(longest, h.range.length);
+    // Block by block from the first in view, as the base class lays them out.
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF blockRect = blockBoundingRect(block).translated(offset);
+        if (blockRect.top() > area.bottom()) break;
+        offset.ry() += blockRect.height();
+        if (!block.isVisible() || blockRect.bottom() < area.top() || !block.layout()) continue;
+        const int32_t blockStart = block.position(), blockEnd = blockStart + block.length();
+        auto it = std::lower_bound(drawn_.begin(), drawn_.end(), blockStart - longest,
+                                   [](const DrawnHighlight& h, int32_t at) { return h.range.location < at; });
+        const QTextLayout* layout = block.layout();
+        for (; it != drawn_.end() && it->range.location < blockEnd; ++it) {
+            const int32_t from = std::max(it->range.location, blockStart) - blockStart;
+            const int32_t to = std::min(it->range.end(), blockEnd) - blockStart;
+            if (from >= to) continue;
+            for (int l = 0; l < layout->lineCount(); ++l) {
+                const QTextLine line = layout->lineAt(l);
+                const int lineFrom = std::max(from, line.textStart());
+                const int lineTo = std::min(to, line.textStart() + line.textLength());
+                if (lineFrom >= lineTo) continue;
+                const qreal x1 = line.cursorToX(lineFrom), x2 = line.cursorToX(lineTo);
+                const QRectF box(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
+                painter.fillRect(box.translated(blockRect.topLeft() + layout->position()), it->colour);
+            }
+        }
+    }
+}
+
+void TextPane::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    emit focusChanged(true);
+}
+
+void TextPane::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    emit focusChanged(false);
 }
 
 void TextPane::scrollToHighlight(int32_t index)
@@ -261,16 +391,22 @@ void TextPane::documentChanged(int, int, int)
     const QString inserted = now.mid(prefix, newLength - suffix - prefix);
     const QString newText = text_.left(from) + inserted + text_.mid(to);
     const int32_t caret = offsets_.toText(int32_t(prefix)) + int32_t(inserted.size());
-    adoptEdit(newText, caret);
+    adoptEdit(newText, caret, now);
 }
 
-void TextPane::adoptEdit(const QString& newText, int32_t caret)
+void TextPane::adoptEdit(const QString& newText, int32_t caret, QString shown)
 {
     const QString expected = displayOf(newText);
     text_ = newText;
     offsets_ = PaneOffsets(text_);
     fitWrapping();
-    if (expected != rawDisplay(document())) {
+    // The drawn ranges belong to the text before the edit; the new protection brings
+    // its own.
+    if (!drawn_.empty()) {
+        drawn_.clear();
+        viewport()->update();
+    }
+    if (expected != shown) {
         // The edit joined a CR and an LF into one pair (or the reverse): show the text
         // as it now reads, caret where the user left it.
         updating_ = true;
@@ -281,8 +417,9 @@ void TextPane::adoptEdit(const QString& newText, int32_t caret)
         setTextCursor(cursor);
         verticalScrollBar()->setValue(scroll);
         updating_ = false;
+        shown = rawDisplay(document());
     }
-    display_ = rawDisplay(document());
+    display_ = std::move(shown);
     emit textEdited(text_);
     selectionMoved();
 }
@@ -309,7 +446,9 @@ void TextPane::insertFromMimeData(const QMimeData* source)
     setTextCursor(cursor);
     ensureCursorVisible();
     updating_ = false;
-    applyHighlights();
+    // The drawn ranges belong to the text before the paste.
+    drawn_.clear();
+    viewport()->update();
     emit textEdited(text_);
     selectionMoved();
 }

@@ -41,14 +41,50 @@ QToolButton* borderless(const QString& title, const QString& symbol, const QStri
     return b;
 }
 
-QFrame* line(QFrame::Shape shape)
-{
-    auto* f = new QFrame;
-    f->setFrameShape(shape);
-    f->setFrameShadow(QFrame::Plain);
-    f->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    return f;
-}
+// A one-pixel line in the palette's line colour, drawn when painted so that it follows
+// a change between a light and a dark desktop. Emphasised, it fills its whole thickness
+// in the accent colour (the rule of a pane with the keyboard focus).
+class Rule final : public QWidget {
+public:
+    explicit Rule(Qt::Orientation orientation, int thickness = 1) : thickness_(thickness)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setOrientation(orientation);
+    }
+    void setOrientation(Qt::Orientation orientation)
+    {
+        orientation_ = orientation;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (orientation_ == Qt::Horizontal) setFixedHeight(thickness_);
+        else setFixedWidth(thickness_);
+    }
+    void setEmphasised(bool emphasised)
+    {
+        if (emphasised_ == emphasised) return;
+        emphasised_ = emphasised;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (emphasised_) {
+            painter.fillRect(rect(), Palette::accentFor(palette()));
+            return;
+        }
+        // One pixel at the far edge, so a two-pixel rule keeps its line where a thin one has it.
+        const QRect thin = orientation_ == Qt::Horizontal ? QRect(0, height() - 1, width(), 1)
+                                                          : QRect(width() - 1, 0, 1, height());
+        painter.fillRect(thin, Palette::line(palette()));
+    }
+
+private:
+    const int thickness_;
+    Qt::Orientation orientation_ = Qt::Horizontal;
+    bool emphasised_ = false;
+};
 
 // The 4-pixel teal frame over the pane area while files hover over it.
 class DropFrame final : public QWidget {
@@ -63,7 +99,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(Palette::accent, 4));
+        painter.setPen(QPen(Palette::accentFor(palette()), 4));
         painter.drawRect(rect().adjusted(2, 2, -2, -2));
     }
 };
@@ -82,10 +118,10 @@ Workspace::Workspace(Session& session, QWidget* parent) : QWidget(parent), sessi
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(buildHeader());
-    stack->addWidget(line(QFrame::HLine));
+    stack->addWidget(new Rule(Qt::Horizontal));
     stack->addWidget(buildPaneArea(), 1);
     inspector_ = new MatchInspector(session_);
-    inspectorDivider_ = line(QFrame::HLine);
+    inspectorDivider_ = new Rule(Qt::Horizontal);
     stack->addWidget(inspector_);
     stack->addWidget(inspectorDivider_);
     stack->addWidget(buildFooter());
@@ -107,7 +143,7 @@ Workspace::Workspace(Session& session, QWidget* parent) : QWidget(parent), sessi
     readingOverlay_->hide();
     stopReading_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     stopReading_->setEnabled(false);
-    connect(stopReading_, &QShortcut::activated, &session_, &Session::clear);
+    connect(stopReading_, &QShortcut::activated, this, &Workspace::clearAll);
 
     connect(&session_, &Session::stateChanged, this, &Workspace::refresh);
     connect(&session_, &Session::sourceChanged, this, [this] { selection_ = {}; });
@@ -121,8 +157,49 @@ Workspace::Workspace(Session& session, QWidget* parent) : QWidget(parent), sessi
     expiry_.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(Session::expiryCheckInterval));
     connect(&expiry_, &QTimer::timeout, &session_, &Session::expire);
     expiry_.start();
+    restyle();
     refresh();
     refreshIssue();
+}
+
+void Workspace::restyle()
+{
+    // Built from the palette's roles and checked for contrast on light and dark
+    // desktops; built again when the desktop switches between them.
+    const QPalette p = palette();
+    const Palette::ButtonColours selected = Palette::prominent(p, true);
+    modeControl_->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { border: 1px solid %1; padding: 3px 0; background: palette(button); color: palette(button-text); }"
+            "QToolButton:checked { background: %2; color: %3; border-color: %2; }"
+            "QToolButton:focus { border: 2px solid palette(window-text); }"
+            "QToolButton:disabled { color: %4; }"
+            "QToolButton:disabled:checked { background: palette(midlight); color: %4; border-color: %1; }"
+            "#protectMode { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
+            "#restoreMode { border-top-right-radius: 6px; border-bottom-right-radius: 6px; border-left: none; }"
+            "#restoreMode:focus { border-left: 2px solid palette(window-text); }")
+            .arg(Palette::css(Palette::line(p)), Palette::css(selected.background), Palette::css(selected.text),
+                 Palette::css(Palette::secondaryText(p))));
+    copyText_->setStyleSheet(Palette::prominentStyle(p, copyText_->objectName()));
+    QPalette secondary = status_->palette();
+    secondary.setColor(QPalette::WindowText, Palette::secondaryText(p));
+    status_->setPalette(secondary);
+}
+
+void Workspace::focusInput()
+{
+    input_->setFocus(Qt::OtherFocusReason);
+}
+
+void Workspace::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !restyling_) {
+        restyling_ = true;
+        restyle();
+        refresh();
+        restyling_ = false;
+    }
 }
 
 QWidget* Workspace::buildHeader()
@@ -145,14 +222,6 @@ QWidget* Workspace::buildHeader()
     modeControl_->setAccessibleName(QStringLiteral("Mode"));
     modeControl_->setFixedWidth(220);
     modeControl_->setToolTip(QStringLiteral("Protect text first. Only unambiguous replacements can be restored."));
-    modeControl_->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid palette(mid); padding: 3px 0; background: palette(button); }"
-        "QToolButton:checked { background: %1; color: white; border-color: %1; }"
-        "QToolButton:disabled { color: palette(placeholder-text); }"
-        "QToolButton:disabled:checked { background: palette(midlight); color: palette(text); border-color: palette(mid); }"
-        "#protectMode { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
-        "#restoreMode { border-top-right-radius: 6px; border-bottom-right-radius: 6px; border-left: none; }")
-        .arg(Palette::css(Palette::accent)));
     auto* segments = new QHBoxLayout(modeControl_);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -196,7 +265,7 @@ QWidget* Workspace::buildHeader()
     connect(export_, &QToolButton::clicked, this, [this] {
         session_.setBatch(Session::BatchRequest{QUuid::createUuid(), {}});
     });
-    connect(clear_, &QToolButton::clicked, &session_, &Session::clear);
+    connect(clear_, &QToolButton::clicked, this, &Workspace::clearAll);
     return header;
 }
 
@@ -211,10 +280,7 @@ QWidget* Workspace::buildPaneArea()
     paneLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, paneArea_);
     paneLayout_->setContentsMargins(0, 0, 0, 0);
     paneLayout_->setSpacing(0);
-    separator_ = new QFrame;
-    separator_->setFrameShape(QFrame::VLine);
-    separator_->setFrameShadow(QFrame::Plain);
-    separator_->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    separator_ = new Rule(Qt::Vertical);
     paneLayout_->addWidget(buildPaneColumn(true), 1);
     paneLayout_->addWidget(separator_);
     paneLayout_->addWidget(buildPaneColumn(false), 1);
@@ -246,12 +312,15 @@ QWidget* Workspace::buildPaneColumn(bool input)
     auto* dividerRow = new QWidget;
     auto* dividerLayout = new QHBoxLayout(dividerRow);
     dividerLayout->setContentsMargins(17, 0, 17, 0);
-    dividerLayout->addWidget(line(QFrame::HLine));
+    auto* rule = new Rule(Qt::Horizontal, 2);
+    dividerLayout->addWidget(rule);
     stack->addWidget(dividerRow);
 
     auto* pane = new TextPane(input);
     stack->addWidget(pane, 1);
     connect(pane, &TextPane::inspect, this, &Workspace::inspect);
+    // The pane's own mark of the keyboard focus: its title's rule in the accent colour.
+    connect(pane, &TextPane::focusChanged, rule, &Rule::setEmphasised);
 
     if (input) {
         inputTitle_ = title;
@@ -322,7 +391,6 @@ QWidget* Workspace::buildFooter()
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
     status_->setAlignment(Qt::AlignHCenter);
-    status_->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
     middle->addLayout(engineRow);
     middle->addWidget(status_);
 
@@ -335,11 +403,6 @@ QWidget* Workspace::buildFooter()
     connect(copyShortcut, &QShortcut::activated, copyText_, [this] {
         if (copyText_->isEnabled()) copyText_->click();
     });
-    copyText_->setStyleSheet(QStringLiteral(
-        "#copyText { background: %1; color: white; border: none; border-radius: 6px; padding: 6px 10px; font-weight: 600; }"
-        "#copyText:pressed { background: %2; }"
-        "#copyText:disabled { background: palette(midlight); color: palette(placeholder-text); }")
-        .arg(Palette::css(Palette::accent), Palette::css(Palette::accentPressed)));
     connect(copyText_, &QPushButton::clicked, &session_, &Session::copyOutput);
 
     row->addWidget(settingsBox, 0, Qt::AlignLeft);
@@ -374,7 +437,7 @@ void Workspace::refresh()
 
     // Panes.
     paneLayout_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    separator_->setFrameShape(stacked ? QFrame::HLine : QFrame::VLine);
+    static_cast<Rule*>(separator_)->setOrientation(stacked ? Qt::Horizontal : Qt::Vertical);
     inputTitle_->setText(WorkspaceDecisions::paneTitle(true, restoring));
     outputTitle_->setText(WorkspaceDecisions::paneTitle(false, restoring));
     maskSelection_->setVisible(!restoring && selection_.length >= 1);
@@ -393,7 +456,12 @@ void Workspace::refresh()
     const bool highlighted = !restoring && result;
     input_->apply(session_.input(), highlighted ? result->sourceRanges : none, session_.reviewing(),
                   session_.decisions(), fontSize);
+    // While a scan runs, the emptied output keeps its last text aside for the new one;
+    // dropped once nothing is on its way (Clear, an idle timeout, restore mode).
+    const bool awaitingText = busy && !restoring;
+    if (awaitingText) output_->setHoldsForNextText(true);
     output_->apply(output, highlighted ? result->ranges : none, session_.reviewing(), session_.decisions(), fontSize);
+    if (!awaitingText) output_->setHoldsForNextText(false);
     input_->setPlaceholderText(WorkspaceDecisions::hint(true, restoring, busy));
     output_->setPlaceholderText(WorkspaceDecisions::hint(false, restoring, busy));
 
@@ -419,8 +487,9 @@ void Workspace::refresh()
     facts.enabledEmpty = session_.preferences().enabled.empty();
     status_->setText(WorkspaceDecisions::status(facts));
     copyText_->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy text"));
-    copyText_->setIcon(Icons::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), Qt::white));
     copyText_->setEnabled(copyEnabled);
+    copyText_->setIcon(Icons::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+                                   Palette::prominent(palette(), copyEnabled).text));
 
     content_->setEnabled(!reading);
     readingOverlay_->setVisible(reading);
@@ -464,6 +533,15 @@ void Workspace::mask()
     refresh();
 }
 
+void Workspace::clearAll()
+{
+    session_.clear();
+    // Ready for the next text to be pasted or typed, once the panes are enabled again
+    // (a clear during a read enables them with the next refresh).
+    input_->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, input_, [this] { input_->setFocus(Qt::OtherFocusReason); });
+}
+
 void Workspace::resetViewState()
 {
     selection_ = {};
@@ -485,6 +563,9 @@ void Workspace::refreshIssue()
         issueBox_->setText(*issue);
         return;
     }
+    // An alert opens over its window: a message that comes before the window is shown
+    // (the settings file failed to load at start) waits for it.
+    if (!window()->isVisible()) return;
     issueBox_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Hushmark"), *issue, QMessageBox::Ok, this);
     issueBox_->setObjectName(QStringLiteral("issueAlert"));
     issueBox_->setAttribute(Qt::WA_DeleteOnClose);
@@ -564,6 +645,13 @@ bool Workspace::handleDrop(QEvent* event)
     }
     drop->acceptProposedAction();
     return true;
+}
+
+void Workspace::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // After the window has been placed.
+    QTimer::singleShot(0, this, &Workspace::refreshIssue);
 }
 
 void Workspace::resizeEvent(QResizeEvent* event)

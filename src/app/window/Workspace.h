@@ -42,6 +42,10 @@ public:
     // Forgets the view state (selection, drop frame, panes), as when the window closes.
     void resetViewState();
 
+    // The Clear command (header button, menu entry, Escape while a document is read):
+    // clears the session and leaves the input ready for the next text.
+    void clearAll();
+
     TextPane* inputPane() const { return input_; }
     TextPane* outputPane() const { return output_; }
     MatchInspector* inspector() const { return inspector_; }
@@ -50,15 +54,21 @@ public:
     // Replaces the selected input text with "[MASKED]".
     void mask();
 
+    // Gives the input pane the keyboard focus (the window opened, or was cleared).
+    void focusInput();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
     QWidget* buildPaneArea();
     QWidget* buildPaneColumn(bool input);
     QWidget* buildFooter();
+    void restyle();
     void refresh();
     void refreshIssue();
     void refreshBatch();
@@ -71,6 +81,7 @@ private:
     Session& session_;
     TextRange selection_;
     bool targeted_ = false;
+    bool restyling_ = false;
     std::function<void()> openSettings_;
     std::function<void(const Session::BatchRequest&)> showBatch_;
     std::optional<QUuid> shownBatch_;
@@ -85,7 +96,7 @@ private:
     QToolButton* clear_;
     QWidget* paneArea_;
     QBoxLayout* paneLayout_;
-    QFrame* separator_;
+    QWidget* separator_;
     QWidget* dropFrame_;
     QLabel* inputTitle_;
     QLabel* outputTitle_;
@@ -96,7 +107,7 @@ private:
     TextPane* input_;
     TextPane* output_;
     MatchInspector* inspector_;
-    QFrame* inspectorDivider_;
+    QWidget* inspectorDivider_;
     QLabel* engine_;
     QLabel* status_;
     QPushButton* copyText_;

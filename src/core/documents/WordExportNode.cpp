@@ -210,6 +210,7 @@ void WordExportNode::cleanInto(const XmlTree& tree, XmlTree::Index element, std:
     if (name == "tbl" && !holds("tr")) return;
 
     node.attributes = WordExportStyle::attributes(source, name);
+    if (!WordExportStyle::complete(source, name, parent, node.attributes)) return;
     out.push_back(std::move(node));
 }
 

@@ -28,11 +28,11 @@ constexpr std::string_view toggles[] = {"keepNext", "keepLines", "pageBreakBefor
                            "b", "bCs", "i", "iCs", "strike", "dstrike", "caps", "smallCaps", "rtl", "cantSplit",
                            "tblHeader", "noWrap"};
 
-struct NumericAttributes {
+struct AttributesOf {
     std::string_view element;
     std::vector<std::string_view> attributes;
 };
-const NumericAttributes numericAttributes[] = {
+const AttributesOf numericAttributes[] = {
     {"spacing", {"before", "after", "line", "val"}},
     {"ind", {"left", "right", "start", "end", "firstLine", "hanging"}},
     {"sz", {"val"}},
@@ -48,6 +48,19 @@ const NumericAttributes numericAttributes[] = {
     {"tcW", {"w"}},
     {"gridSpan", {"val"}},
 };
+
+// Elements and the attributes they cannot do without.
+const AttributesOf requiredAttributes[] = {
+    {"jc", {"val"}},        {"vertAlign", {"val"}}, {"vAlign", {"val"}},     {"color", {"val"}},
+    {"sz", {"val"}},        {"szCs", {"val"}},      {"highlight", {"val"}},  {"shd", {"val"}},
+    {"outlineLvl", {"val"}}, {"gridSpan", {"val"}},
+    {"pgMar", {"top", "right", "bottom", "left", "header", "footer", "gutter"}},
+};
+// Parents whose side elements are borders, which need a val; under a cell margin the same
+// names are widths, which need nothing.
+constexpr std::string_view borderParents[] = {"pBdr", "tblBorders", "tcBorders"};
+// Elements whose missing val stands for a value of its own, as a toggle's stands for on.
+constexpr std::string_view valDecides[] = {"u", "vMerge"};
 
 bool isColor(std::string_view value)
 {
@@ -70,7 +83,7 @@ bool number(std::string_view value)
 
 bool isNumericAttribute(std::string_view element, std::string_view attribute)
 {
-    for (const NumericAttributes& row : numericAttributes)
+    for (const AttributesOf& row : numericAttributes)
         if (row.element == element) return oneOf(attribute, std::span(row.attributes));
     return false;
 }
@@ -136,6 +149,24 @@ bool accepted(std::string_view value, std::string_view attribute, std::string_vi
     for (const Rule& rule : rules)
         if (rule.applies(element, attribute)) return rule.accepts(value);
     return false;
+}
+
+bool complete(const XmlTree::Node& element, std::string_view name, std::string_view parent, const Attributes& kept)
+{
+    const auto keeps = [&](std::string_view attribute) {
+        return std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.first == attribute; });
+    };
+    if (oneOf(name, toggles) || oneOf(name, valDecides)) {
+        const bool hadVal = std::any_of(element.attributes.begin(), element.attributes.end(),
+                                        [](const XmlTree::Attribute& a) { return a.localName == "val"; });
+        if (hadVal && !keeps("val")) return false;
+    }
+    if (oneOf(name, borders) && oneOf(parent, borderParents) && !keeps("val")) return false;
+    // A run's spacing is one value; a paragraph's is several, each optional.
+    if (name == "spacing" && parent == "rPr" && !keeps("val")) return false;
+    for (const AttributesOf& row : requiredAttributes)
+        if (row.element == name) return std::all_of(row.attributes.begin(), row.attributes.end(), keeps);
+    return true;
 }
 
 Attributes attributes(const XmlTree::Node& element, std::string_view name)

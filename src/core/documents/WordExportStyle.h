@@ -23,4 +23,13 @@ Attributes attributes(const XmlTree::Node& element, std::string_view name);
 // Whether the attribute `attribute` with this value survives on an element `element`.
 bool accepted(std::string_view value, std::string_view attribute, std::string_view element);
 
+// Whether the source element `element` named `name` under a parent named `parent` can
+// stand in the copy with the attributes it kept. A property whose val decides what it
+// does is never kept bare after losing it: a bare toggle is on, a bare vMerge continues
+// a merge. Elements that need an attribute to mean anything (jc, color, sz and the like
+// without val, a border side without val, a page margin without one of its sides) are
+// never kept without it. The copy leaves such an element out rather than show formatting
+// the source did not have. `parent` tells a border side from a cell margin side.
+bool complete(const XmlTree::Node& element, std::string_view name, std::string_view parent, const Attributes& kept);
+
 } // namespace hushmark::WordExportStyle

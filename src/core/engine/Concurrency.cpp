@@ -14,9 +14,6 @@ namespace hushmark::concurrency {
 
 namespace {
 
-// More threads than this find little work in one forEach call: the longest piece
-// bounds the time.
-constexpr size_t kMostThreads = 6;
 // The workers: one per core besides the caller's, so that calls nested in a piece find
 // idle ones; and a bound, for machines of many cores.
 constexpr size_t kMostWorkers = 15;
@@ -150,7 +147,9 @@ private:
 size_t threadsFor(size_t pieces, size_t units)
 {
     if (units < kWorthwhileFrom || pieces < 2) return 1;
-    return std::min({cores(), kMostThreads, pieces});
+    // Every core: a protection's jobs are many and uneven, and a thread more takes up
+    // the short ones while the long ones run.
+    return std::min({cores(), kMostWorkers + 1, pieces});
 }
 
 void forEach(size_t count, size_t threads, const std::function<void(size_t)>& work)
@@ -166,6 +165,29 @@ void forEach(size_t count, size_t threads, const std::function<void(size_t)>& wo
 void prepare()
 {
     Pool::shared();
+}
+
+void SharedPieces::help(const std::function<void(size_t)>& piece)
+{
+    for (size_t k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) {
+        std::exception_ptr failure;
+        try {
+            piece(k);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(lock_);
+        if (failure && !failure_) failure_ = failure;
+        if (++done_ == count_) ended_.notify_all();
+    }
+}
+
+void SharedPieces::finish(const std::function<void(size_t)>& piece)
+{
+    help(piece);
+    std::unique_lock lock(lock_);
+    ended_.wait(lock, [this] { return done_ == count_; });
+    if (failure_) std::rethrow_exception(failure_);
 }
 
 } // namespace hushmark::concurrency

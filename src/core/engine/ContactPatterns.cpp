@@ -151,6 +151,9 @@ std::vector<RedactionCandidate> find(const TextIndex& index, CategorySet enabled
     if (ip) {
         auto confirmed = [&](icu::RegexMatcher& m) {
             auto r = text::groupRange(m);
+            // "::=" and ":=" are assignment operators: a colon right before "=" is never
+            // the end of an address.
+            if (r && text[size_t(r->end() - 1)] == u':' && index.at(r->end()) == u'=') return;
             if (r && isIPAddress(text::slice(text, *r)))
                 out.push_back(RedactionCandidate::automatic(align(*r), Category::ip, Evidence::structured));
         };

@@ -21,7 +21,10 @@ std::vector<RedactionCandidate> DetectionJobs::run(size_t units)
     for (const auto& r : results) total += r.size();
     std::vector<RedactionCandidate> out;
     out.reserve(total);
-    for (auto& r : results) out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+    for (auto& r : results) {
+        out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+        r = {};  // never hold every candidate twice
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
+#include "core/engine/LanguageRecognition.h"
+
 #include "core/engine/Concurrency.h"
-#include "core/engine/NameTagger.h"
 #include "core/engine/Text.h"
 #include "core/engine/TextLines.h"
 
@@ -9,6 +10,14 @@
 #include <cld2/public/compact_lang_det.h>
 
 namespace hushmark::LanguageRecognition {
+
+namespace {
+
+// Units of distinct lines per batch: small enough that the threads finish together,
+// large enough that taking a batch costs nothing beside recognising it.
+constexpr size_t kBatchUnits = 2048;
+
+} // namespace
 
 std::optional<Language> dominant(std::u16string_view text)
 {
@@ -28,27 +37,66 @@ std::optional<Language> dominant(std::u16string_view text)
     return std::nullopt;
 }
 
+void LineWork::findLines()
+{
+    lines_ = TextLines::split(text_);
+    // Mails and documents repeat lines (greetings, sign-offs, table rows, quoted
+    // replies): each distinct line is recognised once.
+    std::unordered_map<std::u16string_view, uint32_t> seen;
+    contentOf_.reserve(lines_.size());
+    size_t units = 0;
+    for (const TextRange line : lines_) {
+        const std::u16string_view content = text::slice(text_, line);
+        const auto [at, added] = seen.try_emplace(content, uint32_t(contents_.size()));
+        if (added) {
+            contents_.push_back(content);
+            units += content.size() + 1;
+            if (units >= kBatchUnits) {
+                batchEnds_.push_back(contents_.size());
+                units = 0;
+            }
+        }
+        contentOf_.push_back(at->second);
+    }
+    if (batchEnds_.empty() || batchEnds_.back() < contents_.size()) batchEnds_.push_back(contents_.size());
+    language_.resize(contents_.size());
+    batches_.emplace(batchEnds_.size());
+}
+
+void LineWork::recognise(size_t batch)
+{
+    const size_t begin = batch == 0 ? 0 : batchEnds_[batch - 1];
+    for (size_t i = begin; i < batchEnds_[batch]; ++i) language_[i] = dominant(contents_[i]);
+}
+
+void LineWork::help()
+{
+    std::call_once(linesOnce_, [this] { findLines(); });
+    batches_->help([this](size_t batch) { recognise(batch); });
+}
+
+std::vector<LanguageHint> LineWork::takeHints()
+{
+    std::call_once(linesOnce_, [this] { findLines(); });
+    batches_->finish([this](size_t batch) { recognise(batch); });
+    std::vector<LanguageHint> out;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (const auto& language = language_[contentOf_[i]]) out.push_back({lines_[i], *language});
+    lines_ = {};
+    contentOf_ = {};
+    contents_ = {};
+    language_ = {};
+    return out;
+}
+
 std::vector<LanguageHint> lineHints(std::u16string_view text)
 {
-    const std::vector<TextRange> lines = TextLines::split(text);
-    // A long text's lines are recognised in a few pieces side by side.
-    constexpr size_t kPieces = 4;
-    const size_t pieces = concurrency::threadsFor(kPieces, text.size());
-    std::vector<std::vector<LanguageHint>> found(pieces);
-    concurrency::forEach(pieces, pieces, [&](size_t k) {
-        // Mails and documents repeat lines (greetings, sign-offs, table rows, quoted
-        // replies): each distinct line is recognised once per piece.
-        std::unordered_map<std::u16string_view, std::optional<Language>> recognised;
-        for (size_t i = lines.size() * k / pieces; i < lines.size() * (k + 1) / pieces; ++i) {
-            const std::u16string_view content = text::slice(text, lines[i]);
-            auto [known, added] = recognised.try_emplace(content);
-            if (added) known->second = dominant(content);
-            if (known->second) found[k].push_back({lines[i], *known->second});
-        }
-    });
-    std::vector<LanguageHint> hints = std::move(found[0]);
-    for (size_t k = 1; k < pieces; ++k) hints.insert(hints.end(), found[k].begin(), found[k].end());
-    return hints;
+    LineWork work(text);
+    // A long text's lines are recognised by a few threads side by side.
+    constexpr size_t kThreads = 4;
+    const size_t threads = concurrency::threadsFor(kThreads, text.size());
+    concurrency::forEach(threads, threads, [&](size_t) { work.help(); });
+    return work.takeHints();
 }
 
 } // namespace hushmark::LanguageRecognition

@@ -2,9 +2,11 @@
 
 #include "core/engine/Text.h"
 #include "german_nouns.inc"
+#include "international_names.inc"
 #include "name_data.inc"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -181,7 +183,12 @@ struct Table {
     std::unordered_map<std::u16string, uint32_t, KeyHash, std::equal_to<>> flags;
     int maxPhrase = 1;
 
-    void mark(std::u16string_view key, uint32_t flag) { flags[std::u16string(key)] |= flag; }
+    void mark(std::u16string_view key, uint32_t flag)
+    {
+        std::u16string folded;
+        appendLowerKey(key, folded);  // "grüße" is looked up as "grüsse"
+        flags[folded] |= flag;
+    }
 
     // Adds a listed entry under its word key; an entry of several words becomes a phrase.
     void addEntry(std::u16string_view entry, uint32_t flag, bool phrasesAllowed)
@@ -250,11 +257,108 @@ const Table& table()
 
 } // namespace
 
+namespace {
+
+// Whether a sorted list of lines ("\n" after each) holds the key: bisection, finding the
+// line around the middle, comparing, and keeping the half that can still hold the key.
+bool inSortedLines(std::string_view list, std::string_view key)
+{
+    size_t low = 0;
+    size_t high = list.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const size_t start = middle == 0 ? 0 : list.rfind('\n', middle - 1) + 1;  // npos + 1 == 0
+        const size_t end = list.find('\n', middle);
+        const int order = key.compare(list.substr(start, end - start));
+        if (order == 0) return true;
+        if (order < 0) high = start;
+        else low = end + 1;
+    }
+    return false;
+}
+
+// Lower-cased by the simple mapping, code point by code point (ß stays ß), as the
+// German noun list is.
+std::u16string simpleLower(std::u16string_view word)
+{
+    std::u16string out;
+    int32_t i = 0;
+    const int32_t n = int32_t(word.size());
+    while (i < n) {
+        UChar32 c;
+        U16_NEXT(word.data(), i, n, c);
+        c = c < 0x80 ? text::asciiLower(char16_t(c)) : u_tolower(c);
+        if (U_IS_BMP(c)) {
+            out.push_back(char16_t(c));
+        } else {
+            out.push_back(U16_LEAD(c));
+            out.push_back(U16_TRAIL(c));
+        }
+    }
+    return out;
+}
+
+uint64_t keyHash(std::string_view key)
+{
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : key) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    return h;
+}
+
+// The international names, and a filter of their hashes that turns away almost every
+// other word before the list is searched; built on first use.
+struct InternationalNames {
+    static constexpr size_t kBits = size_t(1) << 21;
+    std::string_view list{namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1};
+    std::vector<uint64_t> filter = std::vector<uint64_t>(kBits / 64, 0);
+
+    InternationalNames()
+    {
+        for (size_t start = 0; start < list.size();) {
+            const size_t end = list.find('\n', start);
+            set(keyHash(list.substr(start, end - start)));
+            start = end + 1;
+        }
+    }
+    void set(uint64_t h)
+    {
+        for (uint64_t bit : {h % kBits, (h >> 32) % kBits}) filter[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+    bool contains(std::string_view key) const
+    {
+        const uint64_t h = keyHash(key);
+        for (uint64_t bit : {h % kBits, (h >> 32) % kBits})
+            if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
+        return inSortedLines(list, key);
+    }
+};
+
+const InternationalNames& internationalNames()
+{
+    static const InternationalNames names;
+    return names;
+}
+
+} // namespace
+
 uint32_t lookup(std::u16string_view key)
 {
     const auto& flags = table().flags;
     const auto it = flags.find(key);
-    return it == flags.end() ? 0 : it->second;
+    if (it != flags.end()) return it->second;
+    // An international name of either kind: a name only beside another name word.
+    if (key.size() >= 3 && key.find(u' ') == std::u16string_view::npos &&
+        internationalNames().contains(text::toUtf8(key)))
+        return given | surname | ambiguousGiven | international;
+    return 0;
+}
+
+bool isCommonEnglishWord(std::u16string_view word)
+{
+    std::u16string lower;
+    appendLowerKey(word, lower);
+    return inSortedLines(std::string_view(namedata::kCommonEnglishWords, sizeof namedata::kCommonEnglishWords - 1),
+                         text::toUtf8(lower));
 }
 
 int maxPhraseWords()
@@ -264,24 +368,8 @@ int maxPhraseWords()
 
 bool isGermanNoun(std::u16string_view word)
 {
-    std::u16string lower;
-    appendLowerKey(word, lower);
-    const std::string key = text::toUtf8(lower);
-    // Bisection over the sorted lines of the list: find the line around the middle,
-    // compare, and keep the half that can still hold the key.
-    const std::string_view list(namedata::kGermanNouns, sizeof namedata::kGermanNouns - 1);
-    size_t low = 0;
-    size_t high = list.size();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        const size_t start = middle == 0 ? 0 : list.rfind('\n', middle - 1) + 1;  // npos + 1 == 0
-        const size_t end = list.find('\n', middle);
-        const int order = std::string_view(key).compare(list.substr(start, end - start));
-        if (order == 0) return true;
-        if (order < 0) high = start;
-        else low = end + 1;
-    }
-    return false;
+    const std::string key = text::toUtf8(simpleLower(word));
+    return inSortedLines(std::string_view(namedata::kGermanNouns, sizeof namedata::kGermanNouns - 1), key);
 }
 
 bool isLegalForm(std::u16string_view word)
@@ -303,13 +391,14 @@ void appendLowerKey(std::u16string_view word, std::u16string& out)
             out.push_back(text::asciiLower(char16_t(c)));
             continue;
         }
-        c = u_tolower(c);
-        if (U_IS_BMP(c)) {
-            out.push_back(char16_t(c));
-        } else {
-            out.push_back(U16_LEAD(c));
-            out.push_back(U16_TRAIL(c));
-        }
+        // Full case folding: letters whose case mapping changes length compare with
+        // their long forms ("Strauß" with "Strauss").
+        UChar folded[8];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t units = U16_LENGTH(c);
+        const int32_t length = u_strFoldCase(folded, 8, word.data() + i - units, units, U_FOLD_CASE_DEFAULT, &status);
+        if (U_SUCCESS(status)) out.append(folded, size_t(length));
+        else out.append(word.substr(size_t(i - units), size_t(units)));
     }
 }
 

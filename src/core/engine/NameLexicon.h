@@ -29,6 +29,7 @@ enum Flag : uint32_t {
     closing = 1u << 13,         // Regards, Thanks, Grüße, ... before a signature
     auxiliary = 1u << 14,       // Will, May: a question may open with them before a name
     germanArticle = 1u << 15,   // der, die, ein, ...: a capitalised word after them is a noun first
+    international = 1u << 16,   // an international name of either kind (with given, surname, ambiguousGiven)
 };
 
 // The flags of a key: one word, or the words of a phrase joined by single spaces, each
@@ -39,10 +40,13 @@ int maxPhraseWords();
 // A German common noun in any case or number (Zeit, Kuchen, Unterlagen); the word is
 // compared lower-cased.
 bool isGermanNoun(std::u16string_view word);
+// One of the most frequent English words, in any letter case ("Meeting", "Call").
+bool isCommonEnglishWord(std::u16string_view word);
 // A legal form of a company, in one of its usual spellings (GmbH, Inc, LLC, AG, ...).
 bool isLegalForm(std::u16string_view word);
 
-// Appends the lower-cased word (simple case mapping per code point) to out.
+// Appends the lower-cased word to out: ASCII lower-cased, every other letter case-folded
+// in full (ß as "ss").
 void appendLowerKey(std::u16string_view word, std::u16string& out);
 
 // A word token: a run of letters, marks and numbers, where an apostrophe or a hyphen

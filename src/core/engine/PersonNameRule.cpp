@@ -23,7 +23,8 @@ bool continuesGermanName(const Line& line, size_t last, size_t j, int pendingPar
     const Token& t = line.tokens[j];
     if (t.has(lex::given | lex::surname) || t.hyphenated) return true;
     if (pendingParticles) return nameParticle;
-    const bool afterGiven = last == j - 1 && line.tokens[last].has(lex::given);
+    const bool afterGiven =
+        last == j - 1 && line.tokens[last].has(lex::given) && !line.tokens[last].has(lex::international);
     return afterGiven && !t.has(lex::place) && !lex::isGermanNoun(line.slice(t.start, t.nameEnd));
 }
 
@@ -34,6 +35,15 @@ bool isGermanNounAfterArticle(const Line& line, size_t i)
     if (line.lang != Lang::de || i == 0 || line.tokens[i].gap != NameTokens::Gap::space) return false;
     const Token& t = line.tokens[i];
     return line.tokens[i - 1].has(lex::germanArticle) && lex::isGermanNoun(line.slice(t.start, t.nameEnd));
+}
+
+// "I flew to Paris": a word the data knows as a place, right after a place preposition,
+// stands where a place stands; a name seen earlier does not make it a person here.
+bool standsAsPlace(const Line& line, size_t i)
+{
+    const Token& t = line.tokens[i];
+    return t.has(lex::place) && i > 0 && t.gap == NameTokens::Gap::space && line.tokens[i - 1].lowerCase &&
+           line.tokens[i - 1].has(lex::placePreposition);
 }
 
 } // namespace
@@ -83,6 +93,9 @@ std::optional<size_t> PersonRule::match(const Line& line, size_t i) const
     }
     if (!Line::isNameWord(t)) return std::nullopt;
     if (t.has(lex::given) && isGermanNounAfterArticle(line, i)) return std::nullopt;
+    if (t.has(lex::international) && seenSurnames_.count(std::u16string(line.slice(t.start, t.nameEnd))) &&
+        !standsAsPlace(line, i))
+        return extend(line, i, false);
     if (t.has(lex::given)) {
         if (!t.has(lex::ambiguousGiven)) return extend(line, i, false);
         // A word first: a name only when a surname follows.
@@ -91,6 +104,9 @@ std::optional<size_t> PersonRule::match(const Line& line, size_t i) const
         if (!Line::isNameWord(next)) return std::nullopt;
         // Another given name follows too ("Mark Evans"), unless the word may open a
         // question ("Will Anna come?").
+        // An international name (either kind) goes with a family name, not a listed given name.
+        const bool listedGivenNext = next.has(lex::given) && !next.has(lex::international);
+        if (t.has(lex::international) && listedGivenNext) return std::nullopt;
         const bool surnameNext = next.has(lex::surname) ||
                                  (line.lang != Lang::de && !next.has(lex::given | lex::place)) ||
                                  (next.has(lex::given) && !next.has(lex::place) && !t.has(lex::auxiliary));
@@ -98,7 +114,22 @@ std::optional<size_t> PersonRule::match(const Line& line, size_t i) const
         const size_t last = extend(line, i, false);
         return last > i ? std::optional<size_t>(last) : std::nullopt;
     }
-    if (seenSurnames_.count(std::u16string(line.slice(t.start, t.nameEnd)))) return extend(line, i, false);
+    if (seenSurnames_.count(std::u16string(line.slice(t.start, t.nameEnd))) && !standsAsPlace(line, i))
+        return extend(line, i, false);
+    // An unknown capitalised word before a listed name is that name's first word, at a
+    // sentence's start too ("Gökhan Taylor logged in."), unless it is an ordinary English
+    // word ("Meeting Taylor").
+    if (line.lang != Lang::de && t.flags == 0 && hasNext && Line::isNameWord(line.tokens[i + 1]) &&
+        !lex::isCommonEnglishWord(line.slice(t.start, t.nameEnd))) {
+        // A listed family name; or a listed given name that ends the name ("Gökhan
+        // Taylor"), where one that goes on starts it ("Technician Florian Kowalczyk").
+        const Token& next = line.tokens[i + 1];
+        const bool endsAfterNext = !(i + 2 < n && line.joinedInName(i + 2) && Line::isNameWord(line.tokens[i + 2]));
+        if (next.has(lex::surname) || (next.has(lex::given) && !next.has(lex::ambiguousGiven) && endsAfterNext)) {
+            const size_t last = extend(line, i, false);
+            if (last > i) return last;
+        }
+    }
     // An unlisted word before a listed surname, in the middle of an English sentence.
     if (!t.sentenceStart && line.lang != Lang::de && !t.has(lex::surname | lex::place) && hasNext &&
         Line::isNameWord(line.tokens[i + 1]) && line.tokens[i + 1].has(lex::surname) && !line.tokens[i + 1].has(lex::given))
@@ -113,7 +144,8 @@ namespace {
 // ("Entschuldigung, Anna").
 bool canBeSurname(const Line& line, const Token& t)
 {
-    if (!Line::isNameWord(t) || t.possessive || t.has(lex::given)) return false;
+    // An international name may be either kind ("Strauß, Helga").
+    if (!Line::isNameWord(t) || t.possessive || (t.has(lex::given) && !t.has(lex::international))) return false;
     if (t.has(lex::surname)) return true;
     return !t.has(lex::place | lex::greeting | lex::closing) && !lex::isGermanNoun(line.slice(t.start, t.nameEnd));
 }
@@ -174,7 +206,8 @@ bool PersonRule::hasEvidence(const Line& line, size_t i) const
         if (previous.has(lex::greeting) && tokens[i].gap == NameTokens::Gap::space) return true;
         if (previous.has(lex::closing) && line.afterComma(i)) return true;  // "Thanks, Austin"
     }
-    if (seenFirstWords_.count(std::u16string(line.slice(tokens[i].start, tokens[i].nameEnd)))) return true;
+    if (seenFirstWords_.count(std::u16string(line.slice(tokens[i].start, tokens[i].nameEnd))) && !standsAsPlace(line, i))
+        return true;
     // A family name after it: a listed name, or an unlisted word that the name rules take
     // for a surname and that ends the name ("Elizabeth Hall", but "London Stock Exchange"
     // is no person).

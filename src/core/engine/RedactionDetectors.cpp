@@ -499,14 +499,15 @@ const std::vector<Pattern>& patterns()
         row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress);
         row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
         row("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
-        // A number followed by one blank and another card-length run of digits is one
-        // item of a list; followed by shorter digits it is the head of a longer group.
-        row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?![0-9]{13})[0-9]))re", 0, planCard);
+        // A number followed by one blank and another card-length number, in any grouping,
+        // is one item of a list; followed by shorter digits it is the head of a longer group.
+        row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard);
         row("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
         row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
         row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
-        // The date of an ISO 8601 date-time ("2025-01-31T08:00") too.
-        row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate);
+        // An ISO 8601 date-time ("2025-01-31T08:00:00.5+01:00") is one date, its time
+        // and offset included; a time that runs into a word leaves the date alone.
+        row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate);
         row("dayFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate);
         row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate);
         row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone);
@@ -606,6 +607,48 @@ std::optional<int32_t> trimmedURLLength(std::u16string_view match)
     return int32_t(span.size());
 }
 
+// Forms and tables put a label in one cell and its value in the next, and the Word
+// reader ends every cell with a line feed: a label that ends its line takes a value that
+// stands alone on the next line, as if the two stood on one line.
+void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, std::vector<RedactionCandidate>& out)
+{
+    // The words a label can end with; the expression decides the rest.
+    static const scan::Vocabulary lastWords = [] {
+        std::vector<std::u16string> keys = foldedWords(words::identifierWords);
+        for (const std::u16string& k : foldedWords(words::numberWords)) keys.push_back(k);
+        for (std::u16string_view w : {u"nr", u"nummer", u"invoice", u"rechnung", u"identifikationsnummer", u"idnr",
+                                      u"number", u"license", u"licence", u"security"})
+            keys.emplace_back(w);
+        return scan::Vocabulary(keys);
+    }();
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
+    scan::ClusterAligner align(text);
+    for (int32_t at : index.lineBreaks()) {
+        if (at > 0 && text[size_t(at)] == u'\n' && text[size_t(at - 1)] == u'\r') continue;  // CR LF: seen at CR
+        const int32_t after = text[size_t(at)] == u'\r' && at + 1 < n && text[size_t(at + 1)] == u'\n' ? at + 2 : at + 1;
+        int32_t end = at;
+        while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
+        if (end > 0 && isOneOf(text[size_t(end - 1)], u":=#.")) --end;
+        while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
+        const TextIndex::Word* word = index.wordEndingAt(end);
+        if (!word || !lastWords.contains(index, *word) || after >= n) continue;
+        const TextRange below = index.lineAt(after);
+        const auto value = text::contentRange(text, below);
+        if (!value) continue;
+        const int32_t from = index.lineAt(at > 0 ? at - 1 : at).location;
+        std::u16string joined(text.substr(size_t(from), size_t(value->end() - from)));
+        for (int32_t i = at; i < after; ++i) joined[size_t(i - from)] = u' ';
+        text::forEachMatch(row.expression->get(), joined, [&](icu::RegexMatcher& m) {
+            const auto r = text::groupRange(m, row.value);
+            if (r && r->location + from >= after && r->end() + from == value->end())
+                out.push_back(RedactionCandidate::automatic(align({r->location + from, r->length}), row.category,
+                                                            evidenceFor(row.category)));
+            return true;
+        });
+    }
+}
+
 std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextIndex& index)
 {
     std::vector<RedactionCandidate> out;
@@ -633,6 +676,7 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
         }
         out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
     });
+    if (row.plan == planLabeledIdentifier) addValuesBelowLabels(row, index, out);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "core/engine/RedactionNames.h"
 
+#include "core/engine/Concurrency.h"
 #include "core/engine/FoldedKeywords.h"
+#include "core/engine/LanguageRecognition.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/Text.h"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -18,6 +21,11 @@ namespace hushmark::RedactionNames {
 namespace {
 
 using Evidence = RedactionCandidate::Evidence;
+
+// Jobs that recognise line languages beside the tagger's own thread.
+constexpr size_t kLanguageHelpers = 3;
+// Pieces in which the tagged names of a long text are refined.
+constexpr size_t kRefinePieces = 4;
 
 const std::u16string kTitle =
     uR"re((?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+))re";
@@ -327,15 +335,16 @@ private:
 };
 
 // Tagged personal names, with a language hint for every English or German line.
-std::vector<TextRange> recognized(std::u16string_view text, const NameTagger& tagger, Refiner& refined)
+std::vector<TextRange> taggedPeople(std::u16string_view text, const NameTagger& tagger,
+                                    LanguageRecognition::LineWork& languages)
 {
     std::vector<TextRange> out;
-    const std::vector<LanguageHint> hints = LanguageRecognition::lineHints(text);
+    const std::vector<LanguageHint> hints = languages.takeHints();
     for (const NamedToken& token : tagger.tag(text, hints)) {
         if (token.kind != NameKind::person) continue;
         if (token.range.location < 0 || token.range.length < 1 || token.range.end() > int32_t(text.size()))
             continue;
-        if (auto r = refined(token.range)) out.push_back(*r);
+        out.push_back(token.range);
     }
     return out;
 }
@@ -372,12 +381,31 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
             });
         });
     }
-    // The tagger takes longest of them.
+    // The tagger takes longest of them, and first needs the language of every line: a few
+    // threads start on the languages, and the tagger's own thread joins them.
+    const auto languages = std::make_shared<LanguageRecognition::LineWork>(text);
+    for (size_t k = 0; k < kLanguageHelpers; ++k)
+        jobs.add(
+            [languages] {
+                languages->help();
+                return std::vector<RedactionCandidate>{};
+            },
+            DetectionJobs::Start::first);
     jobs.add(
-        [&tagger, mode, text] {
-            return refinedNames(text, mode, Evidence::linguistic, [&](Refiner& refined, const auto& add) {
-                for (TextRange r : recognized(text, tagger, refined)) add(r);
+        [&tagger, mode, text, languages] {
+            const std::vector<TextRange> people = taggedPeople(text, tagger, *languages);
+            // Each name is refined on its own: on a long text, in a few pieces side by side.
+            const size_t pieces = concurrency::threadsFor(kRefinePieces, text.size());
+            std::vector<std::vector<RedactionCandidate>> found(pieces);
+            concurrency::forEach(pieces, pieces, [&](size_t k) {
+                found[k] = refinedNames(text, mode, Evidence::linguistic, [&](Refiner& refined, const auto& add) {
+                    for (size_t i = people.size() * k / pieces; i < people.size() * (k + 1) / pieces; ++i)
+                        if (auto r = refined(people[i])) add(*r);
+                });
             });
+            std::vector<RedactionCandidate> out = std::move(found[0]);
+            for (size_t k = 1; k < pieces; ++k) out.insert(out.end(), found[k].begin(), found[k].end());
+            return out;
         },
         DetectionJobs::Start::first);
 }

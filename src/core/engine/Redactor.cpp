@@ -8,6 +8,7 @@
 #include "core/engine/PatternScan.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/RedactionReplacements.h"
+#include "core/engine/RepeatedValues.h"
 #include "core/engine/SecretDetector.h"
 #include "core/engine/StrictDetection.h"
 #include "core/engine/Text.h"
@@ -90,9 +91,12 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
     if (text.empty()) return out;
     const icu::UnicodeString view = text::alias(text);
     const int32_t n = int32_t(text.size());
-    std::vector<std::u16string_view> aliases;
+    // Aliases compare in composed form: the text is composed too (see below), so an alias
+    // finds its canonically equivalent spellings.
+    std::vector<std::u16string> composed;
     for (const GlossaryRule& rule : rules)
-        for (const std::u16string& alias : rule.aliases) aliases.push_back(text::trim(alias));
+        for (const std::u16string& alias : rule.aliases) composed.push_back(text::nfc(text::trim(alias)));
+    std::vector<std::u16string_view> aliases(composed.begin(), composed.end());
     std::vector<std::vector<int32_t>> starts;
     if (mode == scan::ScanMode::planned) starts = aliasStarts(text, aliases);
     size_t index = 0;
@@ -210,6 +214,9 @@ public:
         for (const std::u16string& entry : allowlist) exceptions_.insert(text::nfc(text::trim(entry)));
     }
 
+    // Whether the allowlist leaves this match visible.
+    bool allows(const RedactionCandidate& c) const { return isAllowed(c); }
+
     std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
     {
         std::vector<RedactionCandidate> result;
@@ -320,7 +327,20 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
                                                 scan::ScanMode mode)
 {
     const text::Graphemes g(text);
-    return glossaryMatches(text, rules, g, mode);
+    if (rules.empty()) return {};
+    // Text from PDFs and some file systems arrives decomposed ("Mu\u0308ller"): the search
+    // runs on the composed text, and each match maps back to the text's own units.
+    const text::Composed composed(text);
+    if (!composed.changed()) return glossaryMatches(text, rules, g, mode);
+    const text::Graphemes composedGraphemes(composed.text());
+    std::vector<RedactionCandidate> out;
+    for (RedactionCandidate c : glossaryMatches(composed.text(), rules, composedGraphemes, mode)) {
+        const auto original = composed.originalRange(c.range);
+        if (!original || !g.isAligned(*original) || !text::standsAsWord(text, g, *original)) continue;
+        c.range = *original;
+        out.push_back(c);
+    }
+    return out;
 }
 
 std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,
@@ -331,6 +351,61 @@ std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<Red
     return selection.select(std::move(candidates));
 }
 
+namespace {
+
+// Every detector's job, in the fixed order of their candidates.
+void addDetectorJobs(DetectionJobs& jobs, const scan::TextIndex& index, const std::vector<GlossaryRule>& rules,
+                     CategorySet enabled, const std::vector<ModelSpan>& extra, const std::vector<CustomFormat>& formats,
+                     bool strict, const NameTagger& tagger)
+{
+    const std::u16string_view text = index.text();
+    if (strict)
+        jobs.add([&index, &tagger, enabled] { return StrictDetection::find(index, enabled, tagger); },
+                 DetectionJobs::Start::first);
+    for (const auto& f : formats)
+        if (enabled.contains(f.category)) jobs.add([&f, text] { return f.matches(text); });
+    RedactionDetectors::addJobs(jobs, index, enabled, tagger);
+    jobs.add([&index, enabled] { return ContactPatterns::find(index, enabled); });
+    if (enabled.contains(Category::secret)) jobs.add([&index] { return SecretDetector::find(index); });
+    // Clusters are looked up lazily, so each job that needs them has its own.
+    jobs.add([&rules, text] { return Redactor::glossaryMatches(text, rules, scan::ScanMode::planned); });
+    if (!extra.empty())
+        jobs.add([&extra, text, enabled] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
+}
+
+// What each of the matches [begin, end) was found as, and where it stood.
+void describe(const std::vector<RedactionCandidate>& selected, size_t begin, size_t end, Protection& p)
+{
+    for (size_t i = begin; i < end; ++i) {
+        p.sourceRanges[i] = selected[i].range;
+        p.findings[i] = selected[i].finding();
+    }
+}
+
+// The output text with a token in place of every match, and where each token stands.
+// `values` holds, per match, the range its token is made from (an earlier spelling for a
+// repeated value).
+void writeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
+                 const std::vector<TextRange>& values, RedactionReplacements& replacements, Protection& p)
+{
+    p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
+    p.ranges.reserve(selected.size());
+    int32_t previousEnd = 0;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        const RedactionCandidate& c = selected[i];
+        const std::u16string_view original = text::slice(text, values[i]);
+        p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
+        const int32_t position = int32_t(p.text.size());
+        const std::u16string token = replacements.token(c, original, position);
+        p.ranges.push_back({position, int32_t(token.size())});
+        p.text += token;
+        previousEnd = c.range.end();
+    }
+    p.text.append(text.substr(size_t(previousEnd)));
+}
+
+} // namespace
+
 std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::vector<GlossaryRule>& rules,
                                            CategorySet enabled, const std::vector<ModelSpan>& extra,
                                            const std::vector<CustomFormat>& formats, bool strict,
@@ -338,16 +413,7 @@ std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::
 {
     const scan::TextIndex index(text);  // shared by the detectors
     DetectionJobs jobs;
-    if (strict)
-        jobs.add([&] { return StrictDetection::find(index, enabled, tagger); }, DetectionJobs::Start::first);
-    for (const auto& f : formats)
-        if (enabled.contains(f.category)) jobs.add([&f, text] { return f.matches(text); });
-    RedactionDetectors::addJobs(jobs, index, enabled, tagger);
-    jobs.add([&] { return ContactPatterns::find(index, enabled); });
-    if (enabled.contains(Category::secret)) jobs.add([&] { return SecretDetector::find(index); });
-    // Clusters are looked up lazily, so each job that needs them has its own.
-    jobs.add([&] { return glossaryMatches(text, rules, scan::ScanMode::planned); });
-    if (!extra.empty()) jobs.add([&] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
+    addDetectorJobs(jobs, index, rules, enabled, extra, formats, strict, tagger);
     return jobs.run(units);
 }
 
@@ -360,45 +426,44 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         if (r.isEnabled) keptRules.push_back(r);
 
     const text::Graphemes g(text);
-    std::vector<RedactionCandidate> candidates = Redactor::candidates(
-        text, keptRules, enabled, extra, formats, strict, tagger, text.size());
-
-    RedactionReplacements replacements(text, keptRules);
+    std::optional<RedactionReplacements> replacements;
+    std::vector<RedactionCandidate> candidates;
+    {
+        const scan::TextIndex index(text);  // shared by the detectors
+        DetectionJobs jobs;
+        addDetectorJobs(jobs, index, keptRules, enabled, extra, formats, strict, tagger);
+        // The replacement state only reads the text: it is made beside the detectors
+        // rather than after them.
+        jobs.add([&] {
+            replacements.emplace(text, keptRules);
+            return std::vector<RedactionCandidate>{};
+        });
+        candidates = jobs.run(text.size());
+    }
+    // Made once the index is gone, which keeps the peak of memory down.
     Selection selection(text, g, allowlist);
-    const auto selected = selection.select(mergingSecretSpans(std::move(candidates)));
+    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates))),
+                                          [&](const RedactionCandidate& c) { return selection.allows(c); });
+    const std::vector<RedactionCandidate>& selected = repeated.matches;
 
     Protection p;
     // The tokens must be made in order; what each match was found as need not wait for
-    // them, and on a long text the two are written side by side.
-    concurrency::forEach(2, concurrency::threadsFor(2, text.size()), [&](size_t piece) {
-        if (piece == 1) {
-            p.sourceRanges.reserve(selected.size());
-            p.findings.reserve(selected.size());
-            for (const auto& c : selected) {
-                p.sourceRanges.push_back(c.range);
-                p.findings.push_back(c.finding());
-            }
-            return;
-        }
-        p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
-        p.ranges.reserve(selected.size());
-        int32_t previousEnd = 0;
-        for (const auto& c : selected) {
-            const std::u16string_view original = text::slice(text, c.range);
-            p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
-            const int32_t position = int32_t(p.text.size());
-            const std::u16string token = replacements.token(c, original, position);
-            p.ranges.push_back({position, int32_t(token.size())});
-            p.text += token;
-            previousEnd = c.range.end();
-        }
-        p.text.append(text.substr(size_t(previousEnd)));
+    // them, and on a long text it is written in a few pieces beside them.
+    p.sourceRanges.resize(selected.size());
+    p.findings.resize(selected.size());
+    // Piece 0 writes the tokens, each other piece describes a share of the matches.
+    constexpr size_t kPieces = 4;
+    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
+        if (piece == 0) return writeTokens(text, selected, repeated.values, *replacements, p);
+        constexpr size_t shares = kPieces - 1;
+        const size_t share = piece - 1;
+        describe(selected, selected.size() * share / shares, selected.size() * (share + 1) / shares, p);
     });
-    replacements.checkCodes(p.text);
+    replacements->checkCodes(p.text);
 
     p.count = int32_t(p.ranges.size());
-    p.mapping = std::move(replacements.mapping());
-    p.warnings = std::move(replacements.warnings());
+    p.mapping = std::move(replacements->mapping());
+    p.warnings = std::move(replacements->warnings());
     return p;
 }
 

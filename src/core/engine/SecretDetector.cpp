@@ -294,6 +294,8 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
 
     int32_t e = s;
     int32_t i = s;
+    // A closing bracket that the value did not open ends it ("f(secret => secret.id)").
+    std::array<int32_t, 3> open{};
     while (i < n) {
         const char16_t u = text[size_t(i)];
         if (U16_IS_SURROGATE(u)) {
@@ -301,6 +303,11 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
             continue;
         }
         if (scan::isLineBreak(u)) break;
+        if (const auto kind = std::u16string_view(u"([{").find(u); kind != std::u16string_view::npos) ++open[kind];
+        if (const auto kind = std::u16string_view(u")]}").find(u); kind != std::u16string_view::npos) {
+            if (open[kind] == 0) break;
+            --open[kind];
+        }
         if (u == u'"' || u == u'\'' || u == u'<' || u == u'`' || u == u'\u00AB' || u == u'\u2018' ||
             u == u'\u201C')
             break;
@@ -319,6 +326,24 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
         e = ++i;
     }
     return {s, e - s};
+}
+
+// The value that stands alone on the line after the one that ends at or after p (only
+// blanks between p and the line break); empty when there is none.
+TextRange valueBelow(int32_t p, std::u16string_view text)
+{
+    const int32_t n = int32_t(text.size());
+    int32_t i = p;
+    while (i < n && scan::isHorizontalSpace(text[size_t(i)])) ++i;
+    if (i >= n || !scan::isLineBreak(text[size_t(i)])) return {p, 0};
+    i += text[size_t(i)] == u'\r' && i + 1 < n && text[size_t(i + 1)] == u'\n' ? 2 : 1;
+    while (i < n && scan::isHorizontalSpace(text[size_t(i)])) ++i;
+    const TextRange value = valueRange(i, text, false);
+    int32_t after = value.end();
+    if (value.length > 0 && after < n && closingQuote(text[size_t(i)])) ++after;  // the closing quote
+    while (after < n && scan::isHorizontalSpace(text[size_t(after)])) ++after;
+    if (value.length == 0 || (after < n && !scan::isLineBreak(text[size_t(after)]))) return {p, 0};
+    return value;
 }
 
 // Scanning `assignments` or `urls` from every word start is most of the detector's cost
@@ -625,7 +650,10 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMod
     auto takeValue = [&](icu::RegexMatcher& m, bool keepSpaces) {
         const auto whole = text::groupRange(m);
         if (!whole || whole->end() < cursor) return;
-        const TextRange value = valueRange(whole->end(), text, keepSpaces);
+        TextRange value = valueRange(whole->end(), text, keepSpaces);
+        // A key that ends its line (a form's label cell) takes a value that stands alone
+        // on the next line.
+        if (value.length == 0) value = valueBelow(whole->end(), text);
         cursor = value.end();
         // An operator written apart from its key ("password : = x") leaves only
         // operator characters here: masking them would hide nothing.

@@ -8,6 +8,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -202,6 +203,68 @@ std::u16string nfc(std::u16string_view s)
     icu::UnicodeString out = n->normalize(alias(s), status);
     if (U_FAILURE(status)) return std::u16string(s);
     return fromUnicodeString(out);
+}
+
+Composed::Composed(std::u16string_view s)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !n) fatal("cannot load NFC data");
+    if (n->isNormalized(alias(s), status) && U_SUCCESS(status)) return;
+    changed_ = true;
+    composed_.reserve(s.size());
+    const int32_t length = int32_t(s.size());
+    // The character at pos has a normalization boundary before it.
+    auto boundaryAt = [&](int32_t pos) {
+        UChar32 c;
+        U16_GET(s.data(), 0, pos, length, c);
+        return n->hasBoundaryBefore(c);
+    };
+    int32_t pos = 0;
+    while (pos < length) {
+        // Text that is already composed is copied as it is, unit for unit.
+        status = U_ZERO_ERROR;
+        int32_t same = pos + n->spanQuickCheckYes(alias(s.substr(size_t(pos))), status);
+        if (U_FAILURE(status)) same = pos;
+        while (same > pos && same < length && !boundaryAt(same)) U16_BACK_1(s.data(), pos, same);
+        if (same > pos) {
+            pieces_.push_back({int32_t(composed_.size()), pos, true});
+            composed_.append(s.substr(size_t(pos), size_t(same - pos)));
+            pos = same;
+            continue;
+        }
+        // The rest up to the next boundary is composed as one piece.
+        int32_t end = pos;
+        U16_FWD_1(s.data(), end, length);
+        while (end < length && !boundaryAt(end)) U16_FWD_1(s.data(), end, length);
+        status = U_ZERO_ERROR;
+        const icu::UnicodeString piece = n->normalize(alias(s.substr(size_t(pos), size_t(end - pos))), status);
+        pieces_.push_back({int32_t(composed_.size()), pos, false});
+        if (U_SUCCESS(status)) composed_.append(piece.getBuffer(), size_t(piece.length()));
+        else composed_.append(s.substr(size_t(pos), size_t(end - pos)));
+        pos = end;
+    }
+    pieces_.push_back({int32_t(composed_.size()), length, false});
+}
+
+std::optional<int32_t> Composed::originalPosition(int32_t composedPosition) const
+{
+    // The last piece that starts at or before the position.
+    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), composedPosition,
+                               [](int32_t p, const Piece& piece) { return p < piece.composed; });
+    if (it == pieces_.begin()) return std::nullopt;
+    --it;
+    if (it->composed == composedPosition) return it->original;
+    if (it->verbatim) return it->original + (composedPosition - it->composed);
+    return std::nullopt;  // inside a composed piece
+}
+
+std::optional<TextRange> Composed::originalRange(TextRange r) const
+{
+    const auto from = originalPosition(r.location);
+    const auto to = originalPosition(r.end());
+    if (!from || !to) return std::nullopt;
+    return TextRange{*from, *to - *from};
 }
 
 bool codePointLess(std::u16string_view a, std::u16string_view b)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hushmark::text {
 
@@ -87,8 +88,34 @@ std::u16string upper(std::u16string_view s);
 std::u16string lower(std::u16string_view s);
 std::u16string foldCase(std::u16string_view s);
 
-// Canonical composition, used for allowlist membership only.
+// Canonical composition (NFC).
 std::u16string nfc(std::u16string_view s);
+
+// The NFC form of a text with a map back to its own units: text already composed is
+// copied unit for unit, and each piece between two normalization boundaries around the
+// rest is composed on its own and stands for that piece of the original.
+class Composed {
+public:
+    explicit Composed(std::u16string_view s);
+    // Whether composing changed the text; when not, text() is empty.
+    bool changed() const { return changed_; }
+    std::u16string_view text() const { return composed_; }
+    // The original units a range of the composed text stands for; none when the range
+    // starts or ends inside a piece.
+    std::optional<TextRange> originalRange(TextRange composedRange) const;
+
+private:
+    struct Piece {
+        int32_t composed;  // where it starts in the composed text
+        int32_t original;  // where it starts in the original
+        bool verbatim;     // copied unchanged: every position inside maps one to one
+    };
+    std::optional<int32_t> originalPosition(int32_t composedPosition) const;
+
+    bool changed_ = false;
+    std::u16string composed_;
+    std::vector<Piece> pieces_;  // ascending; the last one marks the end
+};
 
 // Orders by code point (not by UTF-16 code unit).
 bool codePointLess(std::u16string_view a, std::u16string_view b);

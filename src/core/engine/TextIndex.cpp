@@ -215,6 +215,79 @@ void TextIndex::scanCharacters() const
 
 void TextIndex::gatherCharacters() const
 {
+    const int32_t n = length();
+    // About one run per word: reserved once, the runs are never copied to grow, which
+    // would hold them twice for a moment. Pages not written to cost no memory.
+    runs_.reserve(text_.size() / 5);
+    int32_t i = skipSeparators(0);
+    while (i < n) i = skipSeparators(readRun(i));
+}
+
+// Between runs: the separators, and the line breaks among them. Returns where the next
+// run starts, or the end of the text.
+int32_t TextIndex::skipSeparators(int32_t i) const
+{
+    const char16_t* s = text_.data();
+    const int32_t n = length();
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            const Ascii k = kAscii[c];
+            if (k == Ascii::lineSeparator) lineBreaks_.push_back(i);
+            else if (k != Ascii::separator) break;
+        } else if (!separatesRuns(c)) {
+            break;
+        } else if (isLineBreak(c)) {
+            lineBreaks_.push_back(i);
+        }
+    }
+    return i;
+}
+
+// The run that starts at i, with its digit runs, symbols and marks. Returns its end.
+int32_t TextIndex::readRun(int32_t i) const
+{
+    const char16_t* s = text_.data();
+    const int32_t n = length();
+    RunScan scan{Run{i, i, 0}};
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x80) {
+            scan.previousDigit = false;
+            if (separatesRuns(c)) break;
+            switch (c) {
+            case 0x85: lineBreaks_.push_back(i); break;
+            case u'\u20AC':
+            case u'\u00A3':
+            case u'\u00A5':
+            case u'\u20B9': symbols_.push_back(i); break;
+            default: break;
+            }
+            continue;
+        }
+        const Ascii k = kAscii[c];
+        if (k == Ascii::plain) {
+            scan.previousDigit = false;
+            continue;
+        }
+        if (k == Ascii::digit) {
+            if (scan.previousDigit) ++digitRuns_.back().length;
+            else digitRuns_.push_back({i, 1});
+            scan.previousDigit = true;
+            continue;
+        }
+        scan.previousDigit = false;
+        if (k != Ascii::special) break;  // a separator ends the run
+        readSpecial(i, scan);
+    }
+    scan.run.end = i;
+    runs_.push_back(scan.run);
+    return i;
+}
+
+// ASCII punctuation (and 'w', VT) inside a run: what it tells about the run.
+void TextIndex::readSpecial(int32_t i, RunScan& scan) const
+{
     const char16_t* s = text_.data();
     const int32_t n = length();
     auto decimalDigit = [&](int32_t pos, bool forward) {
@@ -230,84 +303,30 @@ void TextIndex::gatherCharacters() const
         }
         return c < 0x80 ? (c >= u'0' && c <= u'9') : isDecimalDigit(c);
     };
-
-    int32_t i = 0;
-    while (i < n) {
-        // Between runs: separators, and the line breaks among them.
-        while (i < n) {
-            const char16_t c = s[i];
-            if (c < 0x80) {
-                const Ascii k = kAscii[c];
-                if (k == Ascii::lineSeparator) lineBreaks_.push_back(i);
-                else if (k != Ascii::separator) break;
-            } else if (!separatesRuns(c)) {
-                break;
-            } else if (isLineBreak(c)) {
-                lineBreaks_.push_back(i);
-            }
-            ++i;
-        }
-        if (i >= n) break;
-        Run run{i, i, 0};
-        int colons = 0;
-        int digitDots = 0;
-        bool previousDigit = false;
-        for (; i < n; ++i) {
-            const char16_t c = s[i];
-            if (c >= 0x80) {
-                previousDigit = false;
-                if (separatesRuns(c)) break;
-                switch (c) {
-                case 0x85: lineBreaks_.push_back(i); break;
-                case u'\u20AC':
-                case u'\u00A3':
-                case u'\u00A5':
-                case u'\u20B9': symbols_.push_back(i); break;
-                default: break;
-                }
-                continue;
-            }
-            const Ascii k = kAscii[c];
-            if (k == Ascii::plain) {
-                previousDigit = false;
-                continue;
-            }
-            if (k == Ascii::digit) {
-                if (previousDigit) ++digitRuns_.back().length;
-                else digitRuns_.push_back({i, 1});
-                previousDigit = true;
-                continue;
-            }
-            previousDigit = false;
-            if (k != Ascii::special) break;  // a separator ends the run
-            switch (c) {
-            case u'w':
-            case u'W':
-                if (i + 3 < n && text::asciiLower(s[i + 1]) == u'w' && text::asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
-                    run.flags |= Run::scheme;
-                break;
-            case 0x0B: lineBreaks_.push_back(i); break;
-            case u'@': run.flags |= Run::at; break;
-            case u':':
-                if (++colons >= 2) run.flags |= Run::twoColons;
-                if (i + 2 < n && s[i + 1] == u'/' && s[i + 2] == u'/') run.flags |= Run::scheme;
-                break;
-            case u'.':
-                if (i + 1 < n && (isAsciiLetter(s[i + 1]) || s[i + 1] >= 0x80)) run.flags |= Run::dotLetter;
-                if (decimalDigit(i, false) && decimalDigit(i + 1, true) && ++digitDots >= 3)
-                    run.flags |= Run::dottedQuad;
-                break;
-            case u'-':
-                if (decimalDigit(i + 1, true)) run.flags |= Run::dashDigit;
-                break;
-            case u'+':
-            case u'(':
-            case u'$': symbols_.push_back(i); break;
-            default: break;
-            }
-        }
-        run.end = i;
-        runs_.push_back(run);
+    Run& run = scan.run;
+    switch (s[i]) {
+    case u'w':
+    case u'W':
+        if (i + 3 < n && text::asciiLower(s[i + 1]) == u'w' && text::asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
+            run.flags |= Run::scheme;
+        break;
+    case 0x0B: lineBreaks_.push_back(i); break;
+    case u'@': run.flags |= Run::at; break;
+    case u':':
+        if (++scan.colons >= 2) run.flags |= Run::twoColons;
+        if (i + 2 < n && s[i + 1] == u'/' && s[i + 2] == u'/') run.flags |= Run::scheme;
+        break;
+    case u'.':
+        if (i + 1 < n && (isAsciiLetter(s[i + 1]) || s[i + 1] >= 0x80)) run.flags |= Run::dotLetter;
+        if (decimalDigit(i, false) && decimalDigit(i + 1, true) && ++scan.digitDots >= 3) run.flags |= Run::dottedQuad;
+        break;
+    case u'-':
+        if (decimalDigit(i + 1, true)) run.flags |= Run::dashDigit;
+        break;
+    case u'+':
+    case u'(':
+    case u'$': symbols_.push_back(i); break;
+    default: break;
     }
 }
 

@@ -92,9 +92,20 @@ public:
     char16_t at(int32_t pos) const { return pos >= 0 && pos < length() ? text_[size_t(pos)] : u'\0'; }
 
 private:
+    // The state of one run while its characters are read.
+    struct RunScan {
+        Run run;
+        int colons = 0;
+        int digitDots = 0;
+        bool previousDigit = false;
+    };
+
     void gatherWords() const;
     void scanCharacters() const;
     void gatherCharacters() const;
+    int32_t skipSeparators(int32_t i) const;
+    int32_t readRun(int32_t i) const;
+    void readSpecial(int32_t i, RunScan& scan) const;
 
     std::u16string_view text_;
     mutable std::once_flag wordsOnce_;

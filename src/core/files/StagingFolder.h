@@ -4,19 +4,30 @@
 //
 // A folder in use is locked (an advisory lock on the folder itself), so one that an
 // export killed midway left behind is told apart from one another export is filling:
-// the next export into the same place removes the unlocked ones.
+// the next export into the same place removes the unlocked ones. It removes only what
+// it can prove an export made: a folder of the user's with a staging name, mode 0700,
+// holding the marker file written when the folder was made. Anything else that looks
+// alike, a user's ".Hushmark-backup" for one, is left alone.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace hushmark {
 
 class StagingFolder final {
 public:
-    // Removes the stale staging folders in `parent`, then creates a new folder
-    // ".Hushmark-XXXXXX" (random suffix, mode 0700) there, never in the shared
-    // temporary folder: another user could read a copy there, and a move from it may
-    // cross file systems. Throws std::system_error (FileSystem::fileError) naming the parent.
+    // ".Hushmark-" and a random UUID in its upper-case form.
+    static constexpr std::string_view namePrefix = ".Hushmark-";
+    // The marker inside each staging folder, and what it holds after the folder's name.
+    static constexpr std::string_view markerName = ".hushmark-staging";
+    static constexpr std::string_view markerText = "Hushmark export staging folder ";
+
+    // Removes the stale staging folders in `parent`, then creates a new one there (mode
+    // 0700, never reusing a name), never in the shared temporary folder: another user
+    // could read a copy there, and a move from it may cross file systems. Throws
+    // std::system_error (FileSystem::fileError) naming the parent.
     explicit StagingFolder(const std::filesystem::path& parent);
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
@@ -24,9 +35,17 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Whether `name` is a staging folder's name.
+    static bool isStagingName(std::string_view name);
+
 private:
+    // Removes the folder with what it holds and closes both descriptors.
+    void release();
+
     std::filesystem::path path_;
-    int lock_ = -1;
+    std::string name_;
+    int parent_ = -1;  // the folder is removed relative to this descriptor, never by path
+    int folder_ = -1;  // holds the lock while the object lives
 };
 
 } // namespace hushmark

@@ -40,6 +40,11 @@ GLiNER::GLiNER(std::unique_ptr<SpanScorer> model, Unigram tokenizer)
       model_(std::move(model)),
       tokenizer_(std::move(tokenizer))
 {
+    // The prompt and chunks use the ids the model was trained with; the tokenizer file
+    // must name the same ones, or it belongs to another model.
+    for (const gliner::SpecialToken& token : gliner::kSpecialTokens)
+        if (tokenizer_.addedToken(token.content) != token.id) throw ModelError(ModelError::Kind::invalid);
+
     prompt_.push_back(gliner::kStartId);
     for (const gliner::Label& label : gliner::kLabels) {
         prompt_.push_back(gliner::kLabelId);

@@ -26,6 +26,8 @@ public:
     // ModelError (load, or invalid for a tokenizer of another shape) or the file's
     // read and parse errors.
     GLiNER(const std::filesystem::path& library, const std::filesystem::path& directory);
+    // Throws ModelError.invalid when the tokenizer's added tokens do not give the
+    // special tokens the ids of gliner::kSpecialTokens.
     GLiNER(std::unique_ptr<SpanScorer> model, Unigram tokenizer);
     ~GLiNER() override;
 

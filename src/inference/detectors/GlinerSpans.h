@@ -27,6 +27,21 @@ inline constexpr int64_t kUnknownId = 3;
 inline constexpr int64_t kLabelId = 250103;
 inline constexpr int64_t kPromptEndId = 250104;
 
+// The special tokens as the model's tokenizer file lists them among its added tokens,
+// with the ids the model was trained with; a file that gives other ids belongs to
+// another model.
+struct SpecialToken {
+    std::string_view content;
+    int64_t id;
+};
+inline constexpr std::array<SpecialToken, 5> kSpecialTokens = {{
+    {"[CLS]", kStartId},
+    {"[SEP]", kEndId},
+    {"[UNK]", kUnknownId},
+    {"<<ENT>>", kLabelId},
+    {"<<SEP>>", kPromptEndId},
+}};
+
 struct Label {
     std::u16string_view text;
     Category category;

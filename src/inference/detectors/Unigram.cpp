@@ -61,7 +61,27 @@ Unigram Unigram::parse(std::string_view json)
     }
     // Without pieces no word can be split; the model's own file always has them.
     if (unigram.table_.empty()) invalid();
+
+    if (const auto added = root.find("added_tokens"); added != root.end()) {
+        if (!added->is_array()) invalid();
+        for (const nlohmann::json& token : *added) {
+            if (!token.is_object()) invalid();
+            const auto content = token.find("content");
+            const auto tokenId = token.find("id");
+            if (content == token.end() || !content->is_string() || tokenId == token.end() ||
+                !tokenId->is_number_integer())
+                invalid();
+            unigram.added_.insert_or_assign(content->get<std::string>(), tokenId->get<int64_t>());
+        }
+    }
     return unigram;
+}
+
+std::optional<int64_t> Unigram::addedToken(std::string_view content) const
+{
+    const auto found = added_.find(content);
+    if (found == added_.end()) return std::nullopt;
+    return found->second;
 }
 
 std::vector<int64_t> Unigram::ids(std::u16string_view word) const

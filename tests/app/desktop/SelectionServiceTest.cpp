@@ -7,11 +7,13 @@
 
 #include <QAction>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -387,6 +390,65 @@ TEST_F(SingleInstanceTest, ReplacesAStaleSocket)
     InstanceServer server(handler());
     ASSERT_TRUE(server.listen(path));
     EXPECT_EQ(sendAndServe(path, {InstanceRequest::Kind::show, {}}), QString());
+}
+
+// Processes that connect and never finish their request hold neither connections nor
+// memory for long: a cap refuses more connections, another refuses more bytes, a timer
+// drops the slow, and a connection that goes frees what was held for it.
+TEST_F(SingleInstanceTest, BoundsWhatIncompleteRequestsHold)
+{
+    const QString path = harness.path(u"slow"_qs);
+    auto scheduler = std::make_shared<testing::ManualScheduler>();
+    const qsizetype largest = SingleInstance::maxPayload();
+    InstanceServer::Limits limits;
+    limits.requestTime = std::chrono::seconds(5);
+    limits.incompleteConnections = 3;
+    limits.bufferedBytes = 2 * (5 + largest);
+    InstanceServer server(handler(), scheduler, limits);
+    ASSERT_TRUE(server.listen(path));
+
+    QByteArray header(5, '\0');
+    header[0] = 'P';
+    qToBigEndian<quint32>(quint32(largest), header.data() + 1);
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    const auto connectClients = [&](int count, const QByteArray& bytes) {
+        clients.clear();
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<QLocalSocket>());
+            clients.back()->connectToServer(path);
+            ASSERT_TRUE(clients.back()->waitForConnected(1000));
+            clients.back()->write(bytes);
+            clients.back()->flush();
+        }
+    };
+    const auto connected = [&] {
+        return std::count_if(clients.begin(), clients.end(),
+                             [](const auto& c) { return c->state() == QLocalSocket::ConnectedState; });
+    };
+
+    // Silent connections: three are held, the rest refused; none outlives its time.
+    connectClients(12, {});
+    ASSERT_TRUE(waitUntil([&] { return connected() == 3; }));
+    EXPECT_EQ(server.incompleteConnections(), 3);
+    EXPECT_EQ(server.bufferedBytes(), 0);
+    scheduler->advance(std::chrono::milliseconds(4999));
+    EXPECT_EQ(server.incompleteConnections(), 3);
+    scheduler->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(server.incompleteConnections(), 0);
+    EXPECT_TRUE(waitUntil([&] { return connected() == 0; }));
+
+    // Headers for the largest request and a little of it: room for two; closing frees it.
+    connectClients(3, header + QByteArray(1000, 'a'));
+    ASSERT_TRUE(waitUntil([&] { return connected() == 2 && server.incompleteConnections() == 2; }));
+    EXPECT_EQ(server.bufferedBytes(), 2 * (5 + largest));
+    clients.clear();
+    ASSERT_TRUE(waitUntil([&] { return server.incompleteConnections() == 0; }));
+    EXPECT_EQ(server.bufferedBytes(), 0);
+
+    // A request that arrives whole is still answered, and holds nothing afterwards.
+    EXPECT_EQ(sendAndServe(path, {InstanceRequest::Kind::protect, "Dear Anna"}), QString());
+    EXPECT_EQ(session->source(), u"Dear Anna"_qs);
+    EXPECT_EQ(server.bufferedBytes(), 0);
 }
 
 TEST_F(SingleInstanceTest, ReadsAtMostOneByteOverTheCap)

@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace hushmark::testing {
@@ -62,16 +65,55 @@ TEST(ModelAdviceTest, DownloadSizesAndModelCards)
     EXPECT_EQ(ModelAdvice::modelCard(stubCatalog({stub}), DetectorChoice::gliner),
               QUrl(QStringLiteral("https://hub.test/test/gliner")));
     EXPECT_EQ(ModelAdvice::modelCard(stubCatalog({stub}), DetectorChoice::standard), std::nullopt);
-    // Without a usable hub address (the shipped catalog has none) no link is offered.
+    // Without a usable hub address no link is offered.
     for (const char* hub : {"", "ftp://hub.test/", "https://hub.test"})
         EXPECT_EQ(ModelAdvice::modelCard(stubCatalog({stub}, hub), DetectorChoice::gliner), std::nullopt) << hub;
+    // The shipped catalog links to the public hub's model pages.
+    EXPECT_EQ(ModelAdvice::modelCard(builtIn, DetectorChoice::gliner),
+              QUrl(QStringLiteral("https://huggingface.co/onnx-community/gliner_multi_pii-v1")));
+    EXPECT_EQ(ModelAdvice::modelCard(builtIn, DetectorChoice::privacy),
+              QUrl(QStringLiteral("https://huggingface.co/openai/privacy-filter")));
+}
+
+// The tiny Windrose and PrivacyFilter models pinned to the hub; GLiNER as a build without
+// pins lists it, with its public repository but no revision or digests.
+ModelCatalog partlyPinned(const std::string& hub)
+{
+    const ModelCatalog pinned =
+        stubCatalog({tinyModel(DetectorChoice::windrose), tinyModel(DetectorChoice::privacy)}, hub);
+    return ModelCatalog(hub, {{DetectorChoice::windrose, pinned.entry(DetectorChoice::windrose)},
+                              {DetectorChoice::privacy, pinned.entry(DetectorChoice::privacy)},
+                              {DetectorChoice::gliner,
+                               {"onnx-community/gliner_multi_pii-v1",
+                                "",
+                                {{"tokenizer.json", 16'331'948, ""}, {"onnx/model_q4.onnx", 893'933'650, ""}}}}});
+}
+
+TEST(ModelAdviceTest, ModelsThisBuildCannotDownloadSaySo)
+{
+    const std::string general = "This build has no pinned copy of this model to download.";
+    const std::string noSource = "This build has no pinned copy of this model to download; the model has no public source.";
+    const ModelCatalog catalog = partlyPinned("https://hub.test/");
+    EXPECT_EQ(ModelAdvice::unpinnedReason(catalog, DetectorChoice::standard), std::nullopt);
+    EXPECT_EQ(ModelAdvice::unpinnedReason(catalog, DetectorChoice::windrose), std::nullopt);
+    EXPECT_EQ(ModelAdvice::unpinnedReason(catalog, DetectorChoice::gliner)->toStdString(), general);
+
+    // The source's own catalog: no pins at all, and no repository for Windrose.
+    std::ifstream source(HM_SOURCE_DIR "/src/inference/ModelCatalog.json");
+    const ModelCatalog unpinned = ModelCatalog::fromJson(std::string(std::istreambuf_iterator<char>(source), {}));
+    EXPECT_EQ(ModelAdvice::unpinnedReason(unpinned, DetectorChoice::windrose)->toStdString(), noSource);
+    EXPECT_EQ(ModelAdvice::unpinnedReason(unpinned, DetectorChoice::gliner)->toStdString(), general);
+    EXPECT_EQ(ModelAdvice::unpinnedReason(unpinned, DetectorChoice::privacy)->toStdString(), general);
+    // Pins under a hub address that is not secure cannot be used either.
+    EXPECT_EQ(ModelAdvice::unpinnedReason(partlyPinned("http://hub.test/"), DetectorChoice::windrose)->toStdString(),
+              general);
 }
 
 class ModelsTabTest : public ::testing::Test {
 protected:
     ModelsTabTest()
         : stub_(tinyModel(DetectorChoice::windrose)),
-          catalog_(stubCatalog({stub_}, hub_.base())),
+          catalog_(partlyPinned(hub_.base())),
           runtime_(catalog_, models_.path(), runtimeLibrary())
     {
         for (const auto& [path, bytes] : stub_.files)
@@ -164,15 +206,41 @@ TEST_F(ModelsTabTest, ADownloadDisablesTheOtherRowsAndCancelShowsNothing)
     ASSERT_TRUE(waitUntil([&] { return hub_.requests.size() == 2; }));
     EXPECT_TRUE(shown(control<QProgressBar>("progress", DetectorChoice::windrose)));
     EXPECT_FALSE(shown(button("download", DetectorChoice::windrose)));
-    EXPECT_FALSE(button("download", DetectorChoice::gliner)->isEnabled());
+    EXPECT_FALSE(button("download", DetectorChoice::privacy)->isEnabled());
     EXPECT_FALSE(control<QLabel>("inUse", DetectorChoice::standard)->isEnabled());
 
     click(button("cancel", DetectorChoice::windrose));
     EXPECT_EQ(session_->downloads()->installing(), std::nullopt);
     EXPECT_FALSE(shown(error()));
     EXPECT_FALSE(shown(control<QProgressBar>("progress", DetectorChoice::windrose)));
-    EXPECT_TRUE(button("download", DetectorChoice::gliner)->isEnabled());
+    EXPECT_TRUE(button("download", DetectorChoice::privacy)->isEnabled());
+    EXPECT_FALSE(button("download", DetectorChoice::gliner)->isEnabled());
     EXPECT_EQ(session_->model(), DetectorChoice::standard);
+}
+
+TEST_F(ModelsTabTest, AModelWithoutPinsOffersNoDownload)
+{
+    // Said before anything is pressed: the button is there but disabled, with the reason.
+    QPushButton* download = button("download", DetectorChoice::gliner);
+    EXPECT_TRUE(shown(download));
+    EXPECT_FALSE(download->isEnabled());
+    QLabel* reason = control<QLabel>("unpinned", DetectorChoice::gliner);
+    ASSERT_TRUE(shown(reason));
+    EXPECT_EQ(reason->text(), QStringLiteral("This build has no pinned copy of this model to download."));
+    EXPECT_EQ(download->toolTip(), reason->text());
+    EXPECT_TRUE(control<QLabel>("card", DetectorChoice::gliner)->text().contains(
+        QString::fromStdString(hub_.base() + "onnx-community/gliner_multi_pii-v1")));
+    // Pinned models say nothing of the kind, and their buttons work.
+    for (DetectorChoice choice : {DetectorChoice::standard, DetectorChoice::windrose, DetectorChoice::privacy})
+        EXPECT_EQ(control<QLabel>("unpinned", choice), nullptr) << rawValue(choice).toStdString();
+    EXPECT_TRUE(button("download", DetectorChoice::windrose)->isEnabled());
+
+    // A finished download elsewhere leaves it disabled.
+    click(button("download", DetectorChoice::windrose));
+    ASSERT_TRUE(waitUntil([&] { return !session_->downloads()->installing(); }));
+    EXPECT_FALSE(download->isEnabled());
+    EXPECT_TRUE(shown(reason));
+    for (const QByteArray& request : hub_.requests) EXPECT_TRUE(request.startsWith("/test/windrose/")) << request.data();
 }
 
 TEST_F(ModelsTabTest, AFailedDownloadShowsItsReasonUnderTheRows)

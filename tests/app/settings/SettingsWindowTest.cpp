@@ -272,6 +272,36 @@ TEST_F(SettingsWindowTest, AStaleModelChoiceCanBeTurnedBackToStandard)
     EXPECT_FALSE(use->isVisibleTo(window.get()));
 }
 
+// Escape and Ctrl+W close the window, as they close the batch sheet; while the rule
+// editor is open, Escape cancels its draft and the window stays.
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindow)
+{
+    const struct {
+        const char* name;
+        QKeyCombination key;
+    } rows[] = {{"Escape", QKeyCombination(Qt::Key_Escape)}, {"Ctrl+W", QKeyCombination(Qt::CTRL | Qt::Key_W)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        open();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* field = window->findChild<QLineEdit*>();
+        if (row.key.key() == Qt::Key_Escape) {
+            auto* glossary = qobject_cast<GlossaryTab*>(tab(SettingsWindow::glossary));
+            glossary->startDraft(nullptr);
+            sync();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(window->isVisible()) << "Escape in the rule editor only cancels the draft";
+            EXPECT_FALSE(window->editing());
+        }
+        field->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), row.key.key(), row.key.keyboardModifiers());
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+        harness.stop();
+    }
+}
+
 TEST(AppSettingsOpening, EveryEntryOpensOneWindowAndRaisesIt)
 {
     SessionHarness harness;

@@ -1,12 +1,17 @@
 #include "app/session/Utf16.h"
+#include "app/style/Palette.h"
 #include "app/window/TextPane.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +31,8 @@ protected:
 
     static QString selectedHighlight(const TextPane& pane, int i)
     {
-        return pane.extraSelections().at(i).cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+        const TextRange range = pane.drawnHighlights().at(i).range;
+        return pane.document()->toRawText().mid(range.location, range.length).replace(QChar::ParagraphSeparator, u'\n');
     }
 };
 
@@ -62,7 +68,7 @@ TEST_F(TextPaneTest, KeepsTextVerbatimAndMapsRanges)
         EXPECT_EQ(pane->text(), text);
         EXPECT_EQ(edits.count(), 0) << "an outside change is no edit";
         EXPECT_EQ(pane->document()->characterCount() - 1, PaneOffsets(text).toDocument(int32_t(text.size())));
-        ASSERT_EQ(pane->extraSelections().size(), 1);
+        ASSERT_EQ(pane->drawnHighlights().size(), 1u);
         EXPECT_EQ(selectedHighlight(*pane, 0), QString::fromUtf16(c.shown));
 
         pane->select(c.highlight);
@@ -75,6 +81,110 @@ TEST_F(TextPaneTest, KeepsTextVerbatimAndMapsRanges)
         EXPECT_EQ(edits.last().at(0).toString(), text + u'Z');
         EXPECT_EQ(pane->text(), text + u'Z');
     }
+}
+
+// A new text replaces only what changed; the document must read exactly as a pane that
+// was given the whole text at once, whatever the change does to breaks at its edges.
+TEST_F(TextPaneTest, ChangedTextReadsAsWholeText)
+{
+    const std::u16string_view texts[] = {
+        u"Dear [PERSON_1],\r\nplease call [PHONE_1].\r\n",
+        u"Dear [PERSON_1],\r\nplease call [PHONE_1] today.\r\n",
+        u"Dear [PERSON_1],\rplease call [PHONE_1] today.\n",
+        u"Dear [PERSON_2],\r\n\r\nplease call [PHONE_1] today.\n",
+        u"Dear [PERSON_2],\r\n\r\nplease call today.\n\u2029x",
+        u"",
+        u"Dear [PERSON_2],\r\n\r\nplease call today.\n\u2029x",
+        u"Completely different",
+    };
+    auto pane = shownPane(false);
+    for (const auto& t : texts) {
+        const QString text = qstringOf(t);
+        SCOPED_TRACE(text.toStdString());
+        pane->apply(text, {}, std::nullopt, {}, 15);
+        TextPane fresh(false);
+        fresh.apply(text, {}, std::nullopt, {}, 15);
+        EXPECT_EQ(pane->document()->toRawText(), fresh.document()->toRawText());
+        EXPECT_EQ(pane->document()->blockCount(), fresh.document()->blockCount());
+        EXPECT_EQ(pane->textCursor().position(), 0);
+        EXPECT_EQ(pane->text(), text);
+    }
+}
+
+// The read-only pane emptied while a new text is on its way looks empty (its
+// placeholder shows) and the next text reads as if set whole; once nothing is on its
+// way, no old text is kept.
+TEST_F(TextPaneTest, HeldTextIsUnseenAndDroppedWhenNotAwaited)
+{
+    const QString first = u"Dear [PERSON_1],\r\nplease call [PHONE_1].\n"_qs;
+    const QString second = u"Dear [PERSON_1],\r\nplease call [PHONE_2] now.\n"_qs;
+    auto pane = shownPane(false);
+    pane->setPlaceholderText(u"Checking locally…"_qs);
+    auto fresh = shownPane(false);
+    fresh->setPlaceholderText(u"Checking locally…"_qs);
+    fresh->apply(QString(), {}, std::nullopt, {}, 15);
+
+    pane->apply(first, {{5, 10}}, std::nullopt, {}, 15);
+    pane->setHoldsForNextText(true);
+    pane->apply(QString(), {}, std::nullopt, {}, 15);
+    EXPECT_TRUE(pane->document()->isEmpty());
+    EXPECT_TRUE(pane->drawnHighlights().empty());
+    EXPECT_EQ(pane->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+
+    pane->setHoldsForNextText(false);  // the scan ended with the new text
+    pane->apply(second, {{5, 10}}, std::nullopt, {}, 15);
+    fresh->apply(second, {{5, 10}}, std::nullopt, {}, 15);
+    EXPECT_EQ(pane->document()->toRawText(), fresh->document()->toRawText());
+    EXPECT_EQ(pane->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+
+    // Held, then given up (Clear): nothing of the text stays in the pane.
+    pane->setHoldsForNextText(true);
+    pane->apply(QString(), {}, std::nullopt, {}, 15);
+    pane->setHoldsForNextText(false);
+    for (QTextDocument* document : pane->findChildren<QTextDocument*>())
+        EXPECT_TRUE(document->isEmpty());
+}
+
+// Highlights are painted by the pane: a highlighted run of spaces shows the highlight
+// over the base colour; a stale highlight shows nothing.
+TEST_F(TextPaneTest, PaintsHighlightsUnderText)
+{
+    auto pane = shownPane(false);
+    pane->apply(u"ab      cd"_qs, {{2, 6}, {8, 40}}, 0, {}, 15);
+    const QImage image = pane->viewport()->grab().toImage();
+    const QColor base = pane->palette().color(QPalette::Base);
+    const QColor expected = Palette::composite(highlightColor({}, 0, 0), base);
+    const QColor painted = image.pixelColor(pane->characterRect(4).center());
+    EXPECT_NEAR(painted.red(), expected.red(), 2);
+    EXPECT_NEAR(painted.green(), expected.green(), 2);
+    EXPECT_NEAR(painted.blue(), expected.blue(), 2);
+    const QPoint past = pane->characterRect(9).topRight() + QPoint(20, 2);
+    EXPECT_EQ(image.pixelColor(past).rgb(), base.rgb());
+}
+
+// Tab leaves the pane for the next control instead of typing a tab; a pasted tab stays.
+TEST_F(TextPaneTest, TabMovesFocusAndPastedTabsStay)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new TextPane(true);
+    auto* after = new QPushButton(u"After"_qs);
+    layout->addWidget(pane);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pane->setFocus();
+    QTest::keyClicks(pane, u"a"_qs);
+    QTest::keyClick(pane, Qt::Key_Tab);
+    EXPECT_EQ(pane->text(), u"a"_qs);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), pane);
+
+    QApplication::clipboard()->setText(u"x\ty"_qs);
+    pane->paste();
+    EXPECT_EQ(pane->text(), u"ax\ty"_qs);
 }
 
 TEST_F(TextPaneTest, TypingInsideCrlfTextKeepsOtherBreaks)
@@ -179,11 +289,11 @@ TEST_F(TextPaneTest, HighlightColours)
 
     auto pane = shownPane(false);
     pane->apply(u"aa bb cc"_qs, {{0, 2}, {3, 2}, {6, 2}}, 1, {{0, ReviewDecision::visible()}}, 15);
-    auto selections = pane->extraSelections();
-    ASSERT_EQ(selections.size(), 3);
-    EXPECT_EQ(selections[0].format.background().color(), highlightColor({{0, ReviewDecision::visible()}}, 0, 1));
-    EXPECT_NEAR(selections[1].format.background().color().alphaF(), 0.53, 0.005);
-    EXPECT_NEAR(selections[2].format.background().color().alphaF(), 0.22, 0.005);
+    const auto& drawn = pane->drawnHighlights();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].colour, highlightColor({{0, ReviewDecision::visible()}}, 0, 1));
+    EXPECT_NEAR(drawn[1].colour.alphaF(), 0.53, 0.005);
+    EXPECT_NEAR(drawn[2].colour.alphaF(), 0.22, 0.005);
 }
 
 TEST_F(TextPaneTest, ClickRule)
@@ -252,7 +362,7 @@ TEST_F(TextPaneTest, StaleHighlightIsNeitherDrawnNorClickable)
     auto pane = shownPane(false);
     QSignalSpy inspected(pane.get(), &TextPane::inspect);
     pane->apply(u"short"_qs, {{0, 2}, {3, 10}}, std::nullopt, {}, 15);
-    EXPECT_EQ(pane->extraSelections().size(), 1);
+    EXPECT_EQ(pane->drawnHighlights().size(), 1u);
     QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->characterRect(4).center());
     pane->select({3, 2});
     EXPECT_EQ(inspected.count(), 0);

@@ -30,7 +30,8 @@ using testing::waitUntil;
 
 QString covered(const TextPane* pane, int i)
 {
-    return pane->extraSelections().at(i).cursor.selectedText();
+    const TextRange range = pane->drawnHighlights().at(size_t(i)).range;
+    return pane->document()->toRawText().mid(range.location, range.length);
 }
 
 class WorkspaceTest : public ::testing::Test {
@@ -102,10 +103,10 @@ TEST_F(WorkspaceTest, TypingShowsHighlightedOutputAfterTheScan)
     typeAndScan(u"Hi Anna, key sk-live-42"_qs);
     EXPECT_EQ(session->source(), u"Hi Anna, key sk-live-42"_qs);
     EXPECT_EQ(output->text(), u"Hi [PERSON_1], key [SECRET]"_qs);
-    ASSERT_EQ(output->extraSelections().size(), 2);
+    ASSERT_EQ(output->drawnHighlights().size(), 2u);
     EXPECT_EQ(covered(output, 0), u"[PERSON_1]"_qs);
     EXPECT_EQ(covered(output, 1), u"[SECRET]"_qs);
-    ASSERT_EQ(input->extraSelections().size(), 2);
+    ASSERT_EQ(input->drawnHighlights().size(), 2u);
     EXPECT_EQ(covered(input, 0), u"Anna"_qs);
     EXPECT_EQ(status(), u"Click a highlight to review it. Select missed text to mask it."_qs);
     EXPECT_TRUE(button(workspace, u"Review 2"_qs));
@@ -113,7 +114,7 @@ TEST_F(WorkspaceTest, TypingShowsHighlightedOutputAfterTheScan)
     // The next keystroke clears the result until the pause is over.
     type(u"!"_qs);
     sync();
-    EXPECT_TRUE(output->extraSelections().isEmpty());
+    EXPECT_TRUE(output->drawnHighlights().empty());
     EXPECT_EQ(output->placeholderText(), u"Checking locally…"_qs);
 }
 
@@ -121,7 +122,7 @@ TEST_F(WorkspaceTest, LeadingByteOrderMarkKeepsHighlightsInPlace)
 {
     session->setSource(u"\uFEFFHi Anna"_qs);
     harness.settle();
-    ASSERT_TRUE(waitUntil([&] { return output->extraSelections().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return output->drawnHighlights().size() == 1u; }));
     EXPECT_EQ(covered(output, 0), u"[PERSON_1]"_qs);
     EXPECT_EQ(covered(input, 0), u"Anna"_qs);
 }
@@ -138,7 +139,7 @@ TEST_F(WorkspaceTest, ClickOnHighlightOpensTheInspectorOnThatMatch)
     EXPECT_TRUE(label(inspector, u"2 of 3"_qs));
     EXPECT_TRUE(label(inspector, u"[PERSON_1]"_qs));
     EXPECT_TRUE(label(inspector, u"Pattern · High confidence"_qs));
-    EXPECT_NEAR(output->extraSelections().at(1).format.background().color().alphaF(), 0.53, 0.005);
+    EXPECT_NEAR(output->drawnHighlights().at(1).colour.alphaF(), 0.53, 0.005);
 
     // A click in the input pane inspects too, and Done closes.
     QTest::mouseClick(input->viewport(), Qt::LeftButton, {}, input->characterRect(1).center());
@@ -158,7 +159,7 @@ TEST_F(WorkspaceTest, DecisionsChangeTheOutput)
     ASSERT_EQ(session->reviewing(), 0);
 
     // Mask the first match permanently through the menu.
-    auto* change = button<QToolButton>(inspector, u"Change Mask"_qs);
+    auto* change = button<QPushButton>(inspector, u"Change Mask"_qs);
     ASSERT_TRUE(change);
     change->menu()->actions().front()->trigger();
     sync();
@@ -195,13 +196,13 @@ TEST_F(WorkspaceTest, DecisionsChangeTheOutput)
     EXPECT_TRUE(label(inspector, u"Left visible"_qs));
     EXPECT_FALSE(button(inspector, u"Leave Visible…"_qs)->isEnabled());
     EXPECT_EQ(status(), u"You left some matches visible in this text. Check them before copying."_qs);
-    EXPECT_EQ(output->extraSelections().at(1).format.background().color().rgb(), QColor(0xFF, 0x95, 0x00).rgb());
+    EXPECT_EQ(output->drawnHighlights().at(1).colour.rgb(), QColor(0xFF, 0x95, 0x00).rgb());
 
     // The secret can only be approved.
     session->setReviewing(2);
     sync();
     EXPECT_TRUE(label(inspector, u"Permanent mask"_qs));
-    EXPECT_FALSE(button<QToolButton>(inspector, u"Change Mask"_qs));
+    EXPECT_FALSE(button<QPushButton>(inspector, u"Change Mask"_qs));
     EXPECT_FALSE(button(inspector, u"Leave Visible…"_qs));
     EXPECT_TRUE(button(inspector, u"Approve"_qs)->isEnabled());
     button(inspector, u"Approve"_qs)->click();
@@ -238,7 +239,7 @@ TEST_F(WorkspaceTest, InspectorNavigationAndTagMenu)
     EXPECT_FALSE(next->isEnabled());
 
     QStringList titles;
-    for (QAction* a : button<QToolButton>(inspector, u"Change Mask"_qs)->menu()->actions())
+    for (QAction* a : button<QPushButton>(inspector, u"Change Mask"_qs)->menu()->actions())
         if (!a->isSeparator()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{u"Permanent Mask"_qs, u"People’s Names"_qs, u"Email Addresses"_qs,
                                    u"Phone Numbers"_qs, u"Mailing Addresses"_qs, u"IBANs"_qs,
@@ -268,7 +269,7 @@ TEST_F(WorkspaceTest, RestoreModeRoundTrip)
     EXPECT_EQ(session->source(), u"Dear Anna"_qs);
     harness.scheduler->advance(Session::restoreDelay);
     ASSERT_TRUE(waitUntil([&] { return output->text() == u"Thanks Anna!"_qs; }));
-    EXPECT_TRUE(output->extraSelections().isEmpty());
+    EXPECT_TRUE(output->drawnHighlights().empty());
     EXPECT_EQ(status(), u"Restored text may contain private information. Keep it local."_qs);
 
     workspace->findChild<QToolButton*>(u"protectMode"_qs)->click();
@@ -385,6 +386,29 @@ TEST_F(WorkspaceTest, ClosingTheWindowForgetsEverything)
     EXPECT_TRUE(output->text().isEmpty());
 }
 
+// While a rescan runs the output keeps its last text aside; Clear or closing the
+// window leaves no text in any document of either pane.
+TEST_F(WorkspaceTest, ClearOrCloseLeavesNoTextAside)
+{
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Clear");
+        typeAndScan(u"Hi Anna"_qs);
+        type(u"!"_qs);
+        sync();
+        ASSERT_TRUE(session->busy());
+        EXPECT_TRUE(output->document()->isEmpty());
+        if (close) {
+            window->close();
+            window->show();
+        } else {
+            button(workspace, u"Clear"_qs)->click();
+        }
+        sync();
+        for (TextPane* pane : {input, output})
+            for (QTextDocument* document : pane->findChildren<QTextDocument*>()) EXPECT_TRUE(document->isEmpty());
+    }
+}
+
 TEST_F(WorkspaceTest, MenuCommandsFollowTheState)
 {
     EXPECT_TRUE(window->openDocumentAction()->isEnabled());
@@ -449,6 +473,7 @@ TEST(WorkspaceReading, ClearEndsAReadThatKeepsTheReaderBusy)
         ASSERT_TRUE(waitUntil([&] { return ended->load() == reads; })) << way << " ends the reader";
         sync();
         EXPECT_FALSE(overlay->isVisible()) << way;
+        EXPECT_TRUE(window.workspace()->inputPane()->hasFocus()) << way;  // ready for the next text
     }
     // Escape clears nothing when no document is read.
     harness.protect(u"Hi Anna"_qs);

@@ -2,8 +2,12 @@
 
 #include "inference/ModelError.h"
 #include "inference/detectors/DetectorFixtures.h"
+#include "inference/detectors/DetectorText.h"
+
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/regex.h>
 
 #include <stdexcept>
 
@@ -106,6 +110,64 @@ TEST(ByteTokenizerTest, LongPiecesAreMergedIn256ByteBlocks)
     const std::vector<Token> run = pairs.encode(std::u16string(300, u'a'));
     ASSERT_EQ(run.size(), 75u);
     for (const Token& t : run) EXPECT_TRUE(t.range.location / 256 == (t.range.end() - 1) / 256) << t.range.location;
+}
+
+// The o200k tokenizer file in the hub's layout: its pattern, as ICU compiles it, cuts
+// texts where the pattern means to.
+TEST(ByteTokenizerTest, PublicPatternSplitsAsItMeans)
+{
+    const nlohmann::json file = testing::jsonFile(testing::tokenizerFixture("o200k_tokenizer.json"));
+    const std::string regex = file["pre_tokenizer"]["pretokenizers"][0]["pattern"]["Regex"];
+    const std::u16string pattern = text::fromUtf8(regex);
+    UParseError where{};
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(text::alias(pattern), 0, where, status));
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+
+    const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> cases = {
+        {u"I'm sure they'll", {u"I'm", u" sure", u" they'll"}},
+        {u"DON'T SHOUT", {u"DON'T", u" SHOUT"}},
+        {u"don'tcha", {u"don't", u"cha"}},
+        {u"camelCaseIdentifier", {u"camel", u"Case", u"Identifier"}},
+        {u"1234567", {u"123", u"456", u"7"}},
+        {u"a  b", {u"a", u" ", u" b"}},
+        {u"x\n\n  y", {u"x", u"\n\n", u" ", u" y"}},
+        {u"Gr\u00fc\u00dfe e\u0301cole", {u"Gr\u00fc\u00dfe", u" e\u0301cole"}},
+        {u"hello!!!\n", {u"hello", u"!!!\n"}},
+        {u"path/to", {u"path", u"/to"}},
+        {u"x   ", {u"x", u"   "}},
+        {u"\u4e2d\u6587\u3002 12ab", {u"\u4e2d\u6587", u"\u3002", u" ", u"12", u"ab"}},
+        {u" \u00a0x", {u" ", u"\u00a0x"}},
+        {u"a.b\r\nc", {u"a", u".b", u"\r\n", u"c"}},
+    };
+    for (const auto& [input, expected] : cases) {
+        std::vector<std::u16string> pieces;
+        for (TextRange r : detectors::matchRanges(*compiled, input))
+            pieces.emplace_back(input.substr(size_t(r.location), size_t(r.length)));
+        EXPECT_EQ(pieces, expected) << text::toUtf8(input);
+    }
+}
+
+// The same file restricted to the entries the texts need (tools/make_o200k_fixture.mjs):
+// merging by rank gives the ids of the package's own encoder on texts in many scripts,
+// with accents, emoji, digits, code, white space and long runs of one letter.
+TEST(ByteTokenizerTest, PublicRanksGiveTheEncodersIds)
+{
+    const ByteTokenizer tokenizer = ByteTokenizer::read(testing::tokenizerFixture("o200k_tokenizer.json"));
+    const nlohmann::json cases = testing::jsonFile(testing::tokenizerFixture("o200k_expected.json"));
+    ASSERT_GE(cases.size(), 300u);
+    for (const nlohmann::json& c : cases) {
+        const std::u16string input = text::fromUtf8(c["text"].get<std::string>());
+        const std::vector<Token> tokens = tokenizer.encode(input);
+        EXPECT_EQ(ids(tokens), c["ids"].get<std::vector<int64_t>>()) << c["text"];
+        // The pattern leaves no character out: the ranges cover the text in order.
+        int32_t covered = 0;
+        for (const Token& t : tokens) {
+            EXPECT_LE(t.range.location, covered);
+            covered = std::max(covered, t.range.end());
+        }
+        EXPECT_EQ(covered, int32_t(input.size())) << c["text"];
+    }
 }
 
 TEST(ByteTokenizerTest, TextsWithoutPiecesYieldNoTokens)

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -102,6 +104,34 @@ inline Bytes vectorArchive(const std::array<VectorLanguage, 4>& languages, bool 
             members.push_back(std::move(m));
         }
     return buildZip(members).bytes;
+}
+
+// The tokenizer files written by tools/make_unigram_fixture.py and
+// tools/make_o200k_fixture.mjs, in the layout of the hub's own files.
+inline std::filesystem::path tokenizerFixture(const char* name)
+{
+    return std::filesystem::path(HM_SOURCE_DIR) / "tests/inference/detectors/fixtures" / name;
+}
+
+inline nlohmann::json jsonFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return nlohmann::json::parse(in);
+}
+
+// The added tokens of the GLiNER model's tokenizer file that its prompt uses.
+inline nlohmann::json glinerAddedTokens()
+{
+    nlohmann::json added = nlohmann::json::array();
+    for (const gliner::SpecialToken& token : gliner::kSpecialTokens)
+        added.push_back({{"id", token.id}, {"content", std::string(token.content)}, {"special", true}});
+    return added;
+}
+
+// A unigram tokenizer file with the GLiNER model's added tokens.
+inline std::string unigramJson(const nlohmann::json& vocab)
+{
+    return nlohmann::json{{"added_tokens", glinerAddedTokens()}, {"model", {{"vocab", vocab}}}}.dump();
 }
 
 // A byte-level tokenizer file: every byte symbol with id 1000 + byte, then the given

@@ -43,7 +43,10 @@ std::string kindOf(const std::function<void()>& open)
 TEST(DetectorLoadTest, MissingAndDamagedFiles)
 {
     const fs::path library = testing::runtimeLibrary();
-    const std::string unigram = R"({"model":{"vocab":[["<pad>",0],["<s>",0],["</s>",0],["<unk>",0],["\u2581",-1]]}})";
+    const nlohmann::json publicFile = testing::jsonFile(testing::tokenizerFixture("gliner_tokenizer.json"));
+    const std::string unigram = publicFile.dump();
+    nlohmann::json otherModel = publicFile;
+    otherModel["added_tokens"][6]["id"] = 250110;  // "<<ENT>>" of another vocabulary
     const std::string bytes = testing::byteTokenizerJson({}, ".");
     struct Case {
         const char* name;
@@ -67,6 +70,12 @@ TEST(DetectorLoadTest, MissingAndDamagedFiles)
          [](auto& d) {
              copyInto(d, testing::tinyGliner());
              testing::writeFile(d / "tokenizer.json", R"({"model":{"vocab":{}}})");
+         },
+         gliner, "invalid"},
+        {"gliner with another model's tokenizer",
+         [&](auto& d) {
+             copyInto(d, testing::tinyGliner());
+             testing::writeFile(d / "tokenizer.json", otherModel.dump());
          },
          gliner, "invalid"},
         {"gliner", [&](auto& d) {

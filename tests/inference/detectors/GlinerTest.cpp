@@ -10,6 +10,7 @@
 #include <unicode/regex.h>
 
 #include <cmath>
+#include <functional>
 
 namespace hushmark {
 namespace {
@@ -19,8 +20,8 @@ using testing::TableSpanScorer;
 // "▁" is id 4, "▁w" 5, "▁m" 6, "▁person" 7; every other scalar is unknown.
 Unigram smallVocabulary()
 {
-    return Unigram::parse(R"({"model":{"vocab":[["<pad>",0],["<s>",0],["</s>",0],["<unk>",0],
-        ["\u2581",-1],["\u2581w",-1],["\u2581m",-1],["\u2581person",-1]]}})");
+    return Unigram::parse(testing::unigramJson(nlohmann::json::parse(R"([["<pad>",0],["<s>",0],["</s>",0],
+        ["<unk>",0],["\u2581",-1],["\u2581w",-1],["\u2581m",-1],["\u2581person",-1]])")));
 }
 
 std::u16string words(size_t count, size_t marker = SIZE_MAX)
@@ -62,6 +63,55 @@ TEST(GlinerTest, PromptNamesEveryLabel)
     // in 17 more words), except that "money" opens with the piece "▁m"; add the start,
     // 13 label ids, "▁person" and the end.
     EXPECT_EQ(prompt.size(), 1u + 13 + 1 + (17 + 93 - 1) + 1);
+}
+
+TEST(GlinerTest, PromptFromAFileInTheHubsLayout)
+{
+    // Pieces from id 4 on: "▁" 4, "▁person" 5, "▁organization" 6, "▁email" 7, "▁phone" 8,
+    // "▁number" 9, "▁address" 10, "▁date" 11, "▁bank" 12, "▁account" 13, "▁credit" 14,
+    // "▁card" 15, "▁ID" 16, "▁URL" 17, "▁IP" 18, "▁money" 19, "▁pass" 20, "word" 21.
+    const Unigram tokenizer = Unigram::read(testing::tokenizerFixture("gliner_tokenizer.json"));
+    EXPECT_EQ(tokenizer.addedToken("<<ENT>>"), 250103);
+    EXPECT_EQ(tokenizer.addedToken("[FLERT]"), 250102);
+    EXPECT_EQ(tokenizer.addedToken("person"), std::nullopt);
+    const GLiNER gliner(std::make_unique<TableSpanScorer>(), tokenizer);
+    const int64_t L = gliner::kLabelId;
+    EXPECT_EQ(gliner.prompt(), (std::vector<int64_t>{1,  L, 5,  L, 6,  L, 7,  L, 8,  9,  L, 10, L,  11, L,  12, 13, L,
+                                                     14, 15, L, 16, 9, L, 17, L, 18, 10, L, 19, L, 20, 21, 250104}));
+}
+
+TEST(GlinerTest, TokenizersOfAnotherModelAreRefused)
+{
+    const nlohmann::json publicFile = testing::jsonFile(testing::tokenizerFixture("gliner_tokenizer.json"));
+    const auto withAdded = [&](const std::function<void(nlohmann::json&)>& change) {
+        nlohmann::json file = publicFile;
+        change(file["added_tokens"]);
+        return file.dump();
+    };
+    const auto indexOf = [&](const char* content) {
+        for (size_t i = 0; i < publicFile["added_tokens"].size(); ++i)
+            if (publicFile["added_tokens"][i]["content"] == content) return i;
+        return size_t(0);
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"label token moved", withAdded([&](auto& a) { a[indexOf("<<ENT>>")]["id"] = 128002; })},
+        {"prompt end moved", withAdded([&](auto& a) { a[indexOf("<<SEP>>")]["id"] = 250103; })},
+        {"start token moved", withAdded([&](auto& a) { a[indexOf("[CLS]")]["id"] = 0; })},
+        {"unknown token moved", withAdded([&](auto& a) { a[indexOf("[UNK]")]["id"] = 100; })},
+        {"prompt end missing", withAdded([&](auto& a) { a.erase(indexOf("<<SEP>>")); })},
+        {"no added tokens", withAdded([](auto& a) { a = nlohmann::json::array(); })},
+        {"added tokens not a list", withAdded([](auto& a) { a = nlohmann::json::object(); })},
+        {"id as text", withAdded([&](auto& a) { a[indexOf("[SEP]")]["id"] = "2"; })},
+        {"entry without content", withAdded([&](auto& a) { a[0].erase("content"); })},
+    };
+    for (const auto& [name, json] : cases) {
+        try {
+            GLiNER(std::make_unique<TableSpanScorer>(), Unigram::parse(json));
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const ModelError& e) {
+            EXPECT_EQ(e.kind(), ModelError::Kind::invalid) << name;
+        }
+    }
 }
 
 TEST(GlinerTest, ChunksOverlapBySixteenWords)

@@ -103,8 +103,8 @@ TEST(TextLimitTest, GLiNER)
     auto model = std::make_unique<testing::TableSpanScorer>();
     testing::TableSpanScorer* scorer = model.get();
     scorer->set(4, 1, 4, 0.5f);  // every word opens with the piece "▁" and starts a two-word address
-    GLiNER detector(std::move(model), Unigram::parse(R"({"model":{"vocab":[["<pad>",0],["<s>",0],["</s>",0],
-        ["<unk>",0],["\u2581",-1],["a",-1],["n",-1],["x",-1]]}})"));
+    GLiNER detector(std::move(model), Unigram::parse(testing::unigramJson(nlohmann::json::parse(
+        R"([["<pad>",0],["<s>",0],["</s>",0],["<unk>",0],["\u2581",-1],["a",-1],["n",-1],["x",-1]])"))));
     const std::vector<ModelSpan> spans = detector.detect(text);
     for (const auto& call : scorer->calls) {
         EXPECT_LE(call.ids.size(), 481u);

@@ -1,0 +1,434 @@
+#include "core/engine/RepeatedValues.h"
+
+#include "core/engine/Concurrency.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace hushmark::Redactor {
+
+namespace {
+
+constexpr UChar32 kBlank = u' ';  // what a run of white space reads as
+
+bool isSpace(UChar32 c)
+{
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return text::isWhiteSpace(c);
+}
+
+bool isWordScalar(UChar32 c)
+{
+    if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+    return text::isWordScalar(c);
+}
+
+UChar32 folded(UChar32 c)
+{
+    if (c < 0x80) return text::asciiLower(char16_t(c));
+    return u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
+
+// The next character from pos on, a run of white space read as one blank; pos moves past it.
+UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
+{
+    const int32_t n = int32_t(s.size());
+    UChar32 c;
+    U16_NEXT(s.data(), pos, n, c);
+    if (!isSpace(c)) return c;
+    while (pos < n) {
+        int32_t after = pos;
+        UChar32 d;
+        U16_NEXT(s.data(), after, n, d);
+        if (!isSpace(d)) break;
+        pos = after;
+    }
+    return kBlank;
+}
+
+// Where the `count` characters that end at pos begin (white space runs count as one).
+int32_t startOfLast(std::u16string_view s, int32_t pos, size_t count)
+{
+    for (size_t k = 0; k < count && pos > 0; ++k) {
+        UChar32 c;
+        U16_PREV(s.data(), 0, pos, c);
+        if (!isSpace(c)) continue;
+        while (pos > 0) {
+            int32_t before = pos;
+            UChar32 d;
+            U16_PREV(s.data(), 0, before, d);
+            if (!isSpace(d)) break;
+            pos = before;
+        }
+    }
+    return pos;
+}
+
+std::vector<UChar32> charactersOf(std::u16string_view s)
+{
+    std::vector<UChar32> out;
+    for (int32_t pos = 0; pos < int32_t(s.size());) out.push_back(nextCharacter(s, pos));
+    return out;
+}
+
+// Finds many values in one pass over the folded characters of a text. Once built, each
+// node's edges lie side by side and the nodes of one value follow each other, so the
+// scan reads memory mostly in order; outputs are chained through arrays, not lists.
+class Automaton {
+public:
+    // The values must come in ascending order of their folded characters: each one then
+    // shares a path with the one before for as long as their beginnings agree.
+    explicit Automaton(const std::vector<std::vector<UChar32>>& sortedValues, const std::vector<int32_t>& ids)
+        : nextOutput_(sortedValues.size(), -1)
+    {
+        rootAscii_.fill(-1);
+        addNode();
+        std::vector<int32_t> path{0};  // the nodes of the previous value, root first
+        const std::vector<UChar32>* previous = nullptr;
+        for (size_t k = 0; k < sortedValues.size(); ++k) {
+            const std::vector<UChar32>& value = sortedValues[k];
+            size_t shared = 0;
+            if (previous)
+                while (shared < value.size() && shared < previous->size() && value[shared] == (*previous)[shared])
+                    ++shared;
+            path.resize(shared + 1);
+            for (size_t d = shared; d < value.size(); ++d) {
+                const int32_t from = path.back();
+                const int32_t to = addNode();
+                if (from == 0 && value[d] < 0x80) rootAscii_[size_t(value[d])] = to;
+                edges_.push_back({from, value[d], to});
+                path.push_back(to);
+            }
+            const int32_t node = path.back();
+            nextOutput_[size_t(ids[k])] = firstOutput_[size_t(node)];
+            firstOutput_[size_t(node)] = ids[k];
+            previous = &value;
+        }
+    }
+
+    // Lays the edges out node by node, then the failure links breadth first; each
+    // node reports itself when it ends a value, else the nearest node on its failure
+    // chain that does.
+    void finish()
+    {
+        // Counting sort by node; a node's edges were made in ascending order of character.
+        edgeStart_.assign(fail_.size() + 1, 0);
+        for (const Edge& e : edges_) ++edgeStart_[size_t(e.from) + 1];
+        for (size_t node = 0; node < fail_.size(); ++node) edgeStart_[node + 1] += edgeStart_[node];
+        std::vector<Edge> byNode(edges_.size());
+        std::vector<int32_t> fill(edgeStart_.begin(), edgeStart_.end() - 1);
+        for (const Edge& e : edges_) byNode[size_t(fill[size_t(e.from)]++)] = e;
+        edges_ = std::move(byNode);
+
+        std::deque<int32_t> queue;
+        for (int32_t e = edgeStart_[0]; e < edgeStart_[1]; ++e) queue.push_back(edges_[size_t(e)].to);
+        while (!queue.empty()) {
+            const int32_t node = queue.front();
+            queue.pop_front();
+            for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
+                const Edge edgeOut = edges_[size_t(e)];
+                int32_t f = fail_[size_t(node)];
+                while (f > 0 && edge(f, edgeOut.c) < 0) f = fail_[size_t(f)];
+                const int32_t target = edge(f, edgeOut.c);
+                const int32_t via = target >= 0 && target != edgeOut.to ? target : 0;
+                fail_[size_t(edgeOut.to)] = via;
+                report_[size_t(edgeOut.to)] =
+                    firstOutput_[size_t(edgeOut.to)] >= 0 ? edgeOut.to : report_[size_t(via)];
+                queue.push_back(edgeOut.to);
+            }
+        }
+    }
+
+    // Calls fn(value, end) for every value ending at each character, end being the
+    // position after it. An occurrence never starts right after a letter, mark, number
+    // or "_" (it would not stand as a word), so a match is only begun after another
+    // character: inside words that begin no value the scan rests at the root.
+    // Scans from `from` (where no value is begun yet) until a character ends at or after `to`.
+    template <typename Fn>
+    void scan(std::u16string_view text, int32_t from, int32_t to, Fn&& fn) const
+    {
+        int32_t node = 0;
+        bool afterWord = false;
+        if (from > 0) {
+            int32_t before = from;
+            UChar32 c;
+            U16_PREV(text.data(), 0, before, c);
+            afterWord = !isSpace(c) && isWordScalar(c);
+        }
+        const int32_t n = int32_t(text.size());
+        for (int32_t pos = from; pos < n && pos < to;) {
+            const char16_t unit = text[size_t(pos)];
+            UChar32 raw = unit;
+            if (unit < 0x80 && unit > u' ') {
+                // Inside a word that begins no value: nothing to do until it ends.
+                if (node == 0 && afterWord && isWordScalar(unit)) {
+                    ++pos;
+                    continue;
+                }
+                ++pos;
+            } else {
+                raw = nextCharacter(text, pos);
+            }
+            const bool mayBegin = !afterWord;
+            afterWord = isWordScalar(raw);
+            if (node == 0 && !mayBegin) continue;
+            const UChar32 c = folded(raw);
+            int32_t next = edge(node, c);
+            while (next < 0 && node > 0) {
+                node = fail_[size_t(node)];
+                next = edge(node, c);
+            }
+            if (next < 0 || (node == 0 && !mayBegin)) {
+                node = 0;
+                continue;
+            }
+            node = next;
+            for (int32_t out = report_[size_t(node)]; out > 0; out = report_[size_t(fail_[size_t(out)])])
+                for (int32_t value = firstOutput_[size_t(out)]; value >= 0; value = nextOutput_[size_t(value)])
+                    fn(value, pos);
+        }
+    }
+
+private:
+    struct Edge {
+        int32_t from;
+        UChar32 c;
+        int32_t to;
+    };
+
+    int32_t edge(int32_t node, UChar32 c) const
+    {
+        if (node == 0 && c < 0x80) return rootAscii_[size_t(c)];
+        const Edge* first = edges_.data() + edgeStart_[size_t(node)];
+        const Edge* last = edges_.data() + edgeStart_[size_t(node) + 1];
+        if (last - first > 8) {
+            const Edge* at = std::lower_bound(first, last, c, [](const Edge& e, UChar32 v) { return e.c < v; });
+            return at != last && at->c == c ? at->to : -1;
+        }
+        for (; first != last; ++first)
+            if (first->c == c) return first->to;
+        return -1;
+    }
+    int32_t addNode()
+    {
+        fail_.push_back(0);
+        report_.push_back(-1);
+        firstOutput_.push_back(-1);
+        return int32_t(fail_.size() - 1);
+    }
+
+    std::array<int32_t, 128> rootAscii_;
+    std::vector<Edge> edges_;                          // after finish(): node by node, by character
+    std::vector<int32_t> edgeStart_;
+    std::vector<int32_t> fail_;
+    std::vector<int32_t> report_;
+    std::vector<int32_t> firstOutput_;  // per node
+    std::vector<int32_t> nextOutput_;   // per value: the next value ending at the same node
+};
+
+struct Value {
+    size_t first;  // the selected match it was first found as
+    bool anyCase;
+    std::vector<UChar32> chars;  // as in the text, white space runs read as one blank
+};
+
+// Names of two or more words are the same name in any letter case; a one-word value is
+// not ("Price" is a name, "price" a word).
+bool matchesAnyCase(const RedactionCandidate& c, const std::vector<UChar32>& chars)
+{
+    if (c.isGlossary()) return false;  // the glossary finds its aliases in any case itself
+    if (!c.isAutomatic(Category::person) && !c.isAutomatic(Category::organization)) return false;
+    return std::find(chars.begin(), chars.end(), kBlank) != chars.end();
+}
+
+std::u16string keyOf(const Value& v)
+{
+    std::u16string key(1, v.anyCase ? u'i' : u's');
+    for (UChar32 c : v.chars) {
+        const UChar32 k = v.anyCase ? folded(c) : c;
+        if (U_IS_BMP(k)) {
+            key.push_back(char16_t(k));
+        } else {
+            key.push_back(U16_LEAD(k));
+            key.push_back(U16_TRAIL(k));
+        }
+    }
+    return key;
+}
+
+bool sameCharacters(std::u16string_view text, TextRange range, const std::vector<UChar32>& chars)
+{
+    int32_t pos = range.location;
+    for (UChar32 c : chars)
+        if (pos >= range.end() || nextCharacter(text, pos) != c) return false;
+    return pos == range.end();
+}
+
+struct Hit {
+    TextRange range;
+    int32_t value;
+};
+
+// Which text the occurrences took, one bit per unit.
+class Taken {
+public:
+    explicit Taken(size_t units) : bits_(units / 64 + 1, 0) {}
+    bool any(TextRange r) const
+    {
+        for (int32_t i = r.location; i < r.end(); ++i)
+            if (bits_[size_t(i) / 64] >> (size_t(i) % 64) & 1) return true;
+        return false;
+    }
+    void take(TextRange r)
+    {
+        for (int32_t i = r.location; i < r.end(); ++i) bits_[size_t(i) / 64] |= uint64_t(1) << (size_t(i) % 64);
+    }
+
+private:
+    std::vector<uint64_t> bits_;
+};
+
+} // namespace
+
+Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
+                     const std::function<bool(const RedactionCandidate&)>& allowed)
+{
+    Repeated out;
+    if (selected.empty()) return out;
+
+    // The values, each from the first match that holds it; a later match of the same
+    // value and source takes the first one's token.
+    std::vector<Value> values;
+    std::vector<size_t> valueRangeOf(selected.size());
+    std::unordered_map<std::u16string, int32_t> byKey;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        valueRangeOf[i] = i;
+        const auto content = text::contentRange(text, selected[i].range);
+        if (!content) continue;
+        Value v{i, false, charactersOf(text::slice(text, *content))};
+        v.anyCase = matchesAnyCase(selected[i], v.chars);
+        const auto [found, isNew] = byKey.emplace(keyOf(v), int32_t(values.size()));
+        if (isNew) {
+            values.push_back(std::move(v));
+        } else if (selected[values[size_t(found->second)].first].source == selected[i].source) {
+            valueRangeOf[i] = values[size_t(found->second)].first;
+        }
+    }
+
+    std::vector<std::vector<UChar32>> foldedValues(values.size());
+    for (size_t v = 0; v < values.size(); ++v) {
+        foldedValues[v] = values[v].chars;
+        for (UChar32& c : foldedValues[v]) c = folded(c);
+    }
+    std::vector<int32_t> order(values.size());
+    for (size_t v = 0; v < order.size(); ++v) order[v] = int32_t(v);
+    std::sort(order.begin(), order.end(),
+              [&](int32_t a, int32_t b) { return foldedValues[size_t(a)] < foldedValues[size_t(b)]; });
+    std::vector<std::vector<UChar32>> sorted(values.size());
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(foldedValues[size_t(order[k])]);
+    Automaton automaton(sorted, order);
+    automaton.finish();
+
+    // Selected matches are ascending and disjoint, so their ends ascend too.
+    auto firstEndingAfter = [&](int32_t pos) {
+        return std::partition_point(selected.begin(), selected.end(),
+                                    [&](const RedactionCandidate& c) { return c.range.end() <= pos; });
+    };
+    // A long text is scanned in pieces side by side. Each piece starts far enough before
+    // its own part of the text for the longest value, and keeps the occurrences that end
+    // in its part; put together in order, they are the hits of one scan.
+    size_t longest = 0;
+    for (const Value& v : values) longest = std::max(longest, v.chars.size());
+    const int32_t n = int32_t(text.size());
+    const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 8 : 1;
+    std::vector<std::vector<Hit>> found(pieces);
+    concurrency::forEach(pieces, concurrency::threadsFor(pieces, text.size()), [&](size_t piece) {
+        auto boundary = [&](size_t k) {
+            int32_t at = int32_t(int64_t(n) * int64_t(k) / int64_t(pieces));
+            if (at > 0 && at < n && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
+            return at;
+        };
+        const int32_t own = boundary(piece);
+        const int32_t ownEnd = boundary(piece + 1);
+        // Graphemes are looked up lazily, so each piece has its own.
+        std::optional<text::Graphemes> local;
+        const text::Graphemes& clusters = pieces == 1 ? g : local.emplace(text);
+        automaton.scan(text, startOfLast(text, own, longest), ownEnd, [&](int32_t v, int32_t end) {
+            if (end <= own || end > ownEnd) return;
+            const Value& value = values[size_t(v)];
+            const int32_t start = startOfLast(text, end, value.chars.size());
+            const TextRange range{start, end - start};
+            // Most values are found again where they were selected.
+            if (const auto at = firstEndingAfter(range.location); at != selected.end() && at->range == range) return;
+            if (!value.anyCase && !sameCharacters(text, range, value.chars)) return;
+            if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
+            found[piece].push_back({range, v});
+        });
+    });
+    std::vector<Hit> hits;
+    for (const auto& part : found) hits.insert(hits.end(), part.begin(), part.end());
+    if (hits.empty()) {
+        out.matches = std::move(selected);
+        for (size_t i = 0; i < out.matches.size(); ++i) out.values.push_back(out.matches[valueRangeOf[i]].range);
+        return out;
+    }
+
+    // Longer occurrences claim text first, then earlier ones.
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.range.length != b.range.length) return a.range.length > b.range.length;
+        return a.range.location < b.range.location;
+    });
+    Taken taken(text.size());
+    std::vector<bool> takenOver(selected.size(), false);
+    std::vector<std::pair<RedactionCandidate, size_t>> repeats;  // with the match whose token it takes
+    std::vector<size_t> inside;
+    for (const Hit& hit : hits) {
+        if (taken.any(hit.range)) continue;
+        // Matches it overlaps must lie wholly inside it and be no secret.
+        inside.clear();
+        bool free = true;
+        for (auto it = firstEndingAfter(hit.range.location); it != selected.end() && it->range.location < hit.range.end();
+             ++it) {
+            free = it->range.location >= hit.range.location && it->range.end() <= hit.range.end() &&
+                   it->range != hit.range && !it->isAutomatic(Category::secret) && !takenOver[size_t(it - selected.begin())];
+            if (!free) break;
+            inside.push_back(size_t(it - selected.begin()));
+        }
+        if (!free) continue;
+        const RedactionCandidate& source = selected[values[size_t(hit.value)].first];
+        RedactionCandidate repeat{hit.range, source.source, source.evidence};
+        if (allowed(repeat)) continue;
+        for (size_t i : inside) takenOver[i] = true;
+        taken.take(hit.range);
+        repeats.emplace_back(repeat, valueRangeOf[values[size_t(hit.value)].first]);
+    }
+
+    std::sort(repeats.begin(), repeats.end(),
+              [](const auto& a, const auto& b) { return a.first.range.location < b.first.range.location; });
+    out.matches.reserve(selected.size() + repeats.size());
+    out.values.reserve(selected.size() + repeats.size());
+    size_t r = 0;
+    auto addRepeatsBefore = [&](int32_t location) {
+        for (; r < repeats.size() && repeats[r].first.range.location < location; ++r) {
+            out.matches.push_back(repeats[r].first);
+            out.values.push_back(selected[repeats[r].second].range);
+        }
+    };
+    for (size_t i = 0; i < selected.size(); ++i) {
+        if (takenOver[i]) continue;
+        addRepeatsBefore(selected[i].range.location);
+        out.matches.push_back(selected[i]);
+        out.values.push_back(selected[valueRangeOf[i]].range);
+    }
+    addRepeatsBefore(INT32_MAX);
+    return out;
+}
+
+} // namespace hushmark::Redactor

@@ -1,0 +1,38 @@
+// After selection: every further occurrence of a selected value in the same text is
+// protected too, with the value's own token, so a value masked in one place is never
+// readable in another. All values are searched in one pass (an Aho-Corasick automaton
+// over the text's characters with white space collapsed), so the cost grows with the
+// text and the values' length, not with their number. Internal to the engine.
+#pragma once
+
+#include "core/engine/RedactionCandidate.h"
+#include "core/engine/Text.h"
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace hushmark::Redactor {
+
+struct Repeated {
+    // The selected matches and the occurrences added, in ascending order of location.
+    std::vector<RedactionCandidate> matches;
+    // Per match: the range of the text its token is made from. For an occurrence (and a
+    // selected match that repeats an earlier value) the earlier value's range, so the
+    // token and the restore map entry are the earlier value's.
+    std::vector<TextRange> values;
+};
+
+// An occurrence stands as a word (the engine's word-boundary rule, on whole clusters)
+// and equals the value exactly or with any run of white space in place of another.
+// Person and organization names of two or more words also match in any letter case
+// (simple case folding); every other value, one-word names included, only in its own
+// case. Occurrences take only text no match took, except that one may take over
+// matches lying wholly inside it (a name's first word found alone at a line's end);
+// a secret is never taken over. `allowed` says which occurrences the allowlist leaves
+// visible.
+Repeated withRepeats(std::u16string_view text, const text::Graphemes& g,
+                     std::vector<RedactionCandidate> selected,
+                     const std::function<bool(const RedactionCandidate&)>& allowed);
+
+} // namespace hushmark::Redactor

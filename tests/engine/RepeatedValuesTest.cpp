@@ -1,0 +1,136 @@
+// A value found once is protected wherever else it stands in the same text, with the
+// same token; what counts as another occurrence, and what stays readable.
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace hushmark;
+using namespace hushmark::testing;
+
+namespace {
+
+Protection protectAll(std::u16string_view input, const std::vector<std::u16string>& allowlist = {})
+{
+    return Redactor::protect(input, {}, CategorySet::all(), allowlist, {}, {}, false);
+}
+
+// A person span over the first occurrence of `name`, so the tagger's own view of the
+// text does not matter.
+Protection protectName(std::u16string_view input, std::u16string_view name,
+                       const std::vector<std::u16string>& allowlist = {})
+{
+    const auto at = input.find(name);
+    EXPECT_NE(at, std::u16string_view::npos);
+    return protectWith(input, {}, {ModelSpan{{int32_t(at), int32_t(name.size())}, Category::person}}, allowlist);
+}
+
+} // namespace
+
+TEST(RepeatedValues, EveryFurtherOccurrenceTakesTheSameToken)
+{
+    struct Row {
+        std::u16string input;
+        std::u16string expected;
+    } rows[] = {
+        {u"Invoice no. 88123-77 is attached. Please quote 88123-77 when paying.",
+         u"Invoice no. [ID_1] is attached. Please quote [ID_1] when paying."},
+        {u"Customer number: 4471-2291\nAccount 4471-2291 is overdue.",
+         u"Customer number: [ID_1]\nAccount [ID_1] is overdue."},
+        {u"Ms Philippa Price signed. The account is held in the name of Philippa\nPrice.",
+         u"Ms [PERSON_1] signed. The account is held in the name of [PERSON_1]."},
+        {u"Dear Jane Doe,\nJANE DOE and jane doe were copied.", u"Dear [PERSON_1],\n[PERSON_1] and [PERSON_1] were copied."},
+        // Not an occurrence: inside a longer word, touching a mark or a variation selector.
+        {u"Invoice no. 88123-77 is attached; 188123-77, 88123-77\u0301 and 88123-77\uFE0F are not.",
+         u"Invoice no. [ID_1] is attached; 188123-77, 88123-77\u0301 and 88123-77\uFE0F are not."},
+    };
+    for (const Row& row : rows) {
+        const Protection p = protectAll(row.input);
+        EXPECT_EQ(utf8(p.text), utf8(row.expected)) << utf8(row.input);
+        EXPECT_EQ(p.count, int32_t(p.findings.size()));
+    }
+}
+
+TEST(RepeatedValues, OneWordNamesOnlyInTheirOwnCase)
+{
+    const Protection p = protectName(u"Price called. The price list and PRICE went out; Price agreed.", u"Price");
+    EXPECT_EQ(utf8(p.text), "[PERSON_1] called. The price list and PRICE went out; [PERSON_1] agreed.");
+    // Two words match in any case and across any white space.
+    const Protection two = protectName(u"Anna Berg wrote. ANNA  BERG and anna\r\nberg too; Anna Bergmann not.", u"Anna Berg");
+    EXPECT_EQ(utf8(two.text), "[PERSON_1] wrote. [PERSON_1] and [PERSON_1] too; Anna Bergmann not.");
+}
+
+TEST(RepeatedValues, RepeatsAreOwnMatchesRestoringTheFirstValue)
+{
+    const std::u16string input = u"Dear Jane Doe, JANE DOE was copied.";
+    const Protection p = protectName(input, u"Jane Doe");
+    ASSERT_EQ(p.findings.size(), 2u);
+    EXPECT_EQ(p.findings[1], p.findings[0]);
+    EXPECT_EQ(p.sourceRanges[1], (TextRange{15, 8}));
+    EXPECT_EQ(p.mapping, (std::map<std::u16string, std::u16string, std::less<>>{{u"[PERSON_1]", u"Jane Doe"}}));
+    EXPECT_EQ(utf8(p.restore(u"Ask [PERSON_1].")), "Ask Jane Doe.");
+
+    // Each occurrence is reviewed on its own: leaving one visible leaves the other protected.
+    const Protection r = p.reviewed(input, {{0, ReviewDecision::visible()}});
+    EXPECT_EQ(utf8(r.text), "Dear Jane Doe, [PERSON_1] was copied.");
+    EXPECT_EQ(r.count, 1);
+}
+
+TEST(RepeatedValues, AllowlistAndOtherMatchesKeepTheirText)
+{
+    // The allowlist holds one spelling, which stays visible.
+    const Protection p = protectName(u"Dear Jane Doe, JANE DOE and jane doe.", u"Jane Doe", {u"jane doe"});
+    EXPECT_EQ(utf8(p.text), "Dear [PERSON_1], [PERSON_1] and jane doe.");
+
+    // A repeat never takes text from a match it does not cover whole.
+    const std::u16string input = u"Tom Ode met us at Tom Ode Street 5.";
+    const Protection s = Redactor::protect(
+        input, {}, CategorySet::all(), {},
+        {ModelSpan{{0, 7}, Category::person}, ModelSpan{{18, 16}, Category::address}}, {}, false, silentTagger());
+    EXPECT_EQ(utf8(s.text), "[PERSON_1] met us at [ADDRESS_1].");
+}
+
+TEST(RepeatedValues, ARepeatTakesOverAPartFoundAlone)
+{
+    // The first word of the name, found alone at a line's end, becomes part of the repeat.
+    const std::u16string input = u"Philippa Price signed for Philippa\nPrice.";
+    const Protection p = Redactor::protect(
+        input, {}, CategorySet{Category::person}, {},
+        {ModelSpan{{0, 14}, Category::person}, ModelSpan{{26, 8}, Category::person}}, {}, false, silentTagger());
+    EXPECT_EQ(utf8(p.text), "[PERSON_1] signed for [PERSON_1].");
+    ASSERT_EQ(p.sourceRanges.size(), 2u);
+    EXPECT_EQ(p.sourceRanges[1], (TextRange{26, 14}));
+}
+
+TEST(RepeatedValues, SecretsAndGlossaryValuesRepeatWithTheirMasks)
+{
+    const Protection secret = protectAll(u"password: V9x!qLm2#rT\nIt was V9x!qLm2#rT all along.");
+    EXPECT_EQ(utf8(secret.text), "password: [SECRET]\nIt was [SECRET] all along.");
+
+    // The alias search finds every letter case itself; a repeat adds the same name broken
+    // over a line, with the code name, which still restores.
+    const GlossaryRule r = rule({u"Acme Corp"}, ReplacementMode::code, u"BLUE");
+    const Protection g = protectWith(u"Acme Corp and ACME CORP and Acme\nCorp.", {r});
+    EXPECT_EQ(utf8(g.text), "BLUE and BLUE and BLUE.");
+    EXPECT_TRUE(g.mapping.empty());  // two spellings: left out, as for any code name
+    const Protection same = protectWith(u"Acme Corp signed; Acme\nCorp paid.", {r});
+    EXPECT_EQ(utf8(same.text), "BLUE signed; BLUE paid.");
+    EXPECT_EQ(utf8(same.mapping.at(u"BLUE")), "Acme Corp");
+}
+
+TEST(RepeatedValues, LongTextsAreScannedInPiecesWithTheSameResult)
+{
+    // Long enough to be scanned in pieces side by side; the repeats straddle the pieces'
+    // borders at every offset, a line break and blanks inside the name included.
+    std::u16string input = u"Ms Philippa Price signed invoice no. 88123-77.\n";
+    for (int i = 0; input.size() < 40000; ++i)
+        input += std::u16string(size_t(i % 7), u'x') + u" held by Philippa\n   Price, quote 88123-77; ";
+    const Protection p = protectAll(input);
+    EXPECT_EQ(p.text.find(u"Philippa"), std::u16string::npos);
+    EXPECT_EQ(p.text.find(u"Price"), std::u16string::npos);
+    EXPECT_EQ(p.text.find(u"88123"), std::u16string::npos);
+    // The same text in one piece: its repeats are the same matches.
+    const std::u16string head = input.substr(0, 4000);
+    const Protection short_ = protectAll(head);
+    ASSERT_LE(short_.sourceRanges.size(), p.sourceRanges.size());
+    for (size_t i = 0; i + 1 < short_.sourceRanges.size(); ++i) EXPECT_EQ(short_.sourceRanges[i], p.sourceRanges[i]);
+}
