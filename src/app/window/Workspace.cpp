@@ -536,10 +536,9 @@ void Workspace::mask()
 void Workspace::clearAll()
 {
     session_.clear();
-    // Ready for the next text to be pasted or typed, once the panes are enabled again
-    // (a clear during a read enables them with the next refresh).
+    refresh();  // a clear during a read enables the panes at once
+    // Ready for the next text to be pasted or typed.
     input_->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, input_, [this] { input_->setFocus(Qt::OtherFocusReason); });
 }
 
 void Workspace::resetViewState()
