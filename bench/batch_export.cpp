@@ -161,6 +161,6 @@ void BM_BatchExportThroughReaderProcesses(benchmark::State& state)
     state.counters["files_per_second"] = benchmark::Counter(200.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["failed"] = failed;
 }
-BENCHMARK(BM_BatchExportThroughReaderProcesses)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BatchExportThroughReaderProcesses)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
