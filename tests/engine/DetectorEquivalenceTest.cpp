@@ -307,6 +307,32 @@ TEST(DetectorEquivalenceTest, fixtureSentences)
     expectSameDetectorResults(joined);
 }
 
+// Sentences whose name before "will", "can" or "wird" is reached from a line start or a
+// sentence mark over initials, apostrophes, hyphens, letters of two code units and
+// several verbs on one line; and ones where something else stands between them.
+TEST(DetectorEquivalenceTest, namesBeforeAVerb)
+{
+    const std::vector<std::u16string> texts = {
+        u"Anna Smith will sign",
+        u"  J. K. O'Brien will collect the keys",
+        u"Done! Petra D\u2019Arcy-Vogel will attend? Hans Meier can start.",
+        u"x, \U00010400nna \U00010400ogel will sign. \U0001D400nna Vogel will deliver",
+        u"Anna Smith will sign and Petra Vogel will sign, then Jo Ray will attend.",
+        u"Re: 3. Anna Smith will sign\r\nBob Ray can start\u2028Eva Lang wird unterschreiben",
+        u"Anna (Smith) will sign; Anna 2 Smith will sign. \u00C9mile Zola\u0301 will sign",
+        u"Hello.Anna Smith\u00A0\u2003will sign!Bob Ray\twill attend",
+    };
+    const PlannedPattern* assigned = nullptr;
+    const std::vector<PlannedPattern> all = allPatterns();
+    for (const PlannedPattern& p : all)
+        if (std::string(p.name) == "assignedPerson") assigned = &p;
+    ASSERT_NE(assigned, nullptr);
+    size_t found = 0;
+    for (const auto& text : texts) found += matches(*assigned, text, ScanMode::wholeText).size();
+    EXPECT_GE(found, 10u);
+    expectSamePatternMatches(texts);
+}
+
 TEST(DetectorEquivalenceTest, randomTextsPerPattern)
 {
     expectSamePatternMatches(randomTexts(20241, 3000, 40));

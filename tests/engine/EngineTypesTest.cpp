@@ -3,6 +3,7 @@
 #include "core/engine/Category.h"
 #include "core/engine/RedactionCandidate.h"
 #include "core/engine/ReviewDecision.h"
+#include "core/engine/Text.h"
 #include "core/engine/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -72,4 +73,40 @@ TEST(Uuid, ParsesEitherCaseAndWritesUpperCase)
     const Uuid a = Uuid::random(), b = Uuid::random();
     EXPECT_NE(a, b);
     EXPECT_EQ(a.toString()[14], '4');
+}
+
+// UTF-8 for every length of encoding, with lone surrogates anywhere becoming U+FFFD.
+TEST(Text, ToUtf8)
+{
+    const struct {
+        std::u16string text;
+        std::string utf8;
+    } cases[] = {
+        {u"", ""},
+        {u"Anna", "Anna"},
+        {u"\u00fc\u00df", "\xc3\xbc\xc3\x9f"},
+        {u"\u20ac\uffff", "\xe2\x82\xac\xef\xbf\xbf"},
+        {u"a\U0001F600b", "a\xf0\x9f\x98\x80" "b"},
+        {std::u16string(1, char16_t(0xD83D)), "\xef\xbf\xbd"},
+        {std::u16string{u'x', char16_t(0xDE00), u'y'}, "x\xef\xbf\xbdy"},
+        {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xef\xbf\xbd\xef\xbf\xbd"},
+        {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "\xef\xbf\xbd\xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::toUtf8(c.text), c.utf8) << c.utf8;
+}
+
+// Lower case: ASCII by itself, everything else by the full case mapping.
+TEST(Text, Lower)
+{
+    const struct {
+        std::u16string text;
+        std::u16string lower;
+    } cases[] = {
+        {u"", u""},
+        {u"Anna-Lena O'BRIEN @ 12:Z[`]", u"anna-lena o'brien @ 12:z[`]"},
+        {u"\u00c4RGER", u"\u00e4rger"},
+        {u"\u0130stanbul", u"i\u0307stanbul"},
+        {u"\u212Aelvin \u1E9E", u"kelvin \u00df"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::lower(c.text), c.lower) << text::toUtf8(c.text);
 }

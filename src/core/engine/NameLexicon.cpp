@@ -10,7 +10,9 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
+#include <vector>
 
 namespace hushmark::NameLexicon {
 
@@ -374,8 +376,14 @@ bool isGermanNoun(std::u16string_view word)
 
 bool isLegalForm(std::u16string_view word)
 {
+    // Asked for nearly every word of a text: the forms are grouped by length once.
+    static const auto byLength = [] {
+        std::array<std::vector<std::u16string_view>, 13> groups;
+        for (std::u16string_view form : kLegalForms) groups[form.size()].push_back(form);
+        return groups;
+    }();
     if (word.size() < 2 || word.size() > 12) return false;
-    for (std::u16string_view form : kLegalForms)
+    for (std::u16string_view form : byLength[word.size()])
         if (form == word) return true;
     return false;
 }

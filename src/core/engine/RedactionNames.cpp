@@ -112,22 +112,44 @@ Plan planContactSentence(const TextIndex& index)
     return Plan::at(std::move(starts));
 }
 
+// What a match can hold between its start and the verb: blanks and the name words'
+// letters, marks, full stops, hyphens and apostrophes.
+bool mayLeadToVerb(UChar32 c)
+{
+    if (c < 0x80)
+        return c == u' ' || c == u'\t' || c == u'.' || c == u'-' || c == u'\'' ||
+               (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c == 0x2019 || scan::isHorizontalSpace(c) || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
 // The match starts at its line's start or at a ".", "!" or "?" on the line, before the
-// blanks and verb ("will", "can", "wird") that the look-ahead needs after the name.
+// blanks and verb ("will", "can", "wird") that the look-ahead needs after the name, and
+// holds only what mayLeadToVerb allows after its first character: the starts lie where a
+// walk back from the verb over such characters ends, or on a full stop on the way.
 Plan planAssignedPerson(const TextIndex& index)
 {
     static const Vocabulary verbs{u"will", u"can", u"wird"};
     const std::u16string_view text = index.text();
     const std::vector<int32_t> lines = scan::lineStarts(index);
     std::vector<int32_t> starts;
-    int32_t collected = 0;  // sentence marks before this position are in starts already
+    int32_t walked = 0;  // the walk back from an earlier verb on the line covered what lies before this
     for (const TextIndex::Word& w : index.words()) {
         if (!scan::isHorizontalSpace(index.at(w.start - 1)) || !verbs.contains(index, w)) continue;
         const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), w.start) - 1);
-        starts.push_back(line);
-        for (int32_t j = std::max(line, collected); j < w.start; ++j)
-            if (text[size_t(j)] == u'.' || text[size_t(j)] == u'!' || text[size_t(j)] == u'?') starts.push_back(j);
-        collected = w.start;
+        const int32_t floor = std::max(line, walked);
+        int32_t p = w.start;
+        while (p > floor) {
+            int32_t before = p;
+            UChar32 c;
+            U16_PREV(text.data(), floor, before, c);
+            if (!mayLeadToVerb(c)) break;
+            p = before;
+        }
+        if (p == line) starts.push_back(line);
+        if (p > line && (text[size_t(p - 1)] == u'!' || text[size_t(p - 1)] == u'?')) starts.push_back(p - 1);
+        for (int32_t j = p; j < w.start; ++j)
+            if (text[size_t(j)] == u'.') starts.push_back(j);
+        walked = w.start;
     }
     return Plan::at(std::move(starts));
 }

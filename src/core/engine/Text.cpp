@@ -183,6 +183,12 @@ std::u16string upper(std::u16string_view s)
 
 std::u16string lower(std::u16string_view s)
 {
+    // Most words the detectors lower are ASCII, whose lower case needs no case mapping.
+    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
+        std::u16string out(s);
+        for (char16_t& c : out) c = asciiLower(c);
+        return out;
+    }
     icu::UnicodeString u(s.data(), int32_t(s.size()));
     u.toLower(icu::Locale::getRoot());
     return fromUnicodeString(u);
