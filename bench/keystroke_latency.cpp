@@ -146,20 +146,14 @@ void BM_BlobToBothPanes(benchmark::State& state)
     state.counters["units"] = double(Session::textLimit);
 }
 
-BENCHMARK(BM_KeystrokeToHighlightedOutput)
-    ->Arg(10'000)
-    ->Arg(140'000)
-    ->Arg(Session::textLimit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
-BENCHMARK(BM_KeystrokeToHighlightedOutputRulesOnly)
-    ->Arg(10'000)
-    ->Arg(140'000)
-    ->Arg(Session::textLimit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+// A short text, a long one, and one at the limit, where the typed key must not pass it.
+void textLengths(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10'000)->Arg(140'000)->Arg(Session::textLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+BENCHMARK(BM_KeystrokeToHighlightedOutput)->Apply(textLengths);
+BENCHMARK(BM_KeystrokeToHighlightedOutputRulesOnly)->Apply(textLengths);
 BENCHMARK(BM_BlobToBothPanes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

@@ -22,7 +22,7 @@ import numpy as np
 from onnx import TensorProto, helper
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_tiny_models import const, save  # noqa: E402
+from make_tiny_models import const, save, span_io  # noqa: E402
 
 EMBEDDING_ROWS = 250_000 * 768 // 156  # the embedding's floats, as rows of 12 x 13 scores
 LAYERS = 12
@@ -35,15 +35,7 @@ def weights(rows, width, seed):
 
 
 def span_model(path):
-    inputs = [
-        helper.make_tensor_value_info("input_ids", TensorProto.INT64, [1, "T"]),
-        helper.make_tensor_value_info("attention_mask", TensorProto.INT64, [1, "T"]),
-        helper.make_tensor_value_info("words_mask", TensorProto.INT64, [1, "T"]),
-        helper.make_tensor_value_info("text_lengths", TensorProto.INT64, [1, 1]),
-        helper.make_tensor_value_info("span_idx", TensorProto.INT64, [1, "S", 2]),
-        helper.make_tensor_value_info("span_mask", TensorProto.BOOL, [1, "S"]),
-    ]
-    output = helper.make_tensor_value_info("logits", TensorProto.FLOAT, [1, "W", 12, 13])
+    inputs, output = span_io()
     nodes = [
         helper.make_node("Gather", ["input_ids", "zero"], ["ids"], axis=0),
         helper.make_node("Gather", ["words_mask", "zero"], ["mask"], axis=0),

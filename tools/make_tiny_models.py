@@ -77,7 +77,8 @@ def tagger(path):
     save(helper.make_graph(nodes, "tagger", inputs, [output], init), path)
 
 
-def span_graph(table):
+def span_io():
+    """The span model's six inputs and its logits output, as the detector feeds and reads them."""
     inputs = [
         helper.make_tensor_value_info("input_ids", TensorProto.INT64, [1, "T"]),
         helper.make_tensor_value_info("attention_mask", TensorProto.INT64, [1, "T"]),
@@ -86,7 +87,11 @@ def span_graph(table):
         helper.make_tensor_value_info("span_idx", TensorProto.INT64, [1, "S", 2]),
         helper.make_tensor_value_info("span_mask", TensorProto.BOOL, [1, "S"]),
     ]
-    output = helper.make_tensor_value_info("logits", TensorProto.FLOAT, [1, "W", 12, 13])
+    return inputs, helper.make_tensor_value_info("logits", TensorProto.FLOAT, [1, "W", 12, 13])
+
+
+def span_graph(table):
+    inputs, output = span_io()
     nodes = [
         helper.make_node("Gather", ["input_ids", "zero"], ["ids"], axis=0),
         helper.make_node("Gather", ["words_mask", "zero"], ["mask"], axis=0),
