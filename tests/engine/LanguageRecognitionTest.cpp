@@ -1,5 +1,5 @@
 #include "core/engine/NameTagger.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/engine/TextLines.h"
 
 #include <gtest/gtest.h>
