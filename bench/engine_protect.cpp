@@ -4,7 +4,7 @@
 #include "BenchTexts.h"
 
 #include "core/engine/Preferences.h"
-#include "core/engine/Redactor.h"
+#include "core/engine/PreferencesProtector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,7 @@ void protectText(benchmark::State& state, size_t units, bool varied = false)
     const std::u16string input = varied ? bench::variedText(units) : bench::mixedText(units);
     const Preferences p = benchPreferences();
     for (auto _ : state) {
-        Protection result = Redactor::protect(input, p.rules, p.enabled, p.allowlist, {}, p.formats, p.strict);
+        Protection result = protectWith(p, input);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(units) * 2);

@@ -78,7 +78,7 @@ class Build:
             if not os.path.exists(path):
                 sys.exit(f"missing {path}: build hm_engine, hm_protect and hushmark in {self.folder}")
         print(f"compiling the timing driver against {self.name} ({self.source})", flush=True)
-        run(["g++", "-std=c++20", "-O2", "-DNDEBUG", "-I", os.path.join(self.source, "src", "core"),
+        run(["g++", "-std=c++20", "-O2", "-DNDEBUG", "-I", os.path.join(self.source, "src"),
              os.path.join(HERE, "protect_timing.cpp"), engine, "-o", self.timing,
              *pkg("icu-uc", "icu-i18n"), "-lcld2"])
 
