@@ -4,6 +4,7 @@
 #include "app/session/Dialogs.h"
 #include "app/session/Session.h"
 #include "app/style/Icons.h"
+#include "app/style/Palette.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -28,7 +29,6 @@ namespace {
 const QString kStandingNote = QStringLiteral(
     "PDFs are flattened. Images use whole-line masks. Word keeps basic body formatting and tables but can omit "
     "embedded content and change pagination. Originals stay intact.");
-const QColor kFailedRed(0xD7, 0x00, 0x15);
 
 QString secondaryStyle()
 {
@@ -343,7 +343,7 @@ void BatchSheet::refreshList()
             status->setObjectName(QStringLiteral("rowStatus"));
             status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             limitToTwoLines(status);
-            status->setStyleSheet(r.failed ? QStringLiteral("color: %1;").arg(kFailedRed.name()) : secondaryStyle());
+            status->setStyleSheet(r.failed ? QStringLiteral("color: %1;").arg(Palette::css(Palette::problem)) : secondaryStyle());
             status->setProperty("failed", r.failed);
             row->addWidget(status, 2);
             addLine(line);
