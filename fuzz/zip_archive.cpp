@@ -1,7 +1,7 @@
 // Feeds arbitrary packages to the ZIP reader: every input must end in a member or in a
-// DocumentReadError, never in a crash, an overlong read or unbounded memory.
-#include "core/documents/DocumentReadError.h"
+// ZipError, never in a crash, an overlong read or unbounded memory.
 #include "core/files/ZipArchive.h"
+#include "core/files/ZipError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"word/document.xml", "[Content_Types].xml"}) {
         try {
             archive.extract(name, 1 << 20);
-        } catch (const hushmark::DocumentReadError&) {
+        } catch (const hushmark::ZipError&) {
         }
     }
     return 0;
