@@ -2,7 +2,7 @@
 // prose with a realistic density of personal data.
 #pragma once
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <cctype>
 #include <random>

@@ -8,7 +8,7 @@
 #include "core/documents/BatchExport.h"
 #include "core/documents/IsolatedReader.h"
 #include "core/engine/Preferences.h"
-#include "core/engine/Redactor.h"
+#include "core/engine/PreferencesProtector.h"
 
 #include "../tests/documents/VisualExportSupport.h"
 
@@ -88,11 +88,7 @@ void BM_BatchExportMixedFolder(benchmark::State& state)
     const testing::ScratchFolder folder;
     fill(folder, count);
     fs::create_directory(folder / "out");
-    const Preferences preferences = Preferences::defaults();
-    const Protector protect = [&](std::u16string_view text) {
-        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, {},
-                                 preferences.formats, preferences.strict);
-    };
+    const Protector protect = preferencesProtector(Preferences::defaults());
     for (auto _ : state) {
         const double before = residentMb();
         int failed = 0;

@@ -6,7 +6,7 @@
 #include "BenchTexts.h"
 
 #include "core/engine/Preferences.h"
-#include "core/engine/Redactor.h"
+#include "core/engine/PreferencesProtector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +39,7 @@ void protectText(benchmark::State& state, size_t units, bool varied = false)
     const Preferences p = benchPreferences();
     const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
-        Protection result = Redactor::protect(input, p.rules, p.enabled, p.allowlist, {}, p.formats, p.strict);
+        Protection result = protectWith(p, input);
         benchmark::DoNotOptimize(result);
     }
     const double cpu = processCpuMilliseconds() - cpuBefore;

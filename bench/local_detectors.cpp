@@ -3,6 +3,7 @@
 // that answers at once, so the time is what the detector itself adds to each run.
 // "per_1k_tokens" is that time for 1,000 model tokens.
 #include "BenchTexts.h"
+#include "core/engine/Text.h"
 
 #include "inference/detectors/DetectorFixtures.h"
 #include "inference/detectors/GLiNER.h"

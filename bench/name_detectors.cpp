@@ -8,7 +8,6 @@
 #include "core/engine/RedactionNames.h"
 #include "core/engine/Redactor.h"
 #include "core/engine/StrictDetection.h"
-#include "core/engine/Text.h"
 
 #include <benchmark/benchmark.h>
 

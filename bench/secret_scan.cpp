@@ -2,7 +2,7 @@
 // target is 50 ms for the whole scan. The text is generated: log lines with key/value
 // pairs, addresses, headers and a few fake credentials, plus German prose and JSON.
 #include "core/engine/SecretDetector.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // The process's peak resident memory is reported as the counter peak_rss_mb.
 #include "core/documents/VisualExport.h"
 #include "core/engine/Preferences.h"
-#include "core/engine/Redactor.h"
+#include "core/engine/PreferencesProtector.h"
 
 #include "../tests/documents/VisualExportSupport.h"
 
@@ -44,11 +44,7 @@ void BM_VisualExportTwentyPagePdf(benchmark::State& state)
     const testing::ScratchFolder folder;
     const fs::path source = folder.write("letters.pdf", twentyPages());
     const fs::path destination = folder / "letters-protected.pdf";
-    const Preferences preferences = Preferences::defaults();
-    const Protector protect = [&](std::u16string_view text) {
-        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, {},
-                                 preferences.formats, preferences.strict);
-    };
+    const Protector protect = preferencesProtector(Preferences::defaults());
     for (auto _ : state) {
         VisualExport::write(source, destination, protect);
         state.PauseTiming();

@@ -6,7 +6,7 @@
 #include "core/documents/DocumentReader.h"
 #include "core/documents/WordExport.h"
 #include "core/engine/Preferences.h"
-#include "core/engine/Redactor.h"
+#include "core/engine/PreferencesProtector.h"
 
 #include "../tests/documents/ZipBuilder.h"
 
@@ -135,7 +135,7 @@ double childPeakMegabytes(const std::function<void()>& work)
 Protection standardRules(std::u16string_view text)
 {
     static const Preferences p = Preferences::defaults();
-    return Redactor::protect(text, p.rules, p.enabled, p.allowlist, {}, p.formats, p.strict);
+    return protectWith(p, text);
 }
 
 Protection unchanged(std::u16string_view text)

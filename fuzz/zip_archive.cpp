@@ -8,16 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    try {
-        const hushmark::ZipArchive archive(hushmark::ByteView(data, size));
-        // A small maximum keeps each run fast; the size check itself is what is exercised.
-        for (const char* name : {"word/document.xml", "[Content_Types].xml"}) {
-            try {
-                archive.extract(name, 1 << 20);
-            } catch (const hushmark::ZipError&) {
-            }
+    const hushmark::ZipArchive archive(hushmark::ByteView(data, size));
+    // A small maximum keeps each run fast; the size check itself is what is exercised.
+    for (const char* name : {"word/document.xml", "[Content_Types].xml"}) {
+        try {
+            archive.extract(name, 1 << 20);
+        } catch (const hushmark::ZipError&) {
         }
-    } catch (const hushmark::ZipError&) {
     }
     return 0;
 }

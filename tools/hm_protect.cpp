@@ -2,7 +2,11 @@
 // (or those of a settings file) and prints the protected text and every finding, so the
 // engine can be tried and measured without the application. With --export it writes
 // protected copies of files and folders into FOLDER, as the batch export sheet does,
-// and prints one line per input file: its path, a tab, and the copy's name or the error.
+// and prints one line per input file: its path, a tab, and the copy's name or the error,
+// each with backslashes and control characters escaped (\\, \t, \n, \r, \xHH) so that
+// a name holding a tab or a line feed cannot break the line apart. The copies are
+// written by the reader process, as in the application, so this tool itself never
+// loads the document parsers.
 // With --detector, a local model installed under $XDG_DATA_HOME/Hushmark/Models adds its
 // findings; a model that cannot be used gives the model-unavailable result, as in the
 // application; a model this build has not pinned is refused. With --models it lists
@@ -12,9 +16,10 @@
 //   hm_protect [--strict] [--settings FILE] [--detector NAME] < input.txt
 //   hm_protect [--strict] [--settings FILE] [--detector NAME] --export FOLDER FILE_OR_FOLDER...
 #include "core/documents/BatchExport.h"
+#include "core/documents/IsolatedReader.h"
 #include "core/engine/Preferences.h"
-#include "core/engine/Redactor.h"
-#include "core/engine/Text.h"
+#include "core/engine/PreferencesProtector.h"
+#include "core/engine/Unicode.h"
 #include "core/settings/SettingsFile.h"
 #include "inference/ModelRuntime.h"
 
@@ -41,17 +46,14 @@ const char* const kUsage =
 
 Protector protectorFor(const Preferences& preferences, DetectorChoice choice)
 {
-    return [preferences, choice](std::u16string_view text) {
-        std::vector<ModelSpan> spans;
+    return preferencesProtector(preferences, [choice](std::u16string_view text) {
         try {
-            spans = ModelRuntime::shared().detect(text, choice);
+            return ModelRuntime::shared().detect(text, choice);
         } catch (const std::exception& e) {
             std::cerr << "hm_protect: " << e.what() << "\n";
-            return Protection::modelFailure();
+            throw;
         }
-        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, spans,
-                                 preferences.formats, preferences.strict);
-    };
+    });
 }
 
 int protectInput(const Preferences& preferences, DetectorChoice choice)
@@ -73,6 +75,40 @@ int protectInput(const Preferences& preferences, DetectorChoice choice)
     return 0;
 }
 
+// The report's form of a name or a sentence: one line, and no tab but the separator.
+std::string escaped(std::string_view s)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : s) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+// The reader process beside this tool as installed, or the one this build made.
+std::filesystem::path readerProcess()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path reader = error ? std::filesystem::path() : IsolatedReader::locate(self.parent_path());
+    return reader.empty() ? std::filesystem::path(HM_BUILD_READER) : reader;
+}
+
 // 0 when every file was saved, 1 when a file failed or the items could not be listed.
 int exportItems(const Preferences& preferences, DetectorChoice choice, const std::filesystem::path& folder,
                 const std::vector<std::filesystem::path>& items)
@@ -86,6 +122,11 @@ int exportItems(const Preferences& preferences, DetectorChoice choice, const std
     }
     if (files.empty()) std::cout << "No supported files found.\n";
     const Protector protect = protectorFor(preferences, choice);
+    const std::filesystem::path reader = readerProcess();
+    const BatchExport::ExportStep isolated = [&](const std::filesystem::path& source, const std::filesystem::path& staged,
+                                                 const Protector& protector, const CancellationToken& cancel) {
+        IsolatedReader::exportCopy(reader, source, staged, protector, cancel);
+    };
     int failed = 0;
     for (const std::filesystem::path& file : files) {
         bool matched = false;
@@ -94,13 +135,13 @@ int exportItems(const Preferences& preferences, DetectorChoice choice, const std
             matched = matched || protection.count > 0;
             return protection;
         };
-        std::cout << file.string() << "\t";
+        std::cout << escaped(file.string()) << "\t";
         try {
-            std::cout << BatchExport::write(file, folder, noting).filename().string()
+            std::cout << escaped(BatchExport::write(file, folder, noting, CancellationToken(), isolated).filename().string())
                       << (matched ? "" : " \u00B7 No matches") << "\n";
         } catch (const std::exception& e) {
             ++failed;
-            std::cout << "error: " << e.what() << "\n";
+            std::cout << "error: " << escaped(e.what()) << "\n";
         }
     }
     return failed == 0 ? 0 : 1;

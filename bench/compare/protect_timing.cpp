@@ -18,7 +18,7 @@
 
 #include "core/engine/Preferences.h"
 #include "core/engine/Redactor.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <sys/resource.h>
 

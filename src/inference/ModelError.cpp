@@ -2,7 +2,7 @@
 
 namespace hushmark {
 
-const char* ModelError::sentence(Kind kind)
+const char* ModelErrorCases::sentence(Kind kind)
 {
     switch (kind) {
     case Kind::load: return "The selected model couldn\u2019t start. Reinstall it or choose Standard.";
@@ -11,7 +11,5 @@ const char* ModelError::sentence(Kind kind)
     }
     return "";
 }
-
-ModelError::ModelError(Kind kind) : UserError(sentence(kind)), kind_(kind) {}
 
 } // namespace hushmark

@@ -1,7 +1,6 @@
 #include "core/documents/BatchExport.h"
 #include "core/documents/DocumentReadError.h"
 #include "core/documents/Publish.h"
-#include "core/engine/Text.h"
 
 #include "VisualExportSupport.h"
 

@@ -1,7 +1,7 @@
 #include "core/documents/DocumentReadError.h"
 #include "core/documents/DocumentTextEncoding.h"
 #include "core/documents/DocumentWordReader.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include "ZipBuilder.h"
 

@@ -5,7 +5,7 @@
 #include "core/documents/ReaderFrame.h"
 #include "core/documents/VisualExportError.h"
 #include "core/documents/WordExport.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/FileSystem.h"
 
 #include "VisualExportSupport.h"

@@ -3,7 +3,7 @@
 #include "core/documents/PdfDocument.h"
 #include "core/documents/TextRecognition.h"
 #include "core/documents/VisualExport.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include "RasterFixtures.h"
 #include "VisualExportSupport.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/engine/Protection.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/Bytes.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "core/documents/WordExport.h"
 #include "core/documents/WordExportArchive.h"
 #include "core/engine/Preferences.h"
-#include "core/engine/Redactor.h"
+#include "core/engine/PreferencesProtector.h"
 #include "core/files/ZipArchive.h"
 #include "core/files/ZipError.h"
 
@@ -248,7 +248,7 @@ const Preferences& standard()
 Protection protectWithRules(std::u16string_view text)
 {
     const Preferences& p = standard();
-    return Redactor::protect(text, p.rules, p.enabled, p.allowlist, {}, p.formats, p.strict);
+    return protectWith(p, text);
 }
 
 fs::path fixture(const std::string& name)

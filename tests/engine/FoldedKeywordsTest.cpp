@@ -1,7 +1,7 @@
 // Keywords are found as ICU compares case-insensitive literals (by full case folding),
 // and only letters fold to the ASCII letters the keywords begin with.
 #include "core/engine/FoldedKeywords.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/engine/LanguageRecognition.h"
 #include "core/engine/NameTagger.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/engine/TextLines.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/engine/RedactionBusiness.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <gtest/gtest.h>
 

@@ -40,7 +40,7 @@ TEST(Tags, LabelTable)
         {u"stra\u00dfe", u"STRASSE"},  {u"a-b_c", u"A_B_C"},   {u"  kunde 7 ", u"KUNDE_7"},
         {u"caf\u00e9", u"CAF\u00c9"},  {u"Zoe\u0308", u"ZOE\u0308"},
     };
-    for (const auto& row : rows) EXPECT_EQ(text::tagLabel(row.replacement), row.label) << utf8(row.replacement);
+    for (const auto& row : rows) EXPECT_EQ(tokenTagLabel(row.replacement), row.label) << utf8(row.replacement);
     EXPECT_EQ(RedactionReplacements::label(Category::identifier), u"ID");
     EXPECT_EQ(RedactionReplacements::label(Category::ip), u"IP");
     EXPECT_EQ(RedactionReplacements::label(Category::organization), u"ORGANIZATION");

@@ -1,5 +1,5 @@
 #include "core/engine/StrictDetection.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "engine/FakeNameTagger.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/settings/RulePack.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/settings/EngineJson.h"
 #include "engine/TemporaryFolder.h"
 

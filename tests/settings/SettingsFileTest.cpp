@@ -1,6 +1,5 @@
 #include "core/settings/SettingsFile.h"
 
-#include "core/engine/Text.h"
 #include "core/settings/EngineJson.h"
 #include "core/settings/RulePack.h"
 #include "engine/TemporaryFolder.h"

@@ -6,7 +6,7 @@
 #include "app/session/Session.h"
 #include "app/session/Utf16.h"
 
-#include "core/engine/Redactor.h"
+#include "core/engine/PreferencesProtector.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,20 +33,10 @@ Protector Session::makeProtector() const
 
 Protector Session::standardProtector(const Preferences& preferences, DetectorChoice model, ModelDetection detectModel)
 {
-    return [preferences, model, detectModel = std::move(detectModel)](std::u16string_view text) {
-        std::vector<ModelSpan> spans;
-        if (model != DetectorChoice::standard) {
-            // No fallback to the rules alone: the user chose a model and would not notice
-            // that its findings are missing.
-            try {
-                spans = detectModel(text, model);
-            } catch (...) {
-                return Protection::modelFailure();
-            }
-        }
-        return Redactor::protect(text, preferences.rules, preferences.enabled, preferences.allowlist, spans,
-                                 preferences.formats, preferences.strict);
-    };
+    if (model == DetectorChoice::standard) return preferencesProtector(preferences);
+    return preferencesProtector(preferences, [model, detectModel = std::move(detectModel)](std::u16string_view text) {
+        return detectModel(text, model);
+    });
 }
 
 void Session::scan()

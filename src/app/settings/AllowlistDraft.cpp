@@ -1,26 +1,21 @@
 #include "app/settings/AllowlistDraft.h"
 
-#include "core/engine/Text.h"
-
-#include <unicode/utf16.h>
+#include "core/engine/Unicode.h"
 
 #include <algorithm>
 
 namespace hushmark::AllowlistDraft {
 namespace {
 
-bool isLineBreak(UChar32 c)
+bool isLineBreak(int32_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 bool holdsLineBreak(std::u16string_view s)
 {
-    for (int32_t i = 0; i < int32_t(s.size());) {
-        UChar32 c;
-        U16_NEXT(s.data(), i, int32_t(s.size()), c);
-        if (isLineBreak(c)) return true;
-    }
+    for (const text::CodePoint c : text::codePoints(s))
+        if (isLineBreak(c.value)) return true;
     return false;
 }
 
@@ -28,13 +23,7 @@ bool holdsLineBreak(std::u16string_view s)
 bool withinCharacterLimit(std::u16string_view s)
 {
     if (s.size() <= size_t(maximumCharacters)) return true;
-    const text::Graphemes graphemes(s);
-    int32_t pos = 0;
-    for (int count = 0; pos < int32_t(s.size()); ++count) {
-        if (count == maximumCharacters) return false;
-        pos = graphemes.clusterAt(pos).end();
-    }
-    return true;
+    return text::graphemeCount(s, size_t(maximumCharacters)) <= size_t(maximumCharacters);
 }
 
 } // namespace

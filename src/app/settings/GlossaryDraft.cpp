@@ -1,8 +1,7 @@
 #include "app/settings/GlossaryDraft.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
-#include <unicode/normalizer2.h>
 
 #include <unordered_set>
 
@@ -22,20 +21,6 @@ bool isAliasSeparator(char16_t c)
     default:
         return false;
     }
-}
-
-// Canonical caseless matching: two aliases are the same when the decomposed, case-folded,
-// again decomposed forms are equal (what a case-insensitive canonical comparison does).
-std::u16string aliasKey(std::u16string_view alias)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) text::fatal("no NFD normalizer");
-    icu::UnicodeString key = nfd->normalize(text::alias(alias), status);
-    key.foldCase();
-    key = nfd->normalize(key, status);
-    if (U_FAILURE(status)) return std::u16string(alias);
-    return std::u16string(key.getBuffer(), size_t(key.length()));
 }
 
 std::u16string quoted(std::u16string_view text)
@@ -80,7 +65,7 @@ GlossaryDraft::OtherAliases GlossaryDraft::otherAliases(const std::vector<Glossa
     for (const GlossaryRule& other : rules) {
         if (ruleID && other.id == *ruleID) continue;
         // A rule holding the alias has aliases, so it has a first one to be named by.
-        for (const std::u16string& stored : other.aliases) others.try_emplace(aliasKey(text::trim(stored)), other.aliases.front());
+        for (const std::u16string& stored : other.aliases) others.try_emplace(text::caselessKey(text::trim(stored)), other.aliases.front());
     }
     return others;
 }
@@ -97,7 +82,7 @@ std::optional<GlossaryDraft::ValidationIssue> GlossaryDraft::validationIssue(con
     if (own.empty()) return ValidationIssue{Kind::emptyAliasList, {}, {}};
     std::unordered_set<std::u16string> earlier;
     for (const std::u16string& alias : own) {
-        std::u16string key = aliasKey(alias);
+        std::u16string key = text::caselessKey(alias);
         if (earlier.contains(key)) return ValidationIssue{Kind::duplicateAlias, alias, {}};
         if (const auto found = others.find(key); found != others.end())
             return ValidationIssue{Kind::aliasAlreadyUsed, alias, found->second};

@@ -39,7 +39,14 @@ MatchInspector::MatchInspector(Session& session, QWidget* parent) : QWidget(pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(10);
+    column->addLayout(navigationRow());
+    column->addLayout(decisionRow());
+    connectButtons();
+}
 
+// Previous, the position, next, the token and its method, and Done.
+QHBoxLayout* MatchInspector::navigationRow()
+{
     auto* navigation = new QHBoxLayout;
     navigation->setSpacing(8);
     previous_ = new QToolButton;
@@ -72,8 +79,12 @@ MatchInspector::MatchInspector(Session& session, QWidget* parent) : QWidget(pare
         navigation->addWidget(w);
     navigation->addStretch(1);
     navigation->addWidget(done_);
-    column->addLayout(navigation);
+    return navigation;
+}
 
+// Approve, Change Mask, Leave Visible, the permanent-mask note, Undo, the reviewed count and Reset All.
+QHBoxLayout* MatchInspector::decisionRow()
+{
     auto* decisions = new QHBoxLayout;
     decisions->setSpacing(10);
     approve_ = button(QStringLiteral("Approve"), QStringLiteral("checkmark"));
@@ -111,8 +122,11 @@ MatchInspector::MatchInspector(Session& session, QWidget* parent) : QWidget(pare
     decisions->addStretch(1);
     decisions->addWidget(reviewed_);
     decisions->addWidget(resetAll_);
-    column->addLayout(decisions);
+    return decisions;
+}
 
+void MatchInspector::connectButtons()
+{
     connect(previous_, &QToolButton::clicked, this, [this] {
         session_.recordActivity();
         session_.setReviewing(index_ - 1);

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -27,6 +28,9 @@ public:
     int index() const { return index_; }
 
 private:
+    QHBoxLayout* navigationRow();
+    QHBoxLayout* decisionRow();
+    void connectButtons();
     void refresh();
     void confirmVisible();
 

@@ -4,9 +4,9 @@
 // every text it protects or restores, and the failures shown in the batch export sheet.
 #pragma once
 
+#include "core/documents/BatchExportFailure.h"
 #include "core/engine/Cancellation.h"
 #include "core/engine/Protection.h"
-#include "core/engine/UserError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,18 +21,6 @@ inline constexpr int32_t textLimit = 150'000;
 // The most input files of one batch, and the most folder entries one listing looks at.
 inline constexpr std::size_t maximumFiles = 250;
 inline constexpr std::size_t maximumEntries = 20'000;
-
-class Failure final : public UserError {
-public:
-    enum class Kind { tooManyFiles, tooManyEntries, invalidFolder, unsupportedFile, oversizedText, writeFailed, modelUnavailable };
-
-    explicit Failure(Kind kind);
-    Kind kind() const { return kind_; }
-    static const char* sentence(Kind kind);
-
-private:
-    Kind kind_;
-};
 
 // Opens a folder for listing without following a link at its last component: a
 // descriptor, or -1 with errno set. Replaceable so tests can refuse a folder (a test

@@ -7,7 +7,7 @@
 #include "core/documents/DocumentReader.h"
 #include "core/documents/VisualExport.h"
 #include "core/documents/WordExport.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/FileSystem.h"
 
 #include <fcntl.h>

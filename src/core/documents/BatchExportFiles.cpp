@@ -2,7 +2,7 @@
 // one folder at a time (a single descriptor open at once, however deep the tree).
 #include "core/documents/BatchExport.h"
 #include "core/documents/BatchExportTypes.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/FileSystem.h"
 
 #include <dirent.h>

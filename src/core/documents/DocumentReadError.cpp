@@ -2,7 +2,7 @@
 
 namespace hushmark {
 
-const char* DocumentReadError::sentence(Kind kind)
+const char* DocumentReadErrorCases::sentence(Kind kind)
 {
     switch (kind) {
     case Kind::unsupportedType: return "Choose an image, PDF, Word (.docx), JSON, or text file.";
@@ -24,7 +24,5 @@ const char* DocumentReadError::sentence(Kind kind)
     }
     return "";
 }
-
-DocumentReadError::DocumentReadError(Kind kind) : UserError(sentence(kind)), kind_(kind) {}
 
 } // namespace hushmark

@@ -7,8 +7,7 @@
 
 namespace hushmark {
 
-class DocumentReadError final : public UserError {
-public:
+struct DocumentReadErrorCases {
     enum class Kind {
         unsupportedType,
         unreadableFile,
@@ -26,14 +25,8 @@ public:
         wordBodyTooLarge,
     };
 
-    explicit DocumentReadError(Kind kind);
-    Kind kind() const { return kind_; }
     static const char* sentence(Kind kind);
-
-    friend bool operator==(const DocumentReadError& a, const DocumentReadError& b) { return a.kind_ == b.kind_; }
-
-private:
-    Kind kind_;
 };
+using DocumentReadError = KindError<DocumentReadErrorCases>;
 
 } // namespace hushmark

@@ -6,7 +6,7 @@
 #include "core/documents/ImageDecoding.h"
 #include "core/documents/PdfImport.h"
 #include "core/documents/TextRecognition.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/FileSystem.h"
 
 #include <unicode/utf16.h>

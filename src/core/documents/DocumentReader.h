@@ -3,6 +3,7 @@
 // limit and one blank-text rule to every type. Synchronous, on the caller's thread.
 #pragma once
 
+#include "core/documents/ImportLimits.h"
 #include "core/engine/Cancellation.h"
 #include "core/files/Bytes.h"
 
@@ -12,10 +13,8 @@
 
 namespace hushmark::DocumentReader {
 
-// The largest file that is read.
-inline constexpr std::size_t maximumFileBytes = 67'108'864;
-// The largest text an import returns, counted in UTF-8 bytes.
-inline constexpr std::size_t maximumTextBytes = 8'388'608;
+inline constexpr std::size_t maximumFileBytes = ImportLimits::maximumFileBytes;
+inline constexpr std::size_t maximumTextBytes = ImportLimits::maximumTextBytes;
 
 // The text of a text, image, PDF or Word file, unchanged (surrounding white space
 // kept). Throws DocumentReadError; the extension is judged before the file is touched.

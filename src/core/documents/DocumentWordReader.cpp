@@ -1,9 +1,9 @@
 #include "core/documents/DocumentWordReader.h"
 
 #include "core/documents/DocumentReadError.h"
-#include "core/documents/DocumentReader.h"
+#include "core/documents/ImportLimits.h"
 #include "core/documents/WordXml.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/ZipArchive.h"
 #include "core/files/ZipError.h"
 
@@ -106,7 +106,7 @@ private:
     void append(std::string_view piece)
     {
         textBytes_ += piece.size();
-        if (textBytes_ > DocumentReader::maximumTextBytes) {
+        if (textBytes_ > ImportLimits::maximumTextBytes) {
             exceededTextLimit = true;
             XML_StopParser(parser_, XML_FALSE);
             return;

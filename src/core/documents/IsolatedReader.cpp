@@ -7,7 +7,7 @@
 #include "core/documents/IsolatedReaderSupport.h"
 #include "core/documents/ReaderFrame.h"
 #include "core/documents/ReaderProcess.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/documents/PageGeometry.h"
 #include "core/documents/VisualExportError.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <QPainter>
 
@@ -24,12 +24,8 @@ std::u16string withoutWhiteSpace(std::u16string_view s)
 {
     std::u16string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        UChar32 c;
-        const size_t start = i;
-        U16_NEXT(s.data(), i, s.size(), c);
-        if (!text::isWhiteSpace(c)) out.append(s.substr(start, i - start));
-    }
+    for (const text::CodePoint c : text::codePoints(s))
+        if (!text::isWhiteSpace(c.value)) out.append(s.substr(size_t(c.start), size_t(c.end - c.start)));
     return out;
 }
 

@@ -5,7 +5,7 @@
 #include "core/documents/TextRecognition.h"
 
 #include "core/documents/DocumentTextEncoding.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 namespace hushmark::PdfImport {
 

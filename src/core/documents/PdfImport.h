@@ -2,7 +2,7 @@
 // text for pages without (at most 100 of them), pages joined by a blank line.
 #pragma once
 
-#include "core/documents/DocumentReader.h"
+#include "core/documents/ImportLimits.h"
 #include "core/engine/Cancellation.h"
 #include "core/files/Bytes.h"
 
@@ -13,7 +13,7 @@
 namespace hushmark::PdfImport {
 
 inline constexpr int maximumRecognizedPages = 100;
-inline constexpr std::size_t maximumTextBytes = DocumentReader::maximumTextBytes;
+inline constexpr std::size_t maximumTextBytes = ImportLimits::maximumTextBytes;
 
 // Collects the page texts of one import: a page that is empty or only white space adds
 // nothing, a blank line goes between pages, and the limit is checked before a page is

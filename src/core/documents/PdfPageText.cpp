@@ -1,7 +1,9 @@
 #include "core/documents/PdfPageText.h"
 
+#include "core/engine/Unicode.h"
+
 #include <poppler-qt6.h>
-#include "core/engine/Text.h"
+#include <unicode/utf16.h>
 
 namespace hushmark {
 

@@ -1,6 +1,6 @@
 #include "core/documents/Publish.h"
 
-#include "core/documents/BatchExport.h"
+#include "core/documents/BatchExportFailure.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -9,7 +9,6 @@
 #include "core/documents/PdfWriter.h"
 #include "core/documents/TextRecognition.h"
 #include "core/documents/VisualTextIndex.h"
-#include "core/engine/Text.h"
 #include "core/files/FileSystem.h"
 #include "core/files/StagingFolder.h"
 

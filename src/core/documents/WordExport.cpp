@@ -7,7 +7,7 @@
 #include "core/documents/WordExportNode.h"
 #include "core/documents/WordXml.h"
 #include "core/documents/XmlTree.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/FileSystem.h"
 
 #include <fcntl.h>

@@ -15,19 +15,12 @@
 
 namespace hushmark::WordExport {
 
-class Failure final : public UserError {
-public:
+struct FailureCases {
     enum class Kind { noSupportedText, unsafeXML, invalidProtection };
 
-    explicit Failure(Kind kind);
-    Kind kind() const { return kind_; }
     static const char* sentence(Kind kind);
-
-    friend bool operator==(const Failure& a, const Failure& b) { return a.kind_ == b.kind_; }
-
-private:
-    Kind kind_;
 };
+using Failure = KindError<FailureCases>;
 
 // At most this many "<" in the main document part, which bounds the number of nodes.
 inline constexpr std::size_t maximumTags = 200'000;

@@ -4,7 +4,7 @@
 
 namespace hushmark::WordExport {
 
-const char* Failure::sentence(Kind kind)
+const char* FailureCases::sentence(Kind kind)
 {
     switch (kind) {
     case Kind::noSupportedText: return "The Word document has no supported body text.";
@@ -13,7 +13,5 @@ const char* Failure::sentence(Kind kind)
     }
     return "";
 }
-
-Failure::Failure(Kind kind) : UserError(sentence(kind)), kind_(kind) {}
 
 } // namespace hushmark::WordExport

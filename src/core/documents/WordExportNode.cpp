@@ -2,7 +2,7 @@
 
 #include "core/documents/WordExport.h"
 #include "core/documents/WordXml.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>

@@ -1,7 +1,7 @@
 #include "core/documents/WordXml.h"
 
 #include "core/documents/DocumentTextEncoding.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

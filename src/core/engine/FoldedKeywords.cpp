@@ -1,6 +1,6 @@
 #include "core/engine/FoldedKeywords.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

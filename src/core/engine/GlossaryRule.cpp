@@ -1,8 +1,6 @@
 #include "core/engine/GlossaryRule.h"
 
-#include "core/engine/Text.h"
-
-#include <unicode/utf16.h>
+#include "core/engine/Unicode.h"
 
 namespace hushmark {
 
@@ -34,17 +32,18 @@ std::u16string ruleTagLabel(std::u16string_view replacement)
         label += piece;
         piece.clear();
     };
-    int32_t i = 0;
-    const int32_t n = int32_t(up.size());
-    while (i < n) {
-        const int32_t start = i;
-        UChar32 c;
-        U16_NEXT(up.data(), i, n, c);
-        if (text::isWordScalar(c)) piece.append(up, size_t(start), size_t(i - start));
+    for (const text::CodePoint c : text::codePoints(up)) {
+        if (text::isWordScalar(c.value)) piece.append(up, size_t(c.start), size_t(c.end - c.start));
         else flush();
     }
     flush();
     return label;
+}
+
+std::u16string tokenTagLabel(std::u16string_view replacement)
+{
+    std::u16string label = ruleTagLabel(replacement);
+    return label.empty() ? std::u16string(kFallbackTagLabel) : label;
 }
 
 } // namespace hushmark

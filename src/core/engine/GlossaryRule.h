@@ -34,5 +34,8 @@ struct GlossaryRule {
 // Empty when nothing is left; replacement tokens then fall back to "GLOSSARY".
 std::u16string ruleTagLabel(std::u16string_view replacement);
 inline constexpr std::u16string_view kFallbackTagLabel = u"GLOSSARY";
+// The label a tag-mode rule's replacement tokens carry: its ruleTagLabel, or
+// kFallbackTagLabel when that is empty.
+std::u16string tokenTagLabel(std::u16string_view replacement);
 
 } // namespace hushmark

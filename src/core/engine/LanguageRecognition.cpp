@@ -2,6 +2,7 @@
 
 #include "core/engine/Concurrency.h"
 #include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/engine/TextLines.h"
 
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #include "core/engine/NameLexicon.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "german_nouns.inc"
 #include "international_names.inc"
 #include "name_data.inc"

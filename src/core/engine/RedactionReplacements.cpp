@@ -40,7 +40,7 @@ std::u16string RedactionReplacements::token(const RedactionCandidate& candidate,
         switch (rule->mode) {
         case ReplacementMode::code: return rememberCode(*rule, original, outputPosition);
         case ReplacementMode::mask: return std::u16string(kRedactedMask);
-        case ReplacementMode::tag: return tag(original, text::tagLabel(rule->replacement));
+        case ReplacementMode::tag: return tag(original, tokenTagLabel(rule->replacement));
         }
     }
     if (candidate.category() == Category::secret) return std::u16string(kSecretMask);

@@ -1,7 +1,5 @@
 #include "core/engine/Text.h"
 
-#include "core/engine/GlossaryRule.h"
-
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -14,12 +12,6 @@
 #include <mutex>
 
 namespace hushmark::text {
-
-void fatal(const char* message)
-{
-    std::fprintf(stderr, "hushmark: fatal: %s\n", message);
-    std::abort();
-}
 
 namespace {
 
@@ -107,16 +99,6 @@ TextRange Graphemes::widen(TextRange range) const
     return {start, end - start};
 }
 
-bool isWordScalar(UChar32 c)
-{
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
-
-bool isWhiteSpace(UChar32 c)
-{
-    return u_isUWhiteSpace(c);
-}
-
 bool touchesWord(std::u16string_view text, const Graphemes& g, int32_t pos)
 {
     TextRange cluster = g.clusterAt(pos);
@@ -137,78 +119,6 @@ bool standsAsWord(std::u16string_view text, const Graphemes& g, TextRange range)
         return false;
     if (range.end() >= 0 && range.end() < n && touchesWord(text, g, range.end())) return false;
     return true;
-}
-
-std::u16string_view trim(std::u16string_view s)
-{
-    auto r = contentRange(s, {0, int32_t(s.size())});
-    return r ? slice(s, *r) : std::u16string_view();
-}
-
-std::optional<TextRange> contentRange(std::u16string_view text, TextRange range)
-{
-    int32_t start = range.location;
-    int32_t end = range.end();
-    while (start < end) {
-        int32_t i = start;
-        UChar32 c;
-        U16_NEXT(text.data(), i, end, c);
-        if (!isWhiteSpace(c)) break;
-        start = i;
-    }
-    while (end > start) {
-        int32_t i = end;
-        UChar32 c;
-        U16_PREV(text.data(), start, i, c);
-        if (!isWhiteSpace(c)) break;
-        end = i;
-    }
-    if (start >= end) return std::nullopt;
-    return TextRange{start, end - start};
-}
-
-namespace {
-std::u16string fromUnicodeString(const icu::UnicodeString& s)
-{
-    return std::u16string(s.getBuffer(), size_t(s.length()));
-}
-} // namespace
-
-std::u16string upper(std::u16string_view s)
-{
-    icu::UnicodeString u(s.data(), int32_t(s.size()));
-    u.toUpper(icu::Locale::getRoot());
-    return fromUnicodeString(u);
-}
-
-std::u16string lower(std::u16string_view s)
-{
-    // Most words the detectors lower are ASCII, whose lower case needs no case mapping.
-    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
-        std::u16string out(s);
-        for (char16_t& c : out) c = asciiLower(c);
-        return out;
-    }
-    icu::UnicodeString u(s.data(), int32_t(s.size()));
-    u.toLower(icu::Locale::getRoot());
-    return fromUnicodeString(u);
-}
-
-std::u16string foldCase(std::u16string_view s)
-{
-    icu::UnicodeString u(s.data(), int32_t(s.size()));
-    u.foldCase(U_FOLD_CASE_DEFAULT);
-    return fromUnicodeString(u);
-}
-
-std::u16string nfc(std::u16string_view s)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || !n) fatal("cannot load NFC data");
-    icu::UnicodeString out = n->normalize(alias(s), status);
-    if (U_FAILURE(status)) return std::u16string(s);
-    return fromUnicodeString(out);
 }
 
 Composed::Composed(std::u16string_view s)
@@ -271,45 +181,6 @@ std::optional<TextRange> Composed::originalRange(TextRange r) const
     const auto to = originalPosition(r.end());
     if (!from || !to) return std::nullopt;
     return TextRange{*from, *to - *from};
-}
-
-bool codePointLess(std::u16string_view a, std::u16string_view b)
-{
-    return u_strCompare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), true) < 0;
-}
-
-std::string toUtf8(std::u16string_view s)
-{
-    std::string out;
-    if (s.empty()) return out;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    u_strToUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
-    out.resize(size_t(needed));
-    status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), needed, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return std::string();
-    return out;
-}
-
-std::u16string fromUtf8(std::string_view s)
-{
-    std::u16string out;
-    if (s.empty()) return out;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
-    out.resize(size_t(needed));
-    status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), needed, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return std::u16string();
-    return out;
-}
-
-std::u16string tagLabel(std::u16string_view replacement)
-{
-    std::u16string label = ruleTagLabel(replacement);
-    return label.empty() ? std::u16string(kFallbackTagLabel) : label;
 }
 
 std::unique_ptr<icu::RegexPattern> compileBuiltin(std::u16string_view pattern)

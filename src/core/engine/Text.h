@@ -1,10 +1,10 @@
-// Text helpers shared by the engine's detectors: grapheme clusters, the word-boundary
-// rule, white space, case mapping, tag labels, UTF-8 conversion and running built-in
-// ICU patterns. Internal to the engine, its tests and the settings window's draft
-// logic (which must trim and compare exactly as the engine does); ICU types appear only here.
+// The engine's own text helpers over ICU: grapheme clusters, the word-boundary rule,
+// tag patterns and running built-in ICU patterns. Internal to the engine and its tests;
+// every other layer uses Unicode.h, which this header includes.
 #pragma once
 
 #include "core/engine/TextRange.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>
@@ -25,8 +25,6 @@ inline icu::UnicodeString alias(std::u16string_view text)
 {
     return icu::UnicodeString(false, text.data(), int32_t(text.size()));
 }
-
-[[noreturn]] void fatal(const char* message);
 
 // Grapheme clusters (ICU extended grapheme clusters) of one text. Not thread-safe;
 // make one per call.
@@ -53,43 +51,10 @@ private:
     mutable std::unique_ptr<icu::BreakIterator> it_;
 };
 
-// Letter, mark or number by general category (L, M, N) — not ICU's \w.
-bool isWordScalar(UChar32 c);
-// The White_Space property (newlines included; no-break spaces included).
-bool isWhiteSpace(UChar32 c);
-
 // The cluster containing pos holds "_" or a scalar of category L, M or N.
 bool touchesWord(std::u16string_view text, const Graphemes& g, int32_t pos);
 // Neither the cluster before the range nor the one after it touches a word.
 bool standsAsWord(std::u16string_view text, const Graphemes& g, TextRange range);
-
-// Trimmed of White_Space at both ends.
-std::u16string_view trim(std::u16string_view s);
-// The range trimmed of White_Space at both ends; none when it is all white space.
-std::optional<TextRange> contentRange(std::u16string_view text, TextRange range);
-
-inline std::u16string_view slice(std::u16string_view text, TextRange r)
-{
-    return text.substr(size_t(r.location), size_t(r.length));
-}
-
-// ASCII letters to the other case; every other unit as it is.
-inline char16_t asciiLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-}
-inline char16_t asciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
-
-// Full case mappings in the root locale (ß -> SS), and default case folding.
-std::u16string upper(std::u16string_view s);
-std::u16string lower(std::u16string_view s);
-std::u16string foldCase(std::u16string_view s);
-
-// Canonical composition (NFC).
-std::u16string nfc(std::u16string_view s);
 
 // The NFC form of a text with a map back to its own units: text already composed is
 // copied unit for unit, and each piece between two normalization boundaries around the
@@ -116,17 +81,6 @@ private:
     std::u16string composed_;
     std::vector<Piece> pieces_;  // ascending; the last one marks the end
 };
-
-// Orders by code point (not by UTF-16 code unit).
-bool codePointLess(std::u16string_view a, std::u16string_view b);
-
-// Lone surrogates become U+FFFD; invalid UTF-8 becomes U+FFFD.
-std::string toUtf8(std::u16string_view s);
-std::u16string fromUtf8(std::string_view s);
-
-// The label of a tag-mode rule: upper-cased, split at every character that is not a
-// letter, mark or number, pieces joined by "_"; "GLOSSARY" when nothing is left.
-std::u16string tagLabel(std::u16string_view replacement);
 
 // "\[[\p{L}\p{M}\p{N}_]+_[0-9]+\]", compiled once.
 const icu::RegexPattern& numberedTagPattern();

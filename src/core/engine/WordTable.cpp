@@ -1,6 +1,6 @@
 #include "core/engine/WordTable.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/files/FileSystem.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

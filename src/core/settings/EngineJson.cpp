@@ -1,6 +1,6 @@
 #include "core/settings/EngineJson.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <cmath>
 #include <limits>

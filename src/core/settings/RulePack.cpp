@@ -1,11 +1,9 @@
 #include "core/settings/RulePack.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/AtomicFile.h"
 #include "core/files/FileSystem.h"
 #include "core/settings/EngineJson.h"
-
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <map>
@@ -18,7 +16,7 @@ namespace hushmark::RulePack {
 
 using Kind = Failure::Kind;
 
-const char* Failure::sentence(Kind kind)
+const char* FailureCases::sentence(Kind kind)
 {
     switch (kind) {
     case Kind::invalidFormatRule: return "Use up to 64 distinct, valid custom formats.";
@@ -36,8 +34,6 @@ const char* Failure::sentence(Kind kind)
     return "";
 }
 
-Failure::Failure(Kind kind) : UserError(sentence(kind)), kind_(kind) {}
-
 namespace {
 
 // The decoded file.
@@ -51,11 +47,8 @@ struct Archive {
 size_t utf8Length(std::u16string_view s)
 {
     size_t bytes = 0;
-    int32_t i = 0;
-    const int32_t n = int32_t(s.size());
-    while (i < n) {
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
+    for (const text::CodePoint p : text::codePoints(s)) {
+        const int32_t c = p.value;
         bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;  // a lone surrogate is written as U+FFFD: 3
     }
     return bytes;
@@ -64,11 +57,8 @@ size_t utf8Length(std::u16string_view s)
 // No line break and no control character: an alias or code name must stay one line.
 bool isValidField(std::u16string_view s)
 {
-    int32_t i = 0;
-    const int32_t n = int32_t(s.size());
-    while (i < n) {
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
+    for (const text::CodePoint p : text::codePoints(s)) {
+        const int32_t c = p.value;
         if (c < 32 || (c >= 127 && c <= 159) || c == 0x2028 || c == 0x2029) return false;
     }
     return true;
@@ -82,13 +72,8 @@ std::u16string aliasKey(std::u16string_view alias)
 
 bool hasWordScalar(std::u16string_view s)
 {
-    int32_t i = 0;
-    const int32_t n = int32_t(s.size());
-    while (i < n) {
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
-        if (text::isWordScalar(c)) return true;
-    }
+    for (const text::CodePoint c : text::codePoints(s))
+        if (text::isWordScalar(c.value)) return true;
     return false;
 }
 
@@ -99,7 +84,7 @@ std::u16string replacementKey(const GlossaryRule& rule)
     case ReplacementMode::code: return std::u16string(text::trim(rule.replacement));
     // The engine's "GLOSSARY" fallback would make every label-less rule agree; here a
     // replacement without a letter or number has no label at all.
-    case ReplacementMode::tag: return hasWordScalar(rule.replacement) ? text::tagLabel(rule.replacement) : u"";
+    case ReplacementMode::tag: return hasWordScalar(rule.replacement) ? tokenTagLabel(rule.replacement) : u"";
     case ReplacementMode::mask: return u"[REDACTED]";
     }
     return u"";

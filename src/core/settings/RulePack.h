@@ -20,22 +20,15 @@ inline constexpr size_t maximumAliases = 4096;
 inline constexpr size_t maximumAliasesPerRule = 64;
 inline constexpr size_t maximumFieldBytes = 256;  // UTF-8 bytes of one alias or replacement
 
-class Failure final : public UserError {
-public:
+struct FailureCases {
     enum class Kind {
         invalidFormatRule, invalidFile, fileTooLarge, invalidFormat, unsupportedVersion,
         tooManyRules, invalidRule, duplicateRule, duplicateAlias, duplicateCategory, conflict
     };
 
-    explicit Failure(Kind kind);
-    Kind kind() const { return kind_; }
     static const char* sentence(Kind kind);
-
-    friend bool operator==(const Failure& a, const Failure& b) { return a.kind_ == b.kind_; }
-
-private:
-    Kind kind_;
 };
+using Failure = KindError<FailureCases>;
 
 // Reads the rule file (".hushmark" or ".json", at most 4 MiB) and merges it into the
 // current preferences, returning the result; `current` itself is never changed.

@@ -1,6 +1,6 @@
 #include "inference/detectors/ByteTokenizer.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "inference/ModelError.h"
 #include "inference/detectors/ModelFile.h"
 
@@ -101,7 +101,7 @@ ByteTokenizer ByteTokenizer::parse(std::string_view json)
     const std::u16string pattern = text::fromUtf8(regex.get_ref<const std::string&>());
     UParseError where{};
     UErrorCode status = U_ZERO_ERROR;
-    tokenizer.pattern_.reset(icu::RegexPattern::compile(text::alias(pattern), 0, where, status));
+    tokenizer.pattern_.reset(icu::RegexPattern::compile(icu::UnicodeString(pattern.data(), int32_t(pattern.size())), 0, where, status));
     if (U_FAILURE(status) || !tokenizer.pattern_)
         throw std::runtime_error(std::string("tokenizer pattern: ") + u_errorName(status));
 
@@ -123,7 +123,7 @@ std::optional<int64_t> ByteTokenizer::rank(std::string_view bytes) const
 std::vector<ByteTokenizer::Token> ByteTokenizer::encode(std::u16string_view text) const
 {
     std::vector<Token> tokens;
-    const icu::UnicodeString view = text::alias(text);
+    const icu::UnicodeString view(false, text.data(), int32_t(text.size()));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(pattern_->matcher(view, status));
     if (U_FAILURE(status) || !m) throw ModelError(ModelError::Kind::run);

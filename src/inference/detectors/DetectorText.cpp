@@ -1,7 +1,9 @@
 #include "inference/detectors/DetectorText.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "inference/ModelError.h"
+
+#include <unicode/regex.h>
 
 #include <algorithm>
 
@@ -9,13 +11,18 @@ namespace hushmark::detectors {
 
 std::unique_ptr<icu::RegexPattern> compileTokenizer(std::u16string_view pattern)
 {
-    return text::compileBuiltin(pattern);
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(icu::UnicodeString(pattern.data(), int32_t(pattern.size())), 0, where, status));
+    if (U_FAILURE(status) || !compiled) text::fatal("a tokenizer pattern failed to compile");
+    return compiled;
 }
 
 std::vector<TextRange> matchRanges(const icu::RegexPattern& pattern, std::u16string_view text)
 {
     std::vector<TextRange> ranges;
-    const icu::UnicodeString view = text::alias(text);
+    const icu::UnicodeString view(false, text.data(), int32_t(text.size()));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
     if (U_FAILURE(status) || !m) throw ModelError(ModelError::Kind::run);

@@ -1,11 +1,10 @@
 #include "inference/detectors/Unigram.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "inference/ModelError.h"
 #include "inference/detectors/ModelFile.h"
 
 #include <nlohmann/json.hpp>
-#include <unicode/normalizer2.h>
 #include <unicode/utf8.h>
 
 #include <limits>
@@ -22,16 +21,6 @@ size_t scalarCount(std::string_view utf8)
     size_t n = 0;
     for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
     return n;
-}
-
-std::u16string compatibilityComposed(std::u16string_view word)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-    if (U_FAILURE(status) || !nfkc) text::fatal("cannot load NFKC data");
-    const icu::UnicodeString out = nfkc->normalize(text::alias(word), status);
-    if (U_FAILURE(status)) return std::u16string(word);
-    return std::u16string(out.getBuffer(), size_t(out.length()));
 }
 
 } // namespace
@@ -86,7 +75,7 @@ std::optional<int64_t> Unigram::addedToken(std::string_view content) const
 
 std::vector<int64_t> Unigram::ids(std::u16string_view word) const
 {
-    const std::string s = "\u2581" + text::toUtf8(compatibilityComposed(word));
+    const std::string s = "\u2581" + text::toUtf8(text::nfkc(word));
     // Byte offset of every scalar, and of the end.
     std::vector<size_t> at;
     at.reserve(s.size() + 1);

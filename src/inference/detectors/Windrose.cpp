@@ -1,6 +1,6 @@
 #include "inference/detectors/Windrose.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "inference/ModelError.h"
 #include "inference/detectors/DetectorText.h"
 #include "inference/detectors/InferenceScorers.h"

@@ -1,6 +1,6 @@
 #include "inference/detectors/WindroseTagging.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "inference/detectors/DetectorText.h"
 
 #include <unicode/utf16.h>

@@ -1,9 +1,9 @@
 #include "inference/detectors/WordVectors.h"
 
-#include "core/documents/DocumentReadError.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "core/files/ZipArchive.h"
 #include "core/files/ZipError.h"
+#include "inference/ModelError.h"
 #include "inference/detectors/ModelFile.h"
 
 #include <unicode/brkiter.h>
@@ -21,7 +21,7 @@ constexpr size_t kMemberLimit = 16'000'000;
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kTableValues = size_t(WordVectors::kRows) * WordVectors::kWidth;
 
-[[noreturn]] void unreadable() { throw DocumentReadError(DocumentReadError::Kind::unreadableFile); }
+[[noreturn]] void unreadable() { throw ModelError(ModelError::Kind::invalid); }
 
 // The data of one NumPy member after its fixed 128-byte version-1 header; of the
 // header only the version and the low byte of its length are relied on.
@@ -97,7 +97,7 @@ private:
             characters_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
             if (U_FAILURE(status)) text::fatal("character iterator unavailable");
         }
-        const icu::UnicodeString alias = text::alias(s);
+        const icu::UnicodeString alias(false, s.data(), int32_t(s.size()));
         characters_->setText(alias);
         characters_->first();
         const int32_t next = characters_->next();

@@ -23,7 +23,7 @@ public:
     static constexpr int kFeatures = kWidth * kLanguages;
 
     // Reads the whole archive; a read error is a std::system_error, a damaged archive
-    // or member a DocumentReadError.
+    // or member a ModelError (invalid).
     explicit WordVectors(const std::filesystem::path& archive);
     explicit WordVectors(ByteView archive);
 

@@ -9,7 +9,7 @@
 #include "core/documents/DocumentReader.h"
 #include "core/documents/IsolatedReader.h"
 #include "core/documents/VisualExportError.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <QThreadPool>
 

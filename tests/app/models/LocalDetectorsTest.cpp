@@ -5,7 +5,7 @@
 #include "TinyModelFiles.h"
 
 #include "app/session/Session.h"
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 #include "inference/ModelRuntime.h"
 
 #include "engine/TemporaryFolder.h"

@@ -4,7 +4,7 @@
 #include "inference/detectors/DetectorFixtures.h"
 #include "inference/detectors/DetectorText.h"
 
-#include "core/engine/Text.h"
+#include "core/engine/Unicode.h"
 
 #include <gtest/gtest.h>
 #include <unicode/regex.h>
@@ -121,7 +121,7 @@ TEST(ByteTokenizerTest, PublicPatternSplitsAsItMeans)
     const std::u16string pattern = text::fromUtf8(regex);
     UParseError where{};
     UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(text::alias(pattern), 0, where, status));
+    const std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(false, pattern.data(), int32_t(pattern.size())), 0, where, status));
     ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
 
     const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> cases = {

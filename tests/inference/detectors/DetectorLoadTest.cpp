@@ -1,6 +1,5 @@
 // The three detectors opened from a model folder with the real runtime over the tiny
 // models: what a folder lacking a file, or holding a damaged one, makes them throw.
-#include "core/documents/DocumentReadError.h"
 #include "inference/ModelError.h"
 #include "inference/detectors/DetectorFixtures.h"
 #include "inference/detectors/GLiNER.h"
@@ -32,8 +31,6 @@ std::string kindOf(const std::function<void()>& open)
         return e.kind() == ModelError::Kind::load ? "load" : e.kind() == ModelError::Kind::run ? "run" : "invalid";
     } catch (const std::system_error&) {
         return "file";
-    } catch (const DocumentReadError&) {
-        return "archive";
     } catch (const std::exception&) {
         return "other";
     }
@@ -64,7 +61,7 @@ TEST(DetectorLoadTest, MissingAndDamagedFiles)
              copyInto(d, testing::tinyTagger());
              testing::writeFile(d / "vectors.npz", "PK not an archive");
          },
-         windrose, "archive"},
+         windrose, "invalid"},
         {"windrose without its model", [](auto& d) { testing::writeFile(d / "vectors.npz", ""); }, windrose, "load"},
         {"gliner with a tokenizer of another shape",
          [](auto& d) {

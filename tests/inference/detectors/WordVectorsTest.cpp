@@ -1,6 +1,6 @@
 #include "inference/detectors/WordVectors.h"
 
-#include "core/documents/DocumentReadError.h"
+#include "inference/ModelError.h"
 #include "inference/detectors/DetectorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST(WordVectorsTest, HalfValuesWidenExactly)
 
 TEST(WordVectorsTest, DamagedArchivesAreRefused)
 {
-    using Kind = DocumentReadError::Kind;
+    using Kind = ModelError::Kind;
     // A short table, enough for the damage found before the table is read.
     VectorLanguage english;
     english.words = {{"one", 1}};
@@ -96,12 +96,12 @@ TEST(WordVectorsTest, DamagedArchivesAreRefused)
         return [=](std::vector<testing::ZipMember>& m) { m[member].data[byte] = value; };
     };
     const std::vector<Case> cases = {
-        {"rows header only", [](auto& m) { m[0].data.resize(128); }, Kind::unreadableFile},
-        {"header length 117", header(1, 8, 117), Kind::unreadableFile},
-        {"version 2", header(2, 6, 2), Kind::unreadableFile},
-        {"row above 20000", [](auto& m) { m[0].data[128] = 0x21, m[0].data[129] = 0x4E; }, Kind::unreadableFile},
-        {"short table", [](auto&) {}, Kind::unreadableFile},
-        {"missing member", [](auto& m) { m.erase(m.begin() + 1); }, Kind::unreadableFile},
+        {"rows header only", [](auto& m) { m[0].data.resize(128); }, Kind::invalid},
+        {"header length 117", header(1, 8, 117), Kind::invalid},
+        {"version 2", header(2, 6, 2), Kind::invalid},
+        {"row above 20000", [](auto& m) { m[0].data[128] = 0x21, m[0].data[129] = 0x4E; }, Kind::invalid},
+        {"short table", [](auto&) {}, Kind::invalid},
+        {"missing member", [](auto& m) { m.erase(m.begin() + 1); }, Kind::invalid},
     };
     for (const Case& c : cases) {
         // The English members come first and fail before the other languages are read.
@@ -110,7 +110,7 @@ TEST(WordVectorsTest, DamagedArchivesAreRefused)
         try {
             WordVectors(ByteView(testing::buildZip(members).bytes));
             ADD_FAILURE() << c.name << " was accepted";
-        } catch (const DocumentReadError& e) {
+        } catch (const ModelError& e) {
             EXPECT_EQ(e.kind(), c.kind) << c.name;
         }
     }
@@ -118,7 +118,7 @@ TEST(WordVectorsTest, DamagedArchivesAreRefused)
     for (const int change : {-2, 2}) {
         std::vector<testing::ZipMember> members = testing::vectorMembers("en", fullTable);
         members[2].data.resize(size_t(ptrdiff_t(members[2].data.size()) + change));
-        EXPECT_THROW(WordVectors(ByteView(testing::buildZip(members).bytes)), DocumentReadError) << change;
+        EXPECT_THROW(WordVectors(ByteView(testing::buildZip(members).bytes)), ModelError) << change;
     }
 
     EXPECT_THROW(WordVectors(std::filesystem::path("/nonexistent/vectors.npz")), std::system_error);

@@ -1,0 +1,182 @@
+#include "core/engine/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace hushmark::text {
+
+namespace {
+
+// A read-only ICU view of the text, without a copy.
+icu::UnicodeString view(std::u16string_view s)
+{
+    return icu::UnicodeString(false, s.data(), int32_t(s.size()));
+}
+
+} // namespace
+
+void fatal(const char* message)
+{
+    std::fprintf(stderr, "hushmark: fatal: %s\n", message);
+    std::abort();
+}
+
+bool isWordScalar(int32_t c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isWhiteSpace(int32_t c)
+{
+    return u_isUWhiteSpace(c);
+}
+
+std::u16string_view trim(std::u16string_view s)
+{
+    auto r = contentRange(s, {0, int32_t(s.size())});
+    return r ? slice(s, *r) : std::u16string_view();
+}
+
+std::optional<TextRange> contentRange(std::u16string_view text, TextRange range)
+{
+    int32_t start = range.location;
+    int32_t end = range.end();
+    while (start < end) {
+        int32_t i = start;
+        UChar32 c;
+        U16_NEXT(text.data(), i, end, c);
+        if (!isWhiteSpace(c)) break;
+        start = i;
+    }
+    while (end > start) {
+        int32_t i = end;
+        UChar32 c;
+        U16_PREV(text.data(), start, i, c);
+        if (!isWhiteSpace(c)) break;
+        end = i;
+    }
+    if (start >= end) return std::nullopt;
+    return TextRange{start, end - start};
+}
+
+namespace {
+std::u16string fromUnicodeString(const icu::UnicodeString& s)
+{
+    return std::u16string(s.getBuffer(), size_t(s.length()));
+}
+} // namespace
+
+std::u16string upper(std::u16string_view s)
+{
+    icu::UnicodeString u(s.data(), int32_t(s.size()));
+    u.toUpper(icu::Locale::getRoot());
+    return fromUnicodeString(u);
+}
+
+std::u16string lower(std::u16string_view s)
+{
+    // Most words the detectors lower are ASCII, whose lower case needs no case mapping.
+    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
+        std::u16string out(s);
+        for (char16_t& c : out) c = asciiLower(c);
+        return out;
+    }
+    icu::UnicodeString u(s.data(), int32_t(s.size()));
+    u.toLower(icu::Locale::getRoot());
+    return fromUnicodeString(u);
+}
+
+std::u16string foldCase(std::u16string_view s)
+{
+    icu::UnicodeString u(s.data(), int32_t(s.size()));
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    return fromUnicodeString(u);
+}
+
+std::u16string nfc(std::u16string_view s)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !n) fatal("cannot load NFC data");
+    icu::UnicodeString out = n->normalize(view(s), status);
+    if (U_FAILURE(status)) return std::u16string(s);
+    return fromUnicodeString(out);
+}
+
+std::u16string nfkc(std::u16string_view s)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status) || !n) fatal("cannot load NFKC data");
+    const icu::UnicodeString out = n->normalize(view(s), status);
+    if (U_FAILURE(status)) return std::u16string(s);
+    return fromUnicodeString(out);
+}
+
+std::u16string caselessKey(std::u16string_view s)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || !nfd) fatal("cannot load NFD data");
+    icu::UnicodeString key = nfd->normalize(view(s), status);
+    key.foldCase();
+    key = nfd->normalize(key, status);
+    if (U_FAILURE(status)) return std::u16string(s);
+    return fromUnicodeString(key);
+}
+
+bool codePointLess(std::u16string_view a, std::u16string_view b)
+{
+    return u_strCompare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), true) < 0;
+}
+
+std::string toUtf8(std::u16string_view s)
+{
+    std::string out;
+    if (s.empty()) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strToUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    out.resize(size_t(needed));
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), needed, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return std::string();
+    return out;
+}
+
+std::u16string fromUtf8(std::string_view s)
+{
+    std::u16string out;
+    if (s.empty()) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    out.resize(size_t(needed));
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), needed, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return std::u16string();
+    return out;
+}
+
+std::size_t graphemeCount(std::u16string_view s, std::size_t stopAfter)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) fatal("cannot create the grapheme iterator");
+    const icu::UnicodeString text = view(s);
+    it->setText(text);
+    it->first();
+    std::size_t count = 0;
+    while (count <= stopAfter && it->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
+} // namespace hushmark::text
