@@ -293,110 +293,171 @@ std::vector<int32_t> pieceBounds(std::u16string_view text, size_t pieces)
     return bounds;
 }
 
-// Later mentions of the found names, without their legal form and in any letter case.
-void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
-                    scan::ScanMode mode, RangeSet& found)
-{
-    const std::u16string_view text = index.text();
-    struct Name {
-        std::unique_ptr<icu::RegexPattern> literal;
-        std::u16string folded;  // the full case folding that the literal compares with
-    };
-    std::vector<Name> literals;
+// One found name, compiled to the case-insensitive literal that finds its later mentions.
+struct BrandLiteral {
+    std::unique_ptr<icu::RegexPattern> literal;
+    std::u16string folded;  // the full case folding that the literal compares with
+};
+
+// The found names grouped by the case folding of their first word, the key a word of the
+// text is looked up by.
+struct BrandLiterals {
+    std::vector<BrandLiteral> literals;
     std::unordered_map<std::u16string, std::vector<size_t>> groups;  // folded first word -> literals
+    // Folding works code point by code point, so a word can only fold to a key when its
+    // first code point folds to the key's first one; most words fail that cheap test.
+    std::set<UChar32> keyStarts;
+    std::bitset<128> asciiKeyStarts;
+};
+
+// The case folding of the name's first word (empty when it has none).
+std::u16string firstWordKey(std::u16string_view name)
+{
+    std::u16string key;
+    text::forEachMatch(wordPattern(), name, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m)) key = text::foldCase(text::slice(name, *r));
+        return false;
+    });
+    return key;
+}
+
+// The names of three or more characters as literals, grouped by their first word's key.
+BrandLiterals compileBrandLiterals(const std::vector<std::u16string>& names)
+{
+    BrandLiterals brands;
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
-        std::u16string key;
-        text::forEachMatch(wordPattern(), name, [&](icu::RegexMatcher& m) {
-            if (auto r = text::groupRange(m)) key = text::foldCase(text::slice(name, *r));
-            return false;
-        });
+        const std::u16string key = firstWordKey(name);
         UErrorCode status = U_ZERO_ERROR;
         UParseError parseError;
         std::unique_ptr<icu::RegexPattern> literal(icu::RegexPattern::compile(
             icu::UnicodeString(name.data(), int32_t(name.size())), UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE,
             parseError, status));
         if (U_FAILURE(status) || !literal) continue;
-        groups[key].push_back(literals.size());
-        literals.push_back(Name{std::move(literal), text::foldCase(name)});
+        brands.groups[key].push_back(brands.literals.size());
+        brands.literals.push_back(BrandLiteral{std::move(literal), text::foldCase(name)});
     }
-    if (groups.empty()) return;
-    // Folding works code point by code point, so a word can only fold to a key when its
-    // first code point folds to the key's first one; most words fail that cheap test.
-    std::set<UChar32> keyStarts;
-    std::bitset<128> asciiKeyStarts;
-    for (const auto& [key, group] : groups) {
+    for (const auto& [key, group] : brands.groups) {
         if (key.empty()) continue;
-        keyStarts.insert(firstCodePoint(key));
-        if (key.front() < 0x80) asciiKeyStarts.set(key.front());
+        brands.keyStarts.insert(firstCodePoint(key));
+        if (key.front() < 0x80) brands.asciiKeyStarts.set(key.front());
+    }
+    return brands;
+}
+
+// What one piece of the text needs for itself while its words are looked up.
+struct BrandPiece {
+    std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;  // by literal, made on first use
+    std::u16string folded;
+    std::optional<text::Graphemes> g;
+    std::vector<TextRange> hits;
+};
+
+// Looks up words of one text among the found names: a hit is a name starting at the
+// word and ending where no word runs on.
+class BrandSearch {
+public:
+    BrandSearch(std::u16string_view text, const BrandLiterals& brands, TextRange range, scan::ScanMode mode)
+        : text_(text),
+          brands_(brands),
+          view_(text::alias(text)),
+          n_(int32_t(text.size())),
+          searchEnd_(std::min(range.end(), n_)),
+          planned_(mode == scan::ScanMode::planned)
+    {
     }
 
-    const icu::UnicodeString view = text::alias(text);  // outlives the matchers below
-    const int32_t n = int32_t(text.size());
-    const int32_t searchEnd = std::min(range.end(), n);
-    const bool planned = mode == scan::ScanMode::planned;
-    // What one piece of the text needs for itself.
-    struct Piece {
-        std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;  // by literal, made on first use
-        std::u16string folded;
-        std::optional<text::Graphemes> g;
-        std::vector<TextRange> hits;
-    };
-    auto visit = [&](Piece& piece, TextRange word) {
-        // ASCII folds to lower case; anything else through ICU.
-        const char16_t unit = text[size_t(word.location)];
-        if (unit < 0x80) {
-            if (!asciiKeyStarts.test(text::asciiLower(unit))) return;
-        } else if (!keyStarts.count(firstCodePoint(text::foldCase(text.substr(size_t(word.location), firstLength(text, word)))))) {
-            return;
+    void visit(BrandPiece& piece, TextRange word) const
+    {
+        if (!mayStartKey(word)) return;
+        foldWord(text::slice(text_, word), piece.folded);
+        const auto group = brands_.groups.find(piece.folded);
+        if (group == brands_.groups.end()) return;
+        for (size_t l : group->second) {
+            const std::optional<TextRange> hit = nameAt(piece, l, word);
+            if (!hit || hit->location != word.location) continue;
+            if (!piece.g) piece.g.emplace(text_);
+            if (hit->end() == n_ || !text::touchesWord(text_, *piece.g, hit->end())) piece.hits.push_back(*hit);
         }
-        const std::u16string_view w = text::slice(text, word);
-        std::u16string& folded = piece.folded;
+    }
+
+private:
+    // The cheap test on the word's first code point.
+    bool mayStartKey(TextRange word) const
+    {
+        // ASCII folds to lower case; anything else through ICU.
+        const char16_t unit = text_[size_t(word.location)];
+        if (unit < 0x80) return brands_.asciiKeyStarts.test(text::asciiLower(unit));
+        return brands_.keyStarts.count(
+                   firstCodePoint(text::foldCase(text_.substr(size_t(word.location), firstLength(text_, word))))) != 0;
+    }
+
+    static void foldWord(std::u16string_view w, std::u16string& folded)
+    {
         if (std::all_of(w.begin(), w.end(), [](char16_t u) { return u < 0x80; })) {
             folded.assign(w);
             for (char16_t& u : folded) u = text::asciiLower(u);
         } else {
             folded = text::foldCase(w);
         }
-        const auto group = groups.find(folded);
-        if (group == groups.end()) return;
-        for (size_t l : group->second) {
-            const Name& name = literals[l];
-            std::optional<TextRange> hit;
-            const AsciiComparison ascii = planned ? compareAscii(text, word.location, searchEnd, name.folded)
-                                                  : AsciiComparison::undecided;
-            if (ascii == AsciiComparison::differs) continue;
-            if (ascii == AsciiComparison::matches) {
-                hit = TextRange{word.location, int32_t(name.folded.size())};
-            } else {
-                UErrorCode status = U_ZERO_ERROR;
-                if (piece.matchers.empty()) piece.matchers.resize(literals.size());
-                std::unique_ptr<icu::RegexMatcher>& literal = piece.matchers[l];
-                if (!literal) literal.reset(name.literal->matcher(view, status));
-                if (U_FAILURE(status) || !literal) continue;
-                literal->region(word.location, searchEnd, status);
-                if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) continue;
-                hit = text::groupRange(*literal);
-            }
-            if (!hit || hit->location != word.location) continue;
-            if (!piece.g) piece.g.emplace(text);
-            if (hit->end() == n || !text::touchesWord(text, *piece.g, hit->end())) piece.hits.push_back(*hit);
-        }
-    };
-    if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= n) {
-        const std::vector<int32_t> bounds = pieceBounds(text, concurrency::threadsFor(4, text.size()));
-        std::vector<Piece> pieces(bounds.size() - 1);
-        concurrency::forEach(pieces.size(), pieces.size(), [&](size_t k) {
-            forEachWord(text, {bounds[k], bounds[k + 1] - bounds[k]}, [&](TextRange word) { visit(pieces[k], word); });
-        });
-        for (const Piece& piece : pieces)
-            for (TextRange hit : piece.hits) found.add(hit);
+    }
+
+    // Where literal l matches at the word, decided on ASCII when the scan is planned and
+    // the text allows, else by the literal's matcher for this piece.
+    std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word) const
+    {
+        const BrandLiteral& name = brands_.literals[l];
+        const AsciiComparison ascii = planned_ ? compareAscii(text_, word.location, searchEnd_, name.folded)
+                                               : AsciiComparison::undecided;
+        if (ascii == AsciiComparison::differs) return std::nullopt;
+        if (ascii == AsciiComparison::matches) return TextRange{word.location, int32_t(name.folded.size())};
+        UErrorCode status = U_ZERO_ERROR;
+        if (piece.matchers.empty()) piece.matchers.resize(brands_.literals.size());
+        std::unique_ptr<icu::RegexMatcher>& literal = piece.matchers[l];
+        if (!literal) literal.reset(name.literal->matcher(view_, status));
+        if (U_FAILURE(status) || !literal) return std::nullopt;
+        literal->region(word.location, searchEnd_, status);
+        if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+        return text::groupRange(*literal);
+    }
+
+    std::u16string_view text_;
+    const BrandLiterals& brands_;
+    const icu::UnicodeString view_;  // outlives the pieces' matchers
+    int32_t n_;
+    int32_t searchEnd_;
+    bool planned_;
+};
+
+// A planned scan of the whole text: its pieces searched side by side.
+void searchBrandsInPieces(const BrandSearch& search, std::u16string_view text, RangeSet& found)
+{
+    const std::vector<int32_t> bounds = pieceBounds(text, concurrency::threadsFor(4, text.size()));
+    std::vector<BrandPiece> pieces(bounds.size() - 1);
+    concurrency::forEach(pieces.size(), pieces.size(), [&](size_t k) {
+        forEachWord(text, {bounds[k], bounds[k + 1] - bounds[k]},
+                    [&](TextRange word) { search.visit(pieces[k], word); });
+    });
+    for (const BrandPiece& piece : pieces)
+        for (TextRange hit : piece.hits) found.add(hit);
+}
+
+// Later mentions of the found names, without their legal form and in any letter case.
+void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
+                    scan::ScanMode mode, RangeSet& found)
+{
+    const BrandLiterals brands = compileBrandLiterals(names);
+    if (brands.groups.empty()) return;
+    const std::u16string_view text = index.text();
+    const BrandSearch search(text, brands, range, mode);
+    if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= int32_t(text.size())) {
+        searchBrandsInPieces(search, text, found);
         return;
     }
-    Piece piece;
+    BrandPiece piece;
     const scan::PlannedPattern words{"word", &wordPattern(), nullptr};
     forEachMatchIn(words, index, range, scan::ScanMode::wholeText, [&](icu::RegexMatcher& m) {
-        if (const auto word = text::groupRange(m)) visit(piece, *word);
+        if (const auto word = text::groupRange(m)) search.visit(piece, *word);
     });
     for (TextRange hit : piece.hits) found.add(hit);
 }
