@@ -284,11 +284,8 @@ bool inSortedLines(std::string_view list, std::string_view key)
 std::u16string simpleLower(std::u16string_view word)
 {
     std::u16string out;
-    int32_t i = 0;
-    const int32_t n = int32_t(word.size());
-    while (i < n) {
-        UChar32 c;
-        U16_NEXT(word.data(), i, n, c);
+    for (const text::CodePoint p : text::codePoints(word)) {
+        UChar32 c = p.value;
         c = c < 0x80 ? text::asciiLower(char16_t(c)) : u_tolower(c);
         if (U_IS_BMP(c)) {
             out.push_back(char16_t(c));
@@ -390,23 +387,19 @@ bool isLegalForm(std::u16string_view word)
 
 void appendLowerKey(std::u16string_view word, std::u16string& out)
 {
-    int32_t i = 0;
-    const int32_t n = int32_t(word.size());
-    while (i < n) {
-        UChar32 c;
-        U16_NEXT(word.data(), i, n, c);
-        if (c < 0x80) {
-            out.push_back(text::asciiLower(char16_t(c)));
+    for (const text::CodePoint c : text::codePoints(word)) {
+        if (c.value < 0x80) {
+            out.push_back(text::asciiLower(char16_t(c.value)));
             continue;
         }
         // Full case folding: letters whose case mapping changes length compare with
         // their long forms ("Strauß" with "Strauss").
         UChar folded[8];
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t units = U16_LENGTH(c);
-        const int32_t length = u_strFoldCase(folded, 8, word.data() + i - units, units, U_FOLD_CASE_DEFAULT, &status);
+        const int32_t units = c.end - c.start;
+        const int32_t length = u_strFoldCase(folded, 8, word.data() + c.start, units, U_FOLD_CASE_DEFAULT, &status);
         if (U_SUCCESS(status)) out.append(folded, size_t(length));
-        else out.append(word.substr(size_t(i - units), size_t(units)));
+        else out.append(word.substr(size_t(c.start), size_t(units)));
     }
 }
 

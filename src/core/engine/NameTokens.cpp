@@ -1,6 +1,7 @@
 #include "core/engine/NameTokens.h"
 
 #include "core/engine/TextIndex.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -100,13 +101,11 @@ void Tokenizer::lookUp(Token& t)
 
 void Tokenizer::describeLetters(Token& t) const
 {
-    int32_t i = t.start;
     int letters = 0;
     bool hasLower = false;
     bool upperFirst = false;
-    while (i < t.end) {
-        UChar32 c;
-        U16_NEXT(text_.data(), i, t.end, c);
+    for (const text::CodePoint p : text::codePoints(text_.substr(size_t(t.start), size_t(t.end - t.start)))) {
+        const UChar32 c = p.value;
         bool alpha, lower, upper;
         if (c < 0x80) {
             lower = c >= u'a' && c <= u'z';
@@ -147,10 +146,8 @@ void Tokenizer::describeGap(Token& t, int32_t from, bool firstOnLine, const Toke
     int marks = 0;  // non-space characters
     UChar32 mark = 0;
     UChar32 lastSignificant = 0;  // the last character that is neither space nor an opening quote
-    int32_t i = from;
-    while (i < t.start) {
-        UChar32 c;
-        U16_NEXT(text_.data(), i, t.start, c);
+    for (const text::CodePoint p : text::codePoints(text_.substr(size_t(from), size_t(t.start - from)))) {
+        const UChar32 c = p.value;
         if (scan::isHorizontalSpace(c)) {
             ++spaces;
             continue;

@@ -56,12 +56,11 @@ void forEachWord(std::u16string_view text, TextRange range, const std::function<
 {
     const int32_t n = int32_t(text.size());
     const int32_t end = std::clamp(range.end(), 0, n);
-    int32_t i = std::clamp(range.location, 0, end);
+    const int32_t from = std::clamp(range.location, 0, end);
     int32_t wordStart = -1;
-    while (i < end) {
-        const int32_t at = i;
-        UChar32 c;
-        U16_NEXT(text.data(), i, end, c);
+    for (const text::CodePoint p : text::codePoints(text.substr(size_t(from), size_t(end - from)))) {
+        const int32_t at = from + p.start;
+        const UChar32 c = p.value;
         const bool inWord = c < 0x80 ? ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
                                      : (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
         if (inWord && wordStart < 0) wordStart = at;
@@ -76,14 +75,10 @@ void forEachWord(std::u16string_view text, TextRange range, const std::function<
 std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
 {
     std::vector<std::u16string_view> pieces;
-    int32_t i = 0;
-    const int32_t n = int32_t(s.size());
     int32_t start = -1;
-    while (i < n) {
-        const int32_t at = i;
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
-        if (text::isWhiteSpace(c)) {
+    for (const text::CodePoint c : text::codePoints(s)) {
+        const int32_t at = c.start;
+        if (text::isWhiteSpace(c.value)) {
             if (start >= 0) pieces.push_back(s.substr(size_t(start), size_t(at - start)));
             start = -1;
         } else if (start < 0) {
@@ -191,13 +186,8 @@ const std::unordered_set<std::u16string>& genericNames()
 
 bool hasLetter(std::u16string_view s)
 {
-    int32_t i = 0;
-    const int32_t n = int32_t(s.size());
-    while (i < n) {
-        UChar32 c;
-        U16_NEXT(s.data(), i, n, c);
-        if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) return true;
-    }
+    for (const text::CodePoint c : text::codePoints(s))
+        if (U_GET_GC_MASK(c.value) & (U_GC_L_MASK | U_GC_M_MASK)) return true;
     return false;
 }
 
@@ -496,11 +486,8 @@ bool mayOpenName(std::u16string_view text, int32_t pos)
 // Whether the run can hold a name word: every name word has a capital or a digit.
 bool mayHoldNameWord(std::u16string_view run)
 {
-    for (int32_t i = 0; i < int32_t(run.size());) {
-        UChar32 c;
-        U16_NEXT(run.data(), i, int32_t(run.size()), c);
-        if (U_GET_GC_MASK(c) & (U_GC_LU_MASK | U_GC_N_MASK)) return true;
-    }
+    for (const text::CodePoint c : text::codePoints(run))
+        if (U_GET_GC_MASK(c.value) & (U_GC_LU_MASK | U_GC_N_MASK)) return true;
     return false;
 }
 

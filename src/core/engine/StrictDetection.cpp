@@ -64,14 +64,11 @@ bool mayFollow(std::u16string_view text, int32_t pos)
 std::vector<int32_t> digitRunStarts(std::u16string_view text)
 {
     std::vector<int32_t> starts;
-    const int32_t n = int32_t(text.size());
     bool afterDigit = false;
-    for (int32_t i = 0; i < n;) {
-        const int32_t at = i;
-        UChar32 c;
-        U16_NEXT(text.data(), i, n, c);
+    for (const text::CodePoint p : text::codePoints(text)) {
+        const UChar32 c = p.value;
         const bool digit = c < 0x80 ? (c >= u'0' && c <= u'9') : u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
-        if (digit && !afterDigit) starts.push_back(at);
+        if (digit && !afterDigit) starts.push_back(p.start);
         afterDigit = digit;
     }
     return starts;

@@ -101,14 +101,9 @@ TextRange Graphemes::widen(TextRange range) const
 
 bool touchesWord(std::u16string_view text, const Graphemes& g, int32_t pos)
 {
-    TextRange cluster = g.clusterAt(pos);
-    int32_t i = cluster.location;
-    const int32_t end = cluster.end();
-    while (i < end) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, end, c);
-        if (c == u'_' || isWordScalar(c)) return true;
-    }
+    const TextRange cluster = g.clusterAt(pos);
+    for (const CodePoint c : codePoints(slice(text, cluster)))
+        if (c.value == u'_' || isWordScalar(c.value)) return true;
     return false;
 }
 
