@@ -405,23 +405,23 @@ void appendLowerKey(std::u16string_view word, std::u16string& out)
 
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out)
 {
-    int32_t i = from;
+    if (from >= to) return;
     int32_t start = -1;
     int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
-    while (i < to) {
-        const int32_t at = i;
-        UChar32 c;
-        U16_NEXT(text.data(), i, to, c);
+    const text::CodePoints points = text::codePoints(text.substr(size_t(from), size_t(to - from)));
+    for (auto it = points.begin(); it != points.end(); ++it) {
+        const int32_t at = from + (*it).start;
+        const int32_t i = from + (*it).end;
+        const UChar32 c = (*it).value;
         if (isWordScalar(c)) {
             if (start < 0) start = at;
             lastWordEnd = i;
             continue;
         }
         if (start >= 0 && isJoiner(c) && at == lastWordEnd && i < to) {
-            int32_t j = i;
-            UChar32 next;
-            U16_NEXT(text.data(), j, to, next);
-            if (isWordScalar(next)) continue;  // "O'Brien", "Hans-Peter"
+            auto next = it;
+            ++next;
+            if (isWordScalar((*next).value)) continue;  // "O'Brien", "Hans-Peter"
         }
         if (start >= 0) out.push_back({start, lastWordEnd});
         start = -1;

@@ -250,14 +250,11 @@ bool isPunctuation(UChar32 c)
 std::u16string_view trimPunctuation(std::u16string_view word)
 {
     int32_t start = 0;
-    int32_t end = int32_t(word.size());
-    while (start < end) {
-        int32_t i = start;
-        UChar32 c;
-        U16_NEXT(word.data(), i, end, c);
-        if (!isPunctuation(c)) break;
-        start = i;
+    for (const text::CodePoint c : text::codePoints(word)) {
+        if (!isPunctuation(c.value)) break;
+        start = c.end;
     }
+    int32_t end = int32_t(word.size());
     while (end > start) {
         int32_t i = end;
         UChar32 c;
