@@ -520,9 +520,9 @@ Plan planLegalOrganization(const TextIndex& index)
             const std::u16string_view runText = text.substr(size_t(start), size_t(end - start));
             const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
             if (!joining && !mayHoldNameWord(runText)) break;
-            for (int32_t i = start; i < end && !joining;) {
-                if (mayOpenName(text, i)) starts.push_back(i);
-                U16_FWD_1(text.data(), i, end);
+            if (!joining) {
+                for (const text::CodePoint c : text::codePoints(runText))
+                    if (mayOpenName(text, start + c.start)) starts.push_back(start + c.start);
             }
             if (!blankBefore(start)) break;
             end = start;

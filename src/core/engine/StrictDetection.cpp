@@ -216,9 +216,9 @@ Plan planStreet(const TextIndex& index)
             for (int run = 0; run < kRuns && runEnd > 0; ++run) {
                 int32_t start = runEnd;
                 while (start > 0 && !blankBefore(start) && !scan::isLineBreak(text[size_t(start - 1)])) --start;
-                for (int32_t i = start; i < runEnd;) {
+                for (const text::CodePoint c : text::codePoints(text.substr(size_t(start), size_t(runEnd - start)))) {
+                    const int32_t i = start + c.start;
                     if (isCapital(text, i) && mayFollow(text, i)) starts.push_back(i);
-                    U16_FWD_1(text.data(), i, runEnd);
                 }
                 if (!blankBefore(start)) break;
                 runEnd = start;
