@@ -295,33 +295,39 @@ private:
     std::vector<uint64_t> bits_;
 };
 
-} // namespace
+// The distinct values of the selected matches, and per match the match whose range its
+// token is made from.
+struct Values {
+    std::vector<Value> list;
+    std::vector<size_t> rangeOf;
+};
 
-Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
-                     const std::function<bool(const RedactionCandidate&)>& allowed)
+// The values, each from the first match that holds it; a later match of the same value
+// and source takes the first one's token.
+Values collectValues(std::u16string_view text, const std::vector<RedactionCandidate>& selected)
 {
-    Repeated out;
-    if (selected.empty()) return out;
-
-    // The values, each from the first match that holds it; a later match of the same
-    // value and source takes the first one's token.
-    std::vector<Value> values;
-    std::vector<size_t> valueRangeOf(selected.size());
+    Values values;
+    values.rangeOf.resize(selected.size());
     std::unordered_map<std::u16string, int32_t> byKey;
     for (size_t i = 0; i < selected.size(); ++i) {
-        valueRangeOf[i] = i;
+        values.rangeOf[i] = i;
         const auto content = text::contentRange(text, selected[i].range);
         if (!content) continue;
         Value v{i, false, charactersOf(text::slice(text, *content))};
         v.anyCase = matchesAnyCase(selected[i], v.chars);
-        const auto [found, isNew] = byKey.emplace(keyOf(v), int32_t(values.size()));
+        const auto [found, isNew] = byKey.emplace(keyOf(v), int32_t(values.list.size()));
         if (isNew) {
-            values.push_back(std::move(v));
-        } else if (selected[values[size_t(found->second)].first].source == selected[i].source) {
-            valueRangeOf[i] = values[size_t(found->second)].first;
+            values.list.push_back(std::move(v));
+        } else if (selected[values.list[size_t(found->second)].first].source == selected[i].source) {
+            values.rangeOf[i] = values.list[size_t(found->second)].first;
         }
     }
+    return values;
+}
 
+// The automaton that finds every value's folded characters, reporting the value's index.
+Automaton automatonOf(const std::vector<Value>& values)
+{
     std::vector<std::vector<UChar32>> foldedValues(values.size());
     for (size_t v = 0; v < values.size(); ++v) {
         foldedValues[v] = values[v].chars;
@@ -335,15 +341,25 @@ Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::ve
     for (size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(foldedValues[size_t(order[k])]);
     Automaton automaton(sorted, order);
     automaton.finish();
+    return automaton;
+}
 
-    // Selected matches are ascending and disjoint, so their ends ascend too.
-    auto firstEndingAfter = [&](int32_t pos) {
-        return std::partition_point(selected.begin(), selected.end(),
-                                    [&](const RedactionCandidate& c) { return c.range.end() <= pos; });
-    };
-    // A long text is scanned in pieces side by side. Each piece starts far enough before
-    // its own part of the text for the longest value, and keeps the occurrences that end
-    // in its part; put together in order, they are the hits of one scan.
+// Selected matches are ascending and disjoint, so their ends ascend too.
+std::vector<RedactionCandidate>::const_iterator firstEndingAfter(const std::vector<RedactionCandidate>& selected,
+                                                                 int32_t pos)
+{
+    return std::partition_point(selected.begin(), selected.end(),
+                                [&](const RedactionCandidate& c) { return c.range.end() <= pos; });
+}
+
+// The values' occurrences other than where they were selected, as whole words on
+// cluster boundaries. A long text is scanned in pieces side by side. Each piece starts
+// far enough before its own part of the text for the longest value, and keeps the
+// occurrences that end in its part; put together in order, they are the hits of one scan.
+std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
+                          const std::vector<RedactionCandidate>& selected, const std::vector<Value>& values,
+                          const Automaton& automaton)
+{
     size_t longest = 0;
     for (const Value& v : values) longest = std::max(longest, v.chars.size());
     const int32_t n = int32_t(text.size());
@@ -366,7 +382,8 @@ Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::ve
             const int32_t start = startOfLast(text, end, value.chars.size());
             const TextRange range{start, end - start};
             // Most values are found again where they were selected.
-            if (const auto at = firstEndingAfter(range.location); at != selected.end() && at->range == range) return;
+            if (const auto at = firstEndingAfter(selected, range.location); at != selected.end() && at->range == range)
+                return;
             if (!value.anyCase && !sameCharacters(text, range, value.chars)) return;
             if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
             found[piece].push_back({range, v});
@@ -374,42 +391,53 @@ Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::ve
     });
     std::vector<Hit> hits;
     for (const auto& part : found) hits.insert(hits.end(), part.begin(), part.end());
-    if (hits.empty()) {
-        out.matches = std::move(selected);
-        for (size_t i = 0; i < out.matches.size(); ++i) out.values.push_back(out.matches[valueRangeOf[i]].range);
-        return out;
-    }
+    return hits;
+}
 
-    // Longer occurrences claim text first, then earlier ones.
+// An occurrence with the match whose token it takes.
+using Repeat = std::pair<RedactionCandidate, size_t>;
+
+// The occurrences that claim their text, longer ones first, then earlier ones; the
+// selected matches they swallow are marked as taken over.
+std::vector<Repeat> claimRepeats(std::u16string_view text, std::vector<Hit>& hits,
+                                 const std::vector<RedactionCandidate>& selected, const Values& values,
+                                 const std::function<bool(const RedactionCandidate&)>& allowed,
+                                 std::vector<bool>& takenOver)
+{
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         if (a.range.length != b.range.length) return a.range.length > b.range.length;
         return a.range.location < b.range.location;
     });
     Taken taken(text.size());
-    std::vector<bool> takenOver(selected.size(), false);
-    std::vector<std::pair<RedactionCandidate, size_t>> repeats;  // with the match whose token it takes
+    std::vector<Repeat> repeats;
     std::vector<size_t> inside;
     for (const Hit& hit : hits) {
         if (taken.any(hit.range)) continue;
         // Matches it overlaps must lie wholly inside it and be no secret.
         inside.clear();
         bool free = true;
-        for (auto it = firstEndingAfter(hit.range.location); it != selected.end() && it->range.location < hit.range.end();
-             ++it) {
+        for (auto it = firstEndingAfter(selected, hit.range.location);
+             it != selected.end() && it->range.location < hit.range.end(); ++it) {
             free = it->range.location >= hit.range.location && it->range.end() <= hit.range.end() &&
                    it->range != hit.range && !it->isAutomatic(Category::secret) && !takenOver[size_t(it - selected.begin())];
             if (!free) break;
             inside.push_back(size_t(it - selected.begin()));
         }
         if (!free) continue;
-        const RedactionCandidate& source = selected[values[size_t(hit.value)].first];
+        const RedactionCandidate& source = selected[values.list[size_t(hit.value)].first];
         RedactionCandidate repeat{hit.range, source.source, source.evidence};
         if (allowed(repeat)) continue;
         for (size_t i : inside) takenOver[i] = true;
         taken.take(hit.range);
-        repeats.emplace_back(repeat, valueRangeOf[values[size_t(hit.value)].first]);
+        repeats.emplace_back(repeat, values.rangeOf[values.list[size_t(hit.value)].first]);
     }
+    return repeats;
+}
 
+// The selected matches not taken over and the occurrences, in ascending order of location.
+void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::vector<size_t>& valueRangeOf,
+                  const std::vector<bool>& takenOver, std::vector<Repeat>& repeats, Repeated& out)
+{
     std::sort(repeats.begin(), repeats.end(),
               [](const auto& a, const auto& b) { return a.first.range.location < b.first.range.location; });
     out.matches.reserve(selected.size() + repeats.size());
@@ -428,6 +456,26 @@ Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::ve
         out.values.push_back(selected[valueRangeOf[i]].range);
     }
     addRepeatsBefore(INT32_MAX);
+}
+
+} // namespace
+
+Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
+                     const std::function<bool(const RedactionCandidate&)>& allowed)
+{
+    Repeated out;
+    if (selected.empty()) return out;
+    const Values values = collectValues(text, selected);
+    const Automaton automaton = automatonOf(values.list);
+    std::vector<Hit> hits = findHits(text, g, selected, values.list, automaton);
+    if (hits.empty()) {
+        out.matches = std::move(selected);
+        for (size_t i = 0; i < out.matches.size(); ++i) out.values.push_back(out.matches[values.rangeOf[i]].range);
+        return out;
+    }
+    std::vector<bool> takenOver(selected.size(), false);
+    std::vector<Repeat> repeats = claimRepeats(text, hits, selected, values, allowed, takenOver);
+    mergeRepeats(selected, values.rangeOf, takenOver, repeats, out);
     return out;
 }
 
