@@ -1,5 +1,6 @@
 // The file helpers the settings, rule files and documents share: reading a regular file
-// within a limit, and the file name as the user reads it in an error.
+// within a limit, making a private folder, and the file name as the user reads it in an
+// error.
 #include "core/files/FileSystem.h"
 
 #include "engine/TemporaryFolder.h"
@@ -51,6 +52,58 @@ TEST(FileSystem, ReadsARegularFileWithinItsLimitOnly)
         {"through a file", folder / "ten" / "x", {Kind::system, ENOTDIR}},
     };
     for (const auto& c : cases) EXPECT_EQ(readFailure(c.file, 9), c.failure) << c.what;
+}
+
+// The mode of what is at `path`, without following a link; -1 when nothing is there.
+int modeOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+TEST(FileSystem, MakePrivateFolderCreatesRefusesAndLeavesAlone)
+{
+    TemporaryFolder folder;
+    // Created 0700 from the start, even under a umask that would open it to everyone
+    // or take the owner's own bits.
+    for (const mode_t mask : {mode_t(0), mode_t(0200)}) {
+        const mode_t previous = ::umask(mask);
+        const std::filesystem::path made = folder / ("made" + std::to_string(mask));
+        const int error = FileSystem::makePrivateFolder(made);
+        ::umask(previous);
+        EXPECT_EQ(error, 0) << mask;
+        EXPECT_EQ(modeOf(made), 0700) << mask;
+    }
+
+    // An existing private folder is accepted and left as it is, contents included.
+    ASSERT_EQ(::mkdir((folder / "mine").c_str(), 0700), 0);
+    writeFile(folder / "mine" / "kept", "x");
+    EXPECT_EQ(FileSystem::makePrivateFolder(folder / "mine"), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "mine" / "kept"));
+
+    ASSERT_EQ(::mkdir((folder / "target").c_str(), 0700), 0);
+    std::filesystem::create_directory_symlink(folder / "target", folder / "link");
+    std::filesystem::create_directory_symlink(folder / "nowhere", folder / "dangling");
+    ASSERT_EQ(::mkdir((folder / "wide").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((folder / "wide").c_str(), 0755), 0);
+    writeFile(folder / "file", "x");
+    const struct {
+        const char* what;
+        std::filesystem::path path;
+        int error;
+        int modeAfter;
+    } refused[] = {
+        {"a link to a private folder", folder / "link", EEXIST, 0777},
+        {"a dangling link", folder / "dangling", EEXIST, 0777},
+        {"a folder others can enter, not narrowed", folder / "wide", EEXIST, 0755},
+        {"a file", folder / "file", EEXIST, modeOf(folder / "file")},
+        {"a missing parent", folder / "gone" / "x", ENOENT, -1},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(FileSystem::makePrivateFolder(c.path), c.error) << c.what;
+        EXPECT_EQ(modeOf(c.path), c.modeAfter) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
 }
 
 TEST(FileSystem, FileSentenceNamesWhatTheUserSees)

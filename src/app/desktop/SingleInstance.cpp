@@ -1,6 +1,7 @@
 #include "app/desktop/SingleInstance.h"
 
 #include "core/documents/BatchExport.h"
+#include "core/files/FileSystem.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -85,8 +86,7 @@ QString privateFolder(const QByteArray& runtimeDir)
     // wrong one may be a place other users can reach.
     if (!runtimeDir.startsWith('/') || !ownPrivateDirectory(runtimeDir)) return {};
     const QByteArray folder = runtimeDir + "/hushmark";
-    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return {};
-    if (!ownPrivateDirectory(folder)) return {};
+    if (FileSystem::makePrivateFolder(folder.constData()) != 0) return {};
     return QFile::decodeName(folder);
 }
 

@@ -68,11 +68,7 @@ void removeWithFileSystem(const std::filesystem::path& folder)
 // A folder only the user can enter, as every folder the application creates.
 std::error_code makePrivateFolder(const std::filesystem::path& folder)
 {
-    std::error_code error;
-    if (!std::filesystem::create_directory(folder, error) && !error)
-        return std::make_error_code(std::errc::file_exists);
-    if (!error) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-    return error;
+    return std::error_code(FileSystem::makePrivateFolder(folder), std::generic_category());
 }
 
 QString verifyOffThread(const ModelAsset& asset, const std::filesystem::path& file, const std::function<void()>& hook)

@@ -1,8 +1,7 @@
 #include "app/updates/UpdateFeed.h"
 
 #include "app/updates/Ed25519.h"
-
-#include <expat.h>
+#include "core/files/XmlParser.h"
 
 #include <memory>
 
@@ -106,10 +105,6 @@ private:
     QString* field_ = nullptr;
 };
 
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
-
 } // namespace
 
 std::optional<QByteArray> verified(const QByteArray& feed, const QByteArray& publicKey)
@@ -131,11 +126,12 @@ std::optional<QByteArray> verified(const QByteArray& feed, const QByteArray& pub
 
 std::optional<std::vector<UpdateItem>> parse(const QByteArray& xml)
 {
-    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    const Xml::Parser parser = Xml::makeParser();
     if (!parser) return std::nullopt;
     XML_Parser p = parser.get();
     FeedCollector collector(p);
-    XML_SetUserData(p, &collector);
+    // A feed has no use for a document type, and without one no entity can be declared.
+    Xml::attach(p, collector, Xml::DocumentType::refused);
     XML_SetElementHandler(
         p,
         [](void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -145,11 +141,6 @@ std::optional<std::vector<UpdateItem>> parse(const QByteArray& xml)
     XML_SetCharacterDataHandler(p, [](void* data, const XML_Char* s, int length) {
         static_cast<FeedCollector*>(data)->characters(std::string_view(s, std::size_t(length)));
     });
-    // A feed has no use for a document type, and without one no entity can be declared.
-    XML_SetStartDoctypeDeclHandler(p, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        static_cast<FeedCollector*>(data)->refuse();
-    });
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     if (XML_Parse(p, xml.constData(), int(xml.size()), XML_TRUE) != XML_STATUS_OK) return std::nullopt;
     return std::move(collector.items);
 }

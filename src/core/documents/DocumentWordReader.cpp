@@ -4,10 +4,9 @@
 #include "core/documents/ImportLimits.h"
 #include "core/documents/WordXml.h"
 #include "core/engine/Unicode.h"
+#include "core/files/XmlParser.h"
 #include "core/files/ZipArchive.h"
 #include "core/files/ZipError.h"
-
-#include <expat.h>
 
 #include <memory>
 #include <optional>
@@ -123,10 +122,6 @@ private:
     std::size_t textBytes_ = 0;
 };
 
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
-
 } // namespace
 
 std::u16string bodyText(ByteView documentPart)
@@ -134,11 +129,13 @@ std::u16string bodyText(ByteView documentPart)
     std::string storage;
     const std::string_view xml = normalizedXML(documentPart, storage);
 
-    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", namespaceSeparator));
+    const Xml::Parser parser = Xml::makeParser(namespaceSeparator);
     if (!parser) damaged();
     XML_Parser p = parser.get();
     BodyTextCollector collector(p);
-    XML_SetUserData(p, &collector);
+    // The entity refusal is never reached while a document type declaration is refused
+    // above; kept so that no entity can ever be declared, whatever reaches the parser.
+    Xml::attach(p, collector, Xml::DocumentType::allowed);
     XML_SetElementHandler(
         p,
         [](void* data, const XML_Char* name, const XML_Char**) { static_cast<BodyTextCollector*>(data)->start(name); },
@@ -146,13 +143,6 @@ std::u16string bodyText(ByteView documentPart)
     XML_SetCharacterDataHandler(p, [](void* data, const XML_Char* s, int length) {
         static_cast<BodyTextCollector*>(data)->characters(std::string_view(s, size_t(length)));
     });
-    // Never reached while a document type declaration is refused above; kept so that no
-    // entity can ever be declared, whatever reaches the parser.
-    XML_SetEntityDeclHandler(p, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                   const XML_Char*, const XML_Char*, const XML_Char*) {
-        static_cast<BodyTextCollector*>(data)->refuse();
-    });
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 
     const XML_Status status = XML_Parse(p, xml.data(), int(xml.size()), XML_TRUE);
     if (collector.exceededTextLimit) throw DocumentReadError(Kind::tooMuchText);

@@ -1,8 +1,7 @@
 #include "core/documents/XmlTree.h"
 
 #include "core/documents/WordXml.h"
-
-#include <expat.h>
+#include "core/files/XmlParser.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,10 +10,6 @@
 namespace hushmark {
 
 namespace {
-
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
 
 // Receives expat's events and appends nodes; the open elements are a stack of indices.
 class TreeBuilder {
@@ -101,14 +96,16 @@ private:
 std::optional<XmlTree> XmlTree::parse(std::string_view utf8)
 {
     if (utf8.size() > std::size_t(std::numeric_limits<int>::max())) return std::nullopt;
-    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS("UTF-8", WordXml::namespaceSeparator));
+    const Xml::Parser parser = Xml::makeParser(WordXml::namespaceSeparator);
     if (!parser) return std::nullopt;
     XML_Parser p = parser.get();
     TreeBuilder builder(p);
     // Every node but text starts with "<", and text lies between them: reserving for
     // both spares the copies of a growing list (untouched capacity costs no memory).
     builder.nodes.reserve(2 * std::size_t(std::count(utf8.begin(), utf8.end(), '<')) + 1);
-    XML_SetUserData(p, &builder);
+    // No external-entity handler and no default handler (which would keep the predefined
+    // entities from expanding); a declared entity stops the parse.
+    Xml::attach(p, builder, Xml::DocumentType::allowed);
     XML_SetElementHandler(
         p,
         [](void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -121,13 +118,6 @@ std::optional<XmlTree> XmlTree::parse(std::string_view utf8)
     XML_SetCommentHandler(p, [](void* data, const XML_Char*) { static_cast<TreeBuilder*>(data)->marker(); });
     XML_SetProcessingInstructionHandler(
         p, [](void* data, const XML_Char*, const XML_Char*) { static_cast<TreeBuilder*>(data)->marker(); });
-    // No external-entity handler and no default handler (which would keep the predefined
-    // entities from expanding); a declared entity stops the parse.
-    XML_SetEntityDeclHandler(p, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                   const XML_Char*, const XML_Char*, const XML_Char*) {
-        static_cast<TreeBuilder*>(data)->refuse();
-    });
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 
     const XML_Status status = XML_Parse(p, utf8.data(), int(utf8.size()), XML_TRUE);
     if (status != XML_STATUS_OK || builder.refused || builder.nodes.empty()) return std::nullopt;

@@ -93,6 +93,19 @@ int syncFolder(const std::filesystem::path& folder)
     return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
+int makePrivateFolder(const std::filesystem::path& folder)
+{
+    const bool created = ::mkdir(folder.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST) return errno;
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return errno == ELOOP || errno == ENOTDIR ? EEXIST : errno;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return errno;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return EEXIST;
+    if (!created) return (info.st_mode & 0777) == 0700 ? 0 : EEXIST;
+    return ::fchmod(fd.get(), 0700) == 0 ? 0 : errno;
+}
+
 std::u16string lowerExtension(const std::filesystem::path& file)
 {
     const std::string extension = file.filename().extension().string();

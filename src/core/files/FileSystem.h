@@ -68,6 +68,14 @@ std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file
 // the errno; some file systems cannot sync a folder (EINVAL).
 int syncFolder(const std::filesystem::path& folder);
 
+// Makes `folder` (its parent must exist) readable by the user alone: created with mode
+// 0700, then checked and set again through a descriptor that does not follow links, so
+// neither the umask nor a link swapped in after mkdir(2) can widen it. A folder already
+// there is accepted, untouched, when it is a real folder of this user with mode 0700;
+// anything else in its place (a link, a file, someone else's or a wider folder) is
+// refused with EEXIST. Returns 0 or the errno.
+int makePrivateFolder(const std::filesystem::path& folder);
+
 // The extension after the name's last full stop, lower-cased by Unicode's rules; empty
 // when there is none (a name that starts with its only full stop, ".txt", has none).
 std::u16string lowerExtension(const std::filesystem::path& file);

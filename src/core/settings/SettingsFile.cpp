@@ -54,11 +54,9 @@ void createPrivateFolders(const std::filesystem::path& folder, const std::filesy
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) != 0) {
-            if (errno == EEXIST) continue;  // created meanwhile by someone else: theirs
-            fail(errno);
-        }
-        if (::chmod(it->c_str(), 0700) != 0) fail(errno);
+        const int error = FileSystem::makePrivateFolder(*it);
+        if (error == EEXIST) continue;  // created meanwhile by someone else: theirs
+        if (error != 0) fail(error);
     }
 }
 
