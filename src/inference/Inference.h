@@ -14,16 +14,6 @@ namespace hushmark {
 
 class Inference final {
 public:
-    static constexpr std::size_t kMaxTokens = 1024;
-    static constexpr std::size_t kCharsPerToken = 20;
-    static constexpr std::size_t kVectorWidth = 1200;
-    static constexpr std::size_t kTaggerScores = 15;
-    static constexpr std::size_t kClassifierScores = 33;
-    static constexpr std::size_t kMaxGlinerTokens = 512;
-    static constexpr std::size_t kMaxWords = 256;
-    static constexpr std::size_t kSpanWidths = 12;
-    static constexpr std::size_t kGlinerLabels = 13;
-
     // Throws ModelError::load when the library or the model does not open.
     Inference(const std::filesystem::path& library, const std::filesystem::path& weights);
     ~Inference();

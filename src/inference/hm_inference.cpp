@@ -3,6 +3,7 @@
 // (which may hold internal paths) ever leaves this file.
 #include "inference/hm_inference.h"
 
+#include "inference/ModelShapes.h"
 #include "inference/OrtTable.h"
 
 #include <dlfcn.h>
@@ -12,19 +13,7 @@
 
 using namespace hushmark;
 
-namespace {
-
-constexpr int64_t kMaxTokens = 1024;
-constexpr int64_t kMaxGlinerTokens = 512;
-constexpr int64_t kMaxWords = 256;
-constexpr int64_t kWidths = 12;
-constexpr int64_t kGlinerLabels = 13;
-constexpr int64_t kCharsPerToken = 20;
-constexpr int64_t kVectorWidth = 1200;
-constexpr int64_t kTaggerScores = 15;
-constexpr int64_t kClassifierScores = 33;
-
-} // namespace
+using namespace hushmark::shapes;
 
 struct hm_model {
     void* library;
@@ -35,8 +24,8 @@ struct hm_model {
     char* outputName;
     ort::Allocator* allocator;
     // Span tables of the largest request, so a run needs no heap memory of its own.
-    int64_t spanIndex[kMaxWords * kWidths * 2];
-    uint8_t spanMask[kMaxWords * kWidths];
+    int64_t spanIndex[kMaxWords * kSpanWidths * 2];
+    uint8_t spanMask[kMaxWords * kSpanWidths];
     int64_t ones[kMaxGlinerTokens];
 };
 
@@ -173,10 +162,10 @@ int hm_gliner(hm_model* model, int64_t t, int64_t w, const int64_t* ids, const i
 {
     if (!model || t < 1 || t > kMaxGlinerTokens || w < 1 || w > kMaxWords || !ids || !words_mask || !output)
         return 0;
-    const int64_t spans = kWidths * w;
+    const int64_t spans = kSpanWidths * w;
     for (int64_t i = 0; i < spans; ++i) {
-        const int64_t start = i / kWidths;
-        const int64_t end = start + i % kWidths;
+        const int64_t start = i / kSpanWidths;
+        const int64_t end = start + i % kSpanWidths;
         const bool inside = end < w;
         model->spanIndex[2 * i] = inside ? start : 0;
         model->spanIndex[2 * i + 1] = inside ? end : 0;
@@ -199,7 +188,7 @@ int hm_gliner(hm_model* model, int64_t t, int64_t w, const int64_t* ids, const i
         {model->spanIndex, static_cast<std::size_t>(spans * 2) * sizeof(int64_t), spanShape, 3, ort::kElementInt64},
         {model->spanMask, static_cast<std::size_t>(spans), maskShape, 2, ort::kElementBool},
     };
-    return runModel(model, names, tensors, 6, w * kWidths * kGlinerLabels, output);
+    return runModel(model, names, tensors, 6, w * kSpanWidths * kGlinerLabels, output);
 }
 
 void hm_close(hm_model* model)

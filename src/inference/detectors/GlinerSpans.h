@@ -21,6 +21,10 @@ inline constexpr size_t kChunkWords = 200;
 inline constexpr size_t kChunkIds = 480;     // before the end id
 inline constexpr size_t kChunkOverlap = 16;  // words
 inline constexpr size_t kLongWordBytes = 501;
+// The model takes at most this many tokens and words in one request; a chunk fits.
+inline constexpr int64_t kModelTokens = 512;
+inline constexpr int64_t kModelWords = 256;
+static_assert(kChunkIds + 1 <= size_t(kModelTokens) && kChunkWords <= size_t(kModelWords));
 inline constexpr int64_t kStartId = 1;
 inline constexpr int64_t kEndId = 2;
 inline constexpr int64_t kUnknownId = 3;
