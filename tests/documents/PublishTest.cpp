@@ -5,8 +5,6 @@
 #include "VisualExportSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -17,40 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readAll;
 using testing::ScratchFolder;
-
-TEST(StagingFolder, IsAPrivateHiddenFolderThatGoesWithItsContent)
-{
-    ScratchFolder parent;
-    fs::path staged;
-    {
-        const StagingFolder folder(parent.path());
-        staged = folder.path();
-        EXPECT_EQ(staged.parent_path(), parent.path());
-        EXPECT_EQ(staged.filename().string().rfind(".Hushmark-", 0), 0u);
-        struct stat info{};
-        ASSERT_EQ(::stat(staged.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISDIR(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0700u);
-        fs::create_directory(staged / "inner");
-        std::ofstream(staged / "inner" / "redacted.pdf") << "x";
-    }
-    EXPECT_FALSE(fs::exists(staged));
-    EXPECT_TRUE(parent.entries().empty());
-}
-
-TEST(StagingFolder, ReportsAFolderThatCannotHoldIt)
-{
-    ScratchFolder parent;
-    parent.write("file", "not a folder");
-    for (const fs::path& where : {parent / "file", parent / "missing"}) {
-        try {
-            const StagingFolder folder(where);
-            ADD_FAILURE() << where;
-        } catch (const std::system_error& e) {
-            EXPECT_TRUE(e.code() == std::errc::not_a_directory || e.code() == std::errc::no_such_file_or_directory);
-        }
-    }
-}
 
 // A staged copy inside a staging folder of the destination, as an export leaves it.
 fs::path stage(const StagingFolder& staging, const std::string& content)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace hushmark::testing {
@@ -79,9 +80,25 @@ TEST(StagingFolderTest, MakesAPrivateMarkedFolderAndRemovesItWithItsContent)
         EXPECT_EQ(permissionsOf(made), 0700u);
         EXPECT_EQ(readFile(made / std::string(StagingFolder::markerName)), marker(made.filename().string()));
         writeFile(made / "Protected.txt", "copy");
+        fs::create_directory(made / "inner");
+        writeFile(made / "inner" / "redacted.pdf", "x");
     }
     EXPECT_FALSE(fs::exists(made));
     EXPECT_TRUE(fs::is_empty(root.path()));
+}
+
+TEST(StagingFolderTest, ReportsAFolderThatCannotHoldIt)
+{
+    TemporaryFolder root;
+    writeFile(root / "file", "not a folder");
+    for (const fs::path& where : {root / "file", root / "missing"}) {
+        try {
+            const StagingFolder folder(where);
+            ADD_FAILURE() << where;
+        } catch (const std::system_error& e) {
+            EXPECT_TRUE(e.code() == std::errc::not_a_directory || e.code() == std::errc::no_such_file_or_directory);
+        }
+    }
 }
 
 TEST(StagingFolderTest, RemovesOnlyWhatAKilledExportProvablyLeft)
