@@ -26,9 +26,14 @@ TEST(LanguageRecognition, EnglishGermanOrNone)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LanguageRecognition::dominant(text::fromUtf8(c.text)), c.expected) << c.text;
-    // A lone surrogate does not upset the recogniser.
-    EXPECT_EQ(LanguageRecognition::dominant(u"\xD800 Thank you very much for sending the quarterly report so quickly."),
-              Language::en);
+    // Lone surrogates, pairs and characters of three UTF-8 bytes reach the recogniser
+    // whole, however many of them a line holds.
+    const std::u16string english = u"Thank you very much for sending the quarterly report so quickly.";
+    const std::u16string euros(200, u'\u20AC');
+    for (const std::u16string& line :
+         {u"\xD800 " + english, english + u" \xDC00", english + u" \xD800", u"\xD83D\xDE00 " + english + u" \xD83D\xDE00",
+          euros + u" " + english + u" " + euros})
+        EXPECT_EQ(LanguageRecognition::dominant(line), Language::en) << text::toUtf8(line);
 }
 
 std::vector<LanguageHint> hintsLineByLine(std::u16string_view text)
