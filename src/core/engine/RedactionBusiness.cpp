@@ -6,6 +6,7 @@
 #include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -56,13 +57,18 @@ void forEachWord(std::u16string_view text, TextRange range, const std::function<
 {
     const int32_t n = int32_t(text.size());
     const int32_t end = std::clamp(range.end(), 0, n);
-    const int32_t from = std::clamp(range.location, 0, end);
     int32_t wordStart = -1;
-    for (const text::CodePoint p : text::codePoints(text.substr(size_t(from), size_t(end - from)))) {
-        const int32_t at = from + p.start;
-        const UChar32 c = p.value;
-        const bool inWord = c < 0x80 ? ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
-                                     : (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+    for (int32_t at = std::clamp(range.location, 0, end), next = at; at < end; at = next) {
+        const char16_t unit = text[size_t(at)];
+        bool inWord;
+        if (unit < 0x80) {
+            ++next;
+            inWord = ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+        } else {
+            UChar32 c;
+            U16_NEXT(text.data(), next, end, c);
+            inWord = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+        }
         if (inWord && wordStart < 0) wordStart = at;
         if (!inWord && wordStart >= 0) {
             fn({wordStart, at - wordStart});
@@ -222,19 +228,6 @@ int32_t graphemeCount(std::u16string_view s)
     return count;
 }
 
-UChar32 firstCodePoint(std::u16string_view s)
-{
-    UChar32 c;
-    U16_GET(s.data(), 0, 0, int32_t(s.size()), c);
-    return c;
-}
-
-// The UTF-16 length of the range's first code point.
-size_t firstLength(std::u16string_view text, TextRange r)
-{
-    return r.length >= 2 && U16_IS_LEAD(text[size_t(r.location)]) && U16_IS_TRAIL(text[size_t(r.location) + 1]) ? 2 : 1;
-}
-
 // Found ranges without exact duplicates, in the order found.
 class RangeSet {
 public:
@@ -249,22 +242,36 @@ private:
     std::vector<TextRange> order_;
 };
 
-enum class AsciiComparison { matches, differs, undecided };
-
-// Whether the case-insensitive literal whose full case folding is `folded` matches at
-// pos, before limit, as ICU compares it (the folded text must begin with `folded`),
-// decided on ASCII text alone: an ASCII character folds to one ASCII character. The
-// first non-ASCII character leaves it to ICU.
-AsciiComparison compareAscii(std::u16string_view text, int32_t pos, int32_t limit, std::u16string_view folded)
+// Where the case-insensitive literal whose full case folding is `folded` ends when it
+// matches at pos, before limit, as ICU compares it: the folding of the text, character
+// by character, must spell `folded` and must not stop inside one character's folding.
+std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, int32_t limit,
+                                        std::u16string_view folded)
 {
-    for (size_t k = 0; k < folded.size(); ++k) {
-        const int32_t at = pos + int32_t(k);
-        if (at >= limit) return AsciiComparison::differs;
-        const char16_t c = text[size_t(at)];
-        if (c >= 0x80) return AsciiComparison::undecided;
-        if (text::asciiLower(c) != folded[k]) return AsciiComparison::differs;
+    size_t k = 0;
+    int32_t i = pos;
+    while (k < folded.size()) {
+        if (i >= limit) return std::nullopt;
+        const char16_t unit = text[size_t(i)];
+        if (unit < 0x80) {
+            if (text::asciiLower(unit) != folded[k]) return std::nullopt;
+            ++k;
+            ++i;
+            continue;
+        }
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, limit, c);
+        UChar unitFolding[8];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length =
+            u_strFoldCase(unitFolding, 8, text.data() + at, i - at, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status) || size_t(length) > folded.size() - k ||
+            folded.substr(k, size_t(length)) != std::u16string_view(unitFolding, size_t(length)))
+            return std::nullopt;
+        k += size_t(length);
     }
-    return AsciiComparison::matches;
+    return i;
 }
 
 // Where a long text is cut into pieces that are searched side by side: after a line
@@ -283,21 +290,32 @@ std::vector<int32_t> pieceBounds(std::u16string_view text, size_t pieces)
     return bounds;
 }
 
-// One found name, compiled to the case-insensitive literal that finds its later mentions.
+// One found name: its full case folding, which the text's folding must spell, and for
+// the whole-text scan the case-insensitive literal that ICU compares the same way.
 struct BrandLiteral {
+    std::u16string folded;
     std::unique_ptr<icu::RegexPattern> literal;
-    std::u16string folded;  // the full case folding that the literal compares with
+};
+
+// Hashes folded words by the index's key hash, so that a lookup can take a string view.
+struct KeyHasher {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view key) const { return scan::keyHash(key); }
 };
 
 // The found names grouped by the case folding of their first word, the key a word of the
 // text is looked up by.
 struct BrandLiterals {
+    static constexpr size_t kHashBits = 4096;
+
     std::vector<BrandLiteral> literals;
-    std::unordered_map<std::u16string, std::vector<size_t>> groups;  // folded first word -> literals
-    // Folding works code point by code point, so a word can only fold to a key when its
-    // first code point folds to the key's first one; most words fail that cheap test.
-    std::set<UChar32> keyStarts;
+    std::unordered_map<std::u16string, std::vector<size_t>, KeyHasher, std::equal_to<>> groups;
+    // Most words fail these cheap tests: ASCII folds to ASCII, so a word opening with an
+    // ASCII unit has a key opening with it in lower case; and every key's hash sets a bit.
     std::bitset<128> asciiKeyStarts;
+    std::bitset<kHashBits> keyHashes;
+
+    bool mayHold(uint32_t hash) const { return keyHashes.test(hash % kHashBits); }
 };
 
 // The case folding of the name's first word (empty when it has none).
@@ -311,26 +329,29 @@ std::u16string firstWordKey(std::u16string_view name)
     return key;
 }
 
-// The names of three or more characters as literals, grouped by their first word's key.
-BrandLiterals compileBrandLiterals(const std::vector<std::u16string>& names)
+// The names of three or more characters, grouped by their first word's key; compiled to
+// literals only for the whole-text scan.
+BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, scan::ScanMode mode)
 {
     BrandLiterals brands;
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
-        const std::u16string key = firstWordKey(name);
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError;
-        std::unique_ptr<icu::RegexPattern> literal(icu::RegexPattern::compile(
-            icu::UnicodeString(name.data(), int32_t(name.size())), UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE,
-            parseError, status));
-        if (U_FAILURE(status) || !literal) continue;
-        brands.groups[key].push_back(brands.literals.size());
-        brands.literals.push_back(BrandLiteral{std::move(literal), text::foldCase(name)});
+        BrandLiteral brand{text::foldCase(name), nullptr};
+        if (mode == scan::ScanMode::wholeText) {
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError parseError;
+            brand.literal.reset(icu::RegexPattern::compile(icu::UnicodeString(name.data(), int32_t(name.size())),
+                                                           UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError,
+                                                           status));
+            if (U_FAILURE(status) || !brand.literal) continue;
+        }
+        brands.groups[firstWordKey(name)].push_back(brands.literals.size());
+        brands.literals.push_back(std::move(brand));
     }
     for (const auto& [key, group] : brands.groups) {
         if (key.empty()) continue;
-        brands.keyStarts.insert(firstCodePoint(key));
         if (key.front() < 0x80) brands.asciiKeyStarts.set(key.front());
+        brands.keyHashes.set(scan::keyHash(key) % BrandLiterals::kHashBits);
     }
     return brands;
 }
@@ -347,11 +368,12 @@ struct BrandPiece {
 // word and ending where no word runs on.
 class BrandSearch {
 public:
-    BrandSearch(std::u16string_view text, const BrandLiterals& brands, TextRange range, scan::ScanMode mode)
-        : text_(text),
+    BrandSearch(const scan::TextIndex& index, const BrandLiterals& brands, TextRange range, scan::ScanMode mode)
+        : index_(index),
+          text_(index.text()),
           brands_(brands),
-          view_(text::alias(text)),
-          n_(int32_t(text.size())),
+          view_(text::alias(text_)),
+          n_(int32_t(text_.size())),
           searchEnd_(std::min(range.end(), n_)),
           planned_(mode == scan::ScanMode::planned)
     {
@@ -359,9 +381,11 @@ public:
 
     void visit(BrandPiece& piece, TextRange word) const
     {
-        if (!mayStartKey(word)) return;
-        foldWord(text::slice(text_, word), piece.folded);
-        const auto group = brands_.groups.find(piece.folded);
+        const char16_t first = text_[size_t(word.location)];
+        if (first < 0x80 && !brands_.asciiKeyStarts.test(text::asciiLower(first))) return;
+        const std::u16string_view key = keyOf(piece, word);
+        if (!brands_.mayHold(scan::keyHash(key))) return;
+        const auto group = brands_.groups.find(key);
         if (group == brands_.groups.end()) return;
         for (size_t l : group->second) {
             const std::optional<TextRange> hit = nameAt(piece, l, word);
@@ -372,35 +396,32 @@ public:
     }
 
 private:
-    // The cheap test on the word's first code point.
-    bool mayStartKey(TextRange word) const
+    // The word's case folding: the index's key when one of its words is exactly this one
+    // (a word of letters only), else folded here.
+    std::u16string_view keyOf(BrandPiece& piece, TextRange word) const
     {
-        // ASCII folds to lower case; anything else through ICU.
-        const char16_t unit = text_[size_t(word.location)];
-        if (unit < 0x80) return brands_.asciiKeyStarts.test(text::asciiLower(unit));
-        return brands_.keyStarts.count(
-                   firstCodePoint(text::foldCase(text_.substr(size_t(word.location), firstLength(text_, word))))) != 0;
-    }
-
-    static void foldWord(std::u16string_view w, std::u16string& folded)
-    {
-        if (std::all_of(w.begin(), w.end(), [](char16_t u) { return u < 0x80; })) {
-            folded.assign(w);
-            for (char16_t& u : folded) u = text::asciiLower(u);
+        const scan::TextIndex::Word* w = index_.wordStartingAt(word.location);
+        if (w && w->end == word.end()) return index_.key(*w);
+        const std::u16string_view s = text::slice(text_, word);
+        if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80; })) {
+            piece.folded.assign(s);
+            for (char16_t& u : piece.folded) u = text::asciiLower(u);
         } else {
-            folded = text::foldCase(w);
+            piece.folded = text::foldCase(s);
         }
+        return piece.folded;
     }
 
-    // Where literal l matches at the word, decided on ASCII when the scan is planned and
-    // the text allows, else by the literal's matcher for this piece.
+    // Where literal l matches at the word: compared here when the scan is planned, else
+    // by the literal's matcher for this piece.
     std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word) const
     {
         const BrandLiteral& name = brands_.literals[l];
-        const AsciiComparison ascii = planned_ ? compareAscii(text_, word.location, searchEnd_, name.folded)
-                                               : AsciiComparison::undecided;
-        if (ascii == AsciiComparison::differs) return std::nullopt;
-        if (ascii == AsciiComparison::matches) return TextRange{word.location, int32_t(name.folded.size())};
+        if (planned_) {
+            const std::optional<int32_t> end = foldedLiteralEnd(text_, word.location, searchEnd_, name.folded);
+            if (!end) return std::nullopt;
+            return TextRange{word.location, *end - word.location};
+        }
         UErrorCode status = U_ZERO_ERROR;
         if (piece.matchers.empty()) piece.matchers.resize(brands_.literals.size());
         std::unique_ptr<icu::RegexMatcher>& literal = piece.matchers[l];
@@ -411,6 +432,7 @@ private:
         return text::groupRange(*literal);
     }
 
+    const scan::TextIndex& index_;
     std::u16string_view text_;
     const BrandLiterals& brands_;
     const icu::UnicodeString view_;  // outlives the pieces' matchers
@@ -436,10 +458,10 @@ void searchBrandsInPieces(const BrandSearch& search, std::u16string_view text, R
 void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
                     scan::ScanMode mode, RangeSet& found)
 {
-    const BrandLiterals brands = compileBrandLiterals(names);
+    const BrandLiterals brands = collectBrandLiterals(names, mode);
     if (brands.groups.empty()) return;
     const std::u16string_view text = index.text();
-    const BrandSearch search(text, brands, range, mode);
+    const BrandSearch search(index, brands, range, mode);
     if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= int32_t(text.size())) {
         searchBrandsInPieces(search, text, found);
         return;
@@ -491,23 +513,46 @@ bool mayHoldNameWord(std::u16string_view run)
     return false;
 }
 
+// Whether the legal-form alternation can match at the word's start and be followed by
+// no letter, mark, number or "_". A case-insensitive form opens with letters that end
+// before the next blank, "&" or "(", or before no letter or mark at all, and nothing
+// but letters folds to letters: the word's key is then the form's opening word. The
+// other forms stand as written.
+bool legalFormMayStartAt(const TextIndex& index, const TextIndex::Word& form)
+{
+    static const Vocabulary anyCase{u"gmbh", u"ug",      u"inc",  u"incorporated",
+                                    u"ltd",  u"limited", u"corp", u"corporation"};
+    static const scan::Keywords exactCase({u"Company", u"AG", u"UG", u"KG", u"OHG", u"GbR", u"SE", u"LLC", u"L.L.C",
+                                           u"LLP", u"PLC", u"S.A", u"B.V", u"N.V"},
+                                          true);
+    if (anyCase.contains(index, form)) return true;
+    const std::u16string_view text = index.text();
+    bool ends = false;
+    exactCase.forEachEnd(text, form.start, [&](int32_t end) {
+        if (end >= int32_t(text.size())) {
+            ends = true;
+            return;
+        }
+        UChar32 c;
+        U16_GET(text.data(), 0, end, int32_t(text.size()), c);
+        if (c != u'_' && !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK))) ends = true;
+    });
+    return ends;
+}
+
 // A legal form follows blanks or a comma; the name before it has at most five words and
 // four joining words, each a run without blanks on the form's line. Name words after the
 // first fill their runs, so the walk back stops at a run that is neither a name word nor
 // a joining word.
 Plan planLegalOrganization(const TextIndex& index)
 {
-    static const Vocabulary anyCase{u"gmbh", u"ug", u"inc", u"ltd", u"limited", u"corp"};
-    static const scan::Keywords exactCase({u"Company", u"AG", u"UG", u"KG", u"OHG", u"GbR", u"SE", u"LLC", u"L.L.C",
-                                           u"LLP", u"PLC", u"S.A", u"B.V", u"N.V"},
-                                          true);
     constexpr int kMostRuns = 9;
     const std::u16string_view text = index.text();
     auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
     std::vector<int32_t> starts;
     for (const TextIndex::Word& form : index.words()) {
         if (!blankBefore(form.start) && index.at(form.start - 1) != u',') continue;
-        if (!anyCase.prefixOf(index.key(form)) && !exactCase.startsAt(text, form.start)) continue;
+        if (!legalFormMayStartAt(index, form)) continue;
         int32_t end = form.start;
         while (blankBefore(end)) --end;
         if (index.at(end - 1) == u',') {
