@@ -2,6 +2,7 @@
 
 #include "core/engine/Concurrency.h"
 #include "core/engine/FoldedKeywords.h"
+#include "core/engine/OrganizationScanners.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/Text.h"
 
@@ -14,6 +15,7 @@
 #include <bitset>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -145,11 +147,27 @@ const std::u16string kOrganizationWord =
 const std::u16string kOrganizationName =
     kOrganizationWord + uR"re((?:\h+(?:(?:&|\+|de|von)\h+)?)re" + kOrganizationWord + u"){0,4}";
 
+// The words as alternatives, with full stops escaped.
+std::u16string alternatives(std::span<const std::u16string_view> words)
+{
+    std::u16string out;
+    for (std::u16string_view word : words) {
+        if (!out.empty()) out += u'|';
+        for (char16_t c : word) {
+            if (c == u'.') out += u'\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+// OrganizationScanners::legalOrganizationAt matches the same by hand.
 const scan::LazyPattern& legalOrganizationPattern()
 {
     static const scan::LazyPattern pattern(
         uR"re((?<![\p{L}\p{M}\p{N}_@./-])()re" + kOrganizationName +
-        uR"re()(?:\h*,\h*|\h+)(?:(?i:GmbH\h*&\h*Co\.?\h*KG|UG\h*\(haftungsbeschr\u00e4nkt\)|GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)|Company|AG|UG|KG|OHG|GbR|SE|LLC|L\.L\.C|LLP|PLC|S\.A|B\.V|N\.V)(?![\p{L}\p{M}\p{N}_]))re");
+        uR"re()(?:\h*,\h*|\h+)(?:(?i:GmbH\h*&\h*Co\.?\h*KG|UG\h*\(haftungsbeschr\u00e4nkt\)|GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)|)re" +
+        alternatives(OrganizationScanners::kExactCaseForms) + uR"re()(?![\p{L}\p{M}\p{N}_]))re");
     return pattern;
 }
 
@@ -167,11 +185,12 @@ const scan::LazyPattern& inlineTeamPattern()
     return pattern;
 }
 
-// Function words, role words and greetings caught at the start of a name.
+// The leading labels, each followed by blanks or the end; for the whole-text scan.
 const icu::RegexPattern& leadingLabelPattern()
 {
-    static const auto pattern = text::compileBuiltin(
-        uR"re(^(?:(?i:the|a|an|we|our|your|their|my|its|this|that|at|with|for|from|to|contact|customer|client|vendor|company|firma|unternehmen|kunde|bei|mit|von|die|der|das|den|hallo|dear|hi|hello|team)(?:\h+|$))+)re");
+    static const auto pattern = text::compileBuiltin(uR"re(^(?:(?i:)re" +
+                                                     alternatives(OrganizationScanners::kLeadingLabels) +
+                                                     uR"re()(?:\h+|$))+)re");
     return *pattern;
 }
 
@@ -205,18 +224,15 @@ bool eligibleBrand(std::u16string_view name)
     return words.empty() || !genericNames().count(std::u16string(words.front()));
 }
 
-// The length of leadingLabel's match at the start of s (0 when none).
-int32_t leadingLabelLength(std::u16string_view s, scan::FirstMatch& leadingLabel, scan::ScanMode mode)
+// The length of the leading labels at the start of s (0 when none).
+int32_t leadingLabelLength(std::u16string_view s, scan::ScanMode mode)
 {
+    if (mode == scan::ScanMode::planned) return OrganizationScanners::leadingLabelsLength(s);
     std::optional<TextRange> r;
-    if (mode == scan::ScanMode::planned) {
-        r = leadingLabel.in(s);
-    } else {
-        text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
-            r = text::groupRange(m);
-            return false;
-        });
-    }
+    text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
+        r = text::groupRange(m);
+        return false;
+    });
     return r && r->location == 0 ? r->length : 0;
 }
 
@@ -242,38 +258,6 @@ private:
     std::vector<TextRange> order_;
 };
 
-// Where the case-insensitive literal whose full case folding is `folded` ends when it
-// matches at pos, before limit, as ICU compares it: the folding of the text, character
-// by character, must spell `folded` and must not stop inside one character's folding.
-std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, int32_t limit,
-                                        std::u16string_view folded)
-{
-    size_t k = 0;
-    int32_t i = pos;
-    while (k < folded.size()) {
-        if (i >= limit) return std::nullopt;
-        const char16_t unit = text[size_t(i)];
-        if (unit < 0x80) {
-            if (text::asciiLower(unit) != folded[k]) return std::nullopt;
-            ++k;
-            ++i;
-            continue;
-        }
-        const int32_t at = i;
-        UChar32 c;
-        U16_NEXT(text.data(), i, limit, c);
-        UChar unitFolding[8];
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length =
-            u_strFoldCase(unitFolding, 8, text.data() + at, i - at, U_FOLD_CASE_DEFAULT, &status);
-        if (U_FAILURE(status) || size_t(length) > folded.size() - k ||
-            folded.substr(k, size_t(length)) != std::u16string_view(unitFolding, size_t(length)))
-            return std::nullopt;
-        k += size_t(length);
-    }
-    return i;
-}
-
 // Where a long text is cut into pieces that are searched side by side: after a line
 // break, where no word runs across.
 std::vector<int32_t> pieceBounds(std::u16string_view text, size_t pieces)
@@ -294,6 +278,7 @@ std::vector<int32_t> pieceBounds(std::u16string_view text, size_t pieces)
 // the whole-text scan the case-insensitive literal that ICU compares the same way.
 struct BrandLiteral {
     std::u16string folded;
+    bool opensWithKey = false;  // folded begins with its group's key
     std::unique_ptr<icu::RegexPattern> literal;
 };
 
@@ -336,7 +321,9 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
     BrandLiterals brands;
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
-        BrandLiteral brand{text::foldCase(name), nullptr};
+        const std::u16string key = firstWordKey(name);
+        BrandLiteral brand{text::foldCase(name), false, nullptr};
+        brand.opensWithKey = brand.folded.starts_with(key);
         if (mode == scan::ScanMode::wholeText) {
             UErrorCode status = U_ZERO_ERROR;
             UParseError parseError;
@@ -345,7 +332,7 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
                                                            status));
             if (U_FAILURE(status) || !brand.literal) continue;
         }
-        brands.groups[firstWordKey(name)].push_back(brands.literals.size());
+        brands.groups[key].push_back(brands.literals.size());
         brands.literals.push_back(std::move(brand));
     }
     for (const auto& [key, group] : brands.groups) {
@@ -388,7 +375,7 @@ public:
         const auto group = brands_.groups.find(key);
         if (group == brands_.groups.end()) return;
         for (size_t l : group->second) {
-            const std::optional<TextRange> hit = nameAt(piece, l, word);
+            const std::optional<TextRange> hit = nameAt(piece, l, word, key.size());
             if (!hit || hit->location != word.location) continue;
             if (!piece.g) piece.g.emplace(text_);
             if (hit->end() == n_ || !text::touchesWord(text_, *piece.g, hit->end())) piece.hits.push_back(*hit);
@@ -412,13 +399,18 @@ private:
         return piece.folded;
     }
 
-    // Where literal l matches at the word: compared here when the scan is planned, else
-    // by the literal's matcher for this piece.
-    std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word) const
+    // Where literal l matches at the word, whose folding, keyLength units long, is the
+    // key of the literal's group: compared here when the scan is planned, else by the
+    // literal's matcher for this piece. Where the name's folding opens with the key, the
+    // comparison goes on after the word; where it does not (the name opens with a sign),
+    // it could only end inside the word, which is no hit.
+    std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word, size_t keyLength) const
     {
         const BrandLiteral& name = brands_.literals[l];
         if (planned_) {
-            const std::optional<int32_t> end = foldedLiteralEnd(text_, word.location, searchEnd_, name.folded);
+            if (!name.opensWithKey || word.end() > searchEnd_) return std::nullopt;
+            const std::optional<int32_t> end = OrganizationScanners::foldedLiteralEnd(
+                text_, word.end(), searchEnd_, std::u16string_view(name.folded).substr(keyLength));
             if (!end) return std::nullopt;
             return TextRange{word.location, *end - word.location};
         }
@@ -522,8 +514,8 @@ bool legalFormMayStartAt(const TextIndex& index, const TextIndex::Word& form)
 {
     static const Vocabulary anyCase{u"gmbh", u"ug",      u"inc",  u"incorporated",
                                     u"ltd",  u"limited", u"corp", u"corporation"};
-    static const scan::Keywords exactCase({u"Company", u"AG", u"UG", u"KG", u"OHG", u"GbR", u"SE", u"LLC", u"L.L.C",
-                                           u"LLP", u"PLC", u"S.A", u"B.V", u"N.V"},
+    static const scan::Keywords exactCase(std::vector<std::u16string>(OrganizationScanners::kExactCaseForms.begin(),
+                                                                      OrganizationScanners::kExactCaseForms.end()),
                                           true);
     if (anyCase.contains(index, form)) return true;
     const std::u16string_view text = index.text();
@@ -587,10 +579,9 @@ Plan planOrganizationLabel(const TextIndex& index)
 // "Team" as written.
 Plan planInlineTeam(const TextIndex& index)
 {
-    static const Vocabulary team{u"team"};
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words())
-        if (team.prefixOf(index.key(w)) && index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
+        if (index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
     return Plan::at(std::move(starts));
 }
 
@@ -604,6 +595,30 @@ const std::vector<scan::PlannedPattern>& planned()
         {"inlineTeam", nullptr, planInlineTeam, &inlineTeamPattern()},
     };
     return list;
+}
+
+// Calls fn with the whole match and the name of every legal-form match inside range: found
+// by hand at the planned places when the scan is planned over the whole text, else by the
+// expression.
+void forEachLegalOrganization(const TextIndex& index, TextRange range, scan::ScanMode mode,
+                              const std::function<void(TextRange whole, TextRange name)>& fn)
+{
+    if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= index.length()) {
+        int32_t lastEnd = 0;
+        for (int32_t start : planLegalOrganization(index).starts) {
+            if (start < lastEnd) continue;
+            if (const auto match = OrganizationScanners::legalOrganizationAt(index.text(), start)) {
+                fn(match->whole, match->name);
+                lastEnd = match->whole.end();
+            }
+        }
+        return;
+    }
+    forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
+        const auto whole = text::groupRange(m);
+        const auto name = text::groupRange(m, 1);
+        if (whole && name) fn(*whole, *name);
+    });
 }
 
 } // namespace
@@ -640,15 +655,11 @@ std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, Text
     std::array<std::vector<Hit>, 3> hits;
     concurrency::forEach(hits.size(), concurrency::threadsFor(hits.size(), text.size()), [&](size_t k) {
         if (k == 0) {
-            scan::FirstMatch leadingLabel(leadingLabelPattern());
-            forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
-                const auto whole = text::groupRange(m);
-                const auto group = text::groupRange(m, 1);
-                if (!whole || !group) return;
-                const int32_t s = leadingLabelLength(text::slice(text, *group), leadingLabel, mode);
-                const std::u16string_view name = text::slice(text, *group).substr(size_t(s));
+            forEachLegalOrganization(index, range, mode, [&](TextRange whole, TextRange group) {
+                const int32_t s = leadingLabelLength(text::slice(text, group), mode);
+                const std::u16string_view name = text::slice(text, group).substr(size_t(s));
                 if (name.size() < 2 || !eligibleBrand(name)) return;
-                hits[k].push_back({name, {whole->location + s, whole->length - s}});
+                hits[k].push_back({name, {whole.location + s, whole.length - s}});
             });
             return;
         }
