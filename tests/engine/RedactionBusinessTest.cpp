@@ -142,7 +142,10 @@ TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
         {"Acme Fus GmbH. Acme Fu\u00df.", {"Acme Fus", "Acme Fus GmbH"}},
         {"Kiosk GmbH; KIOSK; \u212Aio\u017Fk.", {"Kiosk", "Kiosk GmbH", "KIOSK", "\u212Aio\u017Fk"}},
         {"We met The & Foo GmbH. Foo called.", {"& Foo GmbH"}},
+        // Words that open with a number, or run on past a mark into a letter.
         {"Acme2 Tools GmbH and acme2 tools and Acme2 Toolsx", {"Acme2 Tools", "Acme2 Tools GmbH", "acme2 tools"}},
+        {"7Eleven Ltd and 7ELEVEN and x7Eleven and 7Eleven_", {"7Eleven", "7Eleven Ltd", "7ELEVEN"}},
+        {"Ae\u0301b Tools GmbH; AE\u0301B TOOLS; Ae\u0301 Tools", {"Ae\u0301b Tools", "Ae\u0301b Tools GmbH", "AE\u0301B TOOLS"}},
         {"\U0001D400cme Ltd met \U0001D400CME.", {"\U0001D400cme", "\U0001D400cme Ltd", "\U0001D400CME"}},
         {"Cuſtomer Acme Ltd. The customer Acme wrote.", {"Acme", "Acme Ltd", "Acme"}},
     };

@@ -53,31 +53,18 @@ void forEachMatchIn(const scan::PlannedPattern& pattern, const scan::TextIndex& 
     }
 }
 
-// Calls fn for every run of letters, marks, numbers and "_" inside range, as the word
-// pattern finds them.
-void forEachWord(std::u16string_view text, TextRange range, const std::function<void(TextRange)>& fn)
+// Whether the character at pos (before limit) belongs to a word as the word pattern sees
+// it: a letter, mark, number or "_". next is where the character ends.
+bool isWordCharacter(std::u16string_view text, int32_t pos, int32_t limit, int32_t& next)
 {
-    const int32_t n = int32_t(text.size());
-    const int32_t end = std::clamp(range.end(), 0, n);
-    int32_t wordStart = -1;
-    for (int32_t at = std::clamp(range.location, 0, end), next = at; at < end; at = next) {
-        const char16_t unit = text[size_t(at)];
-        bool inWord;
-        if (unit < 0x80) {
-            ++next;
-            inWord = ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
-        } else {
-            UChar32 c;
-            U16_NEXT(text.data(), next, end, c);
-            inWord = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-        }
-        if (inWord && wordStart < 0) wordStart = at;
-        if (!inWord && wordStart >= 0) {
-            fn({wordStart, at - wordStart});
-            wordStart = -1;
-        }
-    }
-    if (wordStart >= 0) fn({wordStart, end - wordStart});
+    const char16_t unit = text[size_t(pos)];
+    next = pos + 1;
+    if (unit < 0x80)
+        return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+    UChar32 c;
+    next = pos;
+    U16_NEXT(text.data(), next, limit, c);
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
 std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
@@ -371,7 +358,42 @@ public:
         const char16_t first = text_[size_t(word.location)];
         if (first < 0x80 && !brands_.asciiKeyStarts.test(text::asciiLower(first))) return;
         const std::u16string_view key = keyOf(piece, word);
-        if (!brands_.mayHold(scan::keyHash(key))) return;
+        lookUp(piece, word, key, scan::keyHash(key));
+    }
+
+    // Visits the words in [from, to), which no word runs across, as the word pattern finds
+    // them. Every letter opens or continues one of the index's words, whose keys serve
+    // whenever a word is one of them; the gaps between them are read for words that open
+    // with a number, a mark or "_".
+    void visitWords(BrandPiece& piece, int32_t from, int32_t to) const
+    {
+        const std::vector<scan::TextIndex::Word>& words = index_.words();
+        auto w = std::lower_bound(words.begin(), words.end(), from,
+                                  [](const scan::TextIndex::Word& word, int32_t pos) { return word.start < pos; });
+        int32_t pos = from;
+        while (pos < to) {
+            while (w != words.end() && w->start < pos) ++w;
+            const int32_t nextLetter = w != words.end() && w->start < to ? w->start : to;
+            int32_t next;
+            while (pos < nextLetter && !isWordCharacter(text_, pos, to, next)) pos = next;
+            if (pos >= to) return;
+            const int32_t start = pos;
+            if (start == nextLetter && (w->end == to || !isWordCharacter(text_, w->end, to, next))) {
+                pos = w->end;
+                const char16_t first = text_[size_t(start)];
+                if (first >= 0x80 || brands_.asciiKeyStarts.test(text::asciiLower(first)))
+                    lookUp(piece, {start, pos - start}, index_.key(*w), w->keyHash);
+                continue;
+            }
+            while (pos < to && isWordCharacter(text_, pos, to, next)) pos = next;
+            visit(piece, {start, pos - start});
+        }
+    }
+
+private:
+    void lookUp(BrandPiece& piece, TextRange word, std::u16string_view key, uint32_t hash) const
+    {
+        if (!brands_.mayHold(hash)) return;
         const auto group = brands_.groups.find(key);
         if (group == brands_.groups.end()) return;
         for (size_t l : group->second) {
@@ -382,7 +404,6 @@ public:
         }
     }
 
-private:
     // The word's case folding: the index's key when one of its words is exactly this one
     // (a word of letters only), else folded here.
     std::u16string_view keyOf(BrandPiece& piece, TextRange word) const
@@ -439,8 +460,7 @@ void searchBrandsInPieces(const BrandSearch& search, std::u16string_view text, R
     const std::vector<int32_t> bounds = pieceBounds(text, concurrency::threadsFor(4, text.size()));
     std::vector<BrandPiece> pieces(bounds.size() - 1);
     concurrency::forEach(pieces.size(), pieces.size(), [&](size_t k) {
-        forEachWord(text, {bounds[k], bounds[k + 1] - bounds[k]},
-                    [&](TextRange word) { search.visit(pieces[k], word); });
+        search.visitWords(pieces[k], bounds[k], bounds[k + 1]);
     });
     for (const BrandPiece& piece : pieces)
         for (TextRange hit : piece.hits) found.add(hit);
