@@ -84,20 +84,30 @@ TEST(OrganizationScanners, LegalOrganizationMatchesTheExpressionAtEveryStart)
     }
 }
 
-// ICU's case-insensitive literal, tried at pos.
-std::optional<int32_t> literalEnd(std::u16string_view text, int32_t pos, std::u16string_view literal)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> pattern(
-        icu::RegexPattern::compile(icu::UnicodeString(literal.data(), int32_t(literal.size())),
-                                   UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError, status));
-    const icu::UnicodeString view = text::alias(text);
-    std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(view, status));
-    m->region(pos, int32_t(text.size()), status);
-    if (!m->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
-    return m->end(status);
-}
+// ICU's case-insensitive literal, tried at every position of a text.
+class IcuLiteral {
+public:
+    IcuLiteral(std::u16string_view literal, std::u16string_view text) : view_(text::alias(text))
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        pattern_.reset(icu::RegexPattern::compile(icu::UnicodeString(literal.data(), int32_t(literal.size())),
+                                                  UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError, status));
+        matcher_.reset(pattern_->matcher(view_, status));
+    }
+    std::optional<int32_t> endAt(int32_t pos)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        matcher_->region(pos, view_.length(), status);
+        if (!matcher_->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+        return matcher_->end(status);
+    }
+
+private:
+    icu::UnicodeString view_;
+    std::unique_ptr<icu::RegexPattern> pattern_;
+    std::unique_ptr<icu::RegexMatcher> matcher_;
+};
 
 TEST(OrganizationScanners, FoldedLiteralEndsWhereIcusLiteralEnds)
 {
@@ -120,14 +130,27 @@ TEST(OrganizationScanners, FoldedLiteralEndsWhereIcusLiteralEnds)
         {u"\uFB01le", u"F"},
         {u"M\u00dcLLER & S\u00d6HNE", u"M\u00fcller & S\u00f6hne"},
         {u"\U00010400cme", u"\U00010428CME"},
-        {u"Acme", u""},
         {u"", u"Acme"},
     };
-    for (const Case& c : cases) {
+    // Every Latin-1 character against the folding, upper and lower case of every pair.
+    const std::u16string latin1 = [] {
+        std::u16string s;
+        for (char16_t c = 0x80; c <= 0xFF; ++c) s += c;
+        return s;
+    }();
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    const std::u16string latin1Upper = text::upper(latin1);
+    const std::u16string latin1Lower = text::lower(latin1);
+    const std::u16string latin1Folded = text::foldCase(latin1);
+    for (const std::u16string* literal : {&latin1Upper, &latin1Lower, &latin1Folded})
+        for (size_t k = 0; k + 2 <= literal->size(); ++k)
+            all.push_back({latin1, std::u16string_view(*literal).substr(k, 2)});
+    for (const Case& c : all) {
+        if (c.literal.empty()) continue;
         const std::u16string folded = text::foldCase(c.literal);
+        IcuLiteral literal(c.literal, c.text);
         for (int32_t pos = 0; pos <= int32_t(c.text.size()); ++pos) {
-            if (c.literal.empty()) continue;
-            EXPECT_EQ(os::foldedLiteralEnd(c.text, pos, int32_t(c.text.size()), folded), literalEnd(c.text, pos, c.literal))
+            EXPECT_EQ(os::foldedLiteralEnd(c.text, pos, int32_t(c.text.size()), folded), literal.endAt(pos))
                 << text::toUtf8(c.text) << " / " << text::toUtf8(c.literal) << " at " << pos;
         }
     }

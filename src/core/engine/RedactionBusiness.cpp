@@ -203,12 +203,14 @@ bool hasLetter(std::u16string_view s)
     return false;
 }
 
+// Lower case maps no character to white space or from it, so the first word of the
+// lowered name is its first word lowered.
 bool eligibleBrand(std::u16string_view name)
 {
     if (!hasLetter(name)) return false;
-    const std::u16string lowered = text::lower(name);
-    const auto words = splitAtWhiteSpace(lowered);
-    return words.empty() || !genericNames().count(std::u16string(words.front()));
+    const auto words = splitAtWhiteSpace(name);
+    if (words.empty()) return true;
+    return !genericNames().count(text::lower(words.front()));
 }
 
 // The length of the leading labels at the start of s (0 when none).
@@ -291,14 +293,24 @@ struct BrandLiterals {
 };
 
 // The case folding of the name's first word (empty when it has none).
-std::u16string firstWordKey(std::u16string_view name)
+std::u16string firstWordKey(std::u16string_view name, scan::ScanMode mode)
 {
-    std::u16string key;
-    text::forEachMatch(wordPattern(), name, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m)) key = text::foldCase(text::slice(name, *r));
-        return false;
-    });
-    return key;
+    std::optional<TextRange> word;
+    if (mode == scan::ScanMode::planned) {
+        const int32_t n = int32_t(name.size());
+        int32_t start = 0;
+        int32_t next = 0;
+        while (start < n && !isWordCharacter(name, start, n, next)) start = next;
+        int32_t end = start;
+        while (end < n && isWordCharacter(name, end, n, next)) end = next;
+        if (end > start) word = TextRange{start, end - start};
+    } else {
+        text::forEachMatch(wordPattern(), name, [&](icu::RegexMatcher& m) {
+            word = text::groupRange(m);
+            return false;
+        });
+    }
+    return word ? text::foldCase(text::slice(name, *word)) : std::u16string();
 }
 
 // The names of three or more characters, grouped by their first word's key; compiled to
@@ -308,7 +320,7 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
     BrandLiterals brands;
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
-        const std::u16string key = firstWordKey(name);
+        const std::u16string key = firstWordKey(name, mode);
         BrandLiteral brand{text::foldCase(name), false, nullptr};
         brand.opensWithKey = brand.folded.starts_with(key);
         if (mode == scan::ScanMode::wholeText) {
@@ -532,8 +544,23 @@ bool mayHoldNameWord(std::u16string_view run)
 // other forms stand as written.
 bool legalFormMayStartAt(const TextIndex& index, const TextIndex::Word& form)
 {
-    static const Vocabulary anyCase{u"gmbh", u"ug",      u"inc",  u"incorporated",
-                                    u"ltd",  u"limited", u"corp", u"corporation"};
+    static const std::vector<std::u16string> anyCaseWords{u"gmbh", u"ug",      u"inc",  u"incorporated",
+                                                          u"ltd",  u"limited", u"corp", u"corporation"};
+    static const Vocabulary anyCase(anyCaseWords);
+    // The keys of every word a form can open with, for a first test on the key's hash.
+    static const Vocabulary openingWords = [] {
+        std::vector<std::u16string> keys = anyCaseWords;
+        for (std::u16string_view form : OrganizationScanners::kExactCaseForms) {
+            std::u16string key;
+            for (char16_t c : form) {
+                if (!((c | 0x20) >= u'a' && (c | 0x20) <= u'z')) break;
+                key += text::asciiLower(c);
+            }
+            keys.push_back(key);
+        }
+        return Vocabulary(keys);
+    }();
+    if (!openingWords.contains(index, form)) return false;
     static const scan::Keywords exactCase(std::vector<std::u16string>(OrganizationScanners::kExactCaseForms.begin(),
                                                                       OrganizationScanners::kExactCaseForms.end()),
                                           true);
@@ -563,8 +590,8 @@ Plan planLegalOrganization(const TextIndex& index)
     auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
     std::vector<int32_t> starts;
     for (const TextIndex::Word& form : index.words()) {
-        if (!blankBefore(form.start) && index.at(form.start - 1) != u',') continue;
         if (!legalFormMayStartAt(index, form)) continue;
+        if (!blankBefore(form.start) && index.at(form.start - 1) != u',') continue;
         int32_t end = form.start;
         while (blankBefore(end)) --end;
         if (index.at(end - 1) == u',') {
@@ -601,7 +628,7 @@ Plan planInlineTeam(const TextIndex& index)
 {
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words())
-        if (index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
+        if (index.at(w.start) == u'T' && index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
     return Plan::at(std::move(starts));
 }
 
