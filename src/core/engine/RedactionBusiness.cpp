@@ -442,8 +442,10 @@ private:
         const BrandLiteral& name = brands_.literals[l];
         if (planned_) {
             if (!name.opensWithKey || word.end() > searchEnd_) return std::nullopt;
-            const std::optional<int32_t> end = OrganizationScanners::foldedLiteralEnd(
-                text_, word.end(), searchEnd_, std::u16string_view(name.folded).substr(keyLength));
+            const std::u16string_view rest = std::u16string_view(name.folded).substr(keyLength);
+            if (!mayContinueWith(word.end(), rest)) return std::nullopt;
+            const std::optional<int32_t> end =
+                OrganizationScanners::foldedLiteralEnd(text_, word.end(), searchEnd_, rest);
             if (!end) return std::nullopt;
             return TextRange{word.location, *end - word.location};
         }
@@ -455,6 +457,19 @@ private:
         literal->region(word.location, searchEnd_, status);
         if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
         return text::groupRange(*literal);
+    }
+
+    // A quick look at the two units at pos, where many names' rests differ: an ASCII
+    // unit folds to itself in lower case.
+    bool mayContinueWith(int32_t pos, std::u16string_view rest) const
+    {
+        for (size_t k = 0; k < 2 && k < rest.size(); ++k) {
+            if (pos + int32_t(k) >= searchEnd_) return false;
+            const char16_t unit = text_[size_t(pos) + k];
+            if (unit >= 0x80) return true;
+            if (text::asciiLower(unit) != rest[k]) return false;
+        }
+        return true;
     }
 
     const scan::TextIndex& index_;
