@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 
 namespace hushmark::OrganizationScanners {
@@ -191,6 +192,15 @@ private:
     // The first alternative of FORM at pos that the look-ahead lets end.
     std::optional<int32_t> formEnd(int32_t pos) const
     {
+        // An ASCII unit opens a form only as the first letter of one, in either case for
+        // those that are compared folded; a unit beyond ASCII may fold to one.
+        static const std::bitset<128> openers = [] {
+            std::bitset<128> set;
+            for (char16_t c : std::u16string_view(u"gulicGULIC")) set.set(c);
+            for (std::u16string_view form : kExactCaseForms) set.set(form.front());
+            return set;
+        }();
+        if (pos >= n_ || (text_[size_t(pos)] < 0x80 && !openers.test(text_[size_t(pos)]))) return std::nullopt;
         for (auto alternative : {&LegalOrganizationMatcher::gmbhAndCo, &LegalOrganizationMatcher::ugLimited,
                                  &LegalOrganizationMatcher::anyCaseForm}) {
             if (const std::optional<int32_t> end = (this->*alternative)(pos)) return end;

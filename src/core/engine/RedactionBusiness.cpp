@@ -53,18 +53,23 @@ void forEachMatchIn(const scan::PlannedPattern& pattern, const scan::TextIndex& 
     }
 }
 
-// Whether the character at pos (before limit) belongs to a word as the word pattern sees
-// it: a letter, mark, number or "_". next is where the character ends.
-bool isWordCharacter(std::u16string_view text, int32_t pos, int32_t limit, int32_t& next)
+// The word characters beyond ASCII: letters, marks and numbers.
+bool isWordCharacterBeyondAscii(std::u16string_view text, int32_t pos, int32_t limit, int32_t& next)
 {
-    const char16_t unit = text[size_t(pos)];
-    next = pos + 1;
-    if (unit < 0x80)
-        return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
     UChar32 c;
     next = pos;
     U16_NEXT(text.data(), next, limit, c);
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// Whether the character at pos (before limit) belongs to a word as the word pattern sees
+// it: a letter, mark, number or "_". next is where the character ends.
+inline bool isWordCharacter(std::u16string_view text, int32_t pos, int32_t limit, int32_t& next)
+{
+    const char16_t unit = text[size_t(pos)];
+    if (unit >= 0x80) return isWordCharacterBeyondAscii(text, pos, limit, next);
+    next = pos + 1;
+    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
 }
 
 std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
@@ -552,19 +557,48 @@ bool mayHoldNameWord(std::u16string_view run)
     return false;
 }
 
-// Whether the legal-form alternation can match at the word's start and be followed by
-// no letter, mark, number or "_". A case-insensitive form opens with letters that end
+// Tells whether the legal-form alternation can match at a word's start and be followed
+// by no letter, mark, number or "_". A case-insensitive form opens with letters that end
 // before the next blank, "&" or "(", or before no letter or mark at all, and nothing
 // but letters folds to letters: the word's key is then the form's opening word. The
 // other forms stand as written.
-bool legalFormMayStartAt(const TextIndex& index, const TextIndex::Word& form)
-{
-    static const std::vector<std::u16string> anyCaseWords{u"gmbh", u"ug",      u"inc",  u"incorporated",
-                                                          u"ltd",  u"limited", u"corp", u"corporation"};
-    static const Vocabulary anyCase(anyCaseWords);
+class LegalFormOpenings {
+public:
+    static const LegalFormOpenings& get()
+    {
+        static const LegalFormOpenings openings;
+        return openings;
+    }
+
+    bool mayStartAt(const TextIndex& index, const TextIndex::Word& form) const
+    {
+        if (!openingWords_.contains(index, form)) return false;
+        if (anyCase_.contains(index, form)) return true;
+        const std::u16string_view text = index.text();
+        bool ends = false;
+        exactCase_.forEachEnd(text, form.start, [&](int32_t end) {
+            if (end >= int32_t(text.size())) {
+                ends = true;
+                return;
+            }
+            UChar32 c;
+            U16_GET(text.data(), 0, end, int32_t(text.size()), c);
+            if (c != u'_' && !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK))) ends = true;
+        });
+        return ends;
+    }
+
+private:
+    LegalFormOpenings() : anyCase_(anyCaseWords()), openingWords_(openingKeys()), exactCase_(exactForms(), true) {}
+
+    static std::vector<std::u16string> anyCaseWords()
+    {
+        return {u"gmbh", u"ug", u"inc", u"incorporated", u"ltd", u"limited", u"corp", u"corporation"};
+    }
     // The keys of every word a form can open with, for a first test on the key's hash.
-    static const Vocabulary openingWords = [] {
-        std::vector<std::u16string> keys = anyCaseWords;
+    static std::vector<std::u16string> openingKeys()
+    {
+        std::vector<std::u16string> keys = anyCaseWords();
         for (std::u16string_view form : OrganizationScanners::kExactCaseForms) {
             std::u16string key;
             for (char16_t c : form) {
@@ -573,26 +607,17 @@ bool legalFormMayStartAt(const TextIndex& index, const TextIndex::Word& form)
             }
             keys.push_back(key);
         }
-        return Vocabulary(keys);
-    }();
-    if (!openingWords.contains(index, form)) return false;
-    static const scan::Keywords exactCase(std::vector<std::u16string>(OrganizationScanners::kExactCaseForms.begin(),
-                                                                      OrganizationScanners::kExactCaseForms.end()),
-                                          true);
-    if (anyCase.contains(index, form)) return true;
-    const std::u16string_view text = index.text();
-    bool ends = false;
-    exactCase.forEachEnd(text, form.start, [&](int32_t end) {
-        if (end >= int32_t(text.size())) {
-            ends = true;
-            return;
-        }
-        UChar32 c;
-        U16_GET(text.data(), 0, end, int32_t(text.size()), c);
-        if (c != u'_' && !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK))) ends = true;
-    });
-    return ends;
-}
+        return keys;
+    }
+    static std::vector<std::u16string> exactForms()
+    {
+        return {OrganizationScanners::kExactCaseForms.begin(), OrganizationScanners::kExactCaseForms.end()};
+    }
+
+    Vocabulary anyCase_;
+    Vocabulary openingWords_;
+    scan::Keywords exactCase_;
+};
 
 // A legal form follows blanks or a comma; the name before it has at most five words and
 // four joining words, each a run without blanks on the form's line. Name words after the
@@ -603,9 +628,10 @@ Plan planLegalOrganization(const TextIndex& index)
     constexpr int kMostRuns = 9;
     const std::u16string_view text = index.text();
     auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
+    const LegalFormOpenings& openings = LegalFormOpenings::get();
     std::vector<int32_t> starts;
     for (const TextIndex::Word& form : index.words()) {
-        if (!legalFormMayStartAt(index, form)) continue;
+        if (!openings.mayStartAt(index, form)) continue;
         if (!blankBefore(form.start) && index.at(form.start - 1) != u',') continue;
         int32_t end = form.start;
         while (blankBefore(end)) --end;
