@@ -213,9 +213,17 @@ bool hasLetter(std::u16string_view s)
 bool eligibleBrand(std::u16string_view name)
 {
     if (!hasLetter(name)) return false;
-    const auto words = splitAtWhiteSpace(name);
-    if (words.empty()) return true;
-    return !genericNames().count(text::lower(words.front()));
+    int32_t start = -1;
+    int32_t end = int32_t(name.size());
+    for (const text::CodePoint c : text::codePoints(name)) {
+        const bool blank = text::isWhiteSpace(c.value);
+        if (!blank && start < 0) start = c.start;
+        if (blank && start >= 0) {
+            end = c.start;
+            break;
+        }
+    }
+    return start < 0 || !genericNames().count(text::lower(name.substr(size_t(start), size_t(end - start))));
 }
 
 // The length of the leading labels at the start of s (0 when none).
