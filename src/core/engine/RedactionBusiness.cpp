@@ -7,7 +7,6 @@
 #include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
