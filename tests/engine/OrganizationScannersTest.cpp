@@ -8,7 +8,9 @@
 
 #include <unicode/regex.h>
 
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,37 @@ TEST(OrganizationScanners, LegalOrganizationMatchesTheExpressionAtEveryStart)
             EXPECT_EQ(shown(found), shown(expected)) << text::toUtf8(text) << " at " << start;
         }
     }
+}
+
+// Texts strung together from name words, joining words, forms, blanks and characters
+// that fold, combine or take two code units, in a fixed random order.
+TEST(OrganizationScanners, LegalOrganizationMatchesTheExpressionOnRandomTexts)
+{
+    const std::u16string pieces[] = {
+        u"Acme", u"Northwind", u"eBay", u"abcdefghijklmnopqrstuvwxyzA", u"3M", u"A", u"de", u"von", u"&", u"+",
+        u"GmbH", u"gmbh", u"Co.", u"Co", u"KG", u"Inc", u"Incorporated", u"incorporation", u"Ltd", u"LIMITED", u"Corp",
+        u"Corporation", u"UG", u"(haftungsbeschr\u00e4nkt)", u"Company", u"company", u"AG", u"S.A", u"L.L.C", u"N.V",
+        u"M\u00fcller", u"S\u00f6hne", u"\u00df", u"\u017F", u"\u212A", u"\u0130", u"\U0001D400cme", u"e\u0301",
+        u"\u01C5", u"O'Neil", u"D\u2019Arcy", u"x-y", u"a_b", u"AT&T", u"Aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00)), u"1"};
+    const std::u16string gaps[] = {u" ", u" ", u"  ", u"\t", u"\u00a0", u",", u", ", u" , ", u".", u"\n", u"", u"@", u"/"};
+    std::mt19937 rng(4242);
+    int matched = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::u16string text;
+        const int count = 2 + int(rng() % 9);
+        for (int k = 0; k < count; ++k) {
+            text += pieces[rng() % std::size(pieces)];
+            text += gaps[rng() % std::size(gaps)];
+        }
+        for (int32_t start = 0; start < int32_t(text.size()); ++start) {
+            const auto expected = expressionAt(text, start);
+            const auto found = os::legalOrganizationAt(text, start);
+            ASSERT_EQ(shown(found), shown(expected)) << text::toUtf8(text) << " at " << start;
+            matched += expected ? 1 : 0;
+        }
+    }
+    EXPECT_GT(matched, 200);
 }
 
 // ICU's case-insensitive literal, tried at every position of a text.
