@@ -64,10 +64,10 @@ namespace {
 //   (?<![\p{L}\p{M}\p{N}_@./-]) (NAME) (?:\h*,\h*|\h+) FORM (?![\p{L}\p{M}\p{N}_])
 //   NAME = WORD (?:\h+ (?:(?:&|\+|de|von)\h+)? WORD){0,4}
 //   WORD = (?:\p{Ll}[\p{Ll}\p{M}]{0,20})? [\p{Lu}\p{N}] [\p{L}\p{M}\p{N}'\u2019&+_-]{0,39}
-// Backtracking can change little: what follows a WORD must be a blank or a comma, which
-// its tail never holds, so only the longest tail can lead on; blanks are followed by a
-// word, a joining word or a form, never by a blank, so only the longest run of blanks
-// can. What remains to try, in the expression's order, is a joining word or none before
+// Backtracking can change little: a WORD's lower-case opening must reach its capital or
+// digit, and what follows a WORD must be a blank or a comma, which its tail never holds,
+// so only the longest opening and tail can lead on; blanks are followed by a word, a
+// joining word or a form, never by a blank, so only the longest run of blanks can. What remains to try, in the expression's order, is a joining word or none before
 // each further WORD, and ending the name after each.
 class LegalOrganizationMatcher {
 public:
