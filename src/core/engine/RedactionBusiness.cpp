@@ -546,21 +546,29 @@ Plan planSignoff(const TextIndex& index)
 // but a letter, mark, number or one of "_@./-".
 bool mayOpenName(std::u16string_view text, int32_t pos)
 {
+    auto asciiAlphanumeric = [](char16_t u) { return ((u | 0x20) >= u'a' && (u | 0x20) <= u'z') || (u >= u'0' && u <= u'9'); };
+    // Most places asked about are inside words, after an ASCII letter.
+    const char16_t before = pos > 0 ? text[size_t(pos - 1)] : u' ';
+    if (before < 0x80 && (asciiAlphanumeric(before) || before == u'_' || before == u'@' || before == u'.' ||
+                          before == u'/' || before == u'-'))
+        return false;
     UChar32 c;
     U16_GET(text.data(), 0, pos, int32_t(text.size()), c);
-    if (!(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK))) return false;
-    if (pos == 0) return true;
+    if (c < 0x80 ? !asciiAlphanumeric(char16_t(c)) : !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK))) return false;
+    if (pos == 0 || before < 0x80) return true;
     int32_t i = pos;
     U16_PREV(text.data(), 0, i, c);
-    return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) && c != u'_' && c != u'@' && c != u'.' &&
-           c != u'/' && c != u'-';
+    return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK));
 }
 
 // Whether the run can hold a name word: every name word has a capital or a digit.
 bool mayHoldNameWord(std::u16string_view run)
 {
-    for (const text::CodePoint c : text::codePoints(run))
-        if (U_GET_GC_MASK(c.value) & (U_GC_LU_MASK | U_GC_N_MASK)) return true;
+    for (const text::CodePoint c : text::codePoints(run)) {
+        if (c.value < 0x80 ? (c.value >= u'A' && c.value <= u'Z') || (c.value >= u'0' && c.value <= u'9')
+                           : (U_GET_GC_MASK(c.value) & (U_GC_LU_MASK | U_GC_N_MASK)) != 0)
+            return true;
+    }
     return false;
 }
 
