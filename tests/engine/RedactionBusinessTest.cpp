@@ -132,6 +132,33 @@ TEST(Organizations, RepeatedNamesAreFoldedWithFullCaseFolding)
               (Texts{"Gro\u00dfe Stra\u00dfe", "Gro\u00dfe Stra\u00dfe GmbH", "GROSSE STRASSE"}));
 }
 
+// The planned scan compares names by hand; the whole-text scan keeps ICU's literals and
+// expressions. Both must find the same, also where folding grows a character or where
+// stripping labels leaves a name opening with a sign.
+TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
+{
+    const Case cases[] = {
+        // "Fu\u00df" folds to "fuss": the name "Acme Fus" would end inside the sharp s.
+        {"Acme Fus GmbH. Acme Fu\u00df.", {"Acme Fus", "Acme Fus GmbH"}},
+        {"Kiosk GmbH; KIOSK; \u212Aio\u017Fk.", {"Kiosk", "Kiosk GmbH", "KIOSK", "\u212Aio\u017Fk"}},
+        {"We met The & Foo GmbH. Foo called.", {"& Foo GmbH"}},
+        // Words that open with a number, or run on past a mark into a letter.
+        {"Acme2 Tools GmbH and acme2 tools and Acme2 Toolsx", {"Acme2 Tools", "Acme2 Tools GmbH", "acme2 tools"}},
+        {"7Eleven Ltd and 7ELEVEN and x7Eleven and 7Eleven_", {"7Eleven", "7Eleven Ltd", "7ELEVEN"}},
+        {"Ae\u0301b Tools GmbH; AE\u0301B TOOLS; Ae\u0301 Tools", {"Ae\u0301b Tools", "Ae\u0301b Tools GmbH", "AE\u0301B TOOLS"}},
+        {"\U0001D400cme Ltd met \U0001D400CME.", {"\U0001D400cme", "\U0001D400cme Ltd", "\U0001D400CME"}},
+        {"Cuſtomer Acme Ltd. The customer Acme wrote.", {"Acme", "Acme Ltd", "Acme"}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = text::fromUtf8(c.text);
+        const TextRange all = whole(text);
+        EXPECT_EQ(organizations(text, all), c.expected) << c.text;
+        EXPECT_TRUE(RedactionBusiness::organizations(text, all, scan::ScanMode::planned) ==
+                    RedactionBusiness::organizations(text, all, scan::ScanMode::wholeText))
+            << c.text;
+    }
+}
+
 TEST(Organizations, SearchesOnlyTheGivenRange)
 {
     const std::u16string text = u"Acme Inc here. Acme there. Beta LLC";

@@ -2,6 +2,7 @@
 
 #include "core/engine/Concurrency.h"
 #include "core/engine/FoldedKeywords.h"
+#include "core/engine/OrganizationScanners.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/Text.h"
 
@@ -13,6 +14,7 @@
 #include <bitset>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,26 +52,23 @@ void forEachMatchIn(const scan::PlannedPattern& pattern, const scan::TextIndex& 
     }
 }
 
-// Calls fn for every run of letters, marks, numbers and "_" inside range, as the word
-// pattern finds them.
-void forEachWord(std::u16string_view text, TextRange range, const std::function<void(TextRange)>& fn)
+// The word characters beyond ASCII: letters, marks and numbers.
+bool isWordCharacterBeyondAscii(std::u16string_view text, int32_t pos, int32_t limit, int32_t& next)
 {
-    const int32_t n = int32_t(text.size());
-    const int32_t end = std::clamp(range.end(), 0, n);
-    const int32_t from = std::clamp(range.location, 0, end);
-    int32_t wordStart = -1;
-    for (const text::CodePoint p : text::codePoints(text.substr(size_t(from), size_t(end - from)))) {
-        const int32_t at = from + p.start;
-        const UChar32 c = p.value;
-        const bool inWord = c < 0x80 ? ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
-                                     : (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-        if (inWord && wordStart < 0) wordStart = at;
-        if (!inWord && wordStart >= 0) {
-            fn({wordStart, at - wordStart});
-            wordStart = -1;
-        }
-    }
-    if (wordStart >= 0) fn({wordStart, end - wordStart});
+    UChar32 c;
+    next = pos;
+    U16_NEXT(text.data(), next, limit, c);
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// Whether the character at pos (before limit) belongs to a word as the word pattern sees
+// it: a letter, mark, number or "_". next is where the character ends.
+inline bool isWordCharacter(std::u16string_view text, int32_t pos, int32_t limit, int32_t& next)
+{
+    const char16_t unit = text[size_t(pos)];
+    if (unit >= 0x80) return isWordCharacterBeyondAscii(text, pos, limit, next);
+    next = pos + 1;
+    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
 }
 
 std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
@@ -139,11 +138,27 @@ const std::u16string kOrganizationWord =
 const std::u16string kOrganizationName =
     kOrganizationWord + uR"re((?:\h+(?:(?:&|\+|de|von)\h+)?)re" + kOrganizationWord + u"){0,4}";
 
+// The words as alternatives, with full stops escaped.
+std::u16string alternatives(std::span<const std::u16string_view> words)
+{
+    std::u16string out;
+    for (std::u16string_view word : words) {
+        if (!out.empty()) out += u'|';
+        for (char16_t c : word) {
+            if (c == u'.') out += u'\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+// OrganizationScanners::legalOrganizationAt matches the same by hand.
 const scan::LazyPattern& legalOrganizationPattern()
 {
     static const scan::LazyPattern pattern(
         uR"re((?<![\p{L}\p{M}\p{N}_@./-])()re" + kOrganizationName +
-        uR"re()(?:\h*,\h*|\h+)(?:(?i:GmbH\h*&\h*Co\.?\h*KG|UG\h*\(haftungsbeschr\u00e4nkt\)|GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)|Company|AG|UG|KG|OHG|GbR|SE|LLC|L\.L\.C|LLP|PLC|S\.A|B\.V|N\.V)(?![\p{L}\p{M}\p{N}_]))re");
+        uR"re()(?:\h*,\h*|\h+)(?:(?i:GmbH\h*&\h*Co\.?\h*KG|UG\h*\(haftungsbeschr\u00e4nkt\)|GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)|)re" +
+        alternatives(OrganizationScanners::kExactCaseForms) + uR"re()(?![\p{L}\p{M}\p{N}_]))re");
     return pattern;
 }
 
@@ -161,11 +176,12 @@ const scan::LazyPattern& inlineTeamPattern()
     return pattern;
 }
 
-// Function words, role words and greetings caught at the start of a name.
+// The leading labels, each followed by blanks or the end; for the whole-text scan.
 const icu::RegexPattern& leadingLabelPattern()
 {
-    static const auto pattern = text::compileBuiltin(
-        uR"re(^(?:(?i:the|a|an|we|our|your|their|my|its|this|that|at|with|for|from|to|contact|customer|client|vendor|company|firma|unternehmen|kunde|bei|mit|von|die|der|das|den|hallo|dear|hi|hello|team)(?:\h+|$))+)re");
+    static const auto pattern = text::compileBuiltin(uR"re(^(?:(?i:)re" +
+                                                     alternatives(OrganizationScanners::kLeadingLabels) +
+                                                     uR"re()(?:\h+|$))+)re");
     return *pattern;
 }
 
@@ -191,26 +207,33 @@ bool hasLetter(std::u16string_view s)
     return false;
 }
 
+// Lower case maps no character to white space or from it, so the first word of the
+// lowered name is its first word lowered.
 bool eligibleBrand(std::u16string_view name)
 {
     if (!hasLetter(name)) return false;
-    const std::u16string lowered = text::lower(name);
-    const auto words = splitAtWhiteSpace(lowered);
-    return words.empty() || !genericNames().count(std::u16string(words.front()));
+    int32_t start = -1;
+    int32_t end = int32_t(name.size());
+    for (const text::CodePoint c : text::codePoints(name)) {
+        const bool blank = text::isWhiteSpace(c.value);
+        if (!blank && start < 0) start = c.start;
+        if (blank && start >= 0) {
+            end = c.start;
+            break;
+        }
+    }
+    return start < 0 || !genericNames().count(text::lower(name.substr(size_t(start), size_t(end - start))));
 }
 
-// The length of leadingLabel's match at the start of s (0 when none).
-int32_t leadingLabelLength(std::u16string_view s, scan::FirstMatch& leadingLabel, scan::ScanMode mode)
+// The length of the leading labels at the start of s (0 when none).
+int32_t leadingLabelLength(std::u16string_view s, scan::ScanMode mode)
 {
+    if (mode == scan::ScanMode::planned) return OrganizationScanners::leadingLabelsLength(s);
     std::optional<TextRange> r;
-    if (mode == scan::ScanMode::planned) {
-        r = leadingLabel.in(s);
-    } else {
-        text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
-            r = text::groupRange(m);
-            return false;
-        });
-    }
+    text::forEachMatch(leadingLabelPattern(), s, [&](icu::RegexMatcher& m) {
+        r = text::groupRange(m);
+        return false;
+    });
     return r && r->location == 0 ? r->length : 0;
 }
 
@@ -220,19 +243,6 @@ int32_t graphemeCount(std::u16string_view s)
     int32_t count = 0;
     for (int32_t pos = 0; pos < int32_t(s.size()); pos = g.clusterAt(pos).end()) ++count;
     return count;
-}
-
-UChar32 firstCodePoint(std::u16string_view s)
-{
-    UChar32 c;
-    U16_GET(s.data(), 0, 0, int32_t(s.size()), c);
-    return c;
-}
-
-// The UTF-16 length of the range's first code point.
-size_t firstLength(std::u16string_view text, TextRange r)
-{
-    return r.length >= 2 && U16_IS_LEAD(text[size_t(r.location)]) && U16_IS_TRAIL(text[size_t(r.location) + 1]) ? 2 : 1;
 }
 
 // Found ranges without exact duplicates, in the order found.
@@ -248,24 +258,6 @@ private:
     std::set<TextRange> seen_;
     std::vector<TextRange> order_;
 };
-
-enum class AsciiComparison { matches, differs, undecided };
-
-// Whether the case-insensitive literal whose full case folding is `folded` matches at
-// pos, before limit, as ICU compares it (the folded text must begin with `folded`),
-// decided on ASCII text alone: an ASCII character folds to one ASCII character. The
-// first non-ASCII character leaves it to ICU.
-AsciiComparison compareAscii(std::u16string_view text, int32_t pos, int32_t limit, std::u16string_view folded)
-{
-    for (size_t k = 0; k < folded.size(); ++k) {
-        const int32_t at = pos + int32_t(k);
-        if (at >= limit) return AsciiComparison::differs;
-        const char16_t c = text[size_t(at)];
-        if (c >= 0x80) return AsciiComparison::undecided;
-        if (text::asciiLower(c) != folded[k]) return AsciiComparison::differs;
-    }
-    return AsciiComparison::matches;
-}
 
 // Where a long text is cut into pieces that are searched side by side: after a line
 // break, where no word runs across.
@@ -283,54 +275,81 @@ std::vector<int32_t> pieceBounds(std::u16string_view text, size_t pieces)
     return bounds;
 }
 
-// One found name, compiled to the case-insensitive literal that finds its later mentions.
+// One found name: its full case folding, which the text's folding must spell, and for
+// the whole-text scan the case-insensitive literal that ICU compares the same way.
 struct BrandLiteral {
+    std::u16string folded;
+    bool opensWithKey = false;  // folded begins with its group's key
     std::unique_ptr<icu::RegexPattern> literal;
-    std::u16string folded;  // the full case folding that the literal compares with
+};
+
+// Hashes folded words by the index's key hash, so that a lookup can take a string view.
+struct KeyHasher {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view key) const { return scan::keyHash(key); }
 };
 
 // The found names grouped by the case folding of their first word, the key a word of the
 // text is looked up by.
 struct BrandLiterals {
+    static constexpr size_t kHashBits = 4096;
+
     std::vector<BrandLiteral> literals;
-    std::unordered_map<std::u16string, std::vector<size_t>> groups;  // folded first word -> literals
-    // Folding works code point by code point, so a word can only fold to a key when its
-    // first code point folds to the key's first one; most words fail that cheap test.
-    std::set<UChar32> keyStarts;
+    std::unordered_map<std::u16string, std::vector<size_t>, KeyHasher, std::equal_to<>> groups;
+    // Most words fail these cheap tests: ASCII folds to ASCII, so a word opening with an
+    // ASCII unit has a key opening with it in lower case; and every key's hash sets a bit.
     std::bitset<128> asciiKeyStarts;
+    std::bitset<kHashBits> keyHashes;
+
+    bool mayHold(uint32_t hash) const { return keyHashes.test(hash % kHashBits); }
 };
 
 // The case folding of the name's first word (empty when it has none).
-std::u16string firstWordKey(std::u16string_view name)
+std::u16string firstWordKey(std::u16string_view name, scan::ScanMode mode)
 {
-    std::u16string key;
-    text::forEachMatch(wordPattern(), name, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m)) key = text::foldCase(text::slice(name, *r));
-        return false;
-    });
-    return key;
+    std::optional<TextRange> word;
+    if (mode == scan::ScanMode::planned) {
+        const int32_t n = int32_t(name.size());
+        int32_t start = 0;
+        int32_t next = 0;
+        while (start < n && !isWordCharacter(name, start, n, next)) start = next;
+        int32_t end = start;
+        while (end < n && isWordCharacter(name, end, n, next)) end = next;
+        if (end > start) word = TextRange{start, end - start};
+    } else {
+        text::forEachMatch(wordPattern(), name, [&](icu::RegexMatcher& m) {
+            word = text::groupRange(m);
+            return false;
+        });
+    }
+    return word ? text::foldCase(text::slice(name, *word)) : std::u16string();
 }
 
-// The names of three or more characters as literals, grouped by their first word's key.
-BrandLiterals compileBrandLiterals(const std::vector<std::u16string>& names)
+// The names of three or more characters, grouped by their first word's key; compiled to
+// literals only for the whole-text scan.
+BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, scan::ScanMode mode)
 {
     BrandLiterals brands;
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
-        const std::u16string key = firstWordKey(name);
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError;
-        std::unique_ptr<icu::RegexPattern> literal(icu::RegexPattern::compile(
-            icu::UnicodeString(name.data(), int32_t(name.size())), UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE,
-            parseError, status));
-        if (U_FAILURE(status) || !literal) continue;
+        const std::u16string key = firstWordKey(name, mode);
+        BrandLiteral brand{text::foldCase(name), false, nullptr};
+        brand.opensWithKey = brand.folded.starts_with(key);
+        if (mode == scan::ScanMode::wholeText) {
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError parseError;
+            brand.literal.reset(icu::RegexPattern::compile(icu::UnicodeString(name.data(), int32_t(name.size())),
+                                                           UREGEX_LITERAL | UREGEX_CASE_INSENSITIVE, parseError,
+                                                           status));
+            if (U_FAILURE(status) || !brand.literal) continue;
+        }
         brands.groups[key].push_back(brands.literals.size());
-        brands.literals.push_back(BrandLiteral{std::move(literal), text::foldCase(name)});
+        brands.literals.push_back(std::move(brand));
     }
     for (const auto& [key, group] : brands.groups) {
         if (key.empty()) continue;
-        brands.keyStarts.insert(firstCodePoint(key));
         if (key.front() < 0x80) brands.asciiKeyStarts.set(key.front());
+        brands.keyHashes.set(scan::keyHash(key) % BrandLiterals::kHashBits);
     }
     return brands;
 }
@@ -347,11 +366,12 @@ struct BrandPiece {
 // word and ending where no word runs on.
 class BrandSearch {
 public:
-    BrandSearch(std::u16string_view text, const BrandLiterals& brands, TextRange range, scan::ScanMode mode)
-        : text_(text),
+    BrandSearch(const scan::TextIndex& index, const BrandLiterals& brands, TextRange range, scan::ScanMode mode)
+        : index_(index),
+          text_(index.text()),
           brands_(brands),
-          view_(text::alias(text)),
-          n_(int32_t(text.size())),
+          view_(text::alias(text_)),
+          n_(int32_t(text_.size())),
           searchEnd_(std::min(range.end(), n_)),
           planned_(mode == scan::ScanMode::planned)
     {
@@ -359,48 +379,88 @@ public:
 
     void visit(BrandPiece& piece, TextRange word) const
     {
-        if (!mayStartKey(word)) return;
-        foldWord(text::slice(text_, word), piece.folded);
-        const auto group = brands_.groups.find(piece.folded);
+        const char16_t first = text_[size_t(word.location)];
+        if (first < 0x80 && !brands_.asciiKeyStarts.test(text::asciiLower(first))) return;
+        const std::u16string_view key = keyOf(piece, word);
+        lookUp(piece, word, key, scan::keyHash(key));
+    }
+
+    // Visits the words in [from, to), which no word runs across, as the word pattern finds
+    // them. Every letter opens or continues one of the index's words, whose keys serve
+    // whenever a word is one of them; the gaps between them are read for words that open
+    // with a number, a mark or "_".
+    void visitWords(BrandPiece& piece, int32_t from, int32_t to) const
+    {
+        const std::vector<scan::TextIndex::Word>& words = index_.words();
+        auto w = std::lower_bound(words.begin(), words.end(), from,
+                                  [](const scan::TextIndex::Word& word, int32_t pos) { return word.start < pos; });
+        int32_t pos = from;
+        while (pos < to) {
+            while (w != words.end() && w->start < pos) ++w;
+            const int32_t nextLetter = w != words.end() && w->start < to ? w->start : to;
+            int32_t next;
+            while (pos < nextLetter && !isWordCharacter(text_, pos, to, next)) pos = next;
+            if (pos >= to) return;
+            const int32_t start = pos;
+            if (start == nextLetter && (w->end == to || !isWordCharacter(text_, w->end, to, next))) {
+                pos = w->end;
+                const char16_t first = text_[size_t(start)];
+                if (first >= 0x80 || brands_.asciiKeyStarts.test(text::asciiLower(first)))
+                    lookUp(piece, {start, pos - start}, index_.key(*w), w->keyHash);
+                continue;
+            }
+            while (pos < to && isWordCharacter(text_, pos, to, next)) pos = next;
+            visit(piece, {start, pos - start});
+        }
+    }
+
+private:
+    void lookUp(BrandPiece& piece, TextRange word, std::u16string_view key, uint32_t hash) const
+    {
+        if (!brands_.mayHold(hash)) return;
+        const auto group = brands_.groups.find(key);
         if (group == brands_.groups.end()) return;
         for (size_t l : group->second) {
-            const std::optional<TextRange> hit = nameAt(piece, l, word);
+            const std::optional<TextRange> hit = nameAt(piece, l, word, key.size());
             if (!hit || hit->location != word.location) continue;
             if (!piece.g) piece.g.emplace(text_);
             if (hit->end() == n_ || !text::touchesWord(text_, *piece.g, hit->end())) piece.hits.push_back(*hit);
         }
     }
 
-private:
-    // The cheap test on the word's first code point.
-    bool mayStartKey(TextRange word) const
+    // The word's case folding: the index's key when one of its words is exactly this one
+    // (a word of letters only), else folded here.
+    std::u16string_view keyOf(BrandPiece& piece, TextRange word) const
     {
-        // ASCII folds to lower case; anything else through ICU.
-        const char16_t unit = text_[size_t(word.location)];
-        if (unit < 0x80) return brands_.asciiKeyStarts.test(text::asciiLower(unit));
-        return brands_.keyStarts.count(
-                   firstCodePoint(text::foldCase(text_.substr(size_t(word.location), firstLength(text_, word))))) != 0;
-    }
-
-    static void foldWord(std::u16string_view w, std::u16string& folded)
-    {
-        if (std::all_of(w.begin(), w.end(), [](char16_t u) { return u < 0x80; })) {
-            folded.assign(w);
-            for (char16_t& u : folded) u = text::asciiLower(u);
+        const scan::TextIndex::Word* w = index_.wordStartingAt(word.location);
+        if (w && w->end == word.end()) return index_.key(*w);
+        const std::u16string_view s = text::slice(text_, word);
+        if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80; })) {
+            piece.folded.assign(s);
+            for (char16_t& u : piece.folded) u = text::asciiLower(u);
         } else {
-            folded = text::foldCase(w);
+            piece.folded = text::foldCase(s);
         }
+        return piece.folded;
     }
 
-    // Where literal l matches at the word, decided on ASCII when the scan is planned and
-    // the text allows, else by the literal's matcher for this piece.
-    std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word) const
+    // Where literal l matches at the word, whose folding, keyLength units long, is the
+    // key of the literal's group: compared here when the scan is planned, else by the
+    // literal's matcher for this piece. Where the name's folding opens with the key, the
+    // comparison goes on after the word; where it does not (the name opens with a sign),
+    // it could only end inside the word, which is no hit.
+    std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word, size_t keyLength) const
     {
         const BrandLiteral& name = brands_.literals[l];
-        const AsciiComparison ascii = planned_ ? compareAscii(text_, word.location, searchEnd_, name.folded)
-                                               : AsciiComparison::undecided;
-        if (ascii == AsciiComparison::differs) return std::nullopt;
-        if (ascii == AsciiComparison::matches) return TextRange{word.location, int32_t(name.folded.size())};
+        if (planned_) {
+            if (!name.opensWithKey || word.end() > searchEnd_) return std::nullopt;
+            const std::u16string_view rest = std::u16string_view(name.folded).substr(keyLength);
+            if (!mayContinueWith(word.end(), rest)) return std::nullopt;
+            const std::optional<int32_t> end =
+                OrganizationScanners::foldedLiteralEnd(text_, word.end(), searchEnd_, rest);
+            if (!end) return std::nullopt;
+            return TextRange{word.location, *end - word.location};
+        }
         UErrorCode status = U_ZERO_ERROR;
         if (piece.matchers.empty()) piece.matchers.resize(brands_.literals.size());
         std::unique_ptr<icu::RegexMatcher>& literal = piece.matchers[l];
@@ -411,6 +471,20 @@ private:
         return text::groupRange(*literal);
     }
 
+    // A quick look at the two units at pos, where many names' rests differ: an ASCII
+    // unit folds to itself in lower case.
+    bool mayContinueWith(int32_t pos, std::u16string_view rest) const
+    {
+        for (size_t k = 0; k < 2 && k < rest.size(); ++k) {
+            if (pos + int32_t(k) >= searchEnd_) return false;
+            const char16_t unit = text_[size_t(pos) + k];
+            if (unit >= 0x80) return true;
+            if (text::asciiLower(unit) != rest[k]) return false;
+        }
+        return true;
+    }
+
+    const scan::TextIndex& index_;
     std::u16string_view text_;
     const BrandLiterals& brands_;
     const icu::UnicodeString view_;  // outlives the pieces' matchers
@@ -425,8 +499,7 @@ void searchBrandsInPieces(const BrandSearch& search, std::u16string_view text, R
     const std::vector<int32_t> bounds = pieceBounds(text, concurrency::threadsFor(4, text.size()));
     std::vector<BrandPiece> pieces(bounds.size() - 1);
     concurrency::forEach(pieces.size(), pieces.size(), [&](size_t k) {
-        forEachWord(text, {bounds[k], bounds[k + 1] - bounds[k]},
-                    [&](TextRange word) { search.visit(pieces[k], word); });
+        search.visitWords(pieces[k], bounds[k], bounds[k + 1]);
     });
     for (const BrandPiece& piece : pieces)
         for (TextRange hit : piece.hits) found.add(hit);
@@ -436,10 +509,10 @@ void searchBrandsInPieces(const BrandSearch& search, std::u16string_view text, R
 void repeatedBrands(const std::vector<std::u16string>& names, const scan::TextIndex& index, TextRange range,
                     scan::ScanMode mode, RangeSet& found)
 {
-    const BrandLiterals brands = compileBrandLiterals(names);
+    const BrandLiterals brands = collectBrandLiterals(names, mode);
     if (brands.groups.empty()) return;
     const std::u16string_view text = index.text();
-    const BrandSearch search(text, brands, range, mode);
+    const BrandSearch search(index, brands, range, mode);
     if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= int32_t(text.size())) {
         searchBrandsInPieces(search, text, found);
         return;
@@ -473,23 +546,93 @@ Plan planSignoff(const TextIndex& index)
 // but a letter, mark, number or one of "_@./-".
 bool mayOpenName(std::u16string_view text, int32_t pos)
 {
+    auto asciiAlphanumeric = [](char16_t u) { return ((u | 0x20) >= u'a' && (u | 0x20) <= u'z') || (u >= u'0' && u <= u'9'); };
+    // Most places asked about are inside words, after an ASCII letter.
+    const char16_t before = pos > 0 ? text[size_t(pos - 1)] : u' ';
+    if (before < 0x80 && (asciiAlphanumeric(before) || before == u'_' || before == u'@' || before == u'.' ||
+                          before == u'/' || before == u'-'))
+        return false;
     UChar32 c;
     U16_GET(text.data(), 0, pos, int32_t(text.size()), c);
-    if (!(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK))) return false;
-    if (pos == 0) return true;
+    if (c < 0x80 ? !asciiAlphanumeric(char16_t(c)) : !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK))) return false;
+    if (pos == 0 || before < 0x80) return true;
     int32_t i = pos;
     U16_PREV(text.data(), 0, i, c);
-    return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) && c != u'_' && c != u'@' && c != u'.' &&
-           c != u'/' && c != u'-';
+    return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK));
 }
 
 // Whether the run can hold a name word: every name word has a capital or a digit.
 bool mayHoldNameWord(std::u16string_view run)
 {
-    for (const text::CodePoint c : text::codePoints(run))
-        if (U_GET_GC_MASK(c.value) & (U_GC_LU_MASK | U_GC_N_MASK)) return true;
+    for (const text::CodePoint c : text::codePoints(run)) {
+        if (c.value < 0x80 ? (c.value >= u'A' && c.value <= u'Z') || (c.value >= u'0' && c.value <= u'9')
+                           : (U_GET_GC_MASK(c.value) & (U_GC_LU_MASK | U_GC_N_MASK)) != 0)
+            return true;
+    }
     return false;
 }
+
+// Tells whether the legal-form alternation can match at a word's start and be followed
+// by no letter, mark, number or "_". A case-insensitive form opens with letters that end
+// before the next blank, "&" or "(", or before no letter or mark at all, and nothing
+// but letters folds to letters: the word's key is then the form's opening word. The
+// other forms stand as written.
+class LegalFormOpenings {
+public:
+    static const LegalFormOpenings& get()
+    {
+        static const LegalFormOpenings openings;
+        return openings;
+    }
+
+    bool mayStartAt(const TextIndex& index, const TextIndex::Word& form) const
+    {
+        if (!openingWords_.contains(index, form)) return false;
+        if (anyCase_.contains(index, form)) return true;
+        const std::u16string_view text = index.text();
+        bool ends = false;
+        exactCase_.forEachEnd(text, form.start, [&](int32_t end) {
+            if (end >= int32_t(text.size())) {
+                ends = true;
+                return;
+            }
+            UChar32 c;
+            U16_GET(text.data(), 0, end, int32_t(text.size()), c);
+            if (c != u'_' && !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK))) ends = true;
+        });
+        return ends;
+    }
+
+private:
+    LegalFormOpenings() : anyCase_(anyCaseWords()), openingWords_(openingKeys()), exactCase_(exactForms(), true) {}
+
+    static std::vector<std::u16string> anyCaseWords()
+    {
+        return {u"gmbh", u"ug", u"inc", u"incorporated", u"ltd", u"limited", u"corp", u"corporation"};
+    }
+    // The keys of every word a form can open with, for a first test on the key's hash.
+    static std::vector<std::u16string> openingKeys()
+    {
+        std::vector<std::u16string> keys = anyCaseWords();
+        for (std::u16string_view form : OrganizationScanners::kExactCaseForms) {
+            std::u16string key;
+            for (char16_t c : form) {
+                if (!((c | 0x20) >= u'a' && (c | 0x20) <= u'z')) break;
+                key += text::asciiLower(c);
+            }
+            keys.push_back(key);
+        }
+        return keys;
+    }
+    static std::vector<std::u16string> exactForms()
+    {
+        return {OrganizationScanners::kExactCaseForms.begin(), OrganizationScanners::kExactCaseForms.end()};
+    }
+
+    Vocabulary anyCase_;
+    Vocabulary openingWords_;
+    scan::Keywords exactCase_;
+};
 
 // A legal form follows blanks or a comma; the name before it has at most five words and
 // four joining words, each a run without blanks on the form's line. Name words after the
@@ -497,17 +640,14 @@ bool mayHoldNameWord(std::u16string_view run)
 // a joining word.
 Plan planLegalOrganization(const TextIndex& index)
 {
-    static const Vocabulary anyCase{u"gmbh", u"ug", u"inc", u"ltd", u"limited", u"corp"};
-    static const scan::Keywords exactCase({u"Company", u"AG", u"UG", u"KG", u"OHG", u"GbR", u"SE", u"LLC", u"L.L.C",
-                                           u"LLP", u"PLC", u"S.A", u"B.V", u"N.V"},
-                                          true);
     constexpr int kMostRuns = 9;
     const std::u16string_view text = index.text();
     auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
+    const LegalFormOpenings& openings = LegalFormOpenings::get();
     std::vector<int32_t> starts;
     for (const TextIndex::Word& form : index.words()) {
+        if (!openings.mayStartAt(index, form)) continue;
         if (!blankBefore(form.start) && index.at(form.start - 1) != u',') continue;
-        if (!anyCase.prefixOf(index.key(form)) && !exactCase.startsAt(text, form.start)) continue;
         int32_t end = form.start;
         while (blankBefore(end)) --end;
         if (index.at(end - 1) == u',') {
@@ -542,10 +682,9 @@ Plan planOrganizationLabel(const TextIndex& index)
 // "Team" as written.
 Plan planInlineTeam(const TextIndex& index)
 {
-    static const Vocabulary team{u"team"};
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words())
-        if (team.prefixOf(index.key(w)) && index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
+        if (index.at(w.start) == u'T' && index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
     return Plan::at(std::move(starts));
 }
 
@@ -559,6 +698,30 @@ const std::vector<scan::PlannedPattern>& planned()
         {"inlineTeam", nullptr, planInlineTeam, &inlineTeamPattern()},
     };
     return list;
+}
+
+// Calls fn with the whole match and the name of every legal-form match inside range: found
+// by hand at the planned places when the scan is planned over the whole text, else by the
+// expression.
+void forEachLegalOrganization(const TextIndex& index, TextRange range, scan::ScanMode mode,
+                              const std::function<void(TextRange whole, TextRange name)>& fn)
+{
+    if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= index.length()) {
+        int32_t lastEnd = 0;
+        for (int32_t start : planLegalOrganization(index).starts) {
+            if (start < lastEnd) continue;
+            if (const auto match = OrganizationScanners::legalOrganizationAt(index.text(), start)) {
+                fn(match->whole, match->name);
+                lastEnd = match->whole.end();
+            }
+        }
+        return;
+    }
+    forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
+        const auto whole = text::groupRange(m);
+        const auto name = text::groupRange(m, 1);
+        if (whole && name) fn(*whole, *name);
+    });
 }
 
 } // namespace
@@ -595,15 +758,11 @@ std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, Text
     std::array<std::vector<Hit>, 3> hits;
     concurrency::forEach(hits.size(), concurrency::threadsFor(hits.size(), text.size()), [&](size_t k) {
         if (k == 0) {
-            scan::FirstMatch leadingLabel(leadingLabelPattern());
-            forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
-                const auto whole = text::groupRange(m);
-                const auto group = text::groupRange(m, 1);
-                if (!whole || !group) return;
-                const int32_t s = leadingLabelLength(text::slice(text, *group), leadingLabel, mode);
-                const std::u16string_view name = text::slice(text, *group).substr(size_t(s));
+            forEachLegalOrganization(index, range, mode, [&](TextRange whole, TextRange group) {
+                const int32_t s = leadingLabelLength(text::slice(text, group), mode);
+                const std::u16string_view name = text::slice(text, group).substr(size_t(s));
                 if (name.size() < 2 || !eligibleBrand(name)) return;
-                hits[k].push_back({name, {whole->location + s, whole->length - s}});
+                hits[k].push_back({name, {whole.location + s, whole.length - s}});
             });
             return;
         }

@@ -1,0 +1,290 @@
+#include "core/engine/OrganizationScanners.h"
+
+#include "core/engine/TextIndex.h"
+#include "core/engine/Unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <bitset>
+#include <string>
+
+namespace hushmark::OrganizationScanners {
+
+std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, int32_t limit,
+                                        std::u16string_view folded)
+{
+    size_t k = 0;
+    int32_t i = pos;
+    while (k < folded.size()) {
+        if (i >= limit) return std::nullopt;
+        const char16_t unit = text[size_t(i)];
+        if (unit < 0x80) {
+            if (text::asciiLower(unit) != folded[k]) return std::nullopt;
+            ++k;
+            ++i;
+            continue;
+        }
+        if (unit < 0x100) {
+            // Latin-1 folds to itself, one place up (the capitals but the sign ×), "ss"
+            // (ß) or μ (µ).
+            const bool capital = unit >= 0xC0 && unit <= 0xDE && unit != 0xD7;
+            const std::u16string_view unitFolding = unit == 0xDF   ? std::u16string_view(u"ss")
+                                                    : unit == 0xB5 ? std::u16string_view(u"\u03BC")
+                                                                   : std::u16string_view();
+            if (unitFolding.empty()) {
+                if (folded[k] != (capital ? char16_t(unit + 0x20) : unit)) return std::nullopt;
+                ++k;
+            } else {
+                if (folded.substr(k, unitFolding.size()) != unitFolding) return std::nullopt;
+                k += unitFolding.size();
+            }
+            ++i;
+            continue;
+        }
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, limit, c);
+        UChar unitFolding[8];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strFoldCase(unitFolding, 8, text.data() + at, i - at, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status) || size_t(length) > folded.size() - k ||
+            folded.substr(k, size_t(length)) != std::u16string_view(unitFolding, size_t(length)))
+            return std::nullopt;
+        k += size_t(length);
+    }
+    return i;
+}
+
+namespace {
+
+// The expression, piece by piece:
+//   (?<![\p{L}\p{M}\p{N}_@./-]) (NAME) (?:\h*,\h*|\h+) FORM (?![\p{L}\p{M}\p{N}_])
+//   NAME = WORD (?:\h+ (?:(?:&|\+|de|von)\h+)? WORD){0,4}
+//   WORD = (?:\p{Ll}[\p{Ll}\p{M}]{0,20})? [\p{Lu}\p{N}] [\p{L}\p{M}\p{N}'\u2019&+_-]{0,39}
+// Backtracking can change little: a WORD's lower-case opening must reach its capital or
+// digit, and what follows a WORD must be a blank or a comma, which its tail never holds,
+// so only the longest opening and tail can lead on; blanks are followed by a word, a
+// joining word or a form, never by a blank, so only the longest run of blanks can. What remains to try, in the expression's order, is a joining word or none before
+// each further WORD, and ending the name after each.
+class LegalOrganizationMatcher {
+public:
+    explicit LegalOrganizationMatcher(std::u16string_view text) : text_(text), n_(int32_t(text.size())) {}
+
+    std::optional<LegalOrganization> at(int32_t start) const
+    {
+        if (start < 0 || start >= n_ || !mayFollow(start)) return std::nullopt;
+        const std::optional<int32_t> first = wordEnd(start);
+        if (!first) return std::nullopt;
+        const std::optional<Ends> ends = nameFrom(*first, 0);
+        if (!ends) return std::nullopt;
+        return LegalOrganization{{start, ends->name - start}, {start, ends->whole - start}};
+    }
+
+private:
+    struct Ends {
+        int32_t name;
+        int32_t whole;
+    };
+    static constexpr int kMostFurtherWords = 4;
+    static constexpr int kMostPrefixMarks = 20;
+    static constexpr int kMostTail = 39;
+
+    UChar32 codePointAt(int32_t pos, int32_t& next) const
+    {
+        UChar32 c;
+        next = pos;
+        U16_NEXT(text_.data(), next, n_, c);
+        return c;
+    }
+    static bool has(UChar32 c, uint32_t mask) { return (U_GET_GC_MASK(c) & mask) != 0; }
+    static bool isTail(UChar32 c)
+    {
+        return has(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) || c == u'\'' || c == u'\u2019' || c == u'&' ||
+               c == u'+' || c == u'_' || c == u'-';
+    }
+
+    // The look-behind: no letter, mark, number or one of "_@./-" before start.
+    bool mayFollow(int32_t start) const
+    {
+        if (start == 0) return true;
+        int32_t i = start;
+        UChar32 c;
+        U16_PREV(text_.data(), 0, i, c);
+        return !has(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) && c != u'_' && c != u'@' && c != u'.' && c != u'/' &&
+               c != u'-';
+    }
+
+    // The look-ahead: no letter, mark, number or "_" at pos.
+    bool endsForm(int32_t pos) const
+    {
+        if (pos >= n_) return true;
+        int32_t next;
+        const UChar32 c = codePointAt(pos, next);
+        return c != u'_' && !has(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
+    }
+
+    int32_t skipBlanks(int32_t pos) const
+    {
+        while (pos < n_ && scan::isHorizontalSpace(text_[size_t(pos)])) ++pos;
+        return pos;
+    }
+
+    // Where WORD's longest tail ends when it starts at pos.
+    std::optional<int32_t> wordEnd(int32_t pos) const
+    {
+        int32_t next;
+        UChar32 c = codePointAt(pos, next);
+        if (has(c, U_GC_LL_MASK)) {
+            pos = next;
+            for (int k = 0; k < kMostPrefixMarks && pos < n_; ++k) {
+                c = codePointAt(pos, next);
+                if (!has(c, U_GC_LL_MASK | U_GC_M_MASK)) break;
+                pos = next;
+            }
+            if (pos >= n_) return std::nullopt;
+            c = codePointAt(pos, next);
+        }
+        if (!has(c, U_GC_LU_MASK | U_GC_N_MASK)) return std::nullopt;
+        pos = next;
+        for (int k = 0; k < kMostTail && pos < n_; ++k) {
+            if (!isTail(codePointAt(pos, next))) break;
+            pos = next;
+        }
+        return pos;
+    }
+
+    // The end of a joining word and the blanks after it at pos.
+    std::optional<int32_t> joinerEnd(int32_t pos) const
+    {
+        for (std::u16string_view joiner : {u"&", u"+", u"de", u"von"}) {
+            if (!text_.substr(size_t(pos)).starts_with(joiner)) continue;
+            const int32_t after = pos + int32_t(joiner.size());
+            const int32_t blanks = skipBlanks(after);
+            return blanks > after ? std::optional<int32_t>(blanks) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // The rest of the match after a WORD that ends at end, `further` words after the first.
+    std::optional<Ends> nameFrom(int32_t end, int further) const
+    {
+        const int32_t blanks = skipBlanks(end);
+        if (further < kMostFurtherWords && blanks > end) {
+            if (const std::optional<int32_t> joined = joinerEnd(blanks)) {
+                if (const std::optional<int32_t> word = wordEnd(*joined))
+                    if (const std::optional<Ends> ends = nameFrom(*word, further + 1)) return ends;
+            }
+            if (const std::optional<int32_t> word = wordEnd(blanks))
+                if (const std::optional<Ends> ends = nameFrom(*word, further + 1)) return ends;
+        }
+        if (text_.substr(size_t(blanks)).starts_with(u",")) {
+            if (const std::optional<int32_t> form = formEnd(skipBlanks(blanks + 1))) return Ends{end, *form};
+        }
+        if (blanks > end) {
+            if (const std::optional<int32_t> form = formEnd(blanks)) return Ends{end, *form};
+        }
+        return std::nullopt;
+    }
+
+    // The first alternative of FORM at pos that the look-ahead lets end.
+    std::optional<int32_t> formEnd(int32_t pos) const
+    {
+        // An ASCII unit opens a form only as the first letter of one, in either case for
+        // those that are compared folded; a unit beyond ASCII may fold to one.
+        static const std::bitset<128> openers = [] {
+            std::bitset<128> set;
+            for (char16_t c : std::u16string_view(u"gulicGULIC")) set.set(c);
+            for (std::u16string_view form : kExactCaseForms) set.set(form.front());
+            return set;
+        }();
+        if (pos >= n_ || (text_[size_t(pos)] < 0x80 && !openers.test(text_[size_t(pos)]))) return std::nullopt;
+        for (auto alternative : {&LegalOrganizationMatcher::gmbhAndCo, &LegalOrganizationMatcher::ugLimited,
+                                 &LegalOrganizationMatcher::anyCaseForm}) {
+            if (const std::optional<int32_t> end = (this->*alternative)(pos)) return end;
+        }
+        for (std::u16string_view form : kExactCaseForms) {
+            if (!text_.substr(size_t(pos)).starts_with(form)) continue;
+            const int32_t end = pos + int32_t(form.size());
+            if (endsForm(end)) return end;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<int32_t> literal(std::optional<int32_t> pos, std::u16string_view folded) const
+    {
+        return pos ? foldedLiteralEnd(text_, *pos, n_, folded) : std::nullopt;
+    }
+    std::optional<int32_t> blanks(std::optional<int32_t> pos) const
+    {
+        return pos ? std::optional<int32_t>(skipBlanks(*pos)) : std::nullopt;
+    }
+    std::optional<int32_t> ended(std::optional<int32_t> end) const
+    {
+        return end && endsForm(*end) ? end : std::nullopt;
+    }
+
+    // (?i:GmbH\h*&\h*Co\.?\h*KG)
+    std::optional<int32_t> gmbhAndCo(int32_t pos) const
+    {
+        std::optional<int32_t> p = blanks(literal(blanks(literal(blanks(literal(pos, u"gmbh")), u"&")), u"co"));
+        if (p && *p < n_ && text_[size_t(*p)] == u'.') ++*p;
+        return ended(literal(blanks(p), u"kg"));
+    }
+    // (?i:UG\h*\(haftungsbeschränkt\))
+    std::optional<int32_t> ugLimited(int32_t pos) const
+    {
+        return ended(literal(blanks(literal(pos, u"ug")), u"(haftungsbeschr\u00e4nkt)"));
+    }
+    // (?i:GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)
+    std::optional<int32_t> anyCaseForm(int32_t pos) const
+    {
+        if (auto end = ended(literal(pos, u"gmbh"))) return end;
+        const std::optional<int32_t> inc = literal(pos, u"inc");
+        if (auto end = ended(literal(inc, u"orporated"))) return end;
+        if (auto end = ended(inc)) return end;
+        if (auto end = ended(literal(pos, u"ltd"))) return end;
+        if (auto end = ended(literal(pos, u"limited"))) return end;
+        const std::optional<int32_t> corp = literal(pos, u"corp");
+        if (auto end = ended(literal(corp, u"oration"))) return end;
+        return ended(corp);
+    }
+
+    std::u16string_view text_;
+    int32_t n_;
+};
+
+} // namespace
+
+std::optional<LegalOrganization> legalOrganizationAt(std::u16string_view text, int32_t start)
+{
+    return LegalOrganizationMatcher(text).at(start);
+}
+
+int32_t leadingLabelsLength(std::u16string_view s)
+{
+    static const scan::Vocabulary labels(std::vector<std::u16string>(kLeadingLabels.begin(), kLeadingLabels.end()));
+    const int32_t n = int32_t(s.size());
+    int32_t pos = 0;
+    std::u16string key;
+    while (pos < n) {
+        // A label must be the whole of what stands before the next blank or the end.
+        int32_t end = pos;
+        while (end < n && !scan::isHorizontalSpace(s[size_t(end)])) ++end;
+        const std::u16string_view word = s.substr(size_t(pos), size_t(end - pos));
+        if (std::all_of(word.begin(), word.end(), [](char16_t u) { return u < 0x80; })) {
+            key.assign(word);
+            for (char16_t& u : key) u = text::asciiLower(u);
+        } else {
+            key = text::foldCase(word);
+        }
+        if (word.empty() || !labels.contains(key)) break;
+        pos = end;
+        while (pos < n && scan::isHorizontalSpace(s[size_t(pos)])) ++pos;
+    }
+    return pos;
+}
+
+} // namespace hushmark::OrganizationScanners

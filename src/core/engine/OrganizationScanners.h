@@ -1,0 +1,46 @@
+// Hand-written scanners that find exactly what the organization detector's expressions
+// find, for the planned scan; the whole-text scan keeps the expressions, and the
+// equivalence tests hold the two against each other. Internal to the engine.
+#pragma once
+
+#include "core/engine/TextRange.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace hushmark::OrganizationScanners {
+
+// Legal forms that count only as written, in the expression's order.
+inline constexpr std::array<std::u16string_view, 14> kExactCaseForms = {
+    u"Company", u"AG", u"UG", u"KG", u"OHG", u"GbR", u"SE", u"LLC", u"L.L.C", u"LLP", u"PLC", u"S.A", u"B.V", u"N.V"};
+
+// Function words, role words and greetings stripped from the start of a name, in any
+// letter case.
+inline constexpr std::array<std::u16string_view, 36> kLeadingLabels = {
+    u"the",     u"a",        u"an",     u"we",     u"our",     u"your",  u"their",       u"my",
+    u"its",     u"this",     u"that",   u"at",     u"with",    u"for",   u"from",        u"to",
+    u"contact", u"customer", u"client", u"vendor", u"company", u"firma", u"unternehmen", u"kunde",
+    u"bei",     u"mit",      u"von",    u"die",    u"der",     u"das",   u"den",         u"hallo",
+    u"dear",    u"hi",       u"hello",  u"team"};
+
+// Where the case-insensitive literal whose full case folding is `folded` ends when it
+// matches at pos, before limit, as ICU compares it: the folding of the text, character
+// by character, must spell `folded` and must not stop inside one character's folding.
+std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, int32_t limit,
+                                        std::u16string_view folded);
+
+// A name before a legal form ("Acme Widgets, Inc"), as the legal-organization expression
+// matches it when tried at start with the whole text around it.
+struct LegalOrganization {
+    TextRange name;
+    TextRange whole;
+};
+std::optional<LegalOrganization> legalOrganizationAt(std::u16string_view text, int32_t start);
+
+// The length of the leading labels, with the blanks after each, that open s; s holds
+// no line break.
+int32_t leadingLabelsLength(std::u16string_view s);
+
+} // namespace hushmark::OrganizationScanners
