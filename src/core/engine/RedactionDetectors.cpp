@@ -610,7 +610,11 @@ std::optional<int32_t> trimmedURLLength(std::u16string_view match)
 // Forms and tables put a label in one cell and its value in the next, and the Word
 // reader ends every cell with a line feed: a label that ends its line takes a value that
 // stands alone on the next line, as if the two stood on one line.
-void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, std::vector<RedactionCandidate>& out)
+// The row's plan on the whole text also holds every place where a match can start in the
+// joined lines: the joining only turns a line break into blanks, which the planner's
+// words and the white space it skips between them do not tell apart.
+void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, const scan::Plan& plan,
+                          std::vector<RedactionCandidate>& out)
 {
     // The words a label can end with; the expression decides the rest.
     static const scan::Vocabulary lastWords = [] {
@@ -637,14 +641,20 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, std:
         const auto value = text::contentRange(text, below);
         if (!value) continue;
         const int32_t from = index.lineAt(at > 0 ? at - 1 : at).location;
+        std::vector<int32_t> starts;
+        for (auto s = std::lower_bound(plan.starts.begin(), plan.starts.end(), from);
+             s != plan.starts.end() && *s < value->end(); ++s)
+            starts.push_back(*s - from);
+        if (starts.empty()) continue;
         std::u16string joined(text.substr(size_t(from), size_t(value->end() - from)));
         for (int32_t i = at; i < after; ++i) joined[size_t(i - from)] = u' ';
-        text::forEachMatch(row.expression->get(), joined, [&](icu::RegexMatcher& m) {
+        const int32_t length = int32_t(joined.size());
+        scan::forEachMatch(row.expression->get(), joined, scan::Plan::at(std::move(starts)), {0, length},
+                           [&](icu::RegexMatcher& m) {
             const auto r = text::groupRange(m, row.value);
             if (r && r->location + from >= after && r->end() + from == value->end())
                 out.push_back(RedactionCandidate::automatic(align({r->location + from, r->length}), row.category,
                                                             evidenceFor(row.category)));
-            return true;
         });
     }
 }
@@ -676,7 +686,7 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
         }
         out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
     });
-    if (row.plan == planLabeledIdentifier) addValuesBelowLabels(row, index, out);
+    if (row.plan == planLabeledIdentifier) addValuesBelowLabels(row, index, plan, out);
     return out;
 }
 
