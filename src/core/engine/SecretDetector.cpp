@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -141,94 +142,186 @@ using scan::Plan;
 using scan::TextIndex;
 using scan::Vocabulary;
 
-// The positions of a literal.
-Plan occurrences(const TextIndex& index, std::u16string_view literal)
-{
-    std::vector<int32_t> starts;
-    const std::u16string_view text = index.text();
-    for (size_t at = text.find(literal); at != std::u16string_view::npos; at = text.find(literal, at + 1))
-        starts.push_back(int32_t(at));
-    return Plan::at(std::move(starts));
-}
+// A vocabulary of ASCII keywords with their first units, which turn almost every word
+// away before its key is hashed.
+class Openers {
+public:
+    Openers(std::initializer_list<std::u16string_view> keywords) : vocabulary_(keywords)
+    {
+        for (std::u16string_view k : keywords) first_.set(k.front());
+    }
+    bool open(std::u16string_view key) const
+    {
+        return key.front() < 0x80 && first_.test(key.front()) && vocabulary_.prefixOf(key);
+    }
 
-Plan planPrivateKey(const TextIndex& index)
-{
-    return occurrences(index, u"-----BEGIN ");
-}
-
-// The prefixes are case-sensitive and follow no letter, mark, number or "_".
-Plan planKnownToken(const TextIndex& index)
-{
-    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
-    std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words())
-        if (prefixes.startsAt(index.text(), w.start)) starts.push_back(w.start);
-    return Plan::at(std::move(starts));
-}
-
-// The look-behind refuses only ASCII word characters and "-".
-Plan planJwt(const TextIndex& index)
-{
-    return occurrences(index, u"eyJ");
-}
-
-Plan planBearer(const TextIndex& index)
-{
-    static const Vocabulary bearer{u"bearer"};
-    return scan::wordsBeginningWith(index, bearer);
-}
+private:
+    Vocabulary vocabulary_;
+    std::bitset<128> first_;
+};
 
 bool isOpeningQuote(char16_t u)
 {
     return u == u'"' || u == u'\'' || u == u'\u201C' || u == u'\u2018';
 }
 
-// The header name, or the quote before it.
-Plan planHeaderAssignment(const TextIndex& index)
-{
-    static const Vocabulary headers{u"authorization", u"proxy", u"cookie", u"set"};
-    std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words()) {
-        if (!headers.prefixOf(index.key(w))) continue;
-        if (isOpeningQuote(index.at(w.start - 1))) starts.push_back(w.start - 1);
-        starts.push_back(w.start);
-    }
-    return Plan::at(std::move(starts));
-}
+bool endsKeyWord(std::u16string_view text, int32_t j);
 
-Plan planConnectionString(const TextIndex& index)
-{
-    static const Vocabulary keys{u"server", u"host",     u"data",        u"addr",
-                                 u"port",   u"endpoint", u"defaultendpointsprotocol", u"accountname"};
-    if (index.text().find(u'=') == std::u16string_view::npos || index.text().find(u';') == std::u16string_view::npos)
-        return Plan::at({});
-    return scan::wordsBeginningWith(index, keys);
-}
-
-struct DirectMatch {
-    scan::PlannedPattern pattern;
-    int32_t group;
+// Where the expressions that open with a literal or end at a separator can match, from
+// one pass over the text.
+struct Marks {
+    std::vector<int32_t> privateKeys;  // "-----BEGIN "
+    std::vector<int32_t> webTokens;    // "eyJ"
+    std::vector<int32_t> schemes;      // "://"
+    // Each assignment separator's first unit (":", "=", or the "?" or "+" of "?=" and
+    // "+="), where it follows a key word.
+    std::vector<int32_t> separators;
+    bool equals = false;
+    bool semicolon = false;
 };
 
-const std::array<DirectMatch, 4>& directMatches()
+Marks marksIn(std::u16string_view text)
 {
-    static const std::array<DirectMatch, 4> list = {
-        DirectMatch{{"privateKey", &privateKey(), planPrivateKey}, 0},
-        DirectMatch{{"knownToken", &knownToken(), planKnownToken}, 0},
-        DirectMatch{{"jwt", &jwt(), planJwt}, 0},
-        DirectMatch{{"bearer", &bearer(), planBearer}, 1}};
+    static constexpr std::u16string_view beginKey = u"-----BEGIN ";
+    static const std::bitset<128> wanted = [] {
+        std::bitset<128> b;
+        for (char16_t u : std::u16string_view(u"-J:=?+;")) b.set(u);
+        return b;
+    }();
+    Marks marks;
+    const int32_t n = int32_t(text.size());
+    auto at = [&](int32_t i) { return i < n ? text[size_t(i)] : u'\0'; };
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t u = text[size_t(i)];
+        if (u >= 0x80 || !wanted.test(u)) continue;
+        switch (u) {
+        case u'-':
+            if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
+            break;
+        case u'J':
+            if (i >= 2 && text[size_t(i - 2)] == u'e' && text[size_t(i - 1)] == u'y') marks.webTokens.push_back(i - 2);
+            break;
+        case u';': marks.semicolon = true; break;
+        default: {
+            if (u == u':' && at(i + 1) == u'/' && at(i + 2) == u'/') marks.schemes.push_back(i);
+            if (u == u'=') marks.equals = true;
+            const bool opens = u == u':' || u == u'=' || at(i + 1) == u'=';
+            if (opens && endsKeyWord(text, i)) marks.separators.push_back(i);
+        }
+        }
+    }
+    return marks;
+}
+
+// Where the expressions that open with a word can start, from one pass over the words.
+struct WordStarts {
+    std::vector<int32_t> knownTokens;
+    std::vector<int32_t> bearers;
+    std::vector<int32_t> headers;  // the header name, or the quote before it
+    std::vector<int32_t> connectionKeys;
+};
+
+WordStarts wordStartsIn(const TextIndex& index)
+{
+    // The known tokens' prefixes are case-sensitive and follow no letter, mark, number or "_".
+    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
+    static const Openers bearer{u"bearer"};
+    static const Openers headers{u"authorization", u"proxy", u"cookie", u"set"};
+    static const Openers keys{u"server", u"host",     u"data",        u"addr",
+                              u"port",   u"endpoint", u"defaultendpointsprotocol", u"accountname"};
+    WordStarts starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (prefixes.startsAt(index.text(), w.start)) starts.knownTokens.push_back(w.start);
+        const std::u16string_view key = index.key(w);
+        if (bearer.open(key)) starts.bearers.push_back(w.start);
+        if (headers.open(key)) {
+            if (isOpeningQuote(index.at(w.start - 1))) starts.headers.push_back(w.start - 1);
+            starts.headers.push_back(w.start);
+        }
+        if (keys.open(key)) starts.connectionKeys.push_back(w.start);
+    }
+    return starts;
+}
+
+struct Places {
+    Marks marks;
+    WordStarts words;
+};
+
+Places placesIn(const TextIndex& index)
+{
+    return {marksIn(index.text()), wordStartsIn(index)};
+}
+
+// Each expression's plan, picked from the places.
+using PlaceList = Plan (*)(const Places&);
+
+Plan privateKeyPlaces(const Places& p)
+{
+    return Plan::at(p.marks.privateKeys);
+}
+
+// The look-behind refuses only ASCII word characters and "-".
+Plan jwtPlaces(const Places& p)
+{
+    return Plan::at(p.marks.webTokens);
+}
+
+Plan knownTokenPlaces(const Places& p)
+{
+    return Plan::at(p.words.knownTokens);
+}
+
+Plan bearerPlaces(const Places& p)
+{
+    return Plan::at(p.words.bearers);
+}
+
+Plan headerPlaces(const Places& p)
+{
+    return Plan::at(p.words.headers);
+}
+
+// A connection string holds "=" and ";".
+Plan connectionStringPlaces(const Places& p)
+{
+    return p.marks.equals && p.marks.semicolon ? Plan::at(p.words.connectionKeys) : Plan::at({});
+}
+
+// The planner of one expression, for the tests; find gathers the places once for all.
+template <PlaceList list>
+Plan planFrom(const TextIndex& index)
+{
+    return list(placesIn(index));
+}
+
+struct SecretPattern {
+    scan::PlannedPattern pattern;
+    PlaceList places;
+    int32_t group;  // the capture group that is the secret (direct matches)
+};
+
+const std::array<SecretPattern, 4>& directMatches()
+{
+    static const std::array<SecretPattern, 4> list = {
+        SecretPattern{{"privateKey", &privateKey(), planFrom<privateKeyPlaces>}, privateKeyPlaces, 0},
+        SecretPattern{{"knownToken", &knownToken(), planFrom<knownTokenPlaces>}, knownTokenPlaces, 0},
+        SecretPattern{{"jwt", &jwt(), planFrom<jwtPlaces>}, jwtPlaces, 0},
+        SecretPattern{{"bearer", &bearer(), planFrom<bearerPlaces>}, bearerPlaces, 1}};
     return list;
 }
 
-const scan::PlannedPattern& headerAssignmentPattern()
+// The two below compile their expression on first use, when a text needs it.
+const SecretPattern& headerAssignmentPattern()
 {
-    static const scan::PlannedPattern p{"headerAssignments", &headerAssignments(), planHeaderAssignment};
+    static const SecretPattern p{{"headerAssignments", &headerAssignments(), planFrom<headerPlaces>}, headerPlaces, 0};
     return p;
 }
 
-const scan::PlannedPattern& connectionStringPattern()
+const SecretPattern& connectionStringPattern()
 {
-    static const scan::PlannedPattern p{"connectionStrings", &connectionStrings(), planConnectionString};
+    static const SecretPattern p{
+        {"connectionStrings", &connectionStrings(), planFrom<connectionStringPlaces>}, connectionStringPlaces, 0};
     return p;
 }
 
@@ -442,7 +535,8 @@ int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRu
     return pos;
 }
 
-void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
+// Planned, the matches near the separators (marksIn's); wholeText, over the whole text.
+void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& separators,
                        const std::function<void(icu::RegexMatcher&)>& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
@@ -453,14 +547,6 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
         return;
     }
     const int32_t n = int32_t(text.size());
-    // Each separator's first unit: ":", "=", or the "?" or "+" of "?=" and "+=".
-    std::vector<int32_t> separators;
-    for (int32_t j = 0; j < n; ++j) {
-        const char16_t u = text[size_t(j)];
-        const bool opens = u == u':' || u == u'=' ||
-                           ((u == u'?' || u == u'+') && j + 1 < n && text[size_t(j + 1)] == u'=');
-        if (opens && endsKeyWord(text, j)) separators.push_back(j);
-    }
     forEachMatchNear(assignments, text, separators,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isKeyUnit);
@@ -488,8 +574,10 @@ bool endsURL(UChar32 c)
            c == u'\u201C' || c == u'\u201D' || c == u'\u2018' || c == u'\u2019';
 }
 
-// A URL match holds "://" right after its scheme and runs to the next unit that ends a URL.
-void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
+// A URL match holds "://" (marksIn's schemes) right after its scheme and runs to the next
+// unit that ends a URL.
+void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& marks,
+                const std::function<void(icu::RegexMatcher&)>& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
@@ -499,9 +587,6 @@ void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::functi
         return;
     }
     const int32_t n = int32_t(text.size());
-    std::vector<int32_t> marks;
-    for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
-        marks.push_back(int32_t(at));
     forEachMatchNear(urls, text, marks,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isSchemeUnit);
@@ -638,8 +723,17 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMod
                                                     RedactionCandidate::Evidence::structured));
     };
 
-    for (const DirectMatch& direct : directMatches()) {
-        scan::forEachMatch(direct.pattern, index, mode, [&](icu::RegexMatcher& m) {
+    // Planned, every expression runs at the places gathered once for all of them.
+    const bool planned = mode == scan::ScanMode::planned;
+    const Places places = planned ? placesIn(index) : Places{};
+    auto run = [&](const SecretPattern& (*secret)(), PlaceList list, const std::function<void(icu::RegexMatcher&)>& fn) {
+        const Plan plan = planned ? list(places) : Plan::whole();
+        if (!plan.none()) scan::forEachMatch(secret().pattern.expression(), text, plan, {0, index.length()}, fn);
+    };
+    for (const SecretPattern& direct : directMatches()) {
+        const Plan plan = planned ? direct.places(places) : Plan::whole();
+        if (plan.none()) continue;
+        scan::forEachMatch(direct.pattern.expression(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, direct.group)) add(*r);
         });
     }
@@ -662,25 +756,19 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMod
             return;
         add(value);
     };
-    forEachAssignment(text, mode, [&](icu::RegexMatcher& m) {
+    forEachAssignment(text, mode, places.marks.separators, [&](icu::RegexMatcher& m) {
         takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
     });
     cursor = 0;
-    // The two expressions below are compiled only once a text needs them.
-    const bool planned = mode == scan::ScanMode::planned;
-    if (!planned || !planHeaderAssignment(index).none())
-        scan::forEachMatch(headerAssignmentPattern(), index, mode, [&](icu::RegexMatcher& m) { takeValue(m, true); });
+    run(headerAssignmentPattern, headerPlaces, [&](icu::RegexMatcher& m) { takeValue(m, true); });
 
-    forEachURL(text, mode, [&](icu::RegexMatcher& m) {
+    forEachURL(text, mode, places.marks.schemes, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
     });
 
-    if (!planned || !planConnectionString(index).none()) {
-        scan::forEachMatch(connectionStringPattern(), index, mode, [&](icu::RegexMatcher& m) {
-            if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
-                add(*r);
-        });
-    }
+    run(connectionStringPattern, connectionStringPlaces, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r))) add(*r);
+    });
     return out;
 }
 
@@ -693,9 +781,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mo
 std::vector<scan::PlannedPattern> plannedPatterns()
 {
     std::vector<scan::PlannedPattern> out;
-    for (const DirectMatch& direct : directMatches()) out.push_back(direct.pattern);
-    out.push_back(headerAssignmentPattern());
-    out.push_back(connectionStringPattern());
+    for (const SecretPattern& direct : directMatches()) out.push_back(direct.pattern);
+    out.push_back(headerAssignmentPattern().pattern);
+    out.push_back(connectionStringPattern().pattern);
     return out;
 }
 
