@@ -280,16 +280,43 @@ Plan planGermanAddress(const TextIndex& index)
     return Plan::at(std::move(starts));
 }
 
-// A house number of at most six digits, an optional letter, blanks and a capital.
+// Whether a capitalised name word of an English address may have this unit
+// ([\p{L}\p{M}'\u2019.-]).
+bool isNameWordUnit(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\'' || c == u'\u2019' || c == u'.' || c == u'-';
+}
+
+// A house number of at most six digits, an optional letter, blanks, then one to five
+// capitalised words each followed by blanks, and a street word. A name word runs to the
+// blanks, so the street word starts after the blanks that end one of the first five.
 Plan planEnglishAddress(const TextIndex& index)
 {
+    static const scan::Vocabulary streets(foldedWords(words::englishStreets));
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
     return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
         if (r.length > 6) return false;
         int32_t after = r.start + r.length;
         const char16_t c = index.at(after);
         if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) ++after;
-        const int32_t word = skipBlanks(index, after);
-        return word > after && isUppercaseLetterAt(index, word);
+        int32_t word = skipBlanks(index, after);
+        if (word == after) return false;
+        for (int names = 0; names < 5 && isUppercaseLetterAt(index, word); ++names) {
+            int32_t end = word;
+            while (end < n) {
+                int32_t next = end;
+                UChar32 u;
+                U16_NEXT(text.data(), next, n, u);
+                if (!isNameWordUnit(u)) break;
+                end = next;
+            }
+            word = skipBlanks(index, end);
+            if (word == end) return false;
+            const TextIndex::Word* w = index.wordStartingAt(word);
+            if (w && streets.contains(index, *w)) return true;
+        }
+        return false;
     });
 }
 
@@ -338,6 +365,27 @@ bool isIdAt(const TextIndex& index, int32_t pos)
     return w && index.key(*w) == u"id";
 }
 
+// Whether an ASCII digit follows the label word at w close enough to be its value's.
+// Every value holds one within its first 41 units, and what lies before it (the rest of
+// the label, the separator, the value's start) is letters, marks, numbers, white space
+// and a few signs: at most the label word itself and 100 more units besides white space.
+bool reachesDigit(const TextIndex& index, const TextIndex::Word& w)
+{
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
+    int32_t budget = (w.end - w.start) + 100;
+    for (int32_t i = w.start; i < n;) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, n, c);
+        if (c >= u'0' && c <= u'9') return true;
+        if (u_isUWhiteSpace(c)) continue;
+        const bool labelOrValue = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) ||
+                                  (c < 0x80 && isOneOf(char16_t(c), u"'.-:=#_/"));
+        if (!labelOrValue || --budget < 0) return false;
+    }
+    return false;
+}
+
 // The first word of every label; where a label needs a second word ("customer id",
 // "tax number"), also that word after white space. Or any word before "-id".
 Plan planLabeledIdentifier(const TextIndex& index)
@@ -376,7 +424,7 @@ Plan planLabeledIdentifier(const TextIndex& index)
                            (beforeNumber.contains(index, w) && nextWordIn(w.end, numberWords)) ||
                            (index.key(w) == u"social" && nextWordIn(w.end, security)) ||
                            (index.at(w.end) == u'-' && isIdAt(index, w.end + 1));
-        if (opens) starts.push_back(w.start);
+        if (opens && reachesDigit(index, w)) starts.push_back(w.start);
     }
     return Plan::at(std::move(starts));
 }
@@ -397,11 +445,18 @@ Plan planDayFirstDate(const TextIndex& index)
     });
 }
 
-// A day, an optional full stop and blanks before a month name; or the month name.
+// A day, an optional full stop and blanks before a month name; or the month name, an
+// optional full stop, blanks and a day.
 Plan planWrittenDate(const TextIndex& index)
 {
     static const scan::Vocabulary months(foldedWords(words::months));
-    std::vector<int32_t> starts = scan::wordsIn(index, months).starts;
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (!months.contains(index, w)) continue;
+        const int32_t after = w.end + (index.at(w.end) == u'.' ? 1 : 0);
+        const int32_t day = skipBlanks(index, after);
+        if (day > after && isAsciiDigit(index.at(day))) starts.push_back(w.start);
+    }
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
         if (r.length > 2) return false;
         int32_t after = r.start + r.length;
