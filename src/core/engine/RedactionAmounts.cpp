@@ -107,6 +107,14 @@ bool currencyMayFollow(const TextIndex& index, int32_t p)
     return currencyMayStartAt(index, p);
 }
 
+bool numberFollows(const TextIndex& index, int32_t p)
+{
+    while (scan::isHorizontalSpace(index.at(p))) ++p;
+    const char16_t c = index.at(p);
+    if (c == u'+' || c == u'-' || c == u'\u2212') ++p;
+    return index.at(p) >= u'0' && index.at(p) <= u'9';
+}
+
 // A match with the currency first starts where a currency can begin; one with the
 // number first starts at a digit run, or at the sign before it, followed by a currency.
 Plan planWithCurrency(const TextIndex& index)
@@ -122,8 +130,9 @@ Plan planWithCurrency(const TextIndex& index)
             if (p >= 2) starts.push_back(p - 2);
         }
     }
+    // A currency word opens an amount as a whole word before blanks, a sign and a digit.
     for (const TextIndex::Word& w : index.words())
-        if (currencyWords().prefixOf(index.key(w))) starts.push_back(w.start);
+        if (numberFollows(index, w.end) && currencyWords().prefixOf(index.key(w))) starts.push_back(w.start);
     // Digit runs inside one stretch of number characters share its end, so each
     // stretch is walked once.
     int32_t stretchEnd = -1;
