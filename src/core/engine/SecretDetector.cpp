@@ -146,18 +146,20 @@ using scan::Vocabulary;
 // away before its key is hashed.
 class Openers {
 public:
+    // Every keyword has at least two units.
     Openers(std::initializer_list<std::u16string_view> keywords) : vocabulary_(keywords)
     {
-        for (std::u16string_view k : keywords) first_.set(k.front());
+        for (std::u16string_view k : keywords) pairs_.set(size_t(k[0]) << 7 | k[1]);
     }
     bool open(std::u16string_view key) const
     {
-        return key.front() < 0x80 && first_.test(key.front()) && vocabulary_.prefixOf(key);
+        return key.size() >= 2 && (key[0] | key[1]) < 0x80 && pairs_.test(size_t(key[0]) << 7 | key[1]) &&
+               vocabulary_.prefixOf(key);
     }
 
 private:
     Vocabulary vocabulary_;
-    std::bitset<128> first_;
+    std::bitset<128 * 128> pairs_;  // the first two units of the keywords
 };
 
 bool isOpeningQuote(char16_t u)
@@ -183,17 +185,18 @@ struct Marks {
 Marks marksIn(std::u16string_view text)
 {
     static constexpr std::u16string_view beginKey = u"-----BEGIN ";
-    static const std::bitset<128> wanted = [] {
-        std::bitset<128> b;
-        for (char16_t u : std::u16string_view(u"-J:=?+;")) b.set(u);
+    static constexpr std::array<bool, 128> wanted = [] {
+        std::array<bool, 128> b{};
+        for (char16_t u : std::u16string_view(u"-J:=?+;")) b[u] = true;
         return b;
     }();
     Marks marks;
     const int32_t n = int32_t(text.size());
-    auto at = [&](int32_t i) { return i < n ? text[size_t(i)] : u'\0'; };
+    const char16_t* s = text.data();
+    auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
     for (int32_t i = 0; i < n; ++i) {
-        const char16_t u = text[size_t(i)];
-        if (u >= 0x80 || !wanted.test(u)) continue;
+        const char16_t u = s[i];
+        if (u >= 0x80 || !wanted[u]) continue;
         switch (u) {
         case u'-':
             if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
