@@ -498,10 +498,14 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
 // at window(anchor).end() at the latest. Like a full scan it resumes after its last
 // match, so it yields exactly the matches of a full scan. A window that trips ICU's
 // limits yields nothing, and the next window still runs.
+// With mayStart, only the positions it admits are tried, as a search of the window
+// would try them (each as the start of a region that runs to the window's end); it
+// must admit every position where a match can start.
 // The pattern is compiled only when there is an anchor.
 void forEachMatchNear(const icu::RegexPattern& (*pattern)(), std::u16string_view text,
                       const std::vector<int32_t>& anchors,
                       const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
+                      bool (*mayStart)(std::u16string_view text, int32_t pos),
                       const std::function<void(icu::RegexMatcher&)>& fn)
 {
     if (anchors.empty()) return;
@@ -509,16 +513,31 @@ void forEachMatchNear(const icu::RegexPattern& (*pattern)(), std::u16string_view
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(pattern().matcher(view, status));
     if (U_FAILURE(status) || !m) return;
+    // Look-behinds and "^" see the text before the window, as in a full scan.
+    auto search = [&](int32_t from, int32_t to, bool anchored) {
+        status = U_ZERO_ERROR;
+        m->region(from, to, status);
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_FAILURE(status)) return false;
+        const bool found = anchored ? m->lookingAt(status) : m->find(status);
+        return found && U_SUCCESS(status);
+    };
     int32_t searched = 0;
     for (int32_t anchor : anchors) {
         if (anchor < searched) continue;
         const TextRange w = window(anchor, searched);
-        status = U_ZERO_ERROR;
-        m->region(w.location, w.end(), status);
-        // Look-behinds and "^" see the text before the window, as in a full scan.
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
-        if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) continue;
+        bool found = false;
+        if (!mayStart) {
+            found = search(w.location, w.end(), false);
+        } else {
+            for (int32_t p = w.location; p < w.end() && !found && U_SUCCESS(status); ++p) {
+                // A search steps by code points, never into a pair.
+                if (p > w.location && U16_IS_TRAIL(text[size_t(p)]) && U16_IS_LEAD(text[size_t(p - 1)])) continue;
+                if (mayStart(text, p)) found = search(p, w.end(), true);
+            }
+        }
+        if (!found) continue;
         fn(*m);
         searched = m->end(status);
     }
@@ -536,6 +555,18 @@ int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRu
         pos = k;
     }
     return pos;
+}
+
+// An assignment starts at a line start ("^") or after a code point that its look-behind
+// admits: no letter, mark, number, "_", "." or "-". A line terminator is none of those.
+bool mayOpenAssignment(std::u16string_view text, int32_t pos)
+{
+    if (pos == 0) return true;
+    int32_t before = pos;
+    UChar32 c;
+    U16_PREV(text.data(), 0, before, c);
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0 && c != u'_' && c != u'.' &&
+           c != u'-';
 }
 
 // Planned, the matches near the separators (marksIn's); wholeText, over the whole text.
@@ -561,7 +592,7 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std:
                          while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
                          return TextRange{from, to - from};
                      },
-                     fn);
+                     mayOpenAssignment, fn);
 }
 
 bool isSchemeUnit(UChar32 c)
@@ -603,7 +634,7 @@ void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::vector
                          }
                          return TextRange{from, to - from};
                      },
-                     fn);
+                     nullptr, fn);
 }
 
 bool hasMatch(const icu::RegexPattern& pattern, std::u16string_view text)
