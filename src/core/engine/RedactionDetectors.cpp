@@ -378,9 +378,14 @@ bool reachesDigit(const TextIndex& index, const TextIndex::Word& w)
         UChar32 c;
         U16_NEXT(text.data(), i, n, c);
         if (c >= u'0' && c <= u'9') return true;
-        if (u_isUWhiteSpace(c)) continue;
-        const bool labelOrValue = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) ||
-                                  (c < 0x80 && isOneOf(char16_t(c), u"'.-:=#_/"));
+        bool labelOrValue;
+        if (c < 0x80) {
+            if (c == u' ' || (c >= u'\t' && c <= u'\r')) continue;
+            labelOrValue = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isOneOf(char16_t(c), u"'.-:=#_/");
+        } else {
+            if (u_isUWhiteSpace(c)) continue;
+            labelOrValue = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+        }
         if (!labelOrValue || --budget < 0) return false;
     }
     return false;

@@ -196,7 +196,8 @@ Marks marksIn(std::u16string_view text)
     auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
     for (int32_t i = 0; i < n; ++i) {
         const char16_t u = s[i];
-        if (u >= 0x80 || !wanted[u]) continue;
+        // Letters and blanks, most of any text, lie outside "+" to "J".
+        if (char16_t(u - u'+') > u'J' - u'+' || !wanted[u]) continue;
         switch (u) {
         case u'-':
             if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
