@@ -142,24 +142,21 @@ using scan::Plan;
 using scan::TextIndex;
 using scan::Vocabulary;
 
-// A vocabulary of ASCII keywords with their first units, which turn almost every word
-// away before its key is hashed.
-class Openers {
+// The first two units of a word, as one index, when both are ASCII; -1 otherwise.
+int32_t firstPair(std::u16string_view s)
+{
+    return s.size() >= 2 && (s[0] | s[1]) < 0x80 ? int32_t(s[0]) << 7 | s[1] : -1;
+}
+
+// Vocabularies of ASCII keywords of at least two units, each with a bit in a table of
+// the keywords' first two units, which turns almost every word away with one lookup.
+class PairTable {
 public:
-    // Every keyword has at least two units.
-    Openers(std::initializer_list<std::u16string_view> keywords) : vocabulary_(keywords)
-    {
-        for (std::u16string_view k : keywords) pairs_.set(size_t(k[0]) << 7 | k[1]);
-    }
-    bool open(std::u16string_view key) const
-    {
-        return key.size() >= 2 && (key[0] | key[1]) < 0x80 && pairs_.test(size_t(key[0]) << 7 | key[1]) &&
-               vocabulary_.prefixOf(key);
-    }
+    void add(std::u16string_view keyword, uint8_t bit) { bits_[size_t(firstPair(keyword))] |= bit; }
+    uint8_t operator[](int32_t pair) const { return pair < 0 ? 0 : bits_[size_t(pair)]; }
 
 private:
-    Vocabulary vocabulary_;
-    std::bitset<128 * 128> pairs_;  // the first two units of the keywords
+    std::array<uint8_t, 128 * 128> bits_{};
 };
 
 bool isOpeningQuote(char16_t u)
@@ -227,22 +224,38 @@ struct WordStarts {
 
 WordStarts wordStartsIn(const TextIndex& index)
 {
-    // The known tokens' prefixes are case-sensitive and follow no letter, mark, number or "_".
+    // The known tokens' prefixes are case-sensitive and follow no letter, mark, number or
+    // "_": they are looked up in the text; the other keywords in the words' folded keys.
+    enum : uint8_t { tokenPrefix = 1, bearerWord = 2, headerWord = 4, connectionKey = 8 };
+    static constexpr std::initializer_list<std::u16string_view> bearer = {u"bearer"};
+    static constexpr std::initializer_list<std::u16string_view> headers = {u"authorization", u"proxy", u"cookie",
+                                                                           u"set"};
+    static constexpr std::initializer_list<std::u16string_view> keys = {
+        u"server", u"host", u"data", u"addr", u"port", u"endpoint", u"defaultendpointsprotocol", u"accountname"};
     static const scan::Keywords prefixes(knownTokenPrefixes(), true);
-    static const Openers bearer{u"bearer"};
-    static const Openers headers{u"authorization", u"proxy", u"cookie", u"set"};
-    static const Openers keys{u"server", u"host",     u"data",        u"addr",
-                              u"port",   u"endpoint", u"defaultendpointsprotocol", u"accountname"};
+    static const Vocabulary bearerWords(bearer), headerWords(headers), connectionKeys(keys);
+    static const PairTable pairs = [] {
+        PairTable t;
+        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) t.add(k.prefix, tokenPrefix);
+        for (std::u16string_view w : bearer) t.add(w, bearerWord);
+        for (std::u16string_view w : headers) t.add(w, headerWord);
+        for (std::u16string_view w : keys) t.add(w, connectionKey);
+        return t;
+    }();
+    const std::u16string_view text = index.text();
     WordStarts starts;
     for (const TextIndex::Word& w : index.words()) {
-        if (prefixes.startsAt(index.text(), w.start)) starts.knownTokens.push_back(w.start);
         const std::u16string_view key = index.key(w);
-        if (bearer.open(key)) starts.bearers.push_back(w.start);
-        if (headers.open(key)) {
+        const uint8_t inText = pairs[firstPair(text.substr(size_t(w.start), 2))] & tokenPrefix;
+        const uint8_t inKey = pairs[firstPair(key)] & ~tokenPrefix;
+        if (!(inText | inKey)) continue;
+        if (inText && prefixes.startsAt(text, w.start)) starts.knownTokens.push_back(w.start);
+        if ((inKey & bearerWord) && bearerWords.prefixOf(key)) starts.bearers.push_back(w.start);
+        if ((inKey & headerWord) && headerWords.prefixOf(key)) {
             if (isOpeningQuote(index.at(w.start - 1))) starts.headers.push_back(w.start - 1);
             starts.headers.push_back(w.start);
         }
-        if (keys.open(key)) starts.connectionKeys.push_back(w.start);
+        if ((inKey & connectionKey) && connectionKeys.prefixOf(key)) starts.connectionKeys.push_back(w.start);
     }
     return starts;
 }
