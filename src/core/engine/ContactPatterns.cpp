@@ -15,6 +15,7 @@ namespace hushmark::ContactPatterns {
 
 namespace {
 
+using namespace std::string_view_literals;
 using Evidence = RedactionCandidate::Evidence;
 
 const icu::RegexPattern& ipv4()
@@ -107,7 +108,7 @@ Plan planSpoken(const TextIndex& index)
     for (const TextIndex::Word& w : index.words()) {
         // Blanks or brackets on both sides: "at" is a whole word.
         const std::u16string_view key = index.key(w);
-        if (w.end - w.start != 2 || (key != u"at" && key != u"\u00E4t")) continue;
+        if (w.end - w.start != 2 || (key != u"at"sv && key != u"\u00E4t"sv)) continue;
         const int32_t i = w.start;
         int32_t token = i;
         if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;

@@ -19,6 +19,7 @@ namespace hushmark::RedactionDetectors {
 
 namespace {
 
+using namespace std::string_view_literals;
 using Evidence = RedactionCandidate::Evidence;
 using scan::alternation;
 using scan::foldedWords;
@@ -126,9 +127,11 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-bool isOneOf(char16_t c, std::u16string_view set)
+// The set is a literal, whose length is known without counting.
+template <size_t N>
+bool isOneOf(char16_t c, const char16_t (&set)[N])
 {
-    return c != 0 && set.find(c) != std::u16string_view::npos;
+    return c != 0 && std::u16string_view(set, N - 1).find(c) != std::u16string_view::npos;
 }
 
 template <class Test>
@@ -362,7 +365,7 @@ Plan planSocialSecurity(const TextIndex& index)
 bool isIdAt(const TextIndex& index, int32_t pos)
 {
     const TextIndex::Word* w = index.wordStartingAt(pos);
-    return w && index.key(*w) == u"id";
+    return w && index.key(*w) == u"id"sv;
 }
 
 // Whether an ASCII digit follows the label word at w close enough to be its value's.
@@ -427,7 +430,7 @@ Plan planLabeledIdentifier(const TextIndex& index)
     for (const TextIndex::Word& w : index.words()) {
         const bool opens = labels.contains(index, w) ||
                            (beforeNumber.contains(index, w) && nextWordIn(w.end, numberWords)) ||
-                           (index.key(w) == u"social" && nextWordIn(w.end, security)) ||
+                           (index.key(w) == u"social"sv && nextWordIn(w.end, security)) ||
                            (index.at(w.end) == u'-' && isIdAt(index, w.end + 1));
         if (opens && reachesDigit(index, w)) starts.push_back(w.start);
     }
@@ -439,7 +442,7 @@ Plan planYearFirstDate(const TextIndex& index)
     const std::u16string_view text = index.text();
     return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
         const auto year = text.substr(size_t(r.start), 2);
-        return r.length == 4 && (year == u"19" || year == u"20") && isOneOf(index.at(r.start + 4), u"./-");
+        return r.length == 4 && (year == u"19"sv || year == u"20"sv) && isOneOf(index.at(r.start + 4), u"./-");
     });
 }
 
@@ -487,7 +490,7 @@ Plan planInternationalPhone(const TextIndex& index)
         if (digits >= 1 && digits <= 17) starts.push_back(p);
     }
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
-        return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00";
+        return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00"sv;
     });
     return Plan::at(std::move(starts));
 }
