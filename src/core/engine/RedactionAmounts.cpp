@@ -109,7 +109,9 @@ bool currencyMayFollow(const TextIndex& index, int32_t p)
 
 bool numberFollows(const TextIndex& index, int32_t p)
 {
-    while (scan::isHorizontalSpace(index.at(p))) ++p;
+    // Most words end before a letter or a full stop, which need no lookup.
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || (c >= 0x80 && scan::isHorizontalSpace(c)); };
+    while (blank(index.at(p))) ++p;
     const char16_t c = index.at(p);
     if (c == u'+' || c == u'-' || c == u'\u2212') ++p;
     return index.at(p) >= u'0' && index.at(p) <= u'9';
