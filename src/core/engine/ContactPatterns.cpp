@@ -106,9 +106,9 @@ Plan planSpoken(const TextIndex& index)
     const int32_t n = int32_t(text.size());
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words()) {
-        // Blanks or brackets on both sides: "at" is a whole word.
+        // Blanks or brackets on both sides: "at" is a whole word, never the text's first.
         const std::u16string_view key = index.key(w);
-        if (w.end - w.start != 2 || (key != u"at"sv && key != u"\u00E4t"sv)) continue;
+        if (w.start == 0 || w.end - w.start != 2 || (key != u"at"sv && key != u"\u00E4t"sv)) continue;
         const int32_t i = w.start;
         int32_t token = i;
         if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;

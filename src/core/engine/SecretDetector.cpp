@@ -583,6 +583,52 @@ bool mayOpenAssignment(std::u16string_view text, int32_t pos)
            c != u'-';
 }
 
+bool isGapUnit(char16_t u)
+{
+    return u == u'_' || u == u'.' || u == u'-' || scan::isHorizontalSpace(u);
+}
+
+// Where an assignment whose separator is at j can start, no earlier than floor (the start
+// of the run of key units before it). Its key ends before blanks and a closing quote, and
+// is letters and numbers joined by "._-", or by at most two gaps of up to three of "_.-"
+// and blanks (two-word and three-word keys such as "secret access key"); a quote may open
+// it. Before that only the line start can open a match: through blanks and "export".
+int32_t keyStart(std::u16string_view text, int32_t j, int32_t floor)
+{
+    int32_t i = j;
+    while (i > floor && scan::isHorizontalSpace(text[size_t(i - 1)])) --i;
+    if (i > floor && isKeyQuote(text[size_t(i - 1)])) --i;
+    for (int gaps = 0; i > floor;) {
+        int32_t before = i;
+        UChar32 c;
+        U16_PREV(text.data(), floor, before, c);
+        if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) {
+            i = before;
+            continue;
+        }
+        if (c > 0xFFFF || !isGapUnit(char16_t(c))) break;
+        int32_t start = i;
+        bool blank = false;
+        while (start > floor && isGapUnit(text[size_t(start - 1)])) blank |= scan::isHorizontalSpace(text[size_t(--start)]);
+        if (blank && (i - start > 3 || gaps == 2)) break;
+        gaps += blank;
+        i = start;
+    }
+    if (i > floor && isKeyQuote(text[size_t(i - 1)])) --i;
+    // The line start's blanks and "export", for a key that opens its line.
+    int32_t p = floor;
+    auto skipBlanks = [&] {
+        while (p < i && scan::isHorizontalSpace(text[size_t(p)])) ++p;
+    };
+    skipBlanks();
+    if (p < i && i - p > 6 && text::lower(text.substr(size_t(p), 6)) == u"export" &&
+        scan::isHorizontalSpace(text[size_t(p + 6)])) {
+        p += 6;
+        skipBlanks();
+    }
+    return p == i ? floor : i;
+}
+
 // Planned, the matches near the separators (marksIn's); wholeText, over the whole text.
 void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& separators,
                        const std::function<void(icu::RegexMatcher&)>& fn)
@@ -597,7 +643,7 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std:
     const int32_t n = int32_t(text.size());
     forEachMatchNear(assignments, text, separators,
                      [&](int32_t j, int32_t searched) {
-                         const int32_t from = runStart(text, j, searched, isKeyUnit);
+                         const int32_t from = keyStart(text, j, runStart(text, j, searched, isKeyUnit));
                          const char16_t first = text[size_t(j)];
                          int32_t to = j + (first == u'?' || first == u'+' ? 2 : 1);
                          while (to < n && (text[size_t(to)] == u':' || text[size_t(to)] == u'=' ||
