@@ -399,26 +399,35 @@ bool reachesDigit(const TextIndex& index, const TextIndex::Word& w)
 Plan planLabeledIdentifier(const TextIndex& index)
 {
     // The labels of one word and the words the labels of their own shape open with.
-    static const scan::Vocabulary labels = [] {
+    static const std::vector<std::u16string> labelKeys = [] {
         std::vector<std::u16string> keys = foldedWords(words::identifierWords);
         for (std::u16string_view w : {u"driver", u"drivers", u"invoice", u"rechnung", u"steuer", u"steuerid",
                                       u"steueridentifikationsnummer", u"ust", u"ustid", u"ustidnr", u"umsatzsteuer",
                                       u"umsatzsteueridentifikationsnummer"})
             keys.emplace_back(w);
-        return scan::Vocabulary(keys);
+        return keys;
     }();
     // "tax" takes "identification number" besides the number words.
-    static const scan::Vocabulary beforeNumber = [] {
+    static const std::vector<std::u16string> beforeNumberKeys = [] {
         std::vector<std::u16string> keys = foldedWords(words::numberedIdentifiers);
         keys.emplace_back(u"tax");
-        return scan::Vocabulary(keys);
+        return keys;
     }();
+    static const scan::Vocabulary labels(labelKeys);
+    static const scan::Vocabulary beforeNumber(beforeNumberKeys);
     static const scan::Vocabulary numberWords = [] {
         std::vector<std::u16string> keys = foldedWords(words::numberWords);
         keys.emplace_back(u"identification");
         return scan::Vocabulary(keys);
     }();
     static const scan::Vocabulary security{u"security"};
+    // Every first word above, which turns almost every other word away with one lookup.
+    static const scan::Vocabulary firstWords = [] {
+        std::vector<std::u16string> keys = labelKeys;
+        keys.insert(keys.end(), beforeNumberKeys.begin(), beforeNumberKeys.end());
+        keys.emplace_back(u"social");
+        return scan::Vocabulary(keys);
+    }();
     // The word after the white space (\s, any kind) that follows pos.
     auto nextWordIn = [&](int32_t pos, const scan::Vocabulary& vocabulary) {
         const std::u16string_view text = index.text();
@@ -428,6 +437,7 @@ Plan planLabeledIdentifier(const TextIndex& index)
     };
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words()) {
+        if (index.at(w.end) != u'-' && !firstWords.contains(index, w)) continue;
         const bool opens = labels.contains(index, w) ||
                            (beforeNumber.contains(index, w) && nextWordIn(w.end, numberWords)) ||
                            (index.key(w) == u"social"sv && nextWordIn(w.end, security)) ||
