@@ -52,17 +52,18 @@ const icu::RegexPattern& knownToken()
     return *p;
 }
 
+// Minimum lengths as "{n}" and a possessive "*+", as in DetectorWords.h's token bodies.
 const icu::RegexPattern& jwt()
 {
     static const auto p = text::compileBuiltin(
-        uR"re((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]{3,}+\.[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]*+(?:\.[A-Za-z0-9_-]++\.[A-Za-z0-9_-]++)?(?![A-Za-z0-9_-]|\.[A-Za-z0-9_-]))re");
+        uR"re((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]{3}[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]*+(?:\.[A-Za-z0-9_-]++\.[A-Za-z0-9_-]++)?(?![A-Za-z0-9_-]|\.[A-Za-z0-9_-]))re");
     return *p;
 }
 
 const icu::RegexPattern& bearer()
 {
     static const auto p = text::compileBuiltin(
-        uR"re((?i)\bbearer\h++([A-Za-z0-9._~+/-]{4,}+=*+)(?![A-Za-z0-9._~+/=-]))re");
+        uR"re((?i)\bbearer\h++([A-Za-z0-9._~+/-]{4}[A-Za-z0-9._~+/-]*+=*+)(?![A-Za-z0-9._~+/=-]))re");
     return *p;
 }
 
