@@ -134,6 +134,20 @@ bool isOneOf(char16_t c, const char16_t (&set)[N])
     return c != 0 && std::u16string_view(set, N - 1).find(c) != std::u16string_view::npos;
 }
 
+// Whether the look-behind (?<![\p{L}\p{M}\p{N}/-]) holds at pos.
+bool followsNoWordOrSign(const TextIndex& index, int32_t pos)
+{
+    if (pos == 0) return true;
+    const std::u16string_view text = index.text();
+    int32_t before = pos;
+    UChar32 c;
+    U16_PREV(text.data(), 0, before, c);
+    if (c < 0x80)
+        return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isAsciiDigit(char16_t(c)) || c == u'/' ||
+                 c == u'-');
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0;
+}
+
 template <class Test>
 void addDigitRunStarts(const TextIndex& index, std::vector<int32_t>& starts, Test test)
 {
@@ -505,18 +519,6 @@ Plan planInternationalPhone(const TextIndex& index)
     return Plan::at(std::move(starts));
 }
 
-// Whether the look-behind (?<![\p{L}\p{M}\p{N}/-]) holds at pos.
-bool followsNoWordOrSlash(const TextIndex& index, int32_t pos)
-{
-    if (pos == 0) return true;
-    const std::u16string_view text = index.text();
-    int32_t before = pos;
-    UChar32 c;
-    U16_PREV(text.data(), 0, before, c);
-    if (c < 0x80) return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isAsciiDigit(char16_t(c)) || c == u'/' || c == u'-');
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0;
-}
-
 // An area code in parentheses, or two to six digits, a separator or blanks, a digit;
 // neither after a letter, mark, number, "/" or "-".
 Plan planNationalPhone(const TextIndex& index)
@@ -524,9 +526,9 @@ Plan planNationalPhone(const TextIndex& index)
     const std::u16string_view text = index.text();
     std::vector<int32_t> starts;
     for (int32_t p : index.symbols())
-        if (text[size_t(p)] == u'(' && isAsciiDigit(index.at(p + 1)) && followsNoWordOrSlash(index, p)) starts.push_back(p);
+        if (text[size_t(p)] == u'(' && isAsciiDigit(index.at(p + 1)) && followsNoWordOrSign(index, p)) starts.push_back(p);
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
-        if (r.length < 2 || r.length > 6 || !followsNoWordOrSlash(index, r.start)) return false;
+        if (r.length < 2 || r.length > 6 || !followsNoWordOrSign(index, r.start)) return false;
         const int32_t after = r.start + r.length;
         int32_t next = skipBlanks(index, after);
         if (isOneOf(index.at(next), u"./-")) next = skipBlanks(index, next + 1);
