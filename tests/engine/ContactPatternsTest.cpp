@@ -49,6 +49,7 @@ TEST(ContactPatterns, SpelledEmailAddresses)
         {u"j\u00F6rg \u00E4t beispiel punkt de", {u"j\u00F6rg \u00E4t beispiel punkt de"}},
         {u"ANNA AT EXAMPLE DOT COM", {u"ANNA AT EXAMPLE DOT COM"}},
         {u"meet at noon, look at example.com, a at b dot", {}},
+        {u"max \u00C4T beispiel punkt de, x (at) y [dot] z, attic at home", {u"max \u00C4T beispiel punkt de", u"x (at) y [dot] z"}},
     });
 }
 

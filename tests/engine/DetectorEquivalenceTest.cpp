@@ -225,6 +225,8 @@ const std::vector<std::u16string>& fragments()
             "BEARER", "bearer", "api_key=", "password: ", "export TOKEN=", "Authorization:", "\"cookie\":",
             "Set-Cookie:", "https://user:pw@example.com/x?token=abc", "http://example.org/a?b=c",
             "Server=db;Password=x;", "Data Source=x; Pwd=y", "host=h;port=5;", "token", "secret",
+            "my.api key", "\"client_secret\"", "SECRET ACCESS KEY", "x-api-key", "dbPassword", "shared access signature",
+            "AWS_SECRET_ACCESS_KEY", "export", "‘password’", "connection string", "?=", "+=", "::=", "=>",
             // names
             "Anna", "Schmidt", "J.", "O'Brien", "D’Arcy", "Müller-Lüdenscheidt", "van", "der", "de la", "Zoë",
             "ÄRGER", "Ömer", "İlker", "Jonathan Whitfield", "Petra Vogel", "KLAUS", "McArthur",

@@ -97,6 +97,12 @@ const std::vector<std::u16string>& fragments()
         u"https", u"http://", u"ftp://", u"www", u"WWW.", u"[2001:db8::1]",
         // Spelled e-mail.
         u"at", u"AT", u"\u00E4t", u"[at]", u"(at)", u"dot", u"punkt", u"pun\u212At", u"[dot]", u"(dot)",
+        // Near misses of the plans' reach: name words before a street word, a blank or a
+        // full stop between a month and its day, a label's digit far away.
+        u"O'Neil-Smith", u"Mill", u"A B C D E", u"Way", u"Rd.", u"\u017Ft.", u"\u2003", u"Mar.",
+        u"Umsatzsteuer-Identifikationsnummer", u"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN",
+        u"lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore",
+        u"x-id", u"US", u"CA$", u"euros\u00A0", u"\u00C4T", u"(at)",
         // Ordinary words.
         u"the", u"und", u"report", u"Besprechung", u"\u017F", u"\u212A", u"\uFB06", u"e\u0301", u"\u0301",
         u"\U0001F600", u"\u200D", u"\u0600", u"_", u"x",

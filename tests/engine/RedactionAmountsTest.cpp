@@ -33,6 +33,8 @@ TEST(RedactionAmounts, WithCurrency)
         {u"\u20AC1.234,567", {u"\u20AC1.234,567"}},
         // The dollar prefixes are capitals only; no letter or digit may follow.
         {u"ca$20 5euros2 USD5x", {}},
+        // A currency word before the number is a whole word before blanks, a sign and digits.
+        {u"USD$5, US$ 7, EUR-5, euros\u00A0+3, Euro5, EURO.", {u"US$ 7", u"EUR-5", u"euros\u00A0+3", u"Euro5"}},
         // A longer number that goes on is not cut into an amount.
         {u"\u20AC1.2345 and \u20AC12.5.6", {}},
     };

@@ -92,6 +92,10 @@ TEST(RedactionDetectors, PostalAddresses)
         {u"Address: Musterweg 12a; then", {u"Musterweg 12a", u"Musterweg 12a"}},
         {u"Anschrift = Postfach 1234, K\u00F6ln\r\nnext", {u"Postfach 1234, K\u00F6ln"}},
         {u"Adresse: unbekannt.", {}},
+        // One to five capitalised words, each before blanks, then the street word.
+        {u"12 Main St. and 7 Old Mill Pond Lane Road, Springfield 12345; 3 A B C D E Street",
+         {u"12 Main St.", u"7 Old Mill Pond Lane Road, Springfield 12345", u"3 A B C D E Street"}},
+        {u"3 A B C D E F Street; 5 O'Neil-Smith \u017Ft.; 9 Ab\u2003Way", {u"5 O'Neil-Smith \u017Ft.", u"9 Ab\u2003Way"}},
     });
 }
 
@@ -141,6 +145,13 @@ TEST(RedactionDetectors, IdentificationNumbers)
         // A label that ends its line (a form's cell) takes a value standing alone on the next.
         {u"Customer number\n4471-2291\nInvoice no.\r\n  88123-77  \nKundennummer:\nKD-2023-0042", {u"4471-2291", u"88123-77", u"KD-2023-0042"}},
         {u"Customer number\n4471-2291 is overdue\nCustomer number\tDate\n4471-2291\nCustomer number\n\n4471-2291", {}},
+        // Below a line of two labels, and after a label split by the line break.
+        {u"Customer ID Invoice no.\nAB-778\nOrder no.\n  A-77\nSteuer-ID\n12 345 678 901", {u"AB-778", u"A-77", u"12 345 678 901"}},
+        // The value's digit lies within 41 units of its start, however far the blanks push it.
+        {u"Umsatzsteuer-Identifikationsnummer   :   ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN1", {u"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN1"}},
+        {u"Customer ID\u2003\u2003: AB\u2003123456", {u"AB\u2003123456"}},
+        {u"Customer ID: AB-CDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ-1", {}},
+        {u"Customer ID lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor 42", {}},
     });
 }
 
@@ -154,6 +165,8 @@ TEST(RedactionDetectors, Dates)
         {u"15.03-2024 32.01.2024 15.03.202", {}},
         {u"15. M\u00E4rz 2024, 1 Dez. 2023, March 15th, 2024, Sept. 3 1850", {u"15. M\u00E4rz 2024", u"1 Dez. 2023", u"March 15th, 2024", u"Sept. 3 1850"}},
         {u"1. Mai 1750, 5 Mayo 2024, May 2024", {}},
+        // A month first takes blanks and a day right after it (and its full stop).
+        {u"Jan.\u20035, 2024; Mai 3 2024; March, 5 2024; M\u00C4R  07 2030", {u"Jan.\u20035, 2024", u"Mai 3 2024", u"M\u00C4R  07 2030"}},
         // An ISO 8601 date-time is one date, time and offset included; other letters
         // still end nothing.
         {u"logged at 2025-01-31T08:00:00Z, 2025-01-31T0800", {u"2025-01-31T08:00:00Z"}},

@@ -15,6 +15,7 @@ namespace hushmark::ContactPatterns {
 
 namespace {
 
+using namespace std::string_view_literals;
 using Evidence = RedactionCandidate::Evidence;
 
 const icu::RegexPattern& ipv4()
@@ -104,9 +105,11 @@ Plan planSpoken(const TextIndex& index)
     const char16_t* s = text.data();
     const int32_t n = int32_t(text.size());
     std::vector<int32_t> starts;
-    for (int32_t i = 1; i + 1 < n; ++i) {
-        const char16_t a = text::asciiLower(s[i]);
-        if ((a != u'a' && a != u'\u00E4' && a != u'\u00C4') || text::asciiLower(s[i + 1]) != u't') continue;
+    for (const TextIndex::Word& w : index.words()) {
+        // Blanks or brackets on both sides: "at" is a whole word, never the text's first.
+        const std::u16string_view key = index.key(w);
+        if (w.start == 0 || w.end - w.start != 2 || (key != u"at"sv && key != u"\u00E4t"sv)) continue;
+        const int32_t i = w.start;
         int32_t token = i;
         if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;
         int32_t blanks = token;

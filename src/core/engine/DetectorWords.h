@@ -91,10 +91,12 @@ struct KnownToken {
     std::u16string_view body;
 };
 
-inline constexpr std::u16string_view longWordBody = uR"re([A-Za-z0-9_]{20,}+)re";
-inline constexpr std::u16string_view tokenBody12 = uR"re([A-Za-z0-9_-]{12,}+)re";
-inline constexpr std::u16string_view tokenBody16 = uR"re([A-Za-z0-9_-]{16,}+)re";
-inline constexpr std::u16string_view wordBody12 = uR"re([A-Za-z0-9_]{12,}+)re";
+// "{n}" and a possessive "*+" rather than "{n,}+": the same matches, and ICU runs a
+// possessive star over a set in one tight loop instead of counting each character.
+inline constexpr std::u16string_view longWordBody = uR"re([A-Za-z0-9_]{20}[A-Za-z0-9_]*+)re";
+inline constexpr std::u16string_view tokenBody12 = uR"re([A-Za-z0-9_-]{12}[A-Za-z0-9_-]*+)re";
+inline constexpr std::u16string_view tokenBody16 = uR"re([A-Za-z0-9_-]{16}[A-Za-z0-9_-]*+)re";
+inline constexpr std::u16string_view wordBody12 = uR"re([A-Za-z0-9_]{12}[A-Za-z0-9_]*+)re";
 inline constexpr std::u16string_view awsKeyBody = uR"re([A-Z0-9]{16})re";
 
 inline constexpr KnownToken knownTokens[] = {
@@ -110,7 +112,7 @@ inline constexpr KnownToken knownTokens[] = {
     {u"AKIA", awsKeyBody}, {u"ASIA", awsKeyBody},
     {u"AIza", uR"re([A-Za-z0-9_-]{35})re"},
     {u"GOCSPX-", tokenBody16}, {u"ya29.", tokenBody16}, {u"sl.", tokenBody16},
-    {u"SG.", uR"re([A-Za-z0-9_-]{16,}+\.[A-Za-z0-9_-]{24,}+)re"},
+    {u"SG.", uR"re([A-Za-z0-9_-]{16}[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]{24}[A-Za-z0-9_-]*+)re"},
 };
 
 } // namespace hushmark::DetectorWords

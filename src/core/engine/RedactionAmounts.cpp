@@ -71,19 +71,24 @@ bool isCurrencySign(char16_t c)
     return c == u'$' || c == u'\u20AC' || c == u'\u00A3' || c == u'\u00A5' || c == u'\u20B9';
 }
 
-// Where a currency can begin: a sign, one or two capitals before "$", or a word that
-// starts with a currency code or word.
+// Where a currency that ends an amount can begin: a sign, one or two capitals before
+// "$", or a currency code or word (or its plural) as a whole word, which the look-ahead
+// after the amount asks for.
 bool currencyMayStartAt(const TextIndex& index, int32_t pos)
 {
     if (isCurrencySign(index.at(pos)) || index.at(pos + 1) == u'$' || index.at(pos + 2) == u'$') return true;
     const TextIndex::Word* w = index.wordStartingAt(pos);
-    return w && currencyWords().prefixOf(index.key(*w));
+    if (!w) return false;
+    const std::u16string_view key = index.key(*w);
+    return currencyWords().contains(key) ||
+           (key.size() > 1 && key.back() == u's' && currencyWords().contains(key.substr(0, key.size() - 1)));
 }
 
 bool isNumberCharacter(char16_t c)
 {
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'\'' || c == u'\u2019' ||
-           c == u'\u00A0' || c == u'\u202F' || scan::isHorizontalSpace(c);
+    if (c < 0x80)
+        return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'\'' || c == u' ' || c == u'\t';
+    return c == u'\u2019' || c == u'\u00A0' || c == u'\u202F' || scan::isHorizontalSpace(c);
 }
 
 // Whether a currency can follow a number whose digits, group and decimal marks and
@@ -107,6 +112,16 @@ bool currencyMayFollow(const TextIndex& index, int32_t p)
     return currencyMayStartAt(index, p);
 }
 
+bool numberFollows(const TextIndex& index, int32_t p)
+{
+    // Most words end before a letter or a full stop, which need no lookup.
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || (c >= 0x80 && scan::isHorizontalSpace(c)); };
+    while (blank(index.at(p))) ++p;
+    const char16_t c = index.at(p);
+    if (c == u'+' || c == u'-' || c == u'\u2212') ++p;
+    return index.at(p) >= u'0' && index.at(p) <= u'9';
+}
+
 // A match with the currency first starts where a currency can begin; one with the
 // number first starts at a digit run, or at the sign before it, followed by a currency.
 Plan planWithCurrency(const TextIndex& index)
@@ -117,13 +132,16 @@ Plan planWithCurrency(const TextIndex& index)
         const char16_t c = text[size_t(p)];
         if (!isCurrencySign(c)) continue;
         starts.push_back(p);
-        if (c == u'$') {
-            if (p >= 1) starts.push_back(p - 1);
-            if (p >= 2) starts.push_back(p - 2);
+        // The dollar's prefixes are one or two capitals.
+        auto capital = [&](int32_t at) { return index.at(at) >= u'A' && index.at(at) <= u'Z'; };
+        if (c == u'$' && p >= 1 && capital(p - 1)) {
+            starts.push_back(p - 1);
+            if (p >= 2 && capital(p - 2)) starts.push_back(p - 2);
         }
     }
+    // A currency word opens an amount as a whole word before blanks, a sign and a digit.
     for (const TextIndex::Word& w : index.words())
-        if (currencyWords().prefixOf(index.key(w))) starts.push_back(w.start);
+        if (numberFollows(index, w.end) && currencyWords().prefixOf(index.key(w))) starts.push_back(w.start);
     // Digit runs inside one stretch of number characters share its end, so each
     // stretch is walked once.
     int32_t stretchEnd = -1;

@@ -19,6 +19,7 @@ namespace hushmark::RedactionDetectors {
 
 namespace {
 
+using namespace std::string_view_literals;
 using Evidence = RedactionCandidate::Evidence;
 using scan::alternation;
 using scan::foldedWords;
@@ -126,9 +127,25 @@ bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-bool isOneOf(char16_t c, std::u16string_view set)
+// The set is a literal, whose length is known without counting.
+template <size_t N>
+bool isOneOf(char16_t c, const char16_t (&set)[N])
 {
-    return c != 0 && set.find(c) != std::u16string_view::npos;
+    return c != 0 && std::u16string_view(set, N - 1).find(c) != std::u16string_view::npos;
+}
+
+// Whether the look-behind (?<![\p{L}\p{M}\p{N}/-]) holds at pos.
+bool followsNoWordOrSign(const TextIndex& index, int32_t pos)
+{
+    if (pos == 0) return true;
+    const std::u16string_view text = index.text();
+    int32_t before = pos;
+    UChar32 c;
+    U16_PREV(text.data(), 0, before, c);
+    if (c < 0x80)
+        return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isAsciiDigit(char16_t(c)) || c == u'/' ||
+                 c == u'-');
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0;
 }
 
 template <class Test>
@@ -280,16 +297,43 @@ Plan planGermanAddress(const TextIndex& index)
     return Plan::at(std::move(starts));
 }
 
-// A house number of at most six digits, an optional letter, blanks and a capital.
+// Whether a capitalised name word of an English address may have this unit
+// ([\p{L}\p{M}'\u2019.-]).
+bool isNameWordUnit(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\'' || c == u'\u2019' || c == u'.' || c == u'-';
+}
+
+// A house number of at most six digits, an optional letter, blanks, then one to five
+// capitalised words each followed by blanks, and a street word. A name word runs to the
+// blanks, so the street word starts after the blanks that end one of the first five.
 Plan planEnglishAddress(const TextIndex& index)
 {
+    static const scan::Vocabulary streets(foldedWords(words::englishStreets));
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
     return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
         if (r.length > 6) return false;
         int32_t after = r.start + r.length;
         const char16_t c = index.at(after);
         if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) ++after;
-        const int32_t word = skipBlanks(index, after);
-        return word > after && isUppercaseLetterAt(index, word);
+        int32_t word = skipBlanks(index, after);
+        if (word == after) return false;
+        for (int names = 0; names < 5 && isUppercaseLetterAt(index, word); ++names) {
+            int32_t end = word;
+            while (end < n) {
+                int32_t next = end;
+                UChar32 u;
+                U16_NEXT(text.data(), next, n, u);
+                if (!isNameWordUnit(u)) break;
+                end = next;
+            }
+            word = skipBlanks(index, end);
+            if (word == end) return false;
+            const TextIndex::Word* w = index.wordStartingAt(word);
+            if (w && streets.contains(index, *w)) return true;
+        }
+        return false;
     });
 }
 
@@ -335,7 +379,33 @@ Plan planSocialSecurity(const TextIndex& index)
 bool isIdAt(const TextIndex& index, int32_t pos)
 {
     const TextIndex::Word* w = index.wordStartingAt(pos);
-    return w && index.key(*w) == u"id";
+    return w && index.key(*w) == u"id"sv;
+}
+
+// Whether an ASCII digit follows the label word at w close enough to be its value's.
+// Every value holds one within its first 41 units, and what lies before it (the rest of
+// the label, the separator, the value's start) is letters, marks, numbers, white space
+// and a few signs: at most the label word itself and 100 more units besides white space.
+bool reachesDigit(const TextIndex& index, const TextIndex::Word& w)
+{
+    const std::u16string_view text = index.text();
+    const int32_t n = index.length();
+    int32_t budget = (w.end - w.start) + 100;
+    for (int32_t i = w.start; i < n;) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, n, c);
+        if (c >= u'0' && c <= u'9') return true;
+        bool labelOrValue;
+        if (c < 0x80) {
+            if (c == u' ' || (c >= u'\t' && c <= u'\r')) continue;
+            labelOrValue = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isOneOf(char16_t(c), u"'.-:=#_/");
+        } else {
+            if (u_isUWhiteSpace(c)) continue;
+            labelOrValue = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+        }
+        if (!labelOrValue || --budget < 0) return false;
+    }
+    return false;
 }
 
 // The first word of every label; where a label needs a second word ("customer id",
@@ -343,26 +413,35 @@ bool isIdAt(const TextIndex& index, int32_t pos)
 Plan planLabeledIdentifier(const TextIndex& index)
 {
     // The labels of one word and the words the labels of their own shape open with.
-    static const scan::Vocabulary labels = [] {
+    static const std::vector<std::u16string> labelKeys = [] {
         std::vector<std::u16string> keys = foldedWords(words::identifierWords);
         for (std::u16string_view w : {u"driver", u"drivers", u"invoice", u"rechnung", u"steuer", u"steuerid",
                                       u"steueridentifikationsnummer", u"ust", u"ustid", u"ustidnr", u"umsatzsteuer",
                                       u"umsatzsteueridentifikationsnummer"})
             keys.emplace_back(w);
-        return scan::Vocabulary(keys);
+        return keys;
     }();
     // "tax" takes "identification number" besides the number words.
-    static const scan::Vocabulary beforeNumber = [] {
+    static const std::vector<std::u16string> beforeNumberKeys = [] {
         std::vector<std::u16string> keys = foldedWords(words::numberedIdentifiers);
         keys.emplace_back(u"tax");
-        return scan::Vocabulary(keys);
+        return keys;
     }();
+    static const scan::Vocabulary labels(labelKeys);
+    static const scan::Vocabulary beforeNumber(beforeNumberKeys);
     static const scan::Vocabulary numberWords = [] {
         std::vector<std::u16string> keys = foldedWords(words::numberWords);
         keys.emplace_back(u"identification");
         return scan::Vocabulary(keys);
     }();
     static const scan::Vocabulary security{u"security"};
+    // Every first word above, which turns almost every other word away with one lookup.
+    static const scan::Vocabulary firstWords = [] {
+        std::vector<std::u16string> keys = labelKeys;
+        keys.insert(keys.end(), beforeNumberKeys.begin(), beforeNumberKeys.end());
+        keys.emplace_back(u"social");
+        return scan::Vocabulary(keys);
+    }();
     // The word after the white space (\s, any kind) that follows pos.
     auto nextWordIn = [&](int32_t pos, const scan::Vocabulary& vocabulary) {
         const std::u16string_view text = index.text();
@@ -372,11 +451,12 @@ Plan planLabeledIdentifier(const TextIndex& index)
     };
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words()) {
+        if (index.at(w.end) != u'-' && !firstWords.contains(index, w)) continue;
         const bool opens = labels.contains(index, w) ||
                            (beforeNumber.contains(index, w) && nextWordIn(w.end, numberWords)) ||
-                           (index.key(w) == u"social" && nextWordIn(w.end, security)) ||
+                           (index.key(w) == u"social"sv && nextWordIn(w.end, security)) ||
                            (index.at(w.end) == u'-' && isIdAt(index, w.end + 1));
-        if (opens) starts.push_back(w.start);
+        if (opens && reachesDigit(index, w)) starts.push_back(w.start);
     }
     return Plan::at(std::move(starts));
 }
@@ -386,7 +466,7 @@ Plan planYearFirstDate(const TextIndex& index)
     const std::u16string_view text = index.text();
     return digitRunStarts(index, [&](const TextIndex::DigitRun& r) {
         const auto year = text.substr(size_t(r.start), 2);
-        return r.length == 4 && (year == u"19" || year == u"20") && isOneOf(index.at(r.start + 4), u"./-");
+        return r.length == 4 && (year == u"19"sv || year == u"20"sv) && isOneOf(index.at(r.start + 4), u"./-");
     });
 }
 
@@ -397,11 +477,18 @@ Plan planDayFirstDate(const TextIndex& index)
     });
 }
 
-// A day, an optional full stop and blanks before a month name; or the month name.
+// A day, an optional full stop and blanks before a month name; or the month name, an
+// optional full stop, blanks and a day.
 Plan planWrittenDate(const TextIndex& index)
 {
     static const scan::Vocabulary months(foldedWords(words::months));
-    std::vector<int32_t> starts = scan::wordsIn(index, months).starts;
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word& w : index.words()) {
+        if (!months.contains(index, w)) continue;
+        const int32_t after = w.end + (index.at(w.end) == u'.' ? 1 : 0);
+        const int32_t day = skipBlanks(index, after);
+        if (day > after && isAsciiDigit(index.at(day))) starts.push_back(w.start);
+    }
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
         if (r.length > 2) return false;
         int32_t after = r.start + r.length;
@@ -427,20 +514,21 @@ Plan planInternationalPhone(const TextIndex& index)
         if (digits >= 1 && digits <= 17) starts.push_back(p);
     }
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
-        return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00";
+        return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00"sv;
     });
     return Plan::at(std::move(starts));
 }
 
-// An area code in parentheses, or two to six digits, a separator or blanks, a digit.
+// An area code in parentheses, or two to six digits, a separator or blanks, a digit;
+// neither after a letter, mark, number, "/" or "-".
 Plan planNationalPhone(const TextIndex& index)
 {
     const std::u16string_view text = index.text();
     std::vector<int32_t> starts;
     for (int32_t p : index.symbols())
-        if (text[size_t(p)] == u'(' && isAsciiDigit(index.at(p + 1))) starts.push_back(p);
+        if (text[size_t(p)] == u'(' && isAsciiDigit(index.at(p + 1)) && followsNoWordOrSign(index, p)) starts.push_back(p);
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
-        if (r.length < 2 || r.length > 6) return false;
+        if (r.length < 2 || r.length > 6 || !followsNoWordOrSign(index, r.start)) return false;
         const int32_t after = r.start + r.length;
         int32_t next = skipBlanks(index, after);
         if (isOneOf(index.at(next), u"./-")) next = skipBlanks(index, next + 1);
@@ -610,7 +698,11 @@ std::optional<int32_t> trimmedURLLength(std::u16string_view match)
 // Forms and tables put a label in one cell and its value in the next, and the Word
 // reader ends every cell with a line feed: a label that ends its line takes a value that
 // stands alone on the next line, as if the two stood on one line.
-void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, std::vector<RedactionCandidate>& out)
+// The row's plan on the whole text also holds every place where a match can start in the
+// joined lines: the joining only turns a line break into blanks, which the planner's
+// words and the white space it skips between them do not tell apart.
+void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, const scan::Plan& plan,
+                          std::vector<RedactionCandidate>& out)
 {
     // The words a label can end with; the expression decides the rest.
     static const scan::Vocabulary lastWords = [] {
@@ -637,14 +729,20 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, std:
         const auto value = text::contentRange(text, below);
         if (!value) continue;
         const int32_t from = index.lineAt(at > 0 ? at - 1 : at).location;
+        std::vector<int32_t> starts;
+        for (auto s = std::lower_bound(plan.starts.begin(), plan.starts.end(), from);
+             s != plan.starts.end() && *s < value->end(); ++s)
+            starts.push_back(*s - from);
+        if (starts.empty()) continue;
         std::u16string joined(text.substr(size_t(from), size_t(value->end() - from)));
         for (int32_t i = at; i < after; ++i) joined[size_t(i - from)] = u' ';
-        text::forEachMatch(row.expression->get(), joined, [&](icu::RegexMatcher& m) {
+        const int32_t length = int32_t(joined.size());
+        scan::forEachMatch(row.expression->get(), joined, scan::Plan::at(std::move(starts)), {0, length},
+                           [&](icu::RegexMatcher& m) {
             const auto r = text::groupRange(m, row.value);
             if (r && r->location + from >= after && r->end() + from == value->end())
                 out.push_back(RedactionCandidate::automatic(align({r->location + from, r->length}), row.category,
                                                             evidenceFor(row.category)));
-            return true;
         });
     }
 }
@@ -676,7 +774,7 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
         }
         out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
     });
-    if (row.plan == planLabeledIdentifier) addValuesBelowLabels(row, index, out);
+    if (row.plan == planLabeledIdentifier) addValuesBelowLabels(row, index, plan, out);
     return out;
 }
 

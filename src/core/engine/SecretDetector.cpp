@@ -51,17 +51,18 @@ const icu::RegexPattern& knownToken()
     return *p;
 }
 
+// Minimum lengths as "{n}" and a possessive "*+", as in DetectorWords.h's token bodies.
 const icu::RegexPattern& jwt()
 {
     static const auto p = text::compileBuiltin(
-        uR"re((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]{3,}+\.[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]*+(?:\.[A-Za-z0-9_-]++\.[A-Za-z0-9_-]++)?(?![A-Za-z0-9_-]|\.[A-Za-z0-9_-]))re");
+        uR"re((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]{3}[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]*+\.[A-Za-z0-9_-]*+(?:\.[A-Za-z0-9_-]++\.[A-Za-z0-9_-]++)?(?![A-Za-z0-9_-]|\.[A-Za-z0-9_-]))re");
     return *p;
 }
 
 const icu::RegexPattern& bearer()
 {
     static const auto p = text::compileBuiltin(
-        uR"re((?i)\bbearer\h++([A-Za-z0-9._~+/-]{4,}+=*+)(?![A-Za-z0-9._~+/=-]))re");
+        uR"re((?i)\bbearer\h++([A-Za-z0-9._~+/-]{4}[A-Za-z0-9._~+/-]*+=*+)(?![A-Za-z0-9._~+/=-]))re");
     return *p;
 }
 
@@ -141,94 +142,203 @@ using scan::Plan;
 using scan::TextIndex;
 using scan::Vocabulary;
 
-// The positions of a literal.
-Plan occurrences(const TextIndex& index, std::u16string_view literal)
+// The first two units of a word, as one index, when both are ASCII; -1 otherwise.
+int32_t firstPair(std::u16string_view s)
 {
-    std::vector<int32_t> starts;
-    const std::u16string_view text = index.text();
-    for (size_t at = text.find(literal); at != std::u16string_view::npos; at = text.find(literal, at + 1))
-        starts.push_back(int32_t(at));
-    return Plan::at(std::move(starts));
+    return s.size() >= 2 && (s[0] | s[1]) < 0x80 ? int32_t(s[0]) << 7 | s[1] : -1;
 }
 
-Plan planPrivateKey(const TextIndex& index)
-{
-    return occurrences(index, u"-----BEGIN ");
-}
+// Vocabularies of ASCII keywords of at least two units, each with a bit in a table of
+// the keywords' first two units, which turns almost every word away with one lookup.
+class PairTable {
+public:
+    void add(std::u16string_view keyword, uint8_t bit) { bits_[size_t(firstPair(keyword))] |= bit; }
+    uint8_t operator[](int32_t pair) const { return pair < 0 ? 0 : bits_[size_t(pair)]; }
 
-// The prefixes are case-sensitive and follow no letter, mark, number or "_".
-Plan planKnownToken(const TextIndex& index)
-{
-    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
-    std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words())
-        if (prefixes.startsAt(index.text(), w.start)) starts.push_back(w.start);
-    return Plan::at(std::move(starts));
-}
-
-// The look-behind refuses only ASCII word characters and "-".
-Plan planJwt(const TextIndex& index)
-{
-    return occurrences(index, u"eyJ");
-}
-
-Plan planBearer(const TextIndex& index)
-{
-    static const Vocabulary bearer{u"bearer"};
-    return scan::wordsBeginningWith(index, bearer);
-}
+private:
+    std::array<uint8_t, 128 * 128> bits_{};
+};
 
 bool isOpeningQuote(char16_t u)
 {
     return u == u'"' || u == u'\'' || u == u'\u201C' || u == u'\u2018';
 }
 
-// The header name, or the quote before it.
-Plan planHeaderAssignment(const TextIndex& index)
-{
-    static const Vocabulary headers{u"authorization", u"proxy", u"cookie", u"set"};
-    std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words()) {
-        if (!headers.prefixOf(index.key(w))) continue;
-        if (isOpeningQuote(index.at(w.start - 1))) starts.push_back(w.start - 1);
-        starts.push_back(w.start);
-    }
-    return Plan::at(std::move(starts));
-}
+bool endsKeyWord(std::u16string_view text, int32_t j);
 
-Plan planConnectionString(const TextIndex& index)
-{
-    static const Vocabulary keys{u"server", u"host",     u"data",        u"addr",
-                                 u"port",   u"endpoint", u"defaultendpointsprotocol", u"accountname"};
-    if (index.text().find(u'=') == std::u16string_view::npos || index.text().find(u';') == std::u16string_view::npos)
-        return Plan::at({});
-    return scan::wordsBeginningWith(index, keys);
-}
-
-struct DirectMatch {
-    scan::PlannedPattern pattern;
-    int32_t group;
+// Where the expressions that open with a literal or end at a separator can match, from
+// one pass over the text.
+struct Marks {
+    std::vector<int32_t> privateKeys;  // "-----BEGIN "
+    std::vector<int32_t> webTokens;    // "eyJ"
+    std::vector<int32_t> schemes;      // "://"
+    // Each assignment separator's first unit (":", "=", or the "?" or "+" of "?=" and
+    // "+="), where it follows a key word.
+    std::vector<int32_t> separators;
+    bool equals = false;
+    bool semicolon = false;
 };
 
-const std::array<DirectMatch, 4>& directMatches()
+Marks marksIn(std::u16string_view text)
 {
-    static const std::array<DirectMatch, 4> list = {
-        DirectMatch{{"privateKey", &privateKey(), planPrivateKey}, 0},
-        DirectMatch{{"knownToken", &knownToken(), planKnownToken}, 0},
-        DirectMatch{{"jwt", &jwt(), planJwt}, 0},
-        DirectMatch{{"bearer", &bearer(), planBearer}, 1}};
+    static constexpr std::u16string_view beginKey = u"-----BEGIN ";
+    static constexpr std::array<bool, 128> wanted = [] {
+        std::array<bool, 128> b{};
+        for (char16_t u : std::u16string_view(u"-J:=?+;")) b[u] = true;
+        return b;
+    }();
+    Marks marks;
+    const int32_t n = int32_t(text.size());
+    const char16_t* s = text.data();
+    auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        // Letters and blanks, most of any text, lie outside "+" to "J".
+        if (char16_t(u - u'+') > u'J' - u'+' || !wanted[u]) continue;
+        switch (u) {
+        case u'-':
+            if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
+            break;
+        case u'J':
+            if (i >= 2 && text[size_t(i - 2)] == u'e' && text[size_t(i - 1)] == u'y') marks.webTokens.push_back(i - 2);
+            break;
+        case u';': marks.semicolon = true; break;
+        default: {
+            if (u == u':' && at(i + 1) == u'/' && at(i + 2) == u'/') marks.schemes.push_back(i);
+            if (u == u'=') marks.equals = true;
+            const bool opens = u == u':' || u == u'=' || at(i + 1) == u'=';
+            if (opens && endsKeyWord(text, i)) marks.separators.push_back(i);
+        }
+        }
+    }
+    return marks;
+}
+
+// Where the expressions that open with a word can start, from one pass over the words.
+struct WordStarts {
+    std::vector<int32_t> knownTokens;
+    std::vector<int32_t> bearers;
+    std::vector<int32_t> headers;  // the header name, or the quote before it
+    std::vector<int32_t> connectionKeys;
+};
+
+WordStarts wordStartsIn(const TextIndex& index)
+{
+    // The known tokens' prefixes are case-sensitive and follow no letter, mark, number or
+    // "_": they are looked up in the text; the other keywords in the words' folded keys.
+    enum : uint8_t { tokenPrefix = 1, bearerWord = 2, headerWord = 4, connectionKey = 8 };
+    static constexpr std::initializer_list<std::u16string_view> bearer = {u"bearer"};
+    static constexpr std::initializer_list<std::u16string_view> headers = {u"authorization", u"proxy", u"cookie",
+                                                                           u"set"};
+    static constexpr std::initializer_list<std::u16string_view> keys = {
+        u"server", u"host", u"data", u"addr", u"port", u"endpoint", u"defaultendpointsprotocol", u"accountname"};
+    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
+    static const Vocabulary bearerWords(bearer), headerWords(headers), connectionKeys(keys);
+    static const PairTable pairs = [] {
+        PairTable t;
+        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) t.add(k.prefix, tokenPrefix);
+        for (std::u16string_view w : bearer) t.add(w, bearerWord);
+        for (std::u16string_view w : headers) t.add(w, headerWord);
+        for (std::u16string_view w : keys) t.add(w, connectionKey);
+        return t;
+    }();
+    const std::u16string_view text = index.text();
+    WordStarts starts;
+    for (const TextIndex::Word& w : index.words()) {
+        const std::u16string_view key = index.key(w);
+        const uint8_t inText = pairs[firstPair(text.substr(size_t(w.start), 2))] & tokenPrefix;
+        const uint8_t inKey = pairs[firstPair(key)] & ~tokenPrefix;
+        if (!(inText | inKey)) continue;
+        if (inText && prefixes.startsAt(text, w.start)) starts.knownTokens.push_back(w.start);
+        if ((inKey & bearerWord) && bearerWords.prefixOf(key)) starts.bearers.push_back(w.start);
+        if ((inKey & headerWord) && headerWords.prefixOf(key)) {
+            if (isOpeningQuote(index.at(w.start - 1))) starts.headers.push_back(w.start - 1);
+            starts.headers.push_back(w.start);
+        }
+        if ((inKey & connectionKey) && connectionKeys.prefixOf(key)) starts.connectionKeys.push_back(w.start);
+    }
+    return starts;
+}
+
+struct Places {
+    Marks marks;
+    WordStarts words;
+};
+
+Places placesIn(const TextIndex& index)
+{
+    return {marksIn(index.text()), wordStartsIn(index)};
+}
+
+// Each expression's plan, picked from the places.
+using PlaceList = Plan (*)(const Places&);
+
+Plan privateKeyPlaces(const Places& p)
+{
+    return Plan::at(p.marks.privateKeys);
+}
+
+// The look-behind refuses only ASCII word characters and "-".
+Plan jwtPlaces(const Places& p)
+{
+    return Plan::at(p.marks.webTokens);
+}
+
+Plan knownTokenPlaces(const Places& p)
+{
+    return Plan::at(p.words.knownTokens);
+}
+
+Plan bearerPlaces(const Places& p)
+{
+    return Plan::at(p.words.bearers);
+}
+
+Plan headerPlaces(const Places& p)
+{
+    return Plan::at(p.words.headers);
+}
+
+// A connection string holds "=" and ";".
+Plan connectionStringPlaces(const Places& p)
+{
+    return p.marks.equals && p.marks.semicolon ? Plan::at(p.words.connectionKeys) : Plan::at({});
+}
+
+// The planner of one expression, for the tests; find gathers the places once for all.
+template <PlaceList list>
+Plan planFrom(const TextIndex& index)
+{
+    return list(placesIn(index));
+}
+
+struct SecretPattern {
+    scan::PlannedPattern pattern;
+    PlaceList places;
+    int32_t group;  // the capture group that is the secret (direct matches)
+};
+
+const std::array<SecretPattern, 4>& directMatches()
+{
+    static const std::array<SecretPattern, 4> list = {
+        SecretPattern{{"privateKey", &privateKey(), planFrom<privateKeyPlaces>}, privateKeyPlaces, 0},
+        SecretPattern{{"knownToken", &knownToken(), planFrom<knownTokenPlaces>}, knownTokenPlaces, 0},
+        SecretPattern{{"jwt", &jwt(), planFrom<jwtPlaces>}, jwtPlaces, 0},
+        SecretPattern{{"bearer", &bearer(), planFrom<bearerPlaces>}, bearerPlaces, 1}};
     return list;
 }
 
-const scan::PlannedPattern& headerAssignmentPattern()
+// The two below compile their expression on first use, when a text needs it.
+const SecretPattern& headerAssignmentPattern()
 {
-    static const scan::PlannedPattern p{"headerAssignments", &headerAssignments(), planHeaderAssignment};
+    static const SecretPattern p{{"headerAssignments", &headerAssignments(), planFrom<headerPlaces>}, headerPlaces, 0};
     return p;
 }
 
-const scan::PlannedPattern& connectionStringPattern()
+const SecretPattern& connectionStringPattern()
 {
-    static const scan::PlannedPattern p{"connectionStrings", &connectionStrings(), planConnectionString};
+    static const SecretPattern p{
+        {"connectionStrings", &connectionStrings(), planFrom<connectionStringPlaces>}, connectionStringPlaces, 0};
     return p;
 }
 
@@ -402,10 +512,14 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
 // at window(anchor).end() at the latest. Like a full scan it resumes after its last
 // match, so it yields exactly the matches of a full scan. A window that trips ICU's
 // limits yields nothing, and the next window still runs.
+// With mayStart, only the positions it admits are tried, as a search of the window
+// would try them (each as the start of a region that runs to the window's end); it
+// must admit every position where a match can start.
 // The pattern is compiled only when there is an anchor.
 void forEachMatchNear(const icu::RegexPattern& (*pattern)(), std::u16string_view text,
                       const std::vector<int32_t>& anchors,
                       const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
+                      bool (*mayStart)(std::u16string_view text, int32_t pos),
                       const std::function<void(icu::RegexMatcher&)>& fn)
 {
     if (anchors.empty()) return;
@@ -413,16 +527,31 @@ void forEachMatchNear(const icu::RegexPattern& (*pattern)(), std::u16string_view
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(pattern().matcher(view, status));
     if (U_FAILURE(status) || !m) return;
+    // Look-behinds and "^" see the text before the window, as in a full scan.
+    auto search = [&](int32_t from, int32_t to, bool anchored) {
+        status = U_ZERO_ERROR;
+        m->region(from, to, status);
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_FAILURE(status)) return false;
+        const bool found = anchored ? m->lookingAt(status) : m->find(status);
+        return found && U_SUCCESS(status);
+    };
     int32_t searched = 0;
     for (int32_t anchor : anchors) {
         if (anchor < searched) continue;
         const TextRange w = window(anchor, searched);
-        status = U_ZERO_ERROR;
-        m->region(w.location, w.end(), status);
-        // Look-behinds and "^" see the text before the window, as in a full scan.
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
-        if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) continue;
+        bool found = false;
+        if (!mayStart) {
+            found = search(w.location, w.end(), false);
+        } else {
+            for (int32_t p = w.location; p < w.end() && !found && U_SUCCESS(status); ++p) {
+                // A search steps by code points, never into a pair.
+                if (p > w.location && U16_IS_TRAIL(text[size_t(p)]) && U16_IS_LEAD(text[size_t(p - 1)])) continue;
+                if (mayStart(text, p)) found = search(p, w.end(), true);
+            }
+        }
+        if (!found) continue;
         fn(*m);
         searched = m->end(status);
     }
@@ -442,7 +571,66 @@ int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRu
     return pos;
 }
 
-void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
+// An assignment starts at a line start ("^") or after a code point that its look-behind
+// admits: no letter, mark, number, "_", "." or "-". A line terminator is none of those.
+bool mayOpenAssignment(std::u16string_view text, int32_t pos)
+{
+    if (pos == 0) return true;
+    int32_t before = pos;
+    UChar32 c;
+    U16_PREV(text.data(), 0, before, c);
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0 && c != u'_' && c != u'.' &&
+           c != u'-';
+}
+
+bool isGapUnit(char16_t u)
+{
+    return u == u'_' || u == u'.' || u == u'-' || scan::isHorizontalSpace(u);
+}
+
+// Where an assignment whose separator is at j can start, no earlier than floor (the start
+// of the run of key units before it). Its key ends before blanks and a closing quote, and
+// is letters and numbers joined by "._-", or by at most two gaps of up to three of "_.-"
+// and blanks (two-word and three-word keys such as "secret access key"); a quote may open
+// it. Before that only the line start can open a match: through blanks and "export".
+int32_t keyStart(std::u16string_view text, int32_t j, int32_t floor)
+{
+    int32_t i = j;
+    while (i > floor && scan::isHorizontalSpace(text[size_t(i - 1)])) --i;
+    if (i > floor && isKeyQuote(text[size_t(i - 1)])) --i;
+    for (int gaps = 0; i > floor;) {
+        int32_t before = i;
+        UChar32 c;
+        U16_PREV(text.data(), floor, before, c);
+        if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) {
+            i = before;
+            continue;
+        }
+        if (c > 0xFFFF || !isGapUnit(char16_t(c))) break;
+        int32_t start = i;
+        bool blank = false;
+        while (start > floor && isGapUnit(text[size_t(start - 1)])) blank |= scan::isHorizontalSpace(text[size_t(--start)]);
+        if (blank && (i - start > 3 || gaps == 2)) break;
+        gaps += blank;
+        i = start;
+    }
+    if (i > floor && isKeyQuote(text[size_t(i - 1)])) --i;
+    // The line start's blanks and "export", for a key that opens its line.
+    int32_t p = floor;
+    auto skipBlanks = [&] {
+        while (p < i && scan::isHorizontalSpace(text[size_t(p)])) ++p;
+    };
+    skipBlanks();
+    if (p < i && i - p > 6 && text::lower(text.substr(size_t(p), 6)) == u"export" &&
+        scan::isHorizontalSpace(text[size_t(p + 6)])) {
+        p += 6;
+        skipBlanks();
+    }
+    return p == i ? floor : i;
+}
+
+// Planned, the matches near the separators (marksIn's); wholeText, over the whole text.
+void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& separators,
                        const std::function<void(icu::RegexMatcher&)>& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
@@ -453,17 +641,9 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
         return;
     }
     const int32_t n = int32_t(text.size());
-    // Each separator's first unit: ":", "=", or the "?" or "+" of "?=" and "+=".
-    std::vector<int32_t> separators;
-    for (int32_t j = 0; j < n; ++j) {
-        const char16_t u = text[size_t(j)];
-        const bool opens = u == u':' || u == u'=' ||
-                           ((u == u'?' || u == u'+') && j + 1 < n && text[size_t(j + 1)] == u'=');
-        if (opens && endsKeyWord(text, j)) separators.push_back(j);
-    }
     forEachMatchNear(assignments, text, separators,
                      [&](int32_t j, int32_t searched) {
-                         const int32_t from = runStart(text, j, searched, isKeyUnit);
+                         const int32_t from = keyStart(text, j, runStart(text, j, searched, isKeyUnit));
                          const char16_t first = text[size_t(j)];
                          int32_t to = j + (first == u'?' || first == u'+' ? 2 : 1);
                          while (to < n && (text[size_t(to)] == u':' || text[size_t(to)] == u'=' ||
@@ -472,7 +652,7 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode,
                          while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
                          return TextRange{from, to - from};
                      },
-                     fn);
+                     mayOpenAssignment, fn);
 }
 
 bool isSchemeUnit(UChar32 c)
@@ -488,8 +668,10 @@ bool endsURL(UChar32 c)
            c == u'\u201C' || c == u'\u201D' || c == u'\u2018' || c == u'\u2019';
 }
 
-// A URL match holds "://" right after its scheme and runs to the next unit that ends a URL.
-void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::function<void(icu::RegexMatcher&)>& fn)
+// A URL match holds "://" (marksIn's schemes) right after its scheme and runs to the next
+// unit that ends a URL.
+void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& marks,
+                const std::function<void(icu::RegexMatcher&)>& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
@@ -499,9 +681,6 @@ void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::functi
         return;
     }
     const int32_t n = int32_t(text.size());
-    std::vector<int32_t> marks;
-    for (size_t at = text.find(u"://"); at != std::u16string_view::npos; at = text.find(u"://", at + 1))
-        marks.push_back(int32_t(at));
     forEachMatchNear(urls, text, marks,
                      [&](int32_t j, int32_t searched) {
                          const int32_t from = runStart(text, j, searched, isSchemeUnit);
@@ -515,7 +694,7 @@ void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::functi
                          }
                          return TextRange{from, to - from};
                      },
-                     fn);
+                     nullptr, fn);
 }
 
 bool hasMatch(const icu::RegexPattern& pattern, std::u16string_view text)
@@ -638,8 +817,17 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMod
                                                     RedactionCandidate::Evidence::structured));
     };
 
-    for (const DirectMatch& direct : directMatches()) {
-        scan::forEachMatch(direct.pattern, index, mode, [&](icu::RegexMatcher& m) {
+    // Planned, every expression runs at the places gathered once for all of them.
+    const bool planned = mode == scan::ScanMode::planned;
+    const Places places = planned ? placesIn(index) : Places{};
+    auto run = [&](const SecretPattern& (*secret)(), PlaceList list, const std::function<void(icu::RegexMatcher&)>& fn) {
+        const Plan plan = planned ? list(places) : Plan::whole();
+        if (!plan.none()) scan::forEachMatch(secret().pattern.expression(), text, plan, {0, index.length()}, fn);
+    };
+    for (const SecretPattern& direct : directMatches()) {
+        const Plan plan = planned ? direct.places(places) : Plan::whole();
+        if (plan.none()) continue;
+        scan::forEachMatch(direct.pattern.expression(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, direct.group)) add(*r);
         });
     }
@@ -662,25 +850,19 @@ std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMod
             return;
         add(value);
     };
-    forEachAssignment(text, mode, [&](icu::RegexMatcher& m) {
+    forEachAssignment(text, mode, places.marks.separators, [&](icu::RegexMatcher& m) {
         takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
     });
     cursor = 0;
-    // The two expressions below are compiled only once a text needs them.
-    const bool planned = mode == scan::ScanMode::planned;
-    if (!planned || !planHeaderAssignment(index).none())
-        scan::forEachMatch(headerAssignmentPattern(), index, mode, [&](icu::RegexMatcher& m) { takeValue(m, true); });
+    run(headerAssignmentPattern, headerPlaces, [&](icu::RegexMatcher& m) { takeValue(m, true); });
 
-    forEachURL(text, mode, [&](icu::RegexMatcher& m) {
+    forEachURL(text, mode, places.marks.schemes, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
     });
 
-    if (!planned || !planConnectionString(index).none()) {
-        scan::forEachMatch(connectionStringPattern(), index, mode, [&](icu::RegexMatcher& m) {
-            if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
-                add(*r);
-        });
-    }
+    run(connectionStringPattern, connectionStringPlaces, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r))) add(*r);
+    });
     return out;
 }
 
@@ -693,9 +875,9 @@ std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mo
 std::vector<scan::PlannedPattern> plannedPatterns()
 {
     std::vector<scan::PlannedPattern> out;
-    for (const DirectMatch& direct : directMatches()) out.push_back(direct.pattern);
-    out.push_back(headerAssignmentPattern());
-    out.push_back(connectionStringPattern());
+    for (const SecretPattern& direct : directMatches()) out.push_back(direct.pattern);
+    out.push_back(headerAssignmentPattern().pattern);
+    out.push_back(connectionStringPattern().pattern);
     return out;
 }
 
