@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libicu-dev zlib1g-dev libexpat1-dev nlohmann-json3-dev libssl-dev libcld2-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
-  libpoppler-qt6-dev poppler-utils
+  libpoppler-qt6-dev libpoppler-private-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
   libheif-dev
   libgtest-dev libgmock-dev libbenchmark-dev

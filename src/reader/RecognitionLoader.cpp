@@ -1,14 +1,11 @@
-// Text recognition and HEIF decoding in the reader process: loads the recognition
-// module beside the reader on first use and calls into it. The module's path comes from
-// the reader's own location, never from anything the input controls.
+// Text recognition and HEIF decoding in the reader process's documents module: loads
+// the recognition module beside the reader on first use and calls into it.
 #include "core/documents/DocumentReadError.h"
 #include "core/documents/HeifDecoding.h"
 #include "core/documents/TextRecognition.h"
 #include "reader/RecognitionModule.h"
+#include "reader/SiblingModule.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <new>
 
 namespace hushmark {
@@ -18,14 +15,8 @@ namespace {
 const RecognitionModule::Functions* module()
 {
     static const RecognitionModule::Functions* const functions = []() -> const RecognitionModule::Functions* {
-        std::error_code error;
-        const std::filesystem::path reader = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) return nullptr;
-        const std::filesystem::path path = reader.parent_path() / RecognitionModule::fileName;
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return nullptr;
         using Entry = const RecognitionModule::Functions* (*)();
-        const auto entry = reinterpret_cast<Entry>(::dlsym(handle, RecognitionModule::entryPoint));
+        const auto entry = reinterpret_cast<Entry>(SiblingModule::entry(RecognitionModule::fileName, RecognitionModule::entryPoint));
         return entry ? entry() : nullptr;
     }();
     return functions;

@@ -175,18 +175,20 @@ TEST(IsolatedReader, RecognisesOnOneThreadWhoeverStartsIt)
     EXPECT_EQ(most, 1u);
 }
 
-// Text recognition and HEIF decoding, with their dozens of libraries, are loaded only
-// for the files that need them; a reader without its module still reads the rest and
-// says what it cannot read.
-TEST(IsolatedReader, LoadsRecognitionOnlyForScansAndImages)
+// Qt with its dozens of libraries is loaded only for files other than text PDFs, and
+// text recognition and HEIF decoding only for the files that need them; a reader
+// without its modules still reads what it can without them and says what it cannot read.
+TEST(IsolatedReader, LoadsItsModulesOnlyForTheFilesThatNeedThem)
 {
     ScratchFolder scratch;
     const struct {
         const char* file;
-        bool loads;
+        bool qt, recognition;
     } cases[] = {
-        {"raster/text.pdf", false}, {"word/stored.docx", false}, {"text/utf8.txt", false},
-        {"raster/scanned.pdf", true}, {"raster/card.png", true}, {"raster/card.heic", true},
+        {"raster/text.pdf", false, false},    {"raster/bench-text.pdf", false, false},
+        {"word/stored.docx", true, false},    {"text/utf8.txt", true, false},
+        {"raster/scanned.pdf", true, true},   {"raster/card.png", true, true},
+        {"raster/card.heic", true, true},
     };
     for (const auto& c : cases) {
         const fs::path log = scratch / "loaded";
@@ -196,16 +198,27 @@ TEST(IsolatedReader, LoadsRecognitionOnlyForScansAndImages)
             loaded += readAll(entry.path());
             fs::remove(entry.path());
         }
-        EXPECT_EQ(loaded.find("libtesseract") != std::string::npos, c.loads) << c.file;
-        EXPECT_EQ(loaded.find("libheif") != std::string::npos, c.loads) << c.file;
+        ASSERT_NE(loaded.find("libc.so"), std::string::npos) << c.file;  // the log is there
+        EXPECT_EQ(loaded.find("libQt6Core") != std::string::npos, c.qt) << c.file;
+        EXPECT_EQ(loaded.find("libtesseract") != std::string::npos, c.recognition) << c.file;
+        EXPECT_EQ(loaded.find("libheif") != std::string::npos, c.recognition) << c.file;
     }
 
-    fs::create_directories(scratch / "lib");
-    const fs::path alone = scratch / "lib" / "hushmark-reader";
+    fs::create_directories(scratch / "alone");
+    const fs::path alone = scratch / "alone" / "hushmark-reader";
     fs::copy_file(kReader, alone);
     EXPECT_EQ(IsolatedReader::read(alone, fixture("raster/text.pdf")).substr(0, 11), u"Invoice for");
-    EXPECT_EQ(failureOf(fixture("raster/scanned.pdf"), {}, alone), DocumentReadError::sentence(Kind::textRecognitionFailed));
-    EXPECT_EQ(failureOf(fixture("raster/card.heic"), {}, alone), DocumentReadError::sentence(Kind::unreadableFile));
+    EXPECT_EQ(failureOf(fixture("raster/scanned.pdf"), {}, alone), DocumentReadError::sentence(Kind::invalidPDF));
+    EXPECT_EQ(failureOf(fixture("text/utf8.txt"), {}, alone), DocumentReadError::sentence(Kind::unreadableFile));
+
+    fs::create_directories(scratch / "lib");
+    const fs::path withoutRecognition = scratch / "lib" / "hushmark-reader";
+    fs::copy_file(kReader, withoutRecognition);
+    fs::copy_file(kReader.parent_path() / "libhushmark-documents.so", scratch / "lib" / "libhushmark-documents.so");
+    EXPECT_EQ(IsolatedReader::read(withoutRecognition, fixture("text/utf8.txt")).empty(), false);
+    EXPECT_EQ(failureOf(fixture("raster/scanned.pdf"), {}, withoutRecognition),
+              DocumentReadError::sentence(Kind::textRecognitionFailed));
+    EXPECT_EQ(failureOf(fixture("raster/card.heic"), {}, withoutRecognition), DocumentReadError::sentence(Kind::unreadableFile));
 }
 
 TEST(IsolatedReader, CancellingKillsTheRead)

@@ -9,12 +9,19 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace hushmark::DocumentReader {
 
 inline constexpr std::size_t maximumFileBytes = ImportLimits::maximumFileBytes;
 inline constexpr std::size_t maximumTextBytes = ImportLimits::maximumTextBytes;
+
+enum class FileType { text, image, pdf, word };
+
+// The type a file is read as, judged by its extension alone; none for an unsupported one.
+std::optional<FileType> fileType(const std::filesystem::path& file);
 
 // The text of a text, image, PDF or Word file, unchanged (surrounding white space
 // kept). Throws DocumentReadError; the extension is judged before the file is touched.
@@ -25,5 +32,9 @@ std::u16string read(const std::filesystem::path& file);
 // while it is read is still cut off. The token is checked after every piece read.
 // Throws DocumentReadError (unreadableFile or fileTooLarge) and Cancelled.
 Bytes loadFile(const std::filesystem::path& file, const CancellationToken& cancel = CancellationToken());
+
+// The rules every type's text meets last: throws DocumentReadError tooMuchText past
+// maximumTextBytes of UTF-8, emptyText when it holds only white space.
+void checkText(std::u16string_view text);
 
 } // namespace hushmark::DocumentReader

@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 namespace hushmark::IsolatedReader {
@@ -31,42 +30,6 @@ void unreadable(const std::filesystem::path& file)
     if (extension == ".pdf") throw DocumentReadError(DocumentReadError::Kind::invalidPDF);
     if (extension == ".docx") throw DocumentReadError(DocumentReadError::Kind::invalidDOCX);
     throw DocumentReadError(DocumentReadError::Kind::unreadableFile);
-}
-
-bool writeAll(int fd, ByteView bytes)
-{
-    const std::uint8_t* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-std::optional<Bytes> readFrame(int fd, std::size_t maximumBytes)
-{
-    Bytes frame(ReaderFrame::headerBytes);
-    std::size_t done = 0;
-    for (bool header = true;;) {
-        while (done < frame.size()) {
-            const ssize_t n = ::read(fd, frame.data() + done, frame.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return std::nullopt;
-            done += std::size_t(n);
-        }
-        if (!header) return frame;
-        const std::size_t length = *ReaderFrame::payloadLength(frame);
-        if (maximumBytes < ReaderFrame::headerBytes || length > maximumBytes - ReaderFrame::headerBytes)
-            return std::nullopt;
-        frame.resize(ReaderFrame::headerBytes + length);
-        header = false;
-    }
 }
 
 std::filesystem::path locate(const std::filesystem::path& executableFolder)

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace hushmark::IsolatedReader {
 
@@ -67,9 +69,16 @@ void exportCopy(const std::filesystem::path& reader, const std::filesystem::path
 // The argument that starts the reader process in export mode.
 inline constexpr const char* exportArgument = "--export";
 
-// The reader process's side of a read: reads the file's path (raw bytes) from `input`
-// until its end and writes one ReaderFrame to `output`. Returns the exit status.
-int serve(int input, int output);
+// The reader process's side of a read: the file's path (raw bytes) from `input` until
+// its end; none when it is longer than any path the system accepts.
+std::optional<std::filesystem::path> readRequest(int input);
+
+// Reads `file` as DocumentReader::read does and writes one ReaderFrame to `output`.
+// Returns the exit status.
+int serve(const std::filesystem::path& file, int output);
+
+// Writes the frame of a text read without serve() to `output`. Returns the exit status.
+int sendText(std::u16string_view text, int output);
 
 // The reader process's side of an export: the request from `input`, a protection
 // request on `output` and its answer from `input` for every text protected, then done

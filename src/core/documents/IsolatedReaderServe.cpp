@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -29,20 +28,11 @@ struct ChannelClosed {};
 
 } // namespace
 
-int serve(int input, int output)
+int serve(const std::filesystem::path& file, int output)
 {
-    std::string path;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(input, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        path.append(chunk, std::size_t(n));
-        if (path.size() > maximumPathBytes) return 2;
-    }
     Bytes frame;
     try {
-        frame = ReaderFrame::text(DocumentReader::read(std::filesystem::path(path)));
+        frame = ReaderFrame::text(DocumentReader::read(file));
     } catch (const std::bad_alloc&) {
         return 3;  // the memory limit: the application reports the file as unreadable
     } catch (const std::exception& error) {

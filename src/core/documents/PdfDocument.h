@@ -2,6 +2,7 @@
 // 2,000. PDF import and visual export both open PDFs here and take their pages from it.
 #pragma once
 
+#include "core/documents/ImportLimits.h"
 #include "core/documents/PageRaster.h"
 #include "core/files/Bytes.h"
 
@@ -16,7 +17,7 @@ namespace hushmark {
 
 class PdfDocument final {
 public:
-    static constexpr int maximumPages = 2000;
+    static constexpr int maximumPages = ImportLimits::maximumPdfPages;
 
     // Throws DocumentReadError invalidPDF, lockedPDF (whatever the page count) or
     // tooManyPDFPages. The bytes are copied.

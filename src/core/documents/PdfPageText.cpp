@@ -1,9 +1,8 @@
 #include "core/documents/PdfPageText.h"
 
-#include "core/engine/Unicode.h"
+#include "core/documents/PdfPageTextRules.h"
 
 #include <poppler-qt6.h>
-#include <unicode/utf16.h>
 
 namespace hushmark {
 
@@ -26,11 +25,7 @@ PdfPageText PdfPageText::read(const Poppler::Page& page)
                 out.lines.push_back(line);
             }
         }
-        char16_t separator = 0;
-        if (!word->nextWord())
-            separator = u'\n';
-        else if (word->hasSpaceAfter())
-            separator = u' ';
+        const char16_t separator = PdfPageTextRules::after(!word->nextWord(), word->hasSpaceAfter());
         if (separator) {
             out.text.push_back(separator);
             out.boxes.push_back(QRectF());
@@ -48,13 +43,7 @@ PdfPageText PdfPageText::read(const Poppler::Page& page)
 
 bool PdfPageText::hasVisibleText() const
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        UChar32 c = text[i];
-        if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]))
-            c = U16_GET_SUPPLEMENTARY(c, text[++i]);
-        if (!text::isWhiteSpace(c)) return true;
-    }
-    return false;
+    return PdfPageTextRules::carriesText(text);
 }
 
 } // namespace hushmark
