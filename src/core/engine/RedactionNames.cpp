@@ -221,9 +221,9 @@ const icu::RegexPattern& titlePrefixPattern()
 }
 
 // Words that cannot belong to a name: a name is cut before the first of them.
-const std::unordered_set<std::u16string>& nonNames()
+const std::unordered_set<std::u16string_view>& nonNames()
 {
-    static const std::unordered_set<std::u16string> words = {
+    static const std::unordered_set<std::u16string_view> words = {
         u"and", u"bic", u"company", u"corporation", u"date", u"dob", u"dr", u"email", u"employee", u"fax",
         u"firstname", u"frau", u"herr", u"herrn", u"ich", u"ihr", u"ihre", u"ihrer", u"ihren", u"miss",
         u"mr", u"mrs", u"ms", u"prof", u"professor", u"gmbh", u"iban", u"id", u"inc", u"lastname",
@@ -268,9 +268,33 @@ std::u16string_view trimPunctuation(std::u16string_view word)
 // A character counts as white space when its first scalar does.
 bool clusterIsWhiteSpace(std::u16string_view text, TextRange cluster)
 {
+    const char16_t first = text[size_t(cluster.location)];
+    if (first < 0x80) return first == u' ' || (first >= u'\t' && first <= u'\r');
     UChar32 c;
     U16_GET(text.data(), 0, cluster.location, int32_t(text.size()), c);
     return text::isWhiteSpace(c);
+}
+
+// Whether a character boundary surely lies between c and the unit after it. Below U+0300
+// nothing extends or joins the character before it; only CR (before LF), a prepended
+// mark and the zero-width joiner (before a pictograph) hold on to what follows.
+bool surelyBreaksBetween(UChar32 c, char16_t next)
+{
+    if (next >= 0x300 || c == u'\r') return false;
+    if (c < 0x80) return true;
+    return c != 0x200D && u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_PREPEND;
+}
+
+// The character that starts at a boundary: one code point wherever a boundary surely
+// follows it, so that most characters are settled without the break iterator.
+TextRange characterFrom(std::u16string_view text, const text::Graphemes& g, int32_t pos)
+{
+    const int32_t n = int32_t(text.size());
+    int32_t end = pos;
+    UChar32 c;
+    U16_NEXT(text.data(), end, n, c);
+    if (end == n || surelyBreaksBetween(c, text[size_t(end)])) return {pos, end - pos};
+    return g.clusterAt(pos);
 }
 
 // Cleans raw name hits for one call: rejects sign-off phrases, strips leading titles and
@@ -307,22 +331,32 @@ public:
 
         // Walk the words of the rest (split at white-space characters), stopping at the
         // first one that cannot belong to a name.
+        // Past the first, every position the walk reaches is a character boundary.
+        const bool startsCharacter = restStart == 0 || [&] {
+            int32_t before = restStart;
+            UChar32 c;
+            U16_PREV(text.data(), 0, before, c);
+            return surelyBreaksBetween(c, text[size_t(restStart)]);
+        }();
+        const auto characterAt = [&](int32_t at) {
+            return at == restStart && !startsCharacter ? g_.clusterAt(at) : characterFrom(text, g_, at);
+        };
         int32_t keptEnd = -1;
         int32_t pos = restStart;
         while (pos < restEnd) {
-            TextRange cluster = g_.clusterAt(pos);
+            TextRange cluster = characterAt(pos);
             if (clusterIsWhiteSpace(text, cluster)) {
                 pos = cluster.end();
                 continue;
             }
             const int32_t wordStart = pos;
             while (pos < restEnd) {
-                cluster = g_.clusterAt(pos);
+                cluster = characterAt(pos);
                 if (clusterIsWhiteSpace(text, cluster)) break;
                 pos = std::min(cluster.end(), restEnd);
             }
-            const std::u16string word = text::lower(text.substr(size_t(wordStart), size_t(pos - wordStart)));
-            if (nonNames().count(std::u16string(trimPunctuation(word)))) break;
+            if (nonNames().count(trimPunctuation(lowered(text.substr(size_t(wordStart), size_t(pos - wordStart))))))
+                break;
             keptEnd = pos;
         }
         if (keptEnd < 0) return std::nullopt;
@@ -330,6 +364,18 @@ public:
     }
 
 private:
+    // The word in lower case, in a buffer the next call reuses.
+    std::u16string_view lowered(std::u16string_view word)
+    {
+        if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) {
+            word_.assign(word);
+            for (char16_t& c : word_) c = text::asciiLower(c);
+        } else {
+            word_ = text::lower(word);
+        }
+        return word_;
+    }
+
     // The length of the pattern's first match in s, if that match starts s.
     std::optional<int32_t> prefixMatch(scan::FirstMatch& pattern, std::u16string_view s)
     {
@@ -351,6 +397,7 @@ private:
     scan::ScanMode mode_;
     scan::FirstMatch signOff_;
     scan::FirstMatch titlePrefix_;
+    std::u16string word_;
 };
 
 // Tagged personal names, with a language hint for every English or German line.
