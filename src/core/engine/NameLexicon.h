@@ -35,6 +35,13 @@ enum Flag : uint32_t {
 // The flags of a key: one word, or the words of a phrase joined by single spaces, each
 // lower-cased by lowerKey(). 0 when unknown.
 uint32_t lookup(std::u16string_view key);
+// What the lexicon knows of one word as a text writes it.
+struct WordFacts {
+    uint32_t flags = 0;      // lookup() of the word's key
+    bool legalKey = false;   // the key is a legal form's in some letter case
+};
+// lookup(lowerKey(word)); scratch is room for the key, reused from call to call.
+WordFacts lookupWord(std::u16string_view word, std::u16string& scratch);
 // The largest number of words of a listed phrase.
 int maxPhraseWords();
 // A German common noun in any case or number (Zeit, Kuchen, Unterlagen); the word is

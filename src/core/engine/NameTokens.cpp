@@ -93,10 +93,11 @@ void Tokenizer::read(TextRange range, Line& line)
 
 void Tokenizer::lookUp(Token& t)
 {
-    key_.clear();
-    lex::appendLowerKey(text_.substr(size_t(t.start), size_t(t.nameEnd - t.start)), key_);
-    t.flags = lex::lookup(key_);
-    t.legal = t.end - t.start <= 12 && lex::isLegalForm(text_.substr(size_t(t.start), size_t(t.end - t.start)));
+    const lex::WordFacts facts = lex::lookupWord(text_.substr(size_t(t.start), size_t(t.nameEnd - t.start)), key_);
+    t.flags = facts.flags;
+    // A possessive is never a legal form; without one the word is its key's own.
+    t.legal = facts.legalKey && t.end - t.start <= 12 &&
+              lex::isLegalForm(text_.substr(size_t(t.start), size_t(t.end - t.start)));
 }
 
 void Tokenizer::describeLetters(Token& t) const
