@@ -160,16 +160,6 @@ constexpr std::u16string_view kLegalForms[] = {
     u"plc", u"Corp", u"CORP", u"Corporation", u"Co", u"Company", u"SA", u"NV", u"BV", u"SARL",
     u"SAS", u"SpA", u"AB", u"ASA", u"Oy"};
 
-bool isWordScalar(UChar32 c)
-{
-    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
-
-bool isJoiner(UChar32 c)
-{
-    return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'\u2010' || c == u'\u2011';
-}
 
 // FNV-1a over the key's units: keys are short words. Over an ASCII key it equals the
 // hash of the key's UTF-8 bytes, which the international names are filtered by.
@@ -556,28 +546,7 @@ void appendLowerKey(std::u16string_view word, std::u16string& out)
 
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out)
 {
-    if (from >= to) return;
-    int32_t start = -1;
-    int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
-    const text::CodePoints points = text::codePoints(text.substr(size_t(from), size_t(to - from)));
-    for (auto it = points.begin(); it != points.end(); ++it) {
-        const int32_t at = from + (*it).start;
-        const int32_t i = from + (*it).end;
-        const UChar32 c = (*it).value;
-        if (isWordScalar(c)) {
-            if (start < 0) start = at;
-            lastWordEnd = i;
-            continue;
-        }
-        if (start >= 0 && isJoiner(c) && at == lastWordEnd && i < to) {
-            auto next = it;
-            ++next;
-            if (isWordScalar((*next).value)) continue;  // "O'Brien", "Hans-Peter"
-        }
-        if (start >= 0) out.push_back({start, lastWordEnd});
-        start = -1;
-    }
-    if (start >= 0) out.push_back({start, lastWordEnd});
+    forEachWord(text, from, to, [](UChar32) {}, [&](int32_t start, int32_t end) { out.push_back({start, end}); });
 }
 
 } // namespace hushmark::NameLexicon
