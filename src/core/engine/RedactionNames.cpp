@@ -3,6 +3,7 @@
 #include "core/engine/Concurrency.h"
 #include "core/engine/FoldedKeywords.h"
 #include "core/engine/LanguageRecognition.h"
+#include "core/engine/NameContexts.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/Text.h"
 
@@ -27,12 +28,11 @@ constexpr size_t kLanguageHelpers = 3;
 // Pieces in which the tagged names of a long text are refined.
 constexpr size_t kRefinePieces = 4;
 
-const std::u16string kTitle =
-    uR"re((?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+))re";
+const std::u16string kTitle = u"(?i:" + NameContexts::titleAlternatives() + u"\\h+)";
 
 const std::u16string kNameWord =
     uR"re((?=\p{Lu}[\p{L}\p{M}'\u2019.])(?:\p{Lu}\.|\p{Lu}[\p{L}\p{M}]*(?:[-'\u2019]\p{L}[\p{L}\p{M}]*)*))re";
-const std::u16string kParticle = uR"re((?:von|van|de|da|del|den|der|di|du|la|le|zu|zur|zum))re";
+const std::u16string kParticle = NameContexts::particleAlternatives();
 
 // One to four words, up to two lower-case particles between words.
 const std::u16string kNameOneToFour =
@@ -161,8 +161,7 @@ const std::vector<std::unique_ptr<scan::LazyPattern>>& contextExpressions()
     static const std::vector<std::unique_ptr<scan::LazyPattern>> compiled = [] {
         const std::u16string sources[] = {
             // labeled
-            uR"re((?<![\p{L}\p{M}\p{N}_])(?i:(?:full\h+|first\h+|last\h+|employee\h+|customer\h+|patient\h+)?name|employee|customer|client|candidate|patient|attn\.?|contact(?:\h+person)?|(?:vollst\u00e4ndiger\h+|voller\h+)?name|vorname|nachname|mitarbeiter(?:in)?|kunde|kundin|patient(?:in)?|ansprechpartner(?:in)?|kontakt|z\.\h*hd\.)\h*[:=]\h*(?:(?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+)){0,3}()re" +
-                kNameOneToFour + u")",
+            uR"re((?<![\p{L}\p{M}\p{N}_])(?i:(?:full\h+|first\h+|last\h+|employee\h+|customer\h+|patient\h+)?name|employee|customer|client|candidate|patient|attn\.?|contact(?:\h+person)?|(?:vollst\u00e4ndiger\h+|voller\h+)?name|vorname|nachname|mitarbeiter(?:in)?|kunde|kundin|patient(?:in)?|ansprechpartner(?:in)?|kontakt|z\.\h*hd\.)\h*[:=]\h*(?:)re" + kTitle + u"){0,3}(" + kNameOneToFour + u")",
             // titled
             uR"re((?<![\p{L}\p{M}\p{N}_])(?:)re" + kTitle + u"){1,3}(" + kNameOneToFour + u")",
             // mentioned
@@ -203,6 +202,31 @@ const std::vector<scan::PlannedPattern>& contextPatterns()
         };
     }();
     return list;
+}
+
+// The name (group 1) of every match of a context expression. A planned scan runs the
+// hand-written matcher where NameContexts has one, at the same starts: the same names.
+template <typename Fn>
+void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& index, scan::ScanMode mode, Fn&& fn)
+{
+    const NameContexts::Matcher byHand = std::string_view(pattern.name) == "titled" ? NameContexts::titled : nullptr;
+    if (mode == scan::ScanMode::planned && byHand) {
+        const Plan plan = pattern.plan(index);
+        if (plan.kind == Plan::Kind::starts) {
+            int32_t lastEnd = 0;
+            for (const int32_t start : plan.starts) {
+                if (start < lastEnd || start >= index.length()) continue;
+                if (const std::optional<TextRange> name = byHand(index.text(), start)) {
+                    fn(*name);
+                    lastEnd = name->end();  // the match ends with the name
+                }
+            }
+            return;
+        }
+    }
+    scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
+        if (auto group = text::groupRange(m, 1)) fn(*group);
+    });
 }
 
 const icu::RegexPattern& signOffPattern()
@@ -440,9 +464,8 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
     for (const scan::PlannedPattern& pattern : contextPatterns()) {
         jobs.add([&index, &pattern, mode, text] {
             return refinedNames(text, mode, Evidence::contextual, [&](Refiner& refined, const auto& add) {
-                scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
-                    if (auto group = text::groupRange(m, 1))
-                        if (auto r = refined(*group)) add(*r);
+                forEachName(pattern, index, mode, [&](TextRange name) {
+                    if (auto r = refined(name)) add(*r);
                 });
             });
         });

@@ -1,0 +1,237 @@
+#include "core/engine/NameContexts.h"
+
+#include "core/engine/TextIndex.h"
+#include "core/engine/Unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <array>
+
+namespace hushmark::NameContexts {
+
+std::u16string titleAlternatives()
+{
+    std::u16string out = u"(?:";
+    for (const Title& t : kTitles) {
+        if (out.size() > 3) out += u'|';
+        out += t.word;
+        if (t.optionalEnd == u'.') out += u"\\.?";
+        else if (t.optionalEnd) out += std::u16string(1, t.optionalEnd) + u"?";
+    }
+    return out + u")";
+}
+
+std::u16string particleAlternatives()
+{
+    std::u16string out = u"(?:";
+    for (std::u16string_view p : kParticles) {
+        if (out.size() > 3) out += u'|';
+        out += p;
+    }
+    return out + u")";
+}
+
+namespace {
+
+// Reads the text as ICU's matcher does: code point by code point, a lone surrogate
+// standing for itself, never past the text's end.
+class Reader {
+public:
+    explicit Reader(std::u16string_view text) : text_(text), n_(int32_t(text.size())) {}
+
+    int32_t size() const { return n_; }
+    // The code point at i, and where the next one starts; U_SENTINEL at the end.
+    UChar32 at(int32_t i, int32_t& next) const
+    {
+        if (i >= n_) {
+            next = i;
+            return U_SENTINEL;
+        }
+        UChar32 c;
+        next = i;
+        U16_NEXT(text_.data(), next, n_, c);
+        return c;
+    }
+    UChar32 before(int32_t i) const
+    {
+        UChar32 c;
+        U16_PREV(text_.data(), 0, i, c);
+        return c;
+    }
+    // After the blanks (\h+) at i; none without one.
+    std::optional<int32_t> afterBlanks(int32_t i) const
+    {
+        if (i >= n_ || !scan::isHorizontalSpace(text_[size_t(i)])) return std::nullopt;
+        while (i < n_ && scan::isHorizontalSpace(text_[size_t(i)])) ++i;
+        return i;
+    }
+    bool blankAt(int32_t i) const { return i < n_ && scan::isHorizontalSpace(text_[size_t(i)]); }
+    std::u16string_view text() const { return text_; }
+
+private:
+    std::u16string_view text_;
+    int32_t n_;
+};
+
+uint32_t categoryMask(UChar32 c)
+{
+    return c < 0 ? 0 : U_GET_GC_MASK(c);
+}
+
+bool isLetter(UChar32 c)
+{
+    return (categoryMask(c) & U_GC_L_MASK) != 0;
+}
+
+bool isLetterOrMark(UChar32 c)
+{
+    return (categoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+// The end of a case-insensitive literal (lower-case ASCII) at i, compared as ICU compares
+// one: the full case folding of the text, which must not stop inside a character's
+// folding; -1 when it does not match.
+int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal)
+{
+    UChar folded[32];
+    int32_t foldedLength = 0;
+    int32_t foldedAt = 0;  // the next unit of `folded` to compare; == foldedLength when done
+    for (const char16_t expected : literal) {
+        UChar32 c;
+        if (foldedAt < foldedLength) {
+            U16_NEXT(folded, foldedAt, foldedLength, c);
+        } else {
+            int32_t next;
+            const UChar32 original = r.at(i, next);
+            if (original == U_SENTINEL) return -1;
+            i = next;
+            if (original < 0x80) {
+                c = text::asciiLower(char16_t(original));
+            } else {
+                UChar units[2];
+                int32_t length = 0;
+                U16_APPEND_UNSAFE(units, length, original);
+                UErrorCode status = U_ZERO_ERROR;
+                foldedLength = u_strFoldCase(folded, 32, units, length, U_FOLD_CASE_DEFAULT, &status);
+                if (U_FAILURE(status)) return -1;
+                foldedAt = 0;
+                U16_NEXT(folded, foldedAt, foldedLength, c);
+            }
+        }
+        if (c != UChar32(expected)) return -1;
+    }
+    return foldedAt < foldedLength ? -1 : i;
+}
+
+// A title and the blanks after it.
+std::optional<int32_t> titleEnd(const Reader& r, int32_t i)
+{
+    for (const Title& t : kTitles) {
+        const int32_t end = foldedLiteralEnd(r, i, t.word);
+        if (end < 0) continue;
+        if (t.optionalEnd) {
+            int32_t next;
+            const UChar32 c = r.at(end, next);
+            const bool taken = t.optionalEnd == u'.' ? c == u'.' : c != U_SENTINEL && u_foldCase(c, U_FOLD_CASE_DEFAULT) == UChar32(t.optionalEnd);
+            if (taken)
+                if (auto after = r.afterBlanks(next)) return after;
+        }
+        if (auto after = r.afterBlanks(end)) return after;
+    }
+    return std::nullopt;
+}
+
+// One name word: an initial with its full stop, or an upper-case letter, letters and
+// marks, and more of them after a hyphen or an apostrophe ("O'Brien").
+int32_t nameWordEnd(const Reader& r, int32_t i)
+{
+    int32_t second;
+    const UChar32 first = r.at(i, second);
+    if (first < 0 || u_charType(first) != U_UPPERCASE_LETTER) return -1;
+    int32_t afterSecond;
+    const UChar32 c = r.at(second, afterSecond);
+    if (c == u'.') return afterSecond;
+    if (!(isLetterOrMark(c) || c == u'\'' || c == 0x2019)) return -1;
+    int32_t end = second;
+    for (;;) {
+        int32_t next;
+        while (isLetterOrMark(r.at(end, next))) end = next;
+        const UChar32 joiner = r.at(end, next);
+        if (!(joiner == u'-' || joiner == u'\'' || joiner == 0x2019)) return end;
+        int32_t afterLetter;
+        if (!isLetter(r.at(next, afterLetter))) return end;
+        end = afterLetter;
+    }
+}
+
+// A particle at i that blanks follow.
+int32_t particleEnd(const Reader& r, int32_t i)
+{
+    const std::u16string_view rest = r.text().substr(size_t(i));
+    for (std::u16string_view p : kParticles)
+        if (rest.starts_with(p) && r.blankAt(i + int32_t(p.size()))) return i + int32_t(p.size());
+    return -1;
+}
+
+// The ends of the words of a name of up to four words at i (none when no name word
+// starts there), taking at most two particles between two words.
+struct NameEnds {
+    std::array<int32_t, 4> ends{};
+    int words = 0;
+};
+
+NameEnds nameAt(const Reader& r, int32_t i)
+{
+    NameEnds name;
+    int32_t end = nameWordEnd(r, i);
+    if (end < 0) return name;
+    name.ends[name.words++] = end;
+    while (name.words < 4) {
+        int32_t at = end;
+        for (int particles = 0; particles < 2; ++particles) {
+            const std::optional<int32_t> p = r.afterBlanks(at);
+            const int32_t pe = p ? particleEnd(r, *p) : -1;
+            if (pe < 0) break;
+            at = pe;
+        }
+        const std::optional<int32_t> word = r.afterBlanks(at);
+        const int32_t wordEnd = word ? nameWordEnd(r, *word) : -1;
+        if (wordEnd < 0) break;
+        end = wordEnd;
+        name.ends[name.words++] = end;
+    }
+    return name;
+}
+
+bool afterWordCharacter(const Reader& r, int32_t start)
+{
+    if (start == 0) return false;
+    const UChar32 c = r.before(start);
+    return c == u'_' || (categoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+} // namespace
+
+std::optional<TextRange> titled(std::u16string_view text, int32_t start)
+{
+    const Reader r(text);
+    if (afterWordCharacter(r, start)) return std::nullopt;
+    std::array<int32_t, 3> titleEnds{};
+    int titles = 0;
+    for (int32_t at = start; titles < 3;) {
+        const std::optional<int32_t> end = titleEnd(r, at);
+        if (!end) break;
+        at = titleEnds[size_t(titles++)] = *end;
+    }
+    // Fewer titles when no name follows them all: the last title may start the name.
+    for (int k = titles; k > 0; --k) {
+        const int32_t nameStart = titleEnds[size_t(k - 1)];
+        const NameEnds name = nameAt(r, nameStart);
+        if (name.words) return TextRange{nameStart, name.ends[size_t(name.words - 1)] - nameStart};
+    }
+    return std::nullopt;
+}
+
+} // namespace hushmark::NameContexts
