@@ -73,15 +73,16 @@ void expectSameAtEveryStart(const char* name, NameContexts::Matcher byHand, cons
     }
 }
 
-std::vector<std::u16string> randomTexts(unsigned seed, int count)
+std::vector<std::u16string> randomTexts(unsigned seed, int count, std::vector<std::u16string> extra = {})
 {
-    const std::u16string pieces[] = {
+    std::vector<std::u16string> pieces = {
         u"Mr", u"Mr.", u"MR", u"mrs", u"Mrs.", u"Ms", u"MS.", u"Miss", u"Mi\u00DF", u"MI\u1E9E", u"M\u00DF", u"Dr", u"dr.",
         u"Prof", u"Prof.", u"Professor", u"PROFESSOR", u"Profe\u017F\u017For", u"Frau", u"FRAU", u"Herr", u"Herrn",
         u"HERRN", u"M\u017F", u"M\u017F.", u"Anna", u"Smith", u"O'Brien", u"D\u2019Arcy", u"M\u00FCller-L\u00FCdenscheidt",
         u"J.", u"K", u"van", u"der", u"de", u"del", u"zu", u"zum", u"Von", u"\u00C9mile", u"Zo\u00EB", u"e\u0301",
         u"A\u0301nna", u"\U00010400nna", u"\U0001D400", u"\u01C5uro", u"\u212Aarl", u"\u0130lker", u"x", u"_", u"1",
         u"3rd", u"Anna-", u"Anna'", u"'", u"-", u".", u",", std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00))};
+    pieces.insert(pieces.end(), extra.begin(), extra.end());
     const std::u16string gaps[] = {u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003", u"", u"\n", u". ", u", "};
     std::mt19937 rng(seed);
     std::vector<std::u16string> out;
@@ -89,7 +90,7 @@ std::vector<std::u16string> randomTexts(unsigned seed, int count)
         std::u16string text;
         const int words = 2 + int(rng() % 9);
         for (int w = 0; w < words; ++w) {
-            text += pieces[rng() % std::size(pieces)];
+            text += pieces[rng() % pieces.size()];
             text += gaps[rng() % std::size(gaps)];
         }
         out.push_back(std::move(text));
@@ -111,6 +112,41 @@ TEST(NameContexts, TitledAgreesWithItsExpression)
     };
     expectSameAtEveryStart("titled", NameContexts::titled, sentences);
     expectSameAtEveryStart("titled", NameContexts::titled, randomTexts(2026, 3000));
+}
+
+TEST(NameContexts, MentionedAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> sentences = {
+        u"I spoke with Anna Smith, talked to Anna van der Berg and met Jo Ray.",
+        u"met With Smith; met with Anna; MET TO Anna Lee; emailed  Anna	Lee; contacted Anna",
+        u"Ich habe gestern mit Jonas Weber telefoniert, er hat mit Anna Roth, wir haben mit anna",
+        u"haben gestern Anna Roth; habe mit Gestern Roth; hat mit Anna Roth; xmet Anna Lee",
+        u"spoke  with  J. K. Rowling; spoke wiſh Anna Lee; Kalled Anna Lee; called Anna",
+    };
+    expectSameAtEveryStart("mentioned", NameContexts::mentioned, sentences);
+    std::vector<std::u16string> texts = randomTexts(77, 1500, {u"spoke", u"talked", u"met", u"MET", u"called",
+                                                               u"emailed", u"contacted", u"with", u"With", u"to",
+                                                               u"habe", u"hat", u"haben", u"gestern", u"mit", u"Mit"});
+    expectSameAtEveryStart("mentioned", NameContexts::mentioned, texts);
+}
+
+TEST(NameContexts, AssignedAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> sentences = {
+        u"Anna Smith will sign. Bob Ray can start! Eva Lang wird unterschreiben?Jo Ray will attend",
+        u"  J. K. O'Brien will collect the keys\nAnna Lee Ray Moe Zed will deliver\r\nAnna Lee will ship",
+        u"Done! Petra D\u2019Arcy-Vogel will attend? Hans Meier can start. Anna Lee WILL SIGNAL",
+        u"x, \U00010400nna \U00010400ogel will sign. \U0001D400nna Vogel will deliver",
+        u"Re: 3. Anna Smith will sign\u2028Bob Ray can\u00A0start\u0085Eva Lang wird  liefern",
+        u"Anna (Smith) will sign; Anna 2 Smith will sign. \u00C9mile Zola\u0301 will sign.Anna Lee Ray will sign",
+        u"Hello.Anna Smith\u00A0\u2003will sign!Bob Ray\twill attend..Anna Lee wi\u017F\u017F",
+    };
+    expectSameAtEveryStart("assignedPerson", NameContexts::assigned, sentences);
+    std::vector<std::u16string> texts = randomTexts(99, 1500, {u"will", u"WILL", u"can", u"wird", u"sign", u"Sign",
+                                                               u"collect", u"deliver", u"attend", u"start",
+                                                               u"unterschreiben", u"abholen", u"liefern", u"!",
+                                                               u"?", u"\r\n", u"\u2028", u"\r"});
+    expectSameAtEveryStart("assignedPerson", NameContexts::assigned, texts);
 }
 
 } // namespace

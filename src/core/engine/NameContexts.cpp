@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 
 #include <array>
+#include <initializer_list>
 
 namespace hushmark::NameContexts {
 
@@ -212,7 +213,97 @@ bool afterWordCharacter(const Reader& r, int32_t start)
     return c == u'_' || (categoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
+// The end of the first of the literals at i, then of the blanks after it; none without.
+std::optional<int32_t> literalAndBlanks(const Reader& r, int32_t i, std::initializer_list<std::u16string_view> literals)
+{
+    for (std::u16string_view literal : literals) {
+        const int32_t end = foldedLiteralEnd(r, i, literal);
+        if (end < 0) continue;
+        if (auto after = r.afterBlanks(end)) return after;
+    }
+    return std::nullopt;
+}
+
+// Whether one of the literals starts at i.
+bool literalAt(const Reader& r, int32_t i, std::initializer_list<std::u16string_view> literals)
+{
+    for (std::u16string_view literal : literals)
+        if (foldedLiteralEnd(r, i, literal) >= 0) return true;
+    return false;
+}
+
+std::optional<TextRange> nameOfTwoOrMore(const Reader& r, int32_t start)
+{
+    const NameEnds name = nameAt(r, start);
+    if (name.words < 2) return std::nullopt;
+    return TextRange{start, name.ends[size_t(name.words - 1)] - start};
+}
+
+bool isLineTerminator(char16_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// What the name of an assigned person must be followed by.
+bool verbPhraseAfter(const Reader& r, int32_t end)
+{
+    const std::optional<int32_t> verb = r.afterBlanks(end);
+    if (!verb) return false;
+    if (auto object = literalAndBlanks(r, *verb, {u"will"}))
+        if (literalAt(r, *object, {u"sign", u"collect", u"deliver", u"attend"})) return true;
+    if (auto object = literalAndBlanks(r, *verb, {u"can"}))
+        if (literalAt(r, *object, {u"start"})) return true;
+    if (auto object = literalAndBlanks(r, *verb, {u"wird"}))
+        if (literalAt(r, *object, {u"unterschreiben", u"abholen", u"liefern"})) return true;
+    return false;
+}
+
+// The longest name of two to four words at i that the verb phrase follows.
+std::optional<TextRange> assignedName(const Reader& r, int32_t i)
+{
+    const NameEnds name = nameAt(r, i);
+    for (int words = name.words; words >= 2; --words)
+        if (verbPhraseAfter(r, name.ends[size_t(words - 1)])) return TextRange{i, name.ends[size_t(words - 1)] - i};
+    return std::nullopt;
+}
+
+int32_t afterOptionalBlanks(const Reader& r, int32_t i)
+{
+    return r.afterBlanks(i).value_or(i);
+}
+
 } // namespace
+
+std::optional<TextRange> mentioned(std::u16string_view text, int32_t start)
+{
+    const Reader r(text);
+    if (afterWordCharacter(r, start)) return std::nullopt;
+    // The expression's alternatives in its order; the first one that a name follows wins.
+    if (auto verb = literalAndBlanks(r, start, {u"spoke", u"talked", u"met"}))
+        if (auto name = literalAndBlanks(r, *verb, {u"with", u"to"}))
+            if (auto found = nameOfTwoOrMore(r, *name)) return found;
+    if (auto name = literalAndBlanks(r, start, {u"met", u"called", u"emailed", u"contacted"}))
+        if (auto found = nameOfTwoOrMore(r, *name)) return found;
+    if (auto verb = literalAndBlanks(r, start, {u"habe", u"hat", u"haben"})) {
+        if (auto yesterday = literalAndBlanks(r, *verb, {u"gestern"}))
+            if (auto name = literalAndBlanks(r, *yesterday, {u"mit"}))
+                if (auto found = nameOfTwoOrMore(r, *name)) return found;
+        if (auto name = literalAndBlanks(r, *verb, {u"mit"}))
+            if (auto found = nameOfTwoOrMore(r, *name)) return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<TextRange> assigned(std::u16string_view text, int32_t start)
+{
+    const Reader r(text);
+    const bool lineStart = start == 0 || (start < r.size() && isLineTerminator(text[size_t(start - 1)]));
+    if (lineStart)
+        if (auto found = assignedName(r, afterOptionalBlanks(r, start))) return found;
+    const char16_t c = start < r.size() ? text[size_t(start)] : 0;
+    if (c == u'.' || c == u'!' || c == u'?') return assignedName(r, afterOptionalBlanks(r, start + 1));
+    return std::nullopt;
+}
 
 std::optional<TextRange> titled(std::u16string_view text, int32_t start)
 {

@@ -38,4 +38,12 @@ using Matcher = std::optional<TextRange> (*)(std::u16string_view text, int32_t s
 // a full stop), each followed by blanks, then a name of one to four words.
 std::optional<TextRange> titled(std::u16string_view text, int32_t start);
 
+// A verb of contact ("spoke with", "met", "emailed", "habe gestern mit", ...) and blanks,
+// then a name of two to four words.
+std::optional<TextRange> mentioned(std::u16string_view text, int32_t start);
+
+// At a line's start or at ".", "!" or "?", blanks and a name of two to four words that
+// "will sign", "can start", "wird liefern" and the like follow.
+std::optional<TextRange> assigned(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::NameContexts

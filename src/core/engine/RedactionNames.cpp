@@ -209,16 +209,20 @@ const std::vector<scan::PlannedPattern>& contextPatterns()
 template <typename Fn>
 void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& index, scan::ScanMode mode, Fn&& fn)
 {
-    const NameContexts::Matcher byHand = std::string_view(pattern.name) == "titled" ? NameContexts::titled : nullptr;
+    const std::string_view name = pattern.name;
+    const NameContexts::Matcher byHand = name == "titled"           ? NameContexts::titled
+                                         : name == "mentioned"      ? NameContexts::mentioned
+                                         : name == "assignedPerson" ? NameContexts::assigned
+                                                                    : nullptr;
     if (mode == scan::ScanMode::planned && byHand) {
         const Plan plan = pattern.plan(index);
         if (plan.kind == Plan::Kind::starts) {
             int32_t lastEnd = 0;
             for (const int32_t start : plan.starts) {
                 if (start < lastEnd || start >= index.length()) continue;
-                if (const std::optional<TextRange> name = byHand(index.text(), start)) {
-                    fn(*name);
-                    lastEnd = name->end();  // the match ends with the name
+                if (const std::optional<TextRange> found = byHand(index.text(), start)) {
+                    fn(*found);
+                    lastEnd = found->end();  // the match ends with the name
                 }
             }
             return;
