@@ -149,5 +149,40 @@ TEST(NameContexts, AssignedAgreesWithItsExpression)
     expectSameAtEveryStart("assignedPerson", NameContexts::assigned, texts);
 }
 
+TEST(NameContexts, ContactSentenceAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> sentences = {
+        u"Our contact at northwind is Anna Smith. Your contact is Dr. Anna Lee; the contact is anna lee",
+        u"our contact at acme is is Anna Smith, contact at acme corp ltd co inc is Anna Smith",
+        u"contact at acme is Anna Smith is Bob Lee Ray; contact at a b c d e f is Anna Smith",
+        u"contact at abcdefghijklmnopqrstuvwxyz is Anna Lee; contact at abcdefghijklmnopqrstu is Anna Lee",
+        u"contact at acme-corp- is Anna Lee; contact at -acme is Anna Lee; CONTACT AT \u017Fun \u212Aey IS Anna Lee",
+        u"Ihr Ansprechpartner ist Herr Jonas Weber, unser Ansprechpartnerin ist Anna Roth, Ansprechpartner in ist",
+        u"Ansprechpartnerin  ist  Frau Dr. Anna Roth; ansprechpartnerinist Anna Roth; theContact is Anna Lee",
+        u"contact is Mr. Dr. Anna; contact is Mr. Dr. Prof. Anna Lee; contact is Mr. Anna; contactis Anna Lee",
+    };
+    expectSameAtEveryStart("contactSentence", NameContexts::contactSentence, sentences);
+    std::vector<std::u16string> texts = randomTexts(
+        5, 2000, {u"contact", u"Contact", u"CONTACT", u"your", u"our", u"The", u"at", u"AT", u"is", u"IS", u"acme",
+                  u"acme-corp", u"\u017Fun", u"\u212Aey", u"abcdefghijklmnopqrstu", u"abcdefghijklmnopqrstuv",
+                  u"ansprechpartner", u"Ansprechpartnerin", u"ihr", u"unser", u"ist", u"in"});
+    expectSameAtEveryStart("contactSentence", NameContexts::contactSentence, texts);
+}
+
+TEST(NameContexts, GreetingAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> sentences = {
+        u"Dear Anna Smith,\nHello Mr. Anna Lee\r\n  hi Dr. Prof. Anna van der Berg  \nHallo Anna Roth!",
+        u"Guten Tag Frau Anna Roth,\nGUTEN  TAG Anna Roth\u2028Dear Anna\nDear Mr. Dr. Anna Lee,\nhiya Anna Lee",
+        u"Dear Anna Lee Ray Moe Zed, x\nDear Anna Lee. Ray\nDear Anna Lee\t\u000BDear Anna Lee Ray moe\n",
+        u"\u0085Dear Anna Lee\u2029Hello \U00010400nna \U00010400ogel,\fHi J. K. Rowling",
+    };
+    expectSameAtEveryStart("greeting", NameContexts::greeting, sentences);
+    std::vector<std::u16string> texts = randomTexts(11, 2000, {u"Dear", u"dear", u"HELLO", u"hi", u"Hallo", u"Guten",
+                                                               u"Tag", u"tag", u"\n", u"\r\n", u"\u2028", u",",
+                                                               u"\u000B", u"\u0085"});
+    expectSameAtEveryStart("greeting", NameContexts::greeting, texts);
+}
+
 } // namespace
 } // namespace hushmark

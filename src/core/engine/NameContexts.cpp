@@ -4,6 +4,7 @@
 #include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -272,7 +273,144 @@ int32_t afterOptionalBlanks(const Reader& r, int32_t i)
     return r.afterBlanks(i).value_or(i);
 }
 
+// Up to three titles from i: where each ends, with its blanks.
+struct TitleEnds {
+    std::array<int32_t, 3> ends{};
+    int titles = 0;
+};
+
+TitleEnds titlesAt(const Reader& r, int32_t i)
+{
+    TitleEnds found;
+    for (int32_t at = i; found.titles < 3;) {
+        const std::optional<int32_t> end = titleEnd(r, at);
+        if (!end) break;
+        at = found.ends[size_t(found.titles++)] = *end;
+    }
+    return found;
+}
+
+// Titles, then a name of two to four words that `follows` accepts after its end: the
+// most titles first, and for each the longest name.
+template <typename Follows>
+std::optional<TextRange> titlesAndName(const Reader& r, int32_t i, Follows&& follows)
+{
+    const TitleEnds titles = titlesAt(r, i);
+    for (int k = titles.titles; k >= 0; --k) {
+        const int32_t nameStart = k ? titles.ends[size_t(k - 1)] : i;
+        const NameEnds name = nameAt(r, nameStart);
+        for (int words = name.words; words >= 2; --words) {
+            const int32_t end = name.ends[size_t(words - 1)];
+            if (follows(end)) return TextRange{nameStart, end - nameStart};
+        }
+    }
+    return std::nullopt;
+}
+
+const auto anyEnd = [](int32_t) { return true; };
+
+// The letters of the words between "contact at" and "is": [a-z] in any letter case, as
+// the case-insensitive expression closes it over.
+const icu::UnicodeSet& companyLetters()
+{
+    static const icu::UnicodeSet letters = [] {
+        icu::UnicodeSet set(0x61, 0x7A);
+        set.closeOver(USET_CASE_INSENSITIVE);
+        set.removeAllStrings();
+        set.freeze();
+        return set;
+    }();
+    return letters;
+}
+
+// The end of one company word after blanks ("acme", "acme-corp"): a letter and up to
+// twenty more letters or hyphens, which nothing of the kind may follow; -1 otherwise.
+int32_t companyWordEnd(const Reader& r, int32_t i)
+{
+    const std::optional<int32_t> start = r.afterBlanks(i);
+    if (!start) return -1;
+    int32_t end;
+    const UChar32 first = r.at(*start, end);
+    if (first < 0 || !companyLetters().contains(first)) return -1;
+    for (int taken = 0;; ++taken) {
+        int32_t next;
+        const UChar32 c = r.at(end, next);
+        if (!(c == u'-' || (c >= 0 && companyLetters().contains(c)))) return end;
+        if (taken == 20) return -1;
+        end = next;
+    }
+}
+
+// "is", blanks, titles and a name after the contact phrase that ends at i.
+std::optional<TextRange> afterContactPhrase(const Reader& r, int32_t i, std::u16string_view verb)
+{
+    const std::optional<int32_t> v = r.afterBlanks(i);
+    if (!v) return std::nullopt;
+    const int32_t verbEnd = foldedLiteralEnd(r, *v, verb);
+    const std::optional<int32_t> rest = verbEnd < 0 ? std::nullopt : r.afterBlanks(verbEnd);
+    if (!rest) return std::nullopt;
+    return titlesAndName(r, *rest, anyEnd);
+}
+
+std::optional<TextRange> englishContact(const Reader& r, int32_t start)
+{
+    const int32_t from = literalAndBlanks(r, start, {u"your", u"our", u"the"}).value_or(start);
+    const int32_t contactEnd = foldedLiteralEnd(r, from, u"contact");
+    if (contactEnd < 0) return std::nullopt;
+    // "at" and one to five company words: the most words first, then none.
+    std::array<int32_t, 5> wordEnds{};
+    int words = 0;
+    if (const std::optional<int32_t> at = r.afterBlanks(contactEnd)) {
+        const int32_t atEnd = foldedLiteralEnd(r, *at, u"at");
+        for (int32_t end = atEnd; end >= 0 && words < 5;) {
+            end = companyWordEnd(r, end);
+            if (end >= 0) wordEnds[size_t(words++)] = end;
+        }
+    }
+    for (int k = words; k > 0; --k)
+        if (auto found = afterContactPhrase(r, wordEnds[size_t(k - 1)], u"is")) return found;
+    return afterContactPhrase(r, contactEnd, u"is");
+}
+
+std::optional<TextRange> germanContact(const Reader& r, int32_t start)
+{
+    const int32_t from = literalAndBlanks(r, start, {u"ihr", u"unser"}).value_or(start);
+    int32_t end = foldedLiteralEnd(r, from, u"ansprechpartner");
+    if (end < 0) return std::nullopt;
+    if (const int32_t feminine = foldedLiteralEnd(r, end, u"in"); feminine >= 0)
+        if (auto found = afterContactPhrase(r, feminine, u"ist")) return found;
+    return afterContactPhrase(r, end, u"ist");
+}
+
+// $ of a multi-line expression: the text's end or a line terminator.
+bool endsLine(const Reader& r, int32_t i)
+{
+    return i >= r.size() || isLineTerminator(r.text()[size_t(i)]);
+}
+
 } // namespace
+
+std::optional<TextRange> contactSentence(std::u16string_view text, int32_t start)
+{
+    const Reader r(text);
+    if (afterWordCharacter(r, start)) return std::nullopt;
+    if (auto found = englishContact(r, start)) return found;
+    return germanContact(r, start);
+}
+
+std::optional<TextRange> greeting(std::u16string_view text, int32_t start)
+{
+    const Reader r(text);
+    if (!(start == 0 || (start < r.size() && isLineTerminator(text[size_t(start - 1)])))) return std::nullopt;
+    const int32_t word = afterOptionalBlanks(r, start);
+    std::optional<int32_t> rest = literalAndBlanks(r, word, {u"dear", u"hello", u"hi", u"hallo"});
+    if (!rest)
+        if (auto tag = literalAndBlanks(r, word, {u"guten"})) rest = literalAndBlanks(r, *tag, {u"tag"});
+    if (!rest) return std::nullopt;
+    return titlesAndName(r, *rest, [&](int32_t end) {
+        return (end < r.size() && text[size_t(end)] == u',') || endsLine(r, afterOptionalBlanks(r, end));
+    });
+}
 
 std::optional<TextRange> mentioned(std::u16string_view text, int32_t start)
 {
@@ -309,16 +447,10 @@ std::optional<TextRange> titled(std::u16string_view text, int32_t start)
 {
     const Reader r(text);
     if (afterWordCharacter(r, start)) return std::nullopt;
-    std::array<int32_t, 3> titleEnds{};
-    int titles = 0;
-    for (int32_t at = start; titles < 3;) {
-        const std::optional<int32_t> end = titleEnd(r, at);
-        if (!end) break;
-        at = titleEnds[size_t(titles++)] = *end;
-    }
     // Fewer titles when no name follows them all: the last title may start the name.
-    for (int k = titles; k > 0; --k) {
-        const int32_t nameStart = titleEnds[size_t(k - 1)];
+    const TitleEnds titles = titlesAt(r, start);
+    for (int k = titles.titles; k > 0; --k) {
+        const int32_t nameStart = titles.ends[size_t(k - 1)];
         const NameEnds name = nameAt(r, nameStart);
         if (name.words) return TextRange{nameStart, name.ends[size_t(name.words - 1)] - nameStart};
     }

@@ -46,4 +46,12 @@ std::optional<TextRange> mentioned(std::u16string_view text, int32_t start);
 // "will sign", "can start", "wird liefern" and the like follow.
 std::optional<TextRange> assigned(std::u16string_view text, int32_t start);
 
+// "(your|our|the) contact (at acme corp) is" or "(Ihr|unser) Ansprechpartner(in) ist",
+// blanks, titles, and a name of two to four words.
+std::optional<TextRange> contactSentence(std::u16string_view text, int32_t start);
+
+// At a line's start: blanks, a greeting (Dear, Hello, Hi, Hallo, Guten Tag), blanks,
+// titles and a name of two to four words that a comma or the line's end follows.
+std::optional<TextRange> greeting(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::NameContexts

@@ -213,6 +213,8 @@ void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& ind
     const NameContexts::Matcher byHand = name == "titled"           ? NameContexts::titled
                                          : name == "mentioned"      ? NameContexts::mentioned
                                          : name == "assignedPerson" ? NameContexts::assigned
+                                         : name == "contactSentence" ? NameContexts::contactSentence
+                                         : name == "greeting"       ? NameContexts::greeting
                                                                     : nullptr;
     if (mode == scan::ScanMode::planned && byHand) {
         const Plan plan = pattern.plan(index);
