@@ -183,6 +183,8 @@ TEST(RedactionNames, TaggedNamesAreSplitIntoWordsAtWholeCharacters)
         // A tagged range that starts inside a character keeps the whole character.
         {u"x\u0301 Anna Phone", u"\u0301 Anna Phone", u"x\u0301 Anna"},
         {u"Phone Anna", u"Phone Anna", u""},
+        // Titles alone, up to the text's end.
+        {u"Ask Herr ", u"Herr ", u""},
     };
     for (const auto& c : cases) {
         const std::u16string text = c.text;

@@ -361,6 +361,10 @@ public:
 
         // Walk the words of the rest (split at white-space characters), stopping at the
         // first one that cannot belong to a name.
+        const auto endsName = [&](int32_t wordStart, int32_t wordEnd) {
+            return nonNames().count(trimPunctuation(lowered(text.substr(size_t(wordStart), size_t(wordEnd - wordStart))))) != 0;
+        };
+        if (restStart >= restEnd) return std::nullopt;
         // Past the first, every position the walk reaches is a character boundary.
         const bool startsCharacter = restStart == 0 || [&] {
             int32_t before = restStart;
@@ -368,26 +372,44 @@ public:
             U16_PREV(text.data(), 0, before, c);
             return surelyBreaksBetween(c, text[size_t(restStart)]);
         }();
-        const auto characterAt = [&](int32_t at) {
-            return at == restStart && !startsCharacter ? g_.clusterAt(at) : characterFrom(text, g_, at);
-        };
+        const std::u16string_view rest = text.substr(size_t(restStart), size_t(restEnd - restStart));
         int32_t keptEnd = -1;
         int32_t pos = restStart;
-        while (pos < restEnd) {
-            TextRange cluster = characterAt(pos);
-            if (clusterIsWhiteSpace(text, cluster)) {
-                pos = cluster.end();
-                continue;
-            }
-            const int32_t wordStart = pos;
+        if (startsCharacter && std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c < 0x80; })) {
+            // Every ASCII unit is a character of its own (CR LF is white space either way).
+            const auto isSpace = [&](int32_t at) {
+                const char16_t c = text[size_t(at)];
+                return c == u' ' || (c >= u'\t' && c <= u'\r');
+            };
             while (pos < restEnd) {
-                cluster = characterAt(pos);
-                if (clusterIsWhiteSpace(text, cluster)) break;
-                pos = std::min(cluster.end(), restEnd);
+                if (isSpace(pos)) {
+                    ++pos;
+                    continue;
+                }
+                const int32_t wordStart = pos;
+                while (pos < restEnd && !isSpace(pos)) ++pos;
+                if (endsName(wordStart, pos)) break;
+                keptEnd = pos;
             }
-            if (nonNames().count(trimPunctuation(lowered(text.substr(size_t(wordStart), size_t(pos - wordStart))))))
-                break;
-            keptEnd = pos;
+        } else {
+            const auto characterAt = [&](int32_t at) {
+                return at == restStart && !startsCharacter ? g_.clusterAt(at) : characterFrom(text, g_, at);
+            };
+            while (pos < restEnd) {
+                TextRange cluster = characterAt(pos);
+                if (clusterIsWhiteSpace(text, cluster)) {
+                    pos = cluster.end();
+                    continue;
+                }
+                const int32_t wordStart = pos;
+                while (pos < restEnd) {
+                    cluster = characterAt(pos);
+                    if (clusterIsWhiteSpace(text, cluster)) break;
+                    pos = std::min(cluster.end(), restEnd);
+                }
+                if (endsName(wordStart, pos)) break;
+                keptEnd = pos;
+            }
         }
         if (keptEnd < 0) return std::nullopt;
         return TextRange{restStart, keptEnd - restStart};
