@@ -134,7 +134,7 @@ Plan planAssignedPerson(const TextIndex& index)
     std::vector<int32_t> starts;
     int32_t walked = 0;  // the walk back from an earlier verb on the line covered what lies before this
     for (const TextIndex::Word& w : index.words()) {
-        if (!scan::isHorizontalSpace(index.at(w.start - 1)) || !verbs.contains(index, w)) continue;
+        if (!verbs.contains(index, w) || !scan::isHorizontalSpace(index.at(w.start - 1))) continue;
         const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), w.start) - 1);
         const int32_t floor = std::max(line, walked);
         int32_t p = w.start;
