@@ -483,13 +483,23 @@ WordFacts lookupWord(std::u16string_view word, std::u16string& scratch)
     }
     WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
     if (facts.flags) return facts;
-    if (any < 0x80) {
-        // The filter turns away almost every ASCII word before its key is built.
-        if (word.size() < 3 || !internationalNames().mayContain(h)) return facts;
+    if (any >= 0x80) {
+        facts.flags = unlistedFlags(scratch);
+        return facts;
+    }
+    // The filter turns away almost every ASCII word before its key is built; the key of
+    // an ASCII word is its own UTF-8 form, lowered, and h is its hash.
+    if (word.size() < 3 || word.find(u' ') != std::u16string_view::npos || !internationalNames().mayContain(h))
+        return facts;
+    char bytes[64];
+    if (word.size() > sizeof bytes) {
         scratch.clear();
         appendLowerKey(word, scratch);
+        facts.flags = unlistedFlags(scratch);
+        return facts;
     }
-    facts.flags = unlistedFlags(scratch);
+    for (size_t i = 0; i < word.size(); ++i) bytes[i] = char(text::asciiLower(word[i]));
+    if (internationalNames().contains(std::string_view(bytes, word.size()), h)) facts.flags = kInternationalFlags;
     return facts;
 }
 
