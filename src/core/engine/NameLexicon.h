@@ -67,12 +67,14 @@ struct Word {
 };
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
 
+// A letter, a mark or a number: what a word token is made of.
 inline bool isWordScalar(UChar32 c)
 {
     if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
+// An apostrophe or a hyphen, which joins the word scalars on either side of it.
 inline bool isJoiner(UChar32 c)
 {
     return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'\u2010' || c == u'\u2011';
