@@ -82,14 +82,27 @@ uint32_t categoryMask(UChar32 c)
     return c < 0 ? 0 : U_GET_GC_MASK(c);
 }
 
+bool isAsciiLetter(UChar32 c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 bool isLetter(UChar32 c)
 {
+    if (c >= 0 && c < 0x80) return isAsciiLetter(c);
     return (categoryMask(c) & U_GC_L_MASK) != 0;
 }
 
 bool isLetterOrMark(UChar32 c)
 {
+    if (c >= 0 && c < 0x80) return isAsciiLetter(c);
     return (categoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+bool isUpperCaseLetter(UChar32 c)
+{
+    if (c >= 0 && c < 0x80) return c >= u'A' && c <= u'Z';
+    return c >= 0 && u_charType(c) == U_UPPERCASE_LETTER;
 }
 
 // The end of a case-insensitive literal (lower-case ASCII) at i, compared as ICU compares
@@ -97,6 +110,8 @@ bool isLetterOrMark(UChar32 c)
 // folding; -1 when it does not match.
 int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal)
 {
+    // An ASCII letter folds to itself in lower case: most literals fail at once.
+    if (i < r.size() && r.text()[size_t(i)] < 0x80 && text::asciiLower(r.text()[size_t(i)]) != literal[0]) return -1;
     UChar folded[32];
     int32_t foldedLength = 0;
     int32_t foldedAt = 0;  // the next unit of `folded` to compare; == foldedLength when done
@@ -150,8 +165,7 @@ std::optional<int32_t> titleEnd(const Reader& r, int32_t i)
 int32_t nameWordEnd(const Reader& r, int32_t i)
 {
     int32_t second;
-    const UChar32 first = r.at(i, second);
-    if (first < 0 || u_charType(first) != U_UPPERCASE_LETTER) return -1;
+    if (!isUpperCaseLetter(r.at(i, second))) return -1;
     int32_t afterSecond;
     const UChar32 c = r.at(second, afterSecond);
     if (c == u'.') return afterSecond;
@@ -171,9 +185,10 @@ int32_t nameWordEnd(const Reader& r, int32_t i)
 // A particle at i that blanks follow.
 int32_t particleEnd(const Reader& r, int32_t i)
 {
+    if (i >= r.size()) return -1;
     const std::u16string_view rest = r.text().substr(size_t(i));
     for (std::u16string_view p : kParticles)
-        if (rest.starts_with(p) && r.blankAt(i + int32_t(p.size()))) return i + int32_t(p.size());
+        if (p[0] == rest[0] && rest.starts_with(p) && r.blankAt(i + int32_t(p.size()))) return i + int32_t(p.size());
     return -1;
 }
 
