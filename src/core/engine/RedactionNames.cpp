@@ -359,12 +359,23 @@ public:
         const int32_t restStart = range.location + p;
         const int32_t restEnd = range.end();
 
-        // Walk the words of the rest (split at white-space characters), stopping at the
-        // first one that cannot belong to a name.
-        const auto endsName = [&](int32_t wordStart, int32_t wordEnd) {
-            return nonNames().count(trimPunctuation(lowered(text.substr(size_t(wordStart), size_t(wordEnd - wordStart))))) != 0;
-        };
         if (restStart >= restEnd) return std::nullopt;
+        const int32_t keptEnd = nameEnd(restStart, restEnd);
+        if (keptEnd < 0) return std::nullopt;
+        return TextRange{restStart, keptEnd - restStart};
+    }
+
+private:
+    // The end of the last word of [restStart, restEnd) before the first word that cannot
+    // belong to a name, -1 when that is the first: the words are split at white-space
+    // characters.
+    int32_t nameEnd(int32_t restStart, int32_t restEnd)
+    {
+        const std::u16string_view text = text_;
+        const auto endsName = [&](int32_t wordStart, int32_t wordEnd) {
+            const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
+            return nonNames().count(trimPunctuation(lowered(word))) != 0;
+        };
         // Past the first, every position the walk reaches is a character boundary.
         const bool startsCharacter = restStart == 0 || [&] {
             int32_t before = restStart;
@@ -411,11 +422,9 @@ public:
                 keptEnd = pos;
             }
         }
-        if (keptEnd < 0) return std::nullopt;
-        return TextRange{restStart, keptEnd - restStart};
+        return keptEnd;
     }
 
-private:
     // The word in lower case, in a buffer the next call reuses.
     std::u16string_view lowered(std::u16string_view word)
     {
