@@ -221,9 +221,9 @@ bool PersonRule::hasEvidence(const Line& line, size_t i) const
 void PersonRule::remember(const Line& line, size_t first, size_t last)
 {
     const Token& start = line.tokens[first];
-    if (start.capitalised) seenFirstWords_.emplace(line.slice(start.start, start.nameEnd));
+    if (start.capitalised) seenFirstWords_.insert(line.slice(start.start, start.nameEnd));
     const Token& surname = line.tokens[last];
-    if (last > first && surname.capitalised) seenSurnames_.emplace(line.slice(surname.start, surname.nameEnd));
+    if (last > first && surname.capitalised) seenSurnames_.insert(line.slice(surname.start, surname.nameEnd));
 }
 
 } // namespace hushmark::NameRules
