@@ -149,6 +149,22 @@ TEST(NameContexts, AssignedAgreesWithItsExpression)
     expectSameAtEveryStart("assignedPerson", NameContexts::assigned, texts);
 }
 
+TEST(NameContexts, RoleAndNameAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> sentences = {
+        u"Customer Anna Berg called. Employee Mr. Dr. Anna Lee; candidate anna lee; Tenant  Anna van der Berg",
+        u"Bewerberin Anna Roth, Mitarbeiter Herr Jonas Weber, Kandidatin Frau Prof. Anna, KANDIDAT IN Anna Roth",
+        u"xCustomer Anna Berg, customers Anna Berg, client\u00A0Anna\u2003Berg, Applicant J. K. Rowling",
+        u"Mitarbeiterin\tAnna Roth; Bewerber in Anna Roth; bewerberIN Anna Roth; Client Mr. Anna",
+    };
+    expectSameAtEveryStart("roleAndName", NameContexts::roleAndName, sentences);
+    std::vector<std::u16string> texts =
+        randomTexts(13, 2000, {u"employee", u"Customer", u"CLIENT", u"tenant", u"applicant", u"candidate",
+                               u"Bewerber", u"bewerberin", u"Mitarbeiter", u"MITARBEITERIN", u"kandidat", u"Kandidatin",
+                               u"in", u"IN"});
+    expectSameAtEveryStart("roleAndName", NameContexts::roleAndName, texts);
+}
+
 TEST(NameContexts, ContactSentenceAgreesWithItsExpression)
 {
     const std::vector<std::u16string> sentences = {

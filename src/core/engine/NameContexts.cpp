@@ -35,6 +35,17 @@ std::u16string particleAlternatives()
     return out + u")";
 }
 
+std::u16string roleAlternatives()
+{
+    std::u16string out = u"(?i:";
+    for (const Role& r : kRoles) {
+        if (out.size() > 4) out += u'|';
+        out += r.word;
+        if (r.feminineEnding) out += u"(?:in)?";
+    }
+    return out + u")";
+}
+
 namespace {
 
 // Reads the text as ICU's matcher does: code point by code point, a lone surrogate
@@ -404,6 +415,23 @@ bool endsLine(const Reader& r, int32_t i)
 }
 
 } // namespace
+
+std::optional<TextRange> roleAndName(std::u16string_view text, int32_t start)
+{
+    const Reader r(text);
+    if (afterWordCharacter(r, start)) return std::nullopt;
+    for (const Role& role : kRoles) {
+        const int32_t end = foldedLiteralEnd(r, start, role.word);
+        if (end < 0) continue;
+        std::optional<int32_t> rest;
+        if (role.feminineEnding)
+            if (const int32_t feminine = foldedLiteralEnd(r, end, u"in"); feminine >= 0) rest = r.afterBlanks(feminine);
+        if (!rest) rest = r.afterBlanks(end);
+        // At most one role and its blanks fit at a position.
+        return rest ? titlesAndName(r, *rest, anyEnd) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 std::optional<TextRange> contactSentence(std::u16string_view text, int32_t start)
 {

@@ -25,10 +25,21 @@ inline constexpr Title kTitles[] = {{u"frau"}, {u"herr", u'n'}, {u"mr", u'.'},  
 inline constexpr std::u16string_view kParticles[] = {u"von", u"van", u"de",  u"da", u"del", u"den", u"der",
                                                       u"di",  u"du",  u"la",  u"le", u"zu",  u"zur", u"zum"};
 
-// The same lists in the expressions' syntax: "(?:frau|herrn?|mr\\.?|...)" and
-// "(?:von|van|...)".
+// A role before a name ("Customer Anna Berg"), compared in any letter case; a German
+// one may end in "in" ("Bewerberin").
+struct Role {
+    std::u16string_view word;
+    bool feminineEnding = false;
+};
+inline constexpr Role kRoles[] = {{u"employee"}, {u"candidate"},      {u"applicant"},        {u"customer"},
+                                  {u"client"},   {u"tenant"},         {u"bewerber", true},   {u"mitarbeiter", true},
+                                  {u"kandidat", true}};
+
+// The same lists in the expressions' syntax: "(?:frau|herrn?|mr\\.?|...)",
+// "(?:von|van|...)" and "(?i:employee|...|bewerber(?:in)?|...)".
 std::u16string titleAlternatives();
 std::u16string particleAlternatives();
+std::u16string roleAlternatives();
 
 // Where a match of the expression starts in the text (look-behinds see before it), the
 // name it captures; the match ends with the name.
@@ -45,6 +56,10 @@ std::optional<TextRange> mentioned(std::u16string_view text, int32_t start);
 // At a line's start or at ".", "!" or "?", blanks and a name of two to four words that
 // "will sign", "can start", "wird liefern" and the like follow.
 std::optional<TextRange> assigned(std::u16string_view text, int32_t start);
+
+// A role word (Customer, Mitarbeiterin, ...) and blanks, titles, and a name of two to
+// four words.
+std::optional<TextRange> roleAndName(std::u16string_view text, int32_t start);
 
 // "(your|our|the) contact (at acme corp) is" or "(Ihr|unser) Ansprechpartner(in) ist",
 // blanks, titles, and a name of two to four words.

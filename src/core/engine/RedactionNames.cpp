@@ -41,8 +41,7 @@ const std::u16string kNameOneToFour =
 const std::u16string kNameTwoToFour = kNameWord + u"(?:\\h+" + kParticle + u"){0,2}\\h+" + kNameWord +
                                       u"(?:(?:\\h+" + kParticle + u"){0,2}\\h+" + kNameWord + u"){0,2}";
 
-const std::u16string kRoleWords =
-    uR"re((?i:employee|candidate|applicant|customer|client|tenant|bewerber(?:in)?|mitarbeiter(?:in)?|kandidat(?:in)?))re";
+const std::u16string kRoleWords = NameContexts::roleAlternatives();
 
 // ---- Where the context expressions can match ----
 // Each planner lists a superset of the positions where its expression can start. Every
@@ -215,6 +214,7 @@ void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& ind
                                          : name == "assignedPerson" ? NameContexts::assigned
                                          : name == "contactSentence" ? NameContexts::contactSentence
                                          : name == "greeting"       ? NameContexts::greeting
+                                         : name == "roleAndName"    ? NameContexts::roleAndName
                                                                     : nullptr;
     if (mode == scan::ScanMode::planned && byHand) {
         const Plan plan = pattern.plan(index);
