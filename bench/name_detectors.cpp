@@ -59,6 +59,20 @@ void BM_RedactionNames(benchmark::State& state)
 }
 BENCHMARK(BM_RedactionNames)->Unit(benchmark::kMillisecond);
 
+// The less repetitive text, with names of every shape beside titles, verbs of contact
+// and greetings, in many scripts.
+const std::u16string& variedSample()
+{
+    static const std::u16string text = bench::variedText(300000);
+    return text;
+}
+
+void BM_BuiltinTaggerVaried(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(NameTagger::builtIn().tag(variedSample()));
+}
+BENCHMARK(BM_BuiltinTaggerVaried)->Unit(benchmark::kMillisecond);
+
 void BM_SignoffNames(benchmark::State& state)
 {
     const auto& text = sampleText();

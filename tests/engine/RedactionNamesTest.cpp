@@ -165,6 +165,39 @@ TEST(RedactionNames, RangesStayOnWholeCharacters)
     EXPECT_EQ(found[0].range.location, 6);
 }
 
+// The words of a tagged name are split at characters that begin with white space, so a
+// blank that carries a mark still splits and a blank after a prepended mark does not.
+TEST(RedactionNames, TaggedNamesAreSplitIntoWordsAtWholeCharacters)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* tagged;
+        const char16_t* expected;  // empty for no hit
+    } cases[] = {
+        {u"Anna Berg\u0301 Phone", u"Anna Berg\u0301 Phone", u"Anna Berg\u0301"},
+        {u"Anna \u0301Phone", u"Anna \u0301Phone", u"Anna"},
+        {u"Anna\u0600 Phone x", u"Anna\u0600 Phone x", u"Anna\u0600 Phone x"},
+        {u"Anna\r\nPhone", u"Anna\r\nPhone", u"Anna"},
+        {u"Zo\u00EB \u00D6zt\u00FCrk Stra\u00DFe", u"Zo\u00EB \u00D6zt\u00FCrk Stra\u00DFe", u"Zo\u00EB \u00D6zt\u00FCrk"},
+        {u"\U0001F469\u200D\U0001F4BC Anna TEL", u"\U0001F469\u200D\U0001F4BC Anna TEL", u"\U0001F469\u200D\U0001F4BC Anna"},
+        // A tagged range that starts inside a character keeps the whole character.
+        {u"x\u0301 Anna Phone", u"\u0301 Anna Phone", u"x\u0301 Anna"},
+        {u"Phone Anna", u"Phone Anna", u""},
+        // Titles alone, up to the text's end.
+        {u"Ask Herr ", u"Herr ", u""},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = c.text;
+        const std::u16string tagged = c.tagged;
+        const auto at = int32_t(text.find(tagged));
+        const FakeNameTagger tagger({{TextRange{at, int32_t(tagged.size())}, NameKind::person}});
+        const auto found = RedactionNames::find(text, tagger);
+        const std::u16string expected = c.expected;
+        ASSERT_EQ(found.size(), expected.empty() ? 0u : 1u) << text::toUtf8(text);
+        if (!expected.empty()) EXPECT_EQ(text::slice(text, found[0].range), expected) << text::toUtf8(text);
+    }
+}
+
 TEST(RedactionNames, BuiltInTaggerOnRealText)
 {
     const std::u16string text = text::fromUtf8(

@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -159,30 +160,32 @@ constexpr std::u16string_view kLegalForms[] = {
     u"plc", u"Corp", u"CORP", u"Corporation", u"Co", u"Company", u"SA", u"NV", u"BV", u"SARL",
     u"SAS", u"SpA", u"AB", u"ASA", u"Oy"};
 
-bool isWordScalar(UChar32 c)
+
+// FNV-1a over the key's units: keys are short words. Over an ASCII key it equals the
+// hash of the key's UTF-8 bytes, which the international names are filtered by.
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+constexpr uint64_t hashStep(uint64_t h, char16_t unit)
 {
-    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+    return (h ^ unit) * 1099511628211ull;
+}
+uint64_t keyHash(std::u16string_view key)
+{
+    uint64_t h = kHashStart;
+    for (char16_t c : key) h = hashStep(h, c);
+    return h;
 }
 
-bool isJoiner(UChar32 c)
-{
-    return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'\u2010' || c == u'\u2011';
-}
-
-// Lets the table be searched with a view, without building a string per word.
 struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view key) const
-    {
-        uint64_t h = 14695981039346656037ull;  // FNV-1a: keys are short words
-        for (char16_t c : key) h = (h ^ c) * 1099511628211ull;
-        return size_t(h);
-    }
+    size_t operator()(const std::u16string& key) const { return size_t(keyHash(key)); }
 };
 
+// Marks the keys of legal forms, so that only those words are compared with the forms;
+// never part of the flags a lookup returns.
+constexpr uint32_t kLegalFormKey = 1u << 31;
+
+// The keys with their flags, as the lists give them.
 struct Table {
-    std::unordered_map<std::u16string, uint32_t, KeyHash, std::equal_to<>> flags;
+    std::unordered_map<std::u16string, uint32_t, KeyHash> flags;
     int maxPhrase = 1;
 
     void mark(std::u16string_view key, uint32_t flag)
@@ -225,9 +228,9 @@ struct Table {
     }
 };
 
-const Table& table()
+Table listedTable()
 {
-    static const Table built = [] {
+    {
         Table t;
         // Room for every listed entry up front: the table is built without rehashing.
         size_t entries = 1024;  // the hand-kept lists and the first words of phrases
@@ -252,8 +255,65 @@ const Table& table()
         for (auto key : kOrganizationWords) t.mark(key, orgWord);
         for (auto key : kOrganizationConnectors) t.mark(key, orgConnector);
         for (auto key : kPlacePrepositions) t.mark(key, placePreposition);
+        for (auto key : kLegalForms) t.mark(key, kLegalFormKey);
         return t;
-    }();
+    }
+}
+
+// The listed keys in one open-addressed table: a lookup hashes the key once and compares
+// a few stored keys, and the words of a text are hashed while they are lowered.
+class FlatTable {
+public:
+    explicit FlatTable(const Table& listed) : maxPhrase_(listed.maxPhrase)
+    {
+        size_t capacity = 16;
+        while (capacity < listed.flags.size() * 2) capacity *= 2;
+        slots_.assign(capacity, kEmpty);
+        mask_ = capacity - 1;
+        entries_.reserve(listed.flags.size());
+        for (const auto& [key, flags] : listed.flags) {
+            const uint64_t h = keyHash(key);
+            size_t i = size_t(h) & mask_;
+            while (slots_[i] != kEmpty) i = (i + 1) & mask_;
+            slots_[i] = uint32_t(entries_.size());
+            entries_.push_back({h, uint32_t(keys_.size()), uint32_t(key.size()), flags});
+            keys_ += key;
+        }
+    }
+
+    int maxPhrase() const { return maxPhrase_; }
+
+    // The flags of a key with the given hash; `same(stored)` compares the key.
+    template <typename Same>
+    uint32_t find(uint64_t h, size_t length, Same&& same) const
+    {
+        for (size_t i = size_t(h) & mask_; slots_[i] != kEmpty; i = (i + 1) & mask_) {
+            const Entry& e = entries_[slots_[i]];
+            if (e.hash == h && e.keyLength == length &&
+                same(std::u16string_view(keys_).substr(e.keyOffset, e.keyLength)))
+                return e.flags;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = ~0u;
+    struct Entry {
+        uint64_t hash;
+        uint32_t keyOffset;
+        uint32_t keyLength;
+        uint32_t flags;
+    };
+    std::vector<uint32_t> slots_;
+    size_t mask_ = 0;
+    std::vector<Entry> entries_;
+    std::u16string keys_;
+    int maxPhrase_;
+};
+
+const FlatTable& table()
+{
+    static const FlatTable built(listedTable());
     return built;
 }
 
@@ -299,23 +359,50 @@ std::u16string simpleLower(std::u16string_view word)
 
 uint64_t keyHash(std::string_view key)
 {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : key) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    uint64_t h = kHashStart;
+    for (char c : key) h = hashStep(h, char16_t(uint8_t(c)));
     return h;
 }
 
-// The international names, and a filter of their hashes that turns away almost every
-// other word before the list is searched; built on first use.
+// keyHash of the key's UTF-8 form, without building it (a lone surrogate as U+FFFD, as
+// the conversion writes it).
+uint64_t utf8Hash(std::u16string_view key)
+{
+    uint64_t h = kHashStart;
+    for (const text::CodePoint p : text::codePoints(key)) {
+        const UChar32 c = U_IS_SURROGATE(p.value) ? 0xFFFD : p.value;
+        uint8_t bytes[4];
+        int32_t length = 0;
+        [[maybe_unused]] UBool error = false;
+        U8_APPEND(bytes, length, 4, c, error);
+        for (int32_t i = 0; i < length; ++i) h = hashStep(h, char16_t(bytes[i]));
+    }
+    return h;
+}
+
+// The international names, a filter of their hashes that turns away almost every other
+// word, and an open-addressed table of where each name's line starts; built on first use.
 struct InternationalNames {
     static constexpr size_t kBits = size_t(1) << 21;
     std::string_view list{namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1};
     std::vector<uint64_t> filter = std::vector<uint64_t>(kBits / 64, 0);
+    std::vector<uint32_t> slots;  // a line's start plus one; 0 for an empty slot
+    size_t mask = 0;
 
     InternationalNames()
     {
+        const size_t names = size_t(std::count(list.begin(), list.end(), '\n'));
+        size_t capacity = 16;
+        while (capacity < names * 2) capacity *= 2;
+        slots.assign(capacity, 0);
+        mask = capacity - 1;
         for (size_t start = 0; start < list.size();) {
             const size_t end = list.find('\n', start);
-            set(keyHash(list.substr(start, end - start)));
+            const uint64_t h = keyHash(list.substr(start, end - start));
+            set(h);
+            size_t i = size_t(h) & mask;
+            while (slots[i]) i = (i + 1) & mask;
+            slots[i] = uint32_t(start + 1);
             start = end + 1;
         }
     }
@@ -323,12 +410,22 @@ struct InternationalNames {
     {
         for (uint64_t bit : {h % kBits, (h >> 32) % kBits}) filter[bit / 64] |= uint64_t(1) << (bit % 64);
     }
-    bool contains(std::string_view key) const
+    // Whether a key with the hash of its UTF-8 form may be listed.
+    bool mayContain(uint64_t h) const
     {
-        const uint64_t h = keyHash(key);
         for (uint64_t bit : {h % kBits, (h >> 32) % kBits})
             if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
-        return inSortedLines(list, key);
+        return true;
+    }
+    // The key in UTF-8, with keyHash(key) == h.
+    bool contains(std::string_view key, uint64_t h) const
+    {
+        if (!mayContain(h)) return false;
+        for (size_t i = size_t(h) & mask; slots[i]; i = (i + 1) & mask) {
+            const size_t start = slots[i] - 1;
+            if (list.compare(start, key.size(), key) == 0 && list[start + key.size()] == '\n') return true;
+        }
+        return false;
     }
 };
 
@@ -340,16 +437,70 @@ const InternationalNames& internationalNames()
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t kInternationalFlags = given | surname | ambiguousGiven | international;
+
+// The flags of a key that the table does not list: an international name of either kind
+// is a name only beside another name word.
+uint32_t unlistedFlags(std::u16string_view key)
+{
+    if (key.size() < 3 || key.find(u' ') != std::u16string_view::npos) return 0;
+    const uint64_t h = utf8Hash(key);
+    if (!internationalNames().mayContain(h)) return 0;
+    return internationalNames().contains(text::toUtf8(key), h) ? kInternationalFlags : 0;
+}
+
+} // namespace
+
 uint32_t lookup(std::u16string_view key)
 {
-    const auto& flags = table().flags;
-    const auto it = flags.find(key);
-    if (it != flags.end()) return it->second;
-    // An international name of either kind: a name only beside another name word.
-    if (key.size() >= 3 && key.find(u' ') == std::u16string_view::npos &&
-        internationalNames().contains(text::toUtf8(key)))
-        return given | surname | ambiguousGiven | international;
-    return 0;
+    const uint32_t listed =
+        table().find(keyHash(key), key.size(), [&](std::u16string_view k) { return k == key; }) & ~kLegalFormKey;
+    return listed ? listed : unlistedFlags(key);
+}
+
+WordFacts lookupWord(std::u16string_view word, std::u16string& scratch)
+{
+    // Most words are ASCII: lowered and hashed in one pass, without building the key.
+    uint64_t h = kHashStart;
+    char16_t any = 0;
+    for (char16_t c : word) {
+        any |= c;
+        h = hashStep(h, text::asciiLower(c));
+    }
+    uint32_t found;
+    if (any < 0x80) {
+        found = table().find(h, word.size(), [&](std::u16string_view k) {
+            for (size_t i = 0; i < k.size(); ++i)
+                if (text::asciiLower(word[i]) != k[i]) return false;
+            return true;
+        });
+    } else {
+        scratch.clear();
+        appendLowerKey(word, scratch);
+        found = table().find(keyHash(scratch), scratch.size(), [&](std::u16string_view k) { return k == scratch; });
+    }
+    WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
+    if (facts.flags) return facts;
+    if (any >= 0x80) {
+        facts.flags = unlistedFlags(scratch);
+        return facts;
+    }
+    // The filter turns away almost every ASCII word before its key is built; the key of
+    // an ASCII word is its own UTF-8 form, lowered, and h is its hash.
+    if (word.size() < 3 || word.find(u' ') != std::u16string_view::npos || !internationalNames().mayContain(h))
+        return facts;
+    char bytes[64];
+    if (word.size() > sizeof bytes) {
+        scratch.clear();
+        appendLowerKey(word, scratch);
+        facts.flags = unlistedFlags(scratch);
+        return facts;
+    }
+    for (size_t i = 0; i < word.size(); ++i) bytes[i] = char(text::asciiLower(word[i]));
+    if (internationalNames().contains(std::string_view(bytes, word.size()), h)) facts.flags = kInternationalFlags;
+    return facts;
 }
 
 bool isCommonEnglishWord(std::u16string_view word)
@@ -362,7 +513,7 @@ bool isCommonEnglishWord(std::u16string_view word)
 
 int maxPhraseWords()
 {
-    return table().maxPhrase;
+    return table().maxPhrase();
 }
 
 bool isGermanNoun(std::u16string_view word)
@@ -405,28 +556,7 @@ void appendLowerKey(std::u16string_view word, std::u16string& out)
 
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out)
 {
-    if (from >= to) return;
-    int32_t start = -1;
-    int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
-    const text::CodePoints points = text::codePoints(text.substr(size_t(from), size_t(to - from)));
-    for (auto it = points.begin(); it != points.end(); ++it) {
-        const int32_t at = from + (*it).start;
-        const int32_t i = from + (*it).end;
-        const UChar32 c = (*it).value;
-        if (isWordScalar(c)) {
-            if (start < 0) start = at;
-            lastWordEnd = i;
-            continue;
-        }
-        if (start >= 0 && isJoiner(c) && at == lastWordEnd && i < to) {
-            auto next = it;
-            ++next;
-            if (isWordScalar((*next).value)) continue;  // "O'Brien", "Hans-Peter"
-        }
-        if (start >= 0) out.push_back({start, lastWordEnd});
-        start = -1;
-    }
-    if (start >= 0) out.push_back({start, lastWordEnd});
+    forEachWord(text, from, to, [](UChar32) {}, [&](int32_t start, int32_t end) { out.push_back({start, end}); });
 }
 
 } // namespace hushmark::NameLexicon

@@ -5,6 +5,9 @@
 // Built once per process and read-only afterwards. Internal to the engine.
 #pragma once
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +38,13 @@ enum Flag : uint32_t {
 // The flags of a key: one word, or the words of a phrase joined by single spaces, each
 // lower-cased by lowerKey(). 0 when unknown.
 uint32_t lookup(std::u16string_view key);
+// What the lexicon knows of one word as a text writes it.
+struct WordFacts {
+    uint32_t flags = 0;      // lookup() of the word's key
+    bool legalKey = false;   // the key is a legal form's in some letter case
+};
+// lookup(lowerKey(word)); scratch is room for the key, reused from call to call.
+WordFacts lookupWord(std::u16string_view word, std::u16string& scratch);
 // The largest number of words of a listed phrase.
 int maxPhraseWords();
 // A German common noun in any case or number (Zeit, Kuchen, Unterlagen); the word is
@@ -56,5 +66,60 @@ struct Word {
     int32_t end = 0;
 };
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
+
+// A letter, a mark or a number: what a word token is made of.
+inline bool isWordScalar(UChar32 c)
+{
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// An apostrophe or a hyphen, which joins the word scalars on either side of it.
+inline bool isJoiner(UChar32 c)
+{
+    return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'\u2010' || c == u'\u2011';
+}
+
+// The walk of words(): inside(c) for each code point of a token (its word scalars and
+// the joiners between them), then word(start, end) at the token's end. Code points
+// are read within [from, to) only.
+template <typename Inside, typename WordEnd>
+void forEachWord(std::u16string_view text, int32_t from, int32_t to, Inside&& inside, WordEnd&& word)
+{
+    const auto pointAt = [&](int32_t i, int32_t& end) {
+        UChar32 c = text[size_t(i)];
+        end = i + 1;
+        if (U16_IS_LEAD(c) && end < to && U16_IS_TRAIL(text[size_t(end)])) {
+            c = U16_GET_SUPPLEMENTARY(c, text[size_t(end)]);
+            ++end;
+        }
+        return c;
+    };
+    int32_t start = -1;
+    int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
+    for (int32_t at = from; at < to;) {
+        int32_t i;
+        const UChar32 c = pointAt(at, i);
+        if (isWordScalar(c)) {
+            if (start < 0) start = at;
+            lastWordEnd = i;
+            inside(c);
+            at = i;
+            continue;
+        }
+        if (start >= 0 && isJoiner(c) && at == lastWordEnd && i < to) {
+            int32_t afterNext;
+            if (isWordScalar(pointAt(i, afterNext))) {  // "O'Brien", "Hans-Peter"
+                inside(c);
+                at = i;
+                continue;
+            }
+        }
+        if (start >= 0) word(start, lastWordEnd);
+        start = -1;
+        at = i;
+    }
+    if (start >= 0) word(start, lastWordEnd);
+}
 
 } // namespace hushmark::NameLexicon

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -38,8 +39,9 @@ public:
     void remember(const Line& line, size_t first, size_t last);
 
 private:
-    std::unordered_set<std::u16string> seenSurnames_;
-    std::unordered_set<std::u16string> seenFirstWords_;
+    // Views into the text being tagged, which outlives the rule.
+    std::unordered_set<std::u16string_view> seenSurnames_;
+    std::unordered_set<std::u16string_view> seenFirstWords_;
 };
 
 // Listed places of one word or several. A place that is a given name as well is a place

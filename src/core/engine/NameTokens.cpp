@@ -67,19 +67,21 @@ void Tokenizer::read(TextRange range, Line& line)
 {
     line.text = text_;
     std::vector<Token>& tokens = line.tokens;
-    words_.clear();
     tokens.clear();
-    lex::words(text_, range.location, range.end(), words_);
-    for (size_t w = 0; w < words_.size(); ++w) {
-        Token t;
-        t.start = words_[w].start;
-        t.end = t.nameEnd = words_[w].end;
-        describeLetters(t);
-        const int32_t previousEnd = w == 0 ? range.location : words_[w - 1].end;
-        describeGap(t, previousEnd, w == 0, w == 0 ? nullptr : &tokens.back());
-        if (t.capitalised || t.allCaps || t.initial) lookUp(t);
-        tokens.push_back(t);
-    }
+    Letters letters;
+    lex::forEachWord(
+        text_, range.location, range.end(), [&](UChar32 c) { letters.add(c); },
+        [&](int32_t start, int32_t end) {
+            Token t;
+            t.start = start;
+            t.end = t.nameEnd = end;
+            describeLetters(t, letters);
+            letters = {};
+            const bool first = tokens.empty();
+            describeGap(t, first ? range.location : tokens.back().end, first, first ? nullptr : &tokens.back());
+            if (t.capitalised || t.allCaps || t.initial) lookUp(t);
+            tokens.push_back(t);
+        });
     // Lower-case words matter only next to a capitalised one (particles, connectors,
     // prepositions, "plc"); most of the text is never looked up.
     for (size_t k = 0; k < tokens.size(); ++k) {
@@ -93,43 +95,27 @@ void Tokenizer::read(TextRange range, Line& line)
 
 void Tokenizer::lookUp(Token& t)
 {
-    key_.clear();
-    lex::appendLowerKey(text_.substr(size_t(t.start), size_t(t.nameEnd - t.start)), key_);
-    t.flags = lex::lookup(key_);
-    t.legal = t.end - t.start <= 12 && lex::isLegalForm(text_.substr(size_t(t.start), size_t(t.end - t.start)));
+    const lex::WordFacts facts = lex::lookupWord(text_.substr(size_t(t.start), size_t(t.nameEnd - t.start)), key_);
+    t.flags = facts.flags;
+    // A possessive is never a legal form; without one the word is its key's own.
+    t.legal = facts.legalKey && t.end - t.start <= 12 &&
+              lex::isLegalForm(text_.substr(size_t(t.start), size_t(t.end - t.start)));
 }
 
-void Tokenizer::describeLetters(Token& t) const
+void Tokenizer::Letters::addBeyondAscii(UChar32 c)
 {
-    int letters = 0;
-    bool hasLower = false;
-    bool upperFirst = false;
-    for (const text::CodePoint p : text::codePoints(text_.substr(size_t(t.start), size_t(t.end - t.start)))) {
-        const UChar32 c = p.value;
-        bool alpha, lower, upper;
-        if (c < 0x80) {
-            lower = c >= u'a' && c <= u'z';
-            upper = c >= u'A' && c <= u'Z';
-            alpha = lower || upper;
-            if (c == u'-') t.hyphenated = true;
-        } else {
-            alpha = u_isalpha(c);
-            lower = alpha && u_islower(c);
-            upper = alpha && (u_isupper(c) || u_istitle(c));
-            if (c == u'\u2010' || c == u'\u2011') t.hyphenated = true;
-        }
-        if (!alpha) continue;
-        if (letters == 0) {
-            upperFirst = upper;
-            t.lowerCase = lower;
-        } else if (lower) {
-            hasLower = true;
-        }
-        ++letters;
-    }
-    t.capitalised = upperFirst && hasLower;
-    t.allCaps = upperFirst && !hasLower && letters >= 2;
-    t.initial = upperFirst && letters == 1 && t.end < int32_t(text_.size()) && text_[size_t(t.end)] == u'.';
+    if (c == u'\u2010' || c == u'\u2011') hyphenated = true;
+    if (u_isalpha(c)) addLetter(u_isupper(c) || u_istitle(c), u_islower(c));
+}
+
+void Tokenizer::describeLetters(Token& t, const Letters& letters) const
+{
+    t.hyphenated = letters.hyphenated;
+    t.lowerCase = letters.lowerFirst;
+    t.capitalised = letters.upperFirst && letters.hasLower;
+    t.allCaps = letters.upperFirst && !letters.hasLower && letters.count >= 2;
+    t.initial = letters.upperFirst && letters.count == 1 && t.end < int32_t(text_.size()) &&
+                text_[size_t(t.end)] == u'.';
     if (t.capitalised && t.end - t.start > 2) {
         const char16_t apostrophe = text_[size_t(t.end) - 2];
         const char16_t s = text_[size_t(t.end) - 1];
@@ -142,24 +128,29 @@ void Tokenizer::describeLetters(Token& t) const
 
 void Tokenizer::describeGap(Token& t, int32_t from, bool firstOnLine, const Token* previous) const
 {
+    if (firstOnLine) {
+        t.gap = Gap::lineStart;
+        t.sentenceStart = true;
+        return;
+    }
+    if (t.start - from == 1 && text_[size_t(from)] == u' ') {  // the usual gap
+        t.gap = Gap::space;
+        t.sentenceStart = false;
+        return;
+    }
     int spaces = 0;
     int marks = 0;  // non-space characters
     UChar32 mark = 0;
     UChar32 lastSignificant = 0;  // the last character that is neither space nor an opening quote
     for (const text::CodePoint p : text::codePoints(text_.substr(size_t(from), size_t(t.start - from)))) {
         const UChar32 c = p.value;
-        if (scan::isHorizontalSpace(c)) {
+        if (c == u' ' || scan::isHorizontalSpace(c)) {
             ++spaces;
             continue;
         }
         ++marks;
         mark = c;
         if (!opensQuote(c)) lastSignificant = c;
-    }
-    if (firstOnLine) {
-        t.gap = Gap::lineStart;
-        t.sentenceStart = true;
-        return;
     }
     if (marks == 0) t.gap = spaces ? Gap::space : Gap::other;
     else if (marks == 1 && mark == u'.' && spaces && text_[size_t(from)] == u'.') t.gap = Gap::period;

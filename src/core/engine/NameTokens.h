@@ -6,6 +6,8 @@
 #include "core/engine/NameLexicon.h"
 #include "core/engine/TextRange.h"
 
+#include <unicode/umachine.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,12 +70,39 @@ public:
     void read(TextRange range, Line& line);
 
 private:
+    // The letters of one word, gathered while it is read.
+    struct Letters {
+        int count = 0;
+        bool upperFirst = false;
+        bool lowerFirst = false;
+        bool hasLower = false;  // a lower-case letter after the first
+        bool hyphenated = false;
+
+        void add(UChar32 c)
+        {
+            if (c >= 0x80) return addBeyondAscii(c);
+            if (c == u'-') hyphenated = true;
+            const bool lower = c >= u'a' && c <= u'z';
+            if (lower || (c >= u'A' && c <= u'Z')) addLetter(!lower, lower);
+        }
+        void addBeyondAscii(UChar32 c);
+        void addLetter(bool upper, bool lower)
+        {
+            if (count == 0) {
+                upperFirst = upper;
+                lowerFirst = lower;
+            } else if (lower) {
+                hasLower = true;
+            }
+            ++count;
+        }
+    };
+
     void lookUp(Token& t);
-    void describeLetters(Token& t) const;
+    void describeLetters(Token& t, const Letters& letters) const;
     void describeGap(Token& t, int32_t from, bool firstOnLine, const Token* previous) const;
 
     std::u16string_view text_;
-    std::vector<NameLexicon::Word> words_;
     std::u16string key_;
 };
 

@@ -93,7 +93,7 @@ std::optional<size_t> PersonRule::match(const Line& line, size_t i) const
     }
     if (!Line::isNameWord(t)) return std::nullopt;
     if (t.has(lex::given) && isGermanNounAfterArticle(line, i)) return std::nullopt;
-    if (t.has(lex::international) && seenSurnames_.count(std::u16string(line.slice(t.start, t.nameEnd))) &&
+    if (t.has(lex::international) && seenSurnames_.count(line.slice(t.start, t.nameEnd)) &&
         !standsAsPlace(line, i))
         return extend(line, i, false);
     if (t.has(lex::given)) {
@@ -114,7 +114,7 @@ std::optional<size_t> PersonRule::match(const Line& line, size_t i) const
         const size_t last = extend(line, i, false);
         return last > i ? std::optional<size_t>(last) : std::nullopt;
     }
-    if (seenSurnames_.count(std::u16string(line.slice(t.start, t.nameEnd))) && !standsAsPlace(line, i))
+    if (seenSurnames_.count(line.slice(t.start, t.nameEnd)) && !standsAsPlace(line, i))
         return extend(line, i, false);
     // An unknown capitalised word before a listed name is that name's first word, at a
     // sentence's start too ("Gökhan Taylor logged in."), unless it is an ordinary English
@@ -206,7 +206,7 @@ bool PersonRule::hasEvidence(const Line& line, size_t i) const
         if (previous.has(lex::greeting) && tokens[i].gap == NameTokens::Gap::space) return true;
         if (previous.has(lex::closing) && line.afterComma(i)) return true;  // "Thanks, Austin"
     }
-    if (seenFirstWords_.count(std::u16string(line.slice(tokens[i].start, tokens[i].nameEnd))) && !standsAsPlace(line, i))
+    if (seenFirstWords_.count(line.slice(tokens[i].start, tokens[i].nameEnd)) && !standsAsPlace(line, i))
         return true;
     // A family name after it: a listed name, or an unlisted word that the name rules take
     // for a surname and that ends the name ("Elizabeth Hall", but "London Stock Exchange"
@@ -221,9 +221,9 @@ bool PersonRule::hasEvidence(const Line& line, size_t i) const
 void PersonRule::remember(const Line& line, size_t first, size_t last)
 {
     const Token& start = line.tokens[first];
-    if (start.capitalised) seenFirstWords_.emplace(line.slice(start.start, start.nameEnd));
+    if (start.capitalised) seenFirstWords_.insert(line.slice(start.start, start.nameEnd));
     const Token& surname = line.tokens[last];
-    if (last > first && surname.capitalised) seenSurnames_.emplace(line.slice(surname.start, surname.nameEnd));
+    if (last > first && surname.capitalised) seenSurnames_.insert(line.slice(surname.start, surname.nameEnd));
 }
 
 } // namespace hushmark::NameRules

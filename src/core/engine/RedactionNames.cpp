@@ -3,6 +3,7 @@
 #include "core/engine/Concurrency.h"
 #include "core/engine/FoldedKeywords.h"
 #include "core/engine/LanguageRecognition.h"
+#include "core/engine/NameContexts.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/Text.h"
 
@@ -27,12 +28,11 @@ constexpr size_t kLanguageHelpers = 3;
 // Pieces in which the tagged names of a long text are refined.
 constexpr size_t kRefinePieces = 4;
 
-const std::u16string kTitle =
-    uR"re((?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+))re";
+const std::u16string kTitle = u"(?i:" + NameContexts::titleAlternatives() + u"\\h+)";
 
 const std::u16string kNameWord =
     uR"re((?=\p{Lu}[\p{L}\p{M}'\u2019.])(?:\p{Lu}\.|\p{Lu}[\p{L}\p{M}]*(?:[-'\u2019]\p{L}[\p{L}\p{M}]*)*))re";
-const std::u16string kParticle = uR"re((?:von|van|de|da|del|den|der|di|du|la|le|zu|zur|zum))re";
+const std::u16string kParticle = NameContexts::particleAlternatives();
 
 // One to four words, up to two lower-case particles between words.
 const std::u16string kNameOneToFour =
@@ -41,8 +41,7 @@ const std::u16string kNameOneToFour =
 const std::u16string kNameTwoToFour = kNameWord + u"(?:\\h+" + kParticle + u"){0,2}\\h+" + kNameWord +
                                       u"(?:(?:\\h+" + kParticle + u"){0,2}\\h+" + kNameWord + u"){0,2}";
 
-const std::u16string kRoleWords =
-    uR"re((?i:employee|candidate|applicant|customer|client|tenant|bewerber(?:in)?|mitarbeiter(?:in)?|kandidat(?:in)?))re";
+const std::u16string kRoleWords = NameContexts::roleAlternatives();
 
 // ---- Where the context expressions can match ----
 // Each planner lists a superset of the positions where its expression can start. Every
@@ -134,7 +133,7 @@ Plan planAssignedPerson(const TextIndex& index)
     std::vector<int32_t> starts;
     int32_t walked = 0;  // the walk back from an earlier verb on the line covered what lies before this
     for (const TextIndex::Word& w : index.words()) {
-        if (!scan::isHorizontalSpace(index.at(w.start - 1)) || !verbs.contains(index, w)) continue;
+        if (!verbs.contains(index, w) || !scan::isHorizontalSpace(index.at(w.start - 1))) continue;
         const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), w.start) - 1);
         const int32_t floor = std::max(line, walked);
         int32_t p = w.start;
@@ -161,8 +160,7 @@ const std::vector<std::unique_ptr<scan::LazyPattern>>& contextExpressions()
     static const std::vector<std::unique_ptr<scan::LazyPattern>> compiled = [] {
         const std::u16string sources[] = {
             // labeled
-            uR"re((?<![\p{L}\p{M}\p{N}_])(?i:(?:full\h+|first\h+|last\h+|employee\h+|customer\h+|patient\h+)?name|employee|customer|client|candidate|patient|attn\.?|contact(?:\h+person)?|(?:vollst\u00e4ndiger\h+|voller\h+)?name|vorname|nachname|mitarbeiter(?:in)?|kunde|kundin|patient(?:in)?|ansprechpartner(?:in)?|kontakt|z\.\h*hd\.)\h*[:=]\h*(?:(?i:(?:frau|herrn?|mr\.?|mrs\.?|ms\.?|miss|dr\.?|prof\.?|professor)\h+)){0,3}()re" +
-                kNameOneToFour + u")",
+            uR"re((?<![\p{L}\p{M}\p{N}_])(?i:(?:full\h+|first\h+|last\h+|employee\h+|customer\h+|patient\h+)?name|employee|customer|client|candidate|patient|attn\.?|contact(?:\h+person)?|(?:vollst\u00e4ndiger\h+|voller\h+)?name|vorname|nachname|mitarbeiter(?:in)?|kunde|kundin|patient(?:in)?|ansprechpartner(?:in)?|kontakt|z\.\h*hd\.)\h*[:=]\h*(?:)re" + kTitle + u"){0,3}(" + kNameOneToFour + u")",
             // titled
             uR"re((?<![\p{L}\p{M}\p{N}_])(?:)re" + kTitle + u"){1,3}(" + kNameOneToFour + u")",
             // mentioned
@@ -205,6 +203,38 @@ const std::vector<scan::PlannedPattern>& contextPatterns()
     return list;
 }
 
+// The name (group 1) of every match of a context expression. A planned scan runs the
+// hand-written matcher where NameContexts has one, at the same starts: the same names.
+template <typename Fn>
+void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& index, scan::ScanMode mode, Fn&& fn)
+{
+    const std::string_view name = pattern.name;
+    const NameContexts::Matcher byHand = name == "titled"           ? NameContexts::titled
+                                         : name == "mentioned"      ? NameContexts::mentioned
+                                         : name == "assignedPerson" ? NameContexts::assigned
+                                         : name == "contactSentence" ? NameContexts::contactSentence
+                                         : name == "greeting"       ? NameContexts::greeting
+                                         : name == "roleAndName"    ? NameContexts::roleAndName
+                                                                    : nullptr;
+    if (mode == scan::ScanMode::planned && byHand) {
+        const Plan plan = pattern.plan(index);
+        if (plan.kind == Plan::Kind::starts) {
+            int32_t lastEnd = 0;
+            for (const int32_t start : plan.starts) {
+                if (start < lastEnd || start >= index.length()) continue;
+                if (const std::optional<TextRange> found = byHand(index.text(), start)) {
+                    fn(*found);
+                    lastEnd = found->end();  // the match ends with the name
+                }
+            }
+            return;
+        }
+    }
+    scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
+        if (auto group = text::groupRange(m, 1)) fn(*group);
+    });
+}
+
 const icu::RegexPattern& signOffPattern()
 {
     static const auto pattern = text::compileBuiltin(
@@ -221,9 +251,9 @@ const icu::RegexPattern& titlePrefixPattern()
 }
 
 // Words that cannot belong to a name: a name is cut before the first of them.
-const std::unordered_set<std::u16string>& nonNames()
+const std::unordered_set<std::u16string_view>& nonNames()
 {
-    static const std::unordered_set<std::u16string> words = {
+    static const std::unordered_set<std::u16string_view> words = {
         u"and", u"bic", u"company", u"corporation", u"date", u"dob", u"dr", u"email", u"employee", u"fax",
         u"firstname", u"frau", u"herr", u"herrn", u"ich", u"ihr", u"ihre", u"ihrer", u"ihren", u"miss",
         u"mr", u"mrs", u"ms", u"prof", u"professor", u"gmbh", u"iban", u"id", u"inc", u"lastname",
@@ -268,9 +298,33 @@ std::u16string_view trimPunctuation(std::u16string_view word)
 // A character counts as white space when its first scalar does.
 bool clusterIsWhiteSpace(std::u16string_view text, TextRange cluster)
 {
+    const char16_t first = text[size_t(cluster.location)];
+    if (first < 0x80) return first == u' ' || (first >= u'\t' && first <= u'\r');
     UChar32 c;
     U16_GET(text.data(), 0, cluster.location, int32_t(text.size()), c);
     return text::isWhiteSpace(c);
+}
+
+// Whether a character boundary surely lies between c and the unit after it. Below U+0300
+// nothing extends or joins the character before it; only CR (before LF), a prepended
+// mark and the zero-width joiner (before a pictograph) hold on to what follows.
+bool surelyBreaksBetween(UChar32 c, char16_t next)
+{
+    if (next >= 0x300 || c == u'\r') return false;
+    if (c < 0x80) return true;
+    return c != 0x200D && u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_PREPEND;
+}
+
+// The character that starts at a boundary: one code point wherever a boundary surely
+// follows it, so that most characters are settled without the break iterator.
+TextRange characterFrom(std::u16string_view text, const text::Graphemes& g, int32_t pos)
+{
+    const int32_t n = int32_t(text.size());
+    int32_t end = pos;
+    UChar32 c;
+    U16_NEXT(text.data(), end, n, c);
+    if (end == n || surelyBreaksBetween(c, text[size_t(end)])) return {pos, end - pos};
+    return g.clusterAt(pos);
 }
 
 // Cleans raw name hits for one call: rejects sign-off phrases, strips leading titles and
@@ -305,31 +359,84 @@ public:
         const int32_t restStart = range.location + p;
         const int32_t restEnd = range.end();
 
-        // Walk the words of the rest (split at white-space characters), stopping at the
-        // first one that cannot belong to a name.
-        int32_t keptEnd = -1;
-        int32_t pos = restStart;
-        while (pos < restEnd) {
-            TextRange cluster = g_.clusterAt(pos);
-            if (clusterIsWhiteSpace(text, cluster)) {
-                pos = cluster.end();
-                continue;
-            }
-            const int32_t wordStart = pos;
-            while (pos < restEnd) {
-                cluster = g_.clusterAt(pos);
-                if (clusterIsWhiteSpace(text, cluster)) break;
-                pos = std::min(cluster.end(), restEnd);
-            }
-            const std::u16string word = text::lower(text.substr(size_t(wordStart), size_t(pos - wordStart)));
-            if (nonNames().count(std::u16string(trimPunctuation(word)))) break;
-            keptEnd = pos;
-        }
+        if (restStart >= restEnd) return std::nullopt;
+        const int32_t keptEnd = nameEnd(restStart, restEnd);
         if (keptEnd < 0) return std::nullopt;
         return TextRange{restStart, keptEnd - restStart};
     }
 
 private:
+    // The end of the last word of [restStart, restEnd) before the first word that cannot
+    // belong to a name, -1 when that is the first: the words are split at white-space
+    // characters.
+    int32_t nameEnd(int32_t restStart, int32_t restEnd)
+    {
+        const std::u16string_view text = text_;
+        const auto endsName = [&](int32_t wordStart, int32_t wordEnd) {
+            const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
+            return nonNames().count(trimPunctuation(lowered(word))) != 0;
+        };
+        // Past the first, every position the walk reaches is a character boundary.
+        const bool startsCharacter = restStart == 0 || [&] {
+            int32_t before = restStart;
+            UChar32 c;
+            U16_PREV(text.data(), 0, before, c);
+            return surelyBreaksBetween(c, text[size_t(restStart)]);
+        }();
+        const std::u16string_view rest = text.substr(size_t(restStart), size_t(restEnd - restStart));
+        int32_t keptEnd = -1;
+        int32_t pos = restStart;
+        if (startsCharacter && std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c < 0x80; })) {
+            // Every ASCII unit is a character of its own (CR LF is white space either way).
+            const auto isSpace = [&](int32_t at) {
+                const char16_t c = text[size_t(at)];
+                return c == u' ' || (c >= u'\t' && c <= u'\r');
+            };
+            while (pos < restEnd) {
+                if (isSpace(pos)) {
+                    ++pos;
+                    continue;
+                }
+                const int32_t wordStart = pos;
+                while (pos < restEnd && !isSpace(pos)) ++pos;
+                if (endsName(wordStart, pos)) break;
+                keptEnd = pos;
+            }
+        } else {
+            const auto characterAt = [&](int32_t at) {
+                return at == restStart && !startsCharacter ? g_.clusterAt(at) : characterFrom(text, g_, at);
+            };
+            while (pos < restEnd) {
+                TextRange cluster = characterAt(pos);
+                if (clusterIsWhiteSpace(text, cluster)) {
+                    pos = cluster.end();
+                    continue;
+                }
+                const int32_t wordStart = pos;
+                while (pos < restEnd) {
+                    cluster = characterAt(pos);
+                    if (clusterIsWhiteSpace(text, cluster)) break;
+                    pos = std::min(cluster.end(), restEnd);
+                }
+                if (endsName(wordStart, pos)) break;
+                keptEnd = pos;
+            }
+        }
+        return keptEnd;
+    }
+
+    // The word in lower case, in a buffer the next call reuses.
+    std::u16string_view lowered(std::u16string_view word)
+    {
+        if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) {
+            word_.assign(word);
+            for (char16_t& c : word_) c = text::asciiLower(c);
+        } else {
+            word_ = text::lower(word);
+        }
+        return word_;
+    }
+
     // The length of the pattern's first match in s, if that match starts s.
     std::optional<int32_t> prefixMatch(scan::FirstMatch& pattern, std::u16string_view s)
     {
@@ -351,6 +458,7 @@ private:
     scan::ScanMode mode_;
     scan::FirstMatch signOff_;
     scan::FirstMatch titlePrefix_;
+    std::u16string word_;
 };
 
 // Tagged personal names, with a language hint for every English or German line.
@@ -393,9 +501,8 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
     for (const scan::PlannedPattern& pattern : contextPatterns()) {
         jobs.add([&index, &pattern, mode, text] {
             return refinedNames(text, mode, Evidence::contextual, [&](Refiner& refined, const auto& add) {
-                scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
-                    if (auto group = text::groupRange(m, 1))
-                        if (auto r = refined(*group)) add(*r);
+                forEachName(pattern, index, mode, [&](TextRange name) {
+                    if (auto r = refined(name)) add(*r);
                 });
             });
         });
