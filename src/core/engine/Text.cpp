@@ -52,13 +52,32 @@ icu::BreakIterator& Graphemes::iterator() const
 
 namespace {
 
-// Two ASCII characters are always in different clusters, except CR LF; most positions of
-// most texts are settled without the break iterator.
+// Joins no neighbour under any cluster rule: a break lies on each side of it (GB4, GB5,
+// GB999), since every rule that joins needs a CR, a Hangul jamo or syllable, an extender,
+// a ZWJ, a spacing mark, a prepended mark or a regional indicator on one side.
+bool standsAlone(UChar32 c)
+{
+    const auto kind = UGraphemeClusterBreak(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+    return kind == U_GCB_OTHER || kind == U_GCB_CONTROL;
+}
+
+// Two ASCII characters are always in different clusters, except CR LF, and so are two
+// characters that stand alone (most letters of most scripts); most positions of most
+// texts are settled without the break iterator. 0 < pos < length.
 bool surelyBoundary(std::u16string_view text, int32_t pos)
 {
     const char16_t before = text[size_t(pos - 1)];
     const char16_t after = text[size_t(pos)];
-    return before < 0x80 && after < 0x80 && !(before == u'\r' && after == u'\n');
+    if (before < 0x80 && after < 0x80) return !(before == u'\r' && after == u'\n');
+    if (U16_IS_LEAD(before) && U16_IS_TRAIL(after)) return false;  // inside a character
+    const int32_t n = int32_t(text.size());
+    UChar32 previous;
+    UChar32 next;
+    int32_t at = pos;
+    U16_PREV(text.data(), 0, at, previous);
+    at = pos;
+    U16_NEXT(text.data(), at, n, next);
+    return standsAlone(previous) && standsAlone(next);
 }
 
 } // namespace
@@ -67,11 +86,17 @@ TextRange Graphemes::clusterAt(int32_t pos) const
 {
     const int32_t n = int32_t(text_.size());
     if (pos < 0 || pos >= n) return {pos, 0};
-    if ((pos == 0 || surelyBoundary(text_, pos)) && (pos + 1 == n || surelyBoundary(text_, pos + 1))) return {pos, 1};
+    // The character holding pos, which is its own cluster when breaks lie on both sides.
+    int32_t start = pos;
+    int32_t end = pos + 1;
+    if (U16_IS_TRAIL(text_[size_t(pos)]) && pos > 0 && U16_IS_LEAD(text_[size_t(pos - 1)])) --start;
+    else if (U16_IS_LEAD(text_[size_t(pos)]) && end < n && U16_IS_TRAIL(text_[size_t(end)])) ++end;
+    if ((start == 0 || surelyBoundary(text_, start)) && (end == n || surelyBoundary(text_, end)))
+        return {start, end - start};
     icu::BreakIterator& it = iterator();
-    int32_t end = it.following(pos);
+    end = it.following(pos);
     if (end == icu::BreakIterator::DONE) end = n;
-    int32_t start = it.preceding(end);
+    start = it.preceding(end);
     if (start == icu::BreakIterator::DONE) start = 0;
     return {start, end - start};
 }
