@@ -396,7 +396,7 @@ void writeTokens(std::u16string_view text, const std::vector<RedactionCandidate>
         const std::u16string_view original = text::slice(text, values[i]);
         p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
         const int32_t position = int32_t(p.text.size());
-        const std::u16string token = replacements.token(c, original, position);
+        const std::u16string_view token = replacements.token(c, original, position);
         p.ranges.push_back({position, int32_t(token.size())});
         p.text += token;
         previousEnd = c.range.end();
