@@ -281,6 +281,11 @@ private:
 struct Values {
     std::vector<Value> list;
     std::vector<size_t> rangeOf;
+    // Per match: how many characters it holds when its range has no white space at
+    // either end, else kUntrimmed. A value that many characters long ending where the
+    // match ends is the match itself.
+    std::vector<uint32_t> ownLength;
+    static constexpr uint32_t kUntrimmed = UINT32_MAX;
     std::vector<UChar32> chars;   // as in the text, white space runs read as one blank
     std::vector<UChar32> folded;  // the same, case-folded
 
@@ -303,6 +308,7 @@ Values collectValues(std::u16string_view text, const std::vector<RedactionCandid
 {
     Values values;
     values.rangeOf.resize(selected.size());
+    values.ownLength.assign(selected.size(), Values::kUntrimmed);
     size_t units = 0;
     for (const RedactionCandidate& c : selected) units += size_t(c.range.length);
     values.chars.reserve(units);
@@ -322,6 +328,7 @@ Values collectValues(std::u16string_view text, const std::vector<RedactionCandid
             values.folded.push_back(folded(c));
         }
         v.length = uint32_t(values.chars.size() - v.offset);
+        if (*content == selected[i].range) values.ownLength[i] = v.length;
         v.anyCase = matchesAnyCase(selected[i], values.charsOf(v));
         const std::span<const UChar32> key = values.keyOf(v);
         v.keyHash = keyHash(v.anyCase, key);
@@ -392,12 +399,18 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
         // Graphemes are looked up lazily, so each piece has its own.
         std::optional<text::Graphemes> local;
         const text::Graphemes& clusters = pieces == 1 ? g : local.emplace(text);
+        // The first match ending at or after the latest hit's end: hits come in order.
+        auto ending = firstEndingAfter(selected, own);
         automaton.scan(text, startOfLast(text, own, longest), ownEnd, [&](int32_t v, int32_t end) {
             if (end <= own || end > ownEnd) return;
             const Value& value = values.list[size_t(v)];
+            while (ending != selected.end() && ending->range.end() < end) ++ending;
+            // Most values are found again where they were selected: told without walking back.
+            if (ending != selected.end() && ending->range.end() == end &&
+                values.ownLength[size_t(ending - selected.begin())] == value.length)
+                return;
             const int32_t start = startOfLast(text, end, value.length);
             const TextRange range{start, end - start};
-            // Most values are found again where they were selected.
             if (const auto at = firstEndingAfter(selected, range.location); at != selected.end() && at->range == range)
                 return;
             if (!value.anyCase && !sameCharacters(text, range, values.charsOf(value))) return;
