@@ -302,6 +302,40 @@ uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
     return hash;
 }
 
+// Every match's characters, each at the place its range has in the arrays (no match
+// holds more characters than units); on a long text in a few pieces side by side. A match
+// with no content is left with a length of zero and no hash.
+std::vector<Value> readMatches(std::u16string_view text, const std::vector<RedactionCandidate>& selected, Values& values)
+{
+    std::vector<Value> read(selected.size());
+    size_t units = 0;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        read[i] = {i, false, uint32_t(units), 0, 0};
+        units += size_t(selected[i].range.length);
+    }
+    values.chars.resize(units);
+    values.folded.resize(units);
+    constexpr size_t kPieces = 8;
+    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
+        for (size_t i = selected.size() * piece / kPieces; i < selected.size() * (piece + 1) / kPieces; ++i) {
+            const auto content = text::contentRange(text, selected[i].range);
+            if (!content) continue;
+            Value& v = read[i];
+            uint32_t at = v.offset;
+            for (int32_t pos = content->location; pos < content->end(); ++at) {
+                const UChar32 c = nextCharacter(text, pos);
+                values.chars[at] = c;
+                values.folded[at] = folded(c);
+            }
+            v.length = at - v.offset;
+            if (*content == selected[i].range) values.ownLength[i] = v.length;
+            v.anyCase = matchesAnyCase(selected[i], values.charsOf(v));
+            v.keyHash = keyHash(v.anyCase, values.keyOf(v)) | 1;  // never 0, which marks no content
+        }
+    });
+    return read;
+}
+
 // The values, each from the first match that holds it; a later match of the same value
 // and source takes the first one's token.
 Values collectValues(std::u16string_view text, const std::vector<RedactionCandidate>& selected)
@@ -309,30 +343,17 @@ Values collectValues(std::u16string_view text, const std::vector<RedactionCandid
     Values values;
     values.rangeOf.resize(selected.size());
     values.ownLength.assign(selected.size(), Values::kUntrimmed);
-    size_t units = 0;
-    for (const RedactionCandidate& c : selected) units += size_t(c.range.length);
-    values.chars.reserve(units);
-    values.folded.reserve(units);
+    const std::vector<Value> read = readMatches(text, selected, values);
     // The values by key, in open addressing; a table at most half full.
     size_t slots = 16;
     while (slots < 2 * selected.size()) slots *= 2;
     std::vector<int32_t> byKey(slots, -1);
     for (size_t i = 0; i < selected.size(); ++i) {
         values.rangeOf[i] = i;
-        const auto content = text::contentRange(text, selected[i].range);
-        if (!content) continue;
-        Value v{i, false, uint32_t(values.chars.size()), 0, 0};
-        for (int32_t pos = content->location; pos < content->end();) {
-            const UChar32 c = nextCharacter(text, pos);
-            values.chars.push_back(c);
-            values.folded.push_back(folded(c));
-        }
-        v.length = uint32_t(values.chars.size() - v.offset);
-        if (*content == selected[i].range) values.ownLength[i] = v.length;
-        v.anyCase = matchesAnyCase(selected[i], values.charsOf(v));
+        const Value& v = read[i];
+        if (v.keyHash == 0) continue;
         const std::span<const UChar32> key = values.keyOf(v);
-        v.keyHash = keyHash(v.anyCase, key);
-        size_t slot = size_t(v.keyHash) & (slots - 1);
+        size_t slot = size_t(v.keyHash >> 1) & (slots - 1);
         for (; byKey[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
             const Value& other = values.list[size_t(byKey[slot])];
             if (other.keyHash == v.keyHash && other.anyCase == v.anyCase && std::ranges::equal(values.keyOf(other), key))
@@ -343,8 +364,6 @@ Values collectValues(std::u16string_view text, const std::vector<RedactionCandid
             values.list.push_back(v);
             continue;
         }
-        values.chars.resize(v.offset);
-        values.folded.resize(v.offset);
         const Value& found = values.list[size_t(byKey[slot])];
         if (selected[found.first].source == selected[i].source) values.rangeOf[i] = found.first;
     }
