@@ -373,14 +373,30 @@ Values collectValues(std::u16string_view text, const std::vector<RedactionCandid
 // The automaton that finds every value's folded characters, reporting the value's index.
 Automaton automatonOf(const Values& values)
 {
-    std::vector<int32_t> order(values.list.size());
-    for (size_t v = 0; v < order.size(); ++v) order[v] = int32_t(v);
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return std::ranges::lexicographical_compare(values.foldedOf(values.list[size_t(a)]),
-                                                    values.foldedOf(values.list[size_t(b)]));
+    // Each value with its first three characters packed into one number in the same
+    // order (a missing character below any other), so most comparisons need no more.
+    struct Sortable {
+        uint64_t prefix;
+        int32_t value;
+    };
+    std::vector<Sortable> sortable(values.list.size());
+    for (size_t v = 0; v < sortable.size(); ++v) {
+        const std::span<const UChar32> chars = values.foldedOf(values.list[v]);
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < chars.size() ? uint64_t(chars[k]) + 1 : 0);
+        sortable[v] = {prefix, int32_t(v)};
+    }
+    std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return std::ranges::lexicographical_compare(values.foldedOf(values.list[size_t(a.value)]),
+                                                    values.foldedOf(values.list[size_t(b.value)]));
     });
-    std::vector<std::span<const UChar32>> sorted(order.size());
-    for (size_t k = 0; k < order.size(); ++k) sorted[k] = values.foldedOf(values.list[size_t(order[k])]);
+    std::vector<int32_t> order(sortable.size());
+    std::vector<std::span<const UChar32>> sorted(sortable.size());
+    for (size_t k = 0; k < sortable.size(); ++k) {
+        order[k] = sortable[k].value;
+        sorted[k] = values.foldedOf(values.list[size_t(order[k])]);
+    }
     Automaton automaton(sorted, order);
     automaton.finish();
     return automaton;

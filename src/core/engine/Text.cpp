@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -259,15 +260,51 @@ std::optional<TextRange> groupRange(icu::RegexMatcher& m, int32_t g)
     return TextRange{start, end - start};
 }
 
+namespace {
+
+// The first occurrence of a needle at or after a position, found by Horspool's rule: on a
+// mismatch the window moves by how far the unit under its last place stands from the
+// needle's end. Units are told apart by their low byte only, which can only make the
+// moves shorter.
+class LiteralSearch {
+public:
+    explicit LiteralSearch(std::u16string_view needle) : needle_(needle)
+    {
+        const size_t m = needle.size();
+        shift_.fill(m);
+        for (size_t j = 0; j + 1 < m; ++j) shift_[needle[j] & 0xFF] = m - 1 - j;
+    }
+
+    size_t find(std::u16string_view text, size_t from) const
+    {
+        const size_t m = needle_.size();
+        if (m < 2) return text.find(needle_, from);
+        const char16_t last = needle_[m - 1];
+        for (size_t at = from; at + m <= text.size();) {
+            const char16_t unit = text[at + m - 1];
+            if (unit == last && text.compare(at, m - 1, needle_.substr(0, m - 1)) == 0) return at;
+            at += shift_[unit & 0xFF];
+        }
+        return std::u16string_view::npos;
+    }
+
+private:
+    std::u16string_view needle_;
+    std::array<size_t, 256> shift_;
+};
+
+} // namespace
+
 std::vector<TextRange> literalOccurrences(std::u16string_view text, const Graphemes& g,
                                           std::u16string_view needle,
                                           const std::function<bool(TextRange)>& accept)
 {
     std::vector<TextRange> out;
     if (needle.empty()) return out;
+    const LiteralSearch search(needle);
     size_t from = 0;
     while (from < text.size()) {
-        const size_t at = text.find(needle, from);
+        const size_t at = search.find(text, from);
         if (at == std::u16string_view::npos) break;
         const TextRange r{int32_t(at), int32_t(needle.size())};
         if (accept(r)) {
