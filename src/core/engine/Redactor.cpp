@@ -159,13 +159,50 @@ std::vector<RedactionCandidate> modelCandidates(const std::vector<ModelSpan>& sp
     return out;
 }
 
+// Sorts keys of which no two are equal (each carries an index), so that every correct
+// sort gives the one order. The candidates come job by job, each job's mostly in order
+// of location: runs already in order are merged rather than sorted again; keys in many
+// runs are first sorted in pieces, side by side on a text of `units` units.
+template <typename Key>
+void sortDistinct(std::vector<Key>& keys, size_t units)
+{
+    constexpr size_t kMostRuns = 64;
+    constexpr size_t kPieces = 8;
+    std::vector<size_t> bounds{0};  // where each run begins, then the end
+    for (size_t i = 1; i < keys.size() && bounds.size() <= kMostRuns; ++i)
+        if (keys[i] < keys[i - 1]) bounds.push_back(i);
+    if (bounds.size() > kMostRuns) {
+        bounds.clear();
+        for (size_t k = 0; k < kPieces; ++k) bounds.push_back(keys.size() * k / kPieces);
+        concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, units), [&](size_t k) {
+            std::sort(keys.begin() + ptrdiff_t(bounds[k]),
+                      keys.begin() + ptrdiff_t(k + 1 < kPieces ? bounds[k + 1] : keys.size()));
+        });
+    }
+    bounds.push_back(keys.size());
+    std::vector<Key> merged(keys.size());
+    while (bounds.size() > 2) {
+        const size_t runs = bounds.size() - 1;
+        const size_t pairs = (runs + 1) / 2;  // the last run alone when their number is odd
+        concurrency::forEach(pairs, concurrency::threadsFor(pairs, units), [&](size_t p) {
+            const auto at = [&](size_t run) { return keys.begin() + ptrdiff_t(bounds[std::min(run, runs)]); };
+            std::merge(at(2 * p), at(2 * p + 1), at(2 * p + 1), at(2 * p + 2), merged.begin() + ptrdiff_t(bounds[2 * p]));
+        });
+        keys.swap(merged);
+        std::vector<size_t> joined;
+        for (size_t r = 0; r < runs; r += 2) joined.push_back(bounds[r]);
+        joined.push_back(keys.size());
+        bounds = std::move(joined);
+    }
+}
+
 // The candidates in ascending order of location, those at one location in the order given.
-std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candidates)
+std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candidates, size_t units)
 {
     // Sorting plain numbers that carry the index is much faster than sorting candidates.
     std::vector<uint64_t> keys(candidates.size());
     for (size_t i = 0; i < candidates.size(); ++i) keys[i] = uint64_t(uint32_t(candidates[i].range.location)) << 32 | i;
-    std::sort(keys.begin(), keys.end());
+    sortDistinct(keys, units);
     std::vector<RedactionCandidate> out;
     out.reserve(candidates.size());
     for (uint64_t key : keys) out.push_back(candidates[size_t(uint32_t(key))]);
@@ -175,10 +212,10 @@ std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candi
 } // namespace
 
 // Anything overlapping a detected secret is absorbed into one secret mask.
-std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates)
+std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates, size_t units)
 {
     if (std::none_of(candidates.begin(), candidates.end(), isSecret)) return candidates;
-    candidates = byLocation(std::move(candidates));
+    candidates = byLocation(std::move(candidates), units);
 
     std::vector<RedactionCandidate> out;
     std::vector<RedactionCandidate> cluster;
@@ -220,7 +257,7 @@ public:
     std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
     {
         std::vector<RedactionCandidate> result;
-        for (const Rank& rank : ranked(candidates)) {
+        for (const Rank& rank : ranked(candidates, text_.size())) {
             const RedactionCandidate& c = candidates[rank.index()];
             if (isAllowed(c)) continue;
             if (isFree(c.range)) {
@@ -256,7 +293,7 @@ private:
         static constexpr uint64_t kIndexMask = (uint64_t(1) << 29) - 1;
     };
 
-    static std::vector<Rank> ranked(const std::vector<RedactionCandidate>& candidates)
+    static std::vector<Rank> ranked(const std::vector<RedactionCandidate>& candidates, size_t units)
     {
         assert(candidates.size() <= Rank::kIndexMask);
         std::vector<Rank> ranks(candidates.size());
@@ -268,7 +305,7 @@ private:
             ranks[i].high = uint64_t(isFiller(c)) << 39 | priorityFirst << 31 | longerFirst;
             ranks[i].low = uint64_t(uint32_t(c.range.location)) << 32 | strongerFirst << 29 | i;
         }
-        std::sort(ranks.begin(), ranks.end());
+        sortDistinct(ranks, units);
         return ranks;
     }
 
@@ -442,7 +479,7 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     }
     // Made once the index is gone, which keeps the peak of memory down.
     Selection selection(text, g, allowlist);
-    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates))),
+    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates), text.size())),
                                           [&](const RedactionCandidate& c) { return selection.allows(c); });
     const std::vector<RedactionCandidate>& selected = repeated.matches;
 
