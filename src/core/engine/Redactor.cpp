@@ -162,12 +162,15 @@ std::vector<RedactionCandidate> modelCandidates(const std::vector<ModelSpan>& sp
 // Sorts keys of which no two are equal (each carries an index), so that every correct
 // sort gives the one order. The candidates come job by job, each job's mostly in order
 // of location: runs already in order are merged rather than sorted again; keys in many
-// runs are first sorted in pieces, side by side on a text of `units` units.
+// runs are first sorted in pieces. Many keys of a text of `units` units are sorted
+// side by side; for fewer, waking threads costs more than it saves.
 template <typename Key>
 void sortDistinct(std::vector<Key>& keys, size_t units)
 {
     constexpr size_t kMostRuns = 64;
     constexpr size_t kPieces = 8;
+    constexpr size_t kWorthSharing = 64 * 1024;
+    if (keys.size() < kWorthSharing) units = 0;
     std::vector<size_t> bounds{0};  // where each run begins, then the end
     for (size_t i = 1; i < keys.size() && bounds.size() <= kMostRuns; ++i)
         if (keys[i] < keys[i - 1]) bounds.push_back(i);
