@@ -315,7 +315,7 @@ std::vector<Value> readMatches(std::u16string_view text, const std::vector<Redac
     }
     values.chars.resize(units);
     values.folded.resize(units);
-    constexpr size_t kPieces = 8;
+    constexpr size_t kPieces = 16;
     concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
         for (size_t i = selected.size() * piece / kPieces; i < selected.size() * (piece + 1) / kPieces; ++i) {
             const auto content = text::contentRange(text, selected[i].range);
@@ -421,7 +421,8 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
     size_t longest = 0;
     for (const Value& v : values.list) longest = std::max(longest, size_t(v.length));
     const int32_t n = int32_t(text.size());
-    const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 8 : 1;
+    // More pieces than threads, so that a thread that starts late holds little back.
+    const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 24 : 1;
     std::vector<std::vector<Hit>> found(pieces);
     concurrency::forEach(pieces, concurrency::threadsFor(pieces, text.size()), [&](size_t piece) {
         auto boundary = [&](size_t k) {
