@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace hushmark::Redactor {
@@ -422,26 +423,57 @@ void describe(const std::vector<RedactionCandidate>& selected, size_t begin, siz
     }
 }
 
-// The output text with a token in place of every match, and where each token stands.
-// `values` holds, per match, the range its token is made from (an earlier spelling for a
+// Every match's token and where it stands in the output, which is sized for them. The
+// tokens are made in order (each number follows the one before); where each stands
+// follows from the lengths of those before, so no text needs writing yet. `values`
+// holds, per match, the range its token is made from (an earlier spelling for a
 // repeated value).
-void writeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
-                 const std::vector<TextRange>& values, RedactionReplacements& replacements, Protection& p)
+std::vector<std::u16string_view> makeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
+                                            const std::vector<TextRange>& values,
+                                            RedactionReplacements& replacements, Protection& p)
 {
-    p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
-    p.ranges.reserve(selected.size());
-    int32_t previousEnd = 0;
+    std::vector<std::u16string_view> tokens(selected.size());
+    p.ranges.resize(selected.size());
+    // The token made from each value range, by where it starts: matches made from one
+    // range and of one source have one token, except code names, which note each place
+    // they stand.
+    std::unordered_map<int32_t, std::pair<RedactionCandidate::Source, std::u16string_view>> byValue;
+    byValue.reserve(selected.size());
+    int64_t growth = 0;  // how much longer than the text the output is so far
     for (size_t i = 0; i < selected.size(); ++i) {
         const RedactionCandidate& c = selected[i];
-        const std::u16string_view original = text::slice(text, values[i]);
-        p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
-        const int32_t position = int32_t(p.text.size());
-        const std::u16string_view token = replacements.token(c, original, position);
-        p.ranges.push_back({position, int32_t(token.size())});
-        p.text += token;
-        previousEnd = c.range.end();
+        const int32_t position = int32_t(c.range.location + growth);
+        if (const GlossaryRule* rule = c.rule(); rule && rule->mode == ReplacementMode::code) {
+            tokens[i] = replacements.token(c, text::slice(text, values[i]), position);
+        } else {
+            const auto [made, isNew] = byValue.try_emplace(values[i].location);
+            if (isNew || made->second.first != c.source) {
+                made->second = {c.source, replacements.token(c, text::slice(text, values[i]), position)};
+            }
+            tokens[i] = made->second.second;
+        }
+        p.ranges[i] = {position, int32_t(tokens[i].size())};
+        growth += int64_t(tokens[i].size()) - c.range.length;
     }
-    p.text.append(text.substr(size_t(previousEnd)));
+    p.text.resize(size_t(int64_t(text.size()) + growth));
+    return tokens;
+}
+
+// Writes the tokens of the matches [begin, end) into the output, each after the text
+// that comes before it; `last` also writes the text after the last match.
+void writeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
+                 const std::vector<std::u16string_view>& tokens, size_t begin, size_t end, bool last, Protection& p)
+{
+    auto copyText = [&](size_t i, int32_t to) {  // the text between match i - 1 and `to`
+        const int32_t from = i == 0 ? 0 : selected[i - 1].range.end();
+        const int32_t at = i == 0 ? 0 : p.ranges[i - 1].end();
+        std::copy(text.begin() + from, text.begin() + to, p.text.begin() + at);
+    };
+    for (size_t i = begin; i < end; ++i) {
+        copyText(i, selected[i].range.location);
+        std::copy(tokens[i].begin(), tokens[i].end(), p.text.begin() + p.ranges[i].location);
+    }
+    if (last) copyText(selected.size(), int32_t(text.size()));
 }
 
 } // namespace
@@ -487,17 +519,17 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     const std::vector<RedactionCandidate>& selected = repeated.matches;
 
     Protection p;
-    // The tokens must be made in order; what each match was found as need not wait for
-    // them, and on a long text it is written in a few pieces beside them.
+    // Only making the tokens must go in order; the output and what each match was found
+    // as are written in a few pieces side by side on a long text.
+    const std::vector<std::u16string_view> tokens = makeTokens(text, selected, repeated.values, *replacements, p);
     p.sourceRanges.resize(selected.size());
     p.findings.resize(selected.size());
-    // Piece 0 writes the tokens, each other piece describes a share of the matches.
-    constexpr size_t kPieces = 4;
+    constexpr size_t kPieces = 8;
     concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
-        if (piece == 0) return writeTokens(text, selected, repeated.values, *replacements, p);
-        constexpr size_t shares = kPieces - 1;
-        const size_t share = piece - 1;
-        describe(selected, selected.size() * share / shares, selected.size() * (share + 1) / shares, p);
+        const size_t begin = selected.size() * piece / kPieces;
+        const size_t end = selected.size() * (piece + 1) / kPieces;
+        writeTokens(text, selected, tokens, begin, end, piece + 1 == kPieces, p);
+        describe(selected, begin, end, p);
     });
     replacements->checkCodes(p.text);
 
