@@ -407,9 +407,13 @@ void addDetectorJobs(DetectionJobs& jobs, const scan::TextIndex& index, const st
         if (enabled.contains(f.category)) jobs.add([&f, text] { return f.matches(text); });
     RedactionDetectors::addJobs(jobs, index, enabled, tagger);
     jobs.add([&index, enabled] { return ContactPatterns::find(index, enabled); });
-    if (enabled.contains(Category::secret)) jobs.add([&index] { return SecretDetector::find(index); });
+    // Among the longest jobs (the secrets' the longest after the names'): started first,
+    // they end before the others rather than after them.
+    if (enabled.contains(Category::secret))
+        jobs.add([&index] { return SecretDetector::find(index); }, DetectionJobs::Start::first);
     // Clusters are looked up lazily, so each job that needs them has its own.
-    jobs.add([&rules, text] { return Redactor::glossaryMatches(text, rules, scan::ScanMode::planned); });
+    jobs.add([&rules, text] { return Redactor::glossaryMatches(text, rules, scan::ScanMode::planned); },
+             DetectionJobs::Start::first);
     if (!extra.empty())
         jobs.add([&extra, text, enabled] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
 }
