@@ -82,20 +82,83 @@ bool isRegexWordCharacter(UChar32 c)
     return set->contains(c);
 }
 
+namespace {
+
+// The pieces the words of a text are gathered in.
+size_t wordPiecesFor(std::u16string_view text)
+{
+    return text.size() >= concurrency::kWorthwhileFrom ? 8 : 1;
+}
+
+} // namespace
+
+TextIndex::TextIndex(std::u16string_view text)
+    : text_(text), wordPieces_(wordPiecesFor(text)), pieces_(wordPieces_.count())
+{
+}
+
 const std::vector<TextIndex::Word>& TextIndex::words() const
 {
-    std::call_once(wordsOnce_, [this] { gatherWords(); });
+    if (!wordsReady_.load(std::memory_order_acquire)) {
+        wordPieces_.finish([this](size_t piece) { gatherWords(piece); });
+        std::call_once(wordsOnce_, [this] {
+            joinWords();
+            wordsReady_.store(true, std::memory_order_release);
+        });
+    }
     return words_;
 }
 
-void TextIndex::gatherWords() const
+// Pieces begin after an ASCII character that is no letter: no word spans that place,
+// and a scan of the whole text resumes right there.
+int32_t TextIndex::pieceStart(size_t piece) const
 {
-    words_.reserve(text_.size() / 6);
-    keys_.reserve(text_.size());
+    const int32_t n = length();
+    if (piece == 0) return 0;
+    if (piece >= pieces_.size()) return n;
+    int32_t at = int32_t(int64_t(n) * int64_t(piece) / int64_t(pieces_.size()));
+    while (at < n && !(text_[size_t(at - 1)] < 0x80 && !isAsciiLetter(text_[size_t(at - 1)]))) ++at;
+    return at;
+}
+
+void TextIndex::joinWords() const
+{
+    if (pieces_.size() == 1) {
+        words_ = std::move(pieces_[0].words);
+        keys_ = std::move(pieces_[0].keys);
+        return;
+    }
+    size_t words = 0;
+    size_t keys = 0;
+    for (const WordPiece& piece : pieces_) {
+        words += piece.words.size();
+        keys += piece.keys.size();
+    }
+    words_.reserve(words);
+    keys_.reserve(keys);
+    for (WordPiece& piece : pieces_) {
+        const uint32_t base = uint32_t(keys_.size());
+        for (Word w : piece.words) {
+            w.keyOffset += base;
+            words_.push_back(w);
+        }
+        keys_ += piece.keys;
+        piece = {};
+    }
+}
+
+void TextIndex::gatherWords(size_t piece) const
+{
+    std::vector<Word>& words = pieces_[piece].words;
+    std::u16string& keys = pieces_[piece].keys;
+    const int32_t from = pieceStart(piece);
+    const int32_t to = pieceStart(piece + 1);
+    words.reserve(size_t(to - from) / 6);
+    keys.reserve(size_t(to - from));
     const char16_t* s = text_.data();
     const int32_t n = length();
-    int32_t i = 0;
-    while (i < n) {
+    int32_t i = from;
+    while (i < to) {
         const int32_t start = i;
         UChar32 c = s[i];
         if (c < 0x80) {
@@ -127,21 +190,21 @@ void TextIndex::gatherWords() const
             }
             end = next;
         }
-        Word w{start, end, uint32_t(keys_.size()), 0};
+        Word w{start, end, uint32_t(keys.size()), 0};
         if (ascii) {
-            const size_t at = keys_.size();
-            keys_.append(s + start, size_t(end - start));
-            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = text::asciiLower(keys_[k]);
+            const size_t at = keys.size();
+            keys.append(s + start, size_t(end - start));
+            for (size_t k = at; k < keys.size(); ++k) keys[k] = text::asciiLower(keys[k]);
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
-            for (int32_t k = start; k < end; ++k) foldLatin1(s[k], keys_);
+            for (int32_t k = start; k < end; ++k) foldLatin1(s[k], keys);
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);
-            keys_.append(folded.getBuffer(), size_t(folded.length()));
+            keys.append(folded.getBuffer(), size_t(folded.length()));
         }
-        w.keyLength = uint32_t(keys_.size() - w.keyOffset);
-        w.keyHash = keyHash(std::u16string_view(keys_).substr(w.keyOffset, w.keyLength));
-        words_.push_back(w);
+        w.keyLength = uint32_t(keys.size() - w.keyOffset);
+        w.keyHash = keyHash(std::u16string_view(keys).substr(w.keyOffset, w.keyLength));
+        words.push_back(w);
         i = end;
     }
 }

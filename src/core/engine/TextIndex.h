@@ -6,11 +6,13 @@
 // protection may share an index across threads. Internal to the engine.
 #pragma once
 
+#include "core/engine/Concurrency.h"
 #include "core/engine/TextRange.h"
 
 #include <unicode/umachine.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -62,7 +64,7 @@ public:
         uint32_t flags = 0;
     };
 
-    explicit TextIndex(std::u16string_view text) : text_(text) {}
+    explicit TextIndex(std::u16string_view text);
     TextIndex(const TextIndex&) = delete;
     TextIndex& operator=(const TextIndex&) = delete;
 
@@ -100,7 +102,15 @@ private:
         bool previousDigit = false;
     };
 
-    void gatherWords() const;
+    // The words of a long text are gathered in pieces, which every thread that asks for
+    // them before they are ready takes part in, then joined in order.
+    struct WordPiece {
+        std::vector<Word> words;
+        std::u16string keys;  // keyOffset counts from the piece's first key
+    };
+    int32_t pieceStart(size_t piece) const;
+    void gatherWords(size_t piece) const;
+    void joinWords() const;
     void scanCharacters() const;
     void gatherCharacters() const;
     int32_t skipSeparators(int32_t i) const;
@@ -108,7 +118,10 @@ private:
     void readSpecial(int32_t i, RunScan& scan) const;
 
     std::u16string_view text_;
+    mutable concurrency::SharedPieces wordPieces_;
+    mutable std::vector<WordPiece> pieces_;
     mutable std::once_flag wordsOnce_;
+    mutable std::atomic<bool> wordsReady_{false};
     mutable std::vector<Word> words_;
     mutable std::u16string keys_;
     mutable std::once_flag scanOnce_;
