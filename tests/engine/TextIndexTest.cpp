@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,49 @@ TEST(TextIndex, WordsGatheredInPiecesAreThoseOfOneScan)
         EXPECT_EQ(w.keyHash, scan::keyHash(whole.key(w)));
     }
     EXPECT_EQ(found, expected);
+}
+
+// So is the character pass, in pieces that begin after a space or a tab: runs, digit
+// runs, symbols and line breaks must be those of one scan.
+TEST(TextIndex, CharactersGatheredInPiecesAreThoseOfOneScan)
+{
+    const std::u16string parts[] = {u" ", u"\t", u"\r\n", u"\u0085", u"\u2028", u"12", u"a.b", u"x@y", u"http://",
+                                    u"www.", u"1.2.3.4", u"-7", u"+", u"(", u"$", u"\u20AC", u"::", u"\u0663", u"\u00A0",
+                                    u"Stra\u00DFe", u"\U0001D400", u"\v"};
+    std::mt19937 rng(23);
+    std::u16string text;
+    std::vector<size_t> cuts{0};  // after spaces and tabs
+    while (text.size() < 3 * concurrency::kWorthwhileFrom) {
+        text += parts[rng() % std::size(parts)];
+        if (text.back() == u' ' || text.back() == u'\t') cuts.push_back(text.size());
+    }
+    cuts.push_back(text.size());
+
+    const scan::TextIndex whole(text);
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 4; ++t) askers.emplace_back([&whole, t] { t % 2 ? (void)whole.runs() : (void)whole.lineBreaks(); });
+    for (auto& t : askers) t.join();
+
+    std::vector<std::tuple<int32_t, int32_t, uint32_t>> runs;
+    std::vector<std::pair<int32_t, int32_t>> digitRuns;
+    std::vector<int32_t> symbols;
+    std::vector<int32_t> breaks;
+    for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+        const int32_t at = int32_t(cuts[c]);
+        const scan::TextIndex part(std::u16string_view(text).substr(cuts[c], cuts[c + 1] - cuts[c]));
+        for (const auto& r : part.runs()) runs.emplace_back(at + r.start, at + r.end, r.flags);
+        for (const auto& d : part.digitRuns()) digitRuns.emplace_back(at + d.start, d.length);
+        for (int32_t p : part.symbols()) symbols.push_back(at + p);
+        for (int32_t p : part.lineBreaks()) breaks.push_back(at + p);
+    }
+    std::vector<std::tuple<int32_t, int32_t, uint32_t>> wholeRuns;
+    for (const auto& r : whole.runs()) wholeRuns.emplace_back(r.start, r.end, r.flags);
+    std::vector<std::pair<int32_t, int32_t>> wholeDigitRuns;
+    for (const auto& d : whole.digitRuns()) wholeDigitRuns.emplace_back(d.start, d.length);
+    EXPECT_EQ(wholeRuns, runs);
+    EXPECT_EQ(wholeDigitRuns, digitRuns);
+    EXPECT_EQ(whole.symbols(), symbols);
+    EXPECT_EQ(whole.lineBreaks(), breaks);
 }
 
 TEST(TextIndex, RunsAndLines)

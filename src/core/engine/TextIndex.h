@@ -112,10 +112,19 @@ private:
     void gatherWords(size_t piece) const;
     void joinWords() const;
     void scanCharacters() const;
-    void gatherCharacters() const;
-    int32_t skipSeparators(int32_t i) const;
-    int32_t readRun(int32_t i) const;
-    void readSpecial(int32_t i, RunScan& scan) const;
+    // So are the character pass's findings, in pieces that begin after a space or a tab.
+    struct CharacterPiece {
+        std::vector<DigitRun> digitRuns;
+        std::vector<Run> runs;
+        std::vector<int32_t> symbols;
+        std::vector<int32_t> lineBreaks;
+    };
+    int32_t characterPieceStart(size_t piece) const;
+    void gatherCharacters(size_t piece) const;
+    void joinCharacters() const;
+    int32_t skipSeparators(int32_t i, int32_t to, CharacterPiece& found) const;
+    int32_t readRun(int32_t i, CharacterPiece& found) const;
+    void readSpecial(int32_t i, RunScan& scan, CharacterPiece& found) const;
 
     std::u16string_view text_;
     mutable concurrency::SharedPieces wordPieces_;
@@ -124,7 +133,10 @@ private:
     mutable std::atomic<bool> wordsReady_{false};
     mutable std::vector<Word> words_;
     mutable std::u16string keys_;
+    mutable concurrency::SharedPieces characterPieces_;
+    mutable std::vector<CharacterPiece> characterParts_;
     mutable std::once_flag scanOnce_;
+    mutable std::atomic<bool> charactersReady_{false};
     mutable std::vector<DigitRun> digitRuns_;
     mutable std::vector<Run> runs_;
     mutable std::vector<int32_t> symbols_;
