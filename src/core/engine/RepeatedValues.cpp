@@ -36,8 +36,8 @@ UChar32 folded(UChar32 c)
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
-// The next character from pos on, a run of white space read as one blank; pos moves past it.
-UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
+// nextCharacter beyond ASCII letters, digits and punctuation.
+UChar32 nextOtherCharacter(std::u16string_view s, int32_t& pos)
 {
     const int32_t n = int32_t(s.size());
     UChar32 c;
@@ -51,6 +51,17 @@ UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
         pos = after;
     }
     return kBlank;
+}
+
+// The next character from pos on, a run of white space read as one blank; pos moves past it.
+inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
+{
+    // Most characters are ASCII and no white space: read without a call.
+    if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
+        ++pos;
+        return unit;
+    }
+    return nextOtherCharacter(s, pos);
 }
 
 // Where the `count` characters that end at pos begin (white space runs count as one).
