@@ -68,6 +68,10 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
 int32_t startOfLast(std::u16string_view s, int32_t pos, size_t count)
 {
     for (size_t k = 0; k < count && pos > 0; ++k) {
+        if (const char16_t unit = s[size_t(pos - 1)]; unit > u' ' && unit < 0x80) {
+            --pos;  // ASCII, no white space
+            continue;
+        }
         UChar32 c;
         U16_PREV(s.data(), 0, pos, c);
         if (!isSpace(c)) continue;
