@@ -87,6 +87,13 @@ TextRange Graphemes::clusterAt(int32_t pos) const
 {
     const int32_t n = int32_t(text_.size());
     if (pos < 0 || pos >= n) return {pos, 0};
+    // An ASCII character between ASCII characters is its own cluster unless CR LF joins it.
+    if (const char16_t here = text_[size_t(pos)]; here < 0x80) {
+        const char16_t before = pos > 0 ? text_[size_t(pos - 1)] : u'\0';
+        const char16_t after = pos + 1 < n ? text_[size_t(pos + 1)] : u'\0';
+        if (before < 0x80 && after < 0x80 && !(before == u'\r' && here == u'\n') && !(here == u'\r' && after == u'\n'))
+            return {pos, 1};
+    }
     // The character holding pos, which is its own cluster when breaks lie on both sides.
     int32_t start = pos;
     int32_t end = pos + 1;
