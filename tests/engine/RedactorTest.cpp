@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace hushmark;
 using namespace hushmark::testing;
 using Evidence = RedactionCandidate::Evidence;
@@ -128,6 +131,38 @@ TEST(SecretMerge, OverlapsJoinTouchingSpansDoNot)
     // Without a secret the list comes back unchanged, in its gathered order.
     std::vector<RedactionCandidate> plain = {automatic(9, 1, Category::date), automatic(0, 1, Category::date)};
     EXPECT_EQ(Redactor::mergingSecretSpans(plain), plain);
+}
+
+// Candidates come job by job, mostly in runs of ascending location: sorting merges the
+// runs, or sorts many runs in pieces on a long text. Whatever the order given, the same
+// candidates at distinct locations merge and select alike, on one thread or on several.
+TEST(SecretMerge, TheOrderGivenAndTheThreadsChangeNothing)
+{
+    constexpr int32_t kCount = 6000;
+    const std::u16string text(size_t(kCount) * 4, u'x');
+    std::vector<RedactionCandidate> inOrder;
+    const Category kinds[] = {Category::person, Category::date, Category::secret, Category::email, Category::amount};
+    std::mt19937 rng(3);
+    for (int32_t i = 0; i < kCount; ++i)
+        inOrder.push_back(automatic(i * 4, 1 + int32_t(rng() % 6), kinds[rng() % std::size(kinds)]));
+    std::vector<RedactionCandidate> inRuns;  // forty runs, each in order
+    for (int32_t run = 0; run < 40; ++run)
+        for (int32_t i = run; i < kCount; i += 40) inRuns.push_back(inOrder[size_t(i)]);
+    std::vector<RedactionCandidate> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+
+    const auto expected = Redactor::mergingSecretSpans(inOrder, 0);
+    ASSERT_LT(expected.size(), inOrder.size()) << "some secrets absorb their neighbours";
+    const auto expectedSelection = Redactor::select(text, expected, {});
+    for (const auto* given : {&inRuns, &shuffled}) {
+        for (size_t units : {size_t(0), text.size()}) {
+            const auto merged = Redactor::mergingSecretSpans(*given, units);
+            EXPECT_EQ(merged, expected) << units;
+            EXPECT_EQ(Redactor::select(text, merged, {}), expectedSelection) << units;
+            std::vector<RedactionCandidate> reversed(merged.rbegin(), merged.rend());
+            EXPECT_EQ(Redactor::select(text, reversed, {}), expectedSelection) << units;
+        }
+    }
 }
 
 TEST(Glossary, WordBoundaryRule)

@@ -23,20 +23,38 @@ size_t cores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+class Batch;
+
+// How deeply the piece this thread runs is nested in other pieces (0 outside any).
+thread_local size_t pieceDepth = 0;
+
+// Runs pieces, waiting for helpers, of a batch started inside a piece of `current`'s
+// depth or deeper, if there is one: such a batch (a detection job that shares its own
+// work out) holds up a piece that is under way, so it comes before further pieces.
+void helpDeeper(const Batch& current);
+
 // The pieces of one forEach call, taken by its caller and by the workers it was offered to.
 class Batch {
 public:
-    Batch(size_t count, const std::function<void(size_t)>& work) : count_(count), work_(work) {}
+    Batch(size_t count, const std::function<void(size_t)>& work)
+        : count_(count), depth_(pieceDepth), work_(work)
+    {
+    }
+
+    size_t depth() const { return depth_; }
 
     void take()
     {
-        for (size_t k = next_.fetch_add(1); k < count_; k = next_.fetch_add(1)) {
+        const size_t outer = pieceDepth;
+        for (size_t k = next_.fetch_add(1); k < count_; helpDeeper(*this), k = next_.fetch_add(1)) {
+            pieceDepth = depth_ + 1;
             try {
                 work_(k);
             } catch (...) {
                 const std::lock_guard lock(lock_);
                 if (!failure_) failure_ = std::current_exception();
             }
+            pieceDepth = outer;
         }
     }
 
@@ -60,6 +78,7 @@ public:
 
 private:
     const size_t count_;
+    const size_t depth_;  // the depth of the piece that started it
     const std::function<void(size_t)>& work_;
     std::atomic<size_t> next_{0};
     std::mutex lock_;
@@ -94,6 +113,23 @@ public:
     {
         const std::lock_guard lock(lock_);
         std::erase(offers_, batch);
+    }
+
+    // Takes up the first offer of a batch deeper than `current`, if there is one.
+    void helpDeeper(const Batch& current)
+    {
+        std::shared_ptr<Batch> batch;
+        {
+            const std::lock_guard lock(lock_);
+            const auto other = std::find_if(offers_.begin(), offers_.end(),
+                                            [&](const auto& offer) { return offer->depth() > current.depth(); });
+            if (other == offers_.end()) return;
+            batch = std::move(*other);
+            offers_.erase(other);
+            batch->join();  // under the pool's lock, as a worker joins
+        }
+        batch->take();
+        batch->leave();
     }
 
 private:
@@ -141,6 +177,11 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
+
+void helpDeeper(const Batch& current)
+{
+    Pool::shared().helpDeeper(current);
+}
 
 } // namespace
 

@@ -33,24 +33,24 @@ std::u16string RedactionReplacements::label(Category category)
     return out;
 }
 
-std::u16string RedactionReplacements::token(const RedactionCandidate& candidate, std::u16string_view original,
-                                            int32_t outputPosition)
+std::u16string_view RedactionReplacements::token(const RedactionCandidate& candidate, std::u16string_view original,
+                                                 int32_t outputPosition)
 {
     if (const GlossaryRule* rule = candidate.rule()) {
         switch (rule->mode) {
         case ReplacementMode::code: return rememberCode(*rule, original, outputPosition);
-        case ReplacementMode::mask: return std::u16string(kRedactedMask);
+        case ReplacementMode::mask: return kRedactedMask;
         case ReplacementMode::tag: return tag(original, tokenTagLabel(rule->replacement));
         }
     }
-    if (candidate.category() == Category::secret) return std::u16string(kSecretMask);
+    if (candidate.category() == Category::secret) return kSecretMask;
     // Made once per protection: every match of a category carries the same label.
     std::u16string& label = labels_[size_t(candidate.category())];
     if (label.empty()) label = RedactionReplacements::label(candidate.category());
     return tag(original, label);
 }
 
-std::u16string RedactionReplacements::tag(std::u16string_view original, const std::u16string& label)
+std::u16string_view RedactionReplacements::tag(std::u16string_view original, const std::u16string& label)
 {
     // The key is the label, a NUL (which no label holds) and the original.
     key_.assign(label).push_back(u'\0');
@@ -69,23 +69,42 @@ std::u16string RedactionReplacements::tag(std::u16string_view original, const st
     while (reserved_.contains(result)) result = form(++n);
 
     nextNumber_[label] = n + 1;
-    mapping_.emplace_hint(mapping_.end(), result, original);
-    tags_.emplace(key_, result);
-    return result;
+    const auto made = tags_.emplace(key_, std::move(result)).first;
+    unmapped_.push_back(&*made);
+    return made->second;
 }
 
-std::u16string RedactionReplacements::rememberCode(const GlossaryRule& rule, std::u16string_view original,
-                                                   int32_t outputPosition)
+void RedactionReplacements::mapTags()
+{
+    if (unmapped_.empty()) return;
+    std::sort(unmapped_.begin(), unmapped_.end(), [](const auto* a, const auto* b) { return a->second < b->second; });
+    for (const auto* entry : unmapped_) {
+        // The key holds the label, a NUL and the original.
+        const std::u16string_view key = entry->first;
+        mapping_.emplace_hint(mapping_.end(), entry->second, key.substr(key.find(u'\0') + 1));
+    }
+    unmapped_.clear();
+}
+
+std::map<std::u16string, std::u16string, std::less<>>& RedactionReplacements::mapping()
+{
+    mapTags();
+    return mapping_;
+}
+
+std::u16string_view RedactionReplacements::rememberCode(const GlossaryRule& rule, std::u16string_view original,
+                                                        int32_t outputPosition)
 {
     const std::u16string code(text::trim(rule.replacement));
     if (code.empty()) {
         if (std::find(warnings_.begin(), warnings_.end(), kEmptyCodeWarning) == warnings_.end())
             warnings_.emplace_back(kEmptyCodeWarning);
-        return std::u16string(kRedactedMask);
+        return kRedactedMask;
     }
-    if (code == kRedactedMask || code == kSecretMask) return std::u16string(kRedactedMask);
+    if (code == kRedactedMask || code == kSecretMask) return kRedactedMask;
 
-    CodeUse& use = codes_[code];
+    const auto entry = codes_.try_emplace(code).first;
+    CodeUse& use = entry->second;
     if (use.hasOriginal) {
         if (use.original != original) use.hasDifferentOriginals = true;
     } else {
@@ -93,11 +112,12 @@ std::u16string RedactionReplacements::rememberCode(const GlossaryRule& rule, std
         use.hasOriginal = true;
     }
     use.outputRanges.insert(TextRange{outputPosition, int32_t(code.size())});
-    return code;
+    return entry->first;
 }
 
 void RedactionReplacements::checkCodes(std::u16string_view output)
 {
+    mapTags();  // a code name's entry replaces a tag's of the same text
     if (codes_.empty()) return;
     const text::Graphemes g(output);
     for (const auto& [code, use] : codes_) {

@@ -27,9 +27,9 @@ public:
     RedactionReplacements(std::u16string_view source, const std::vector<GlossaryRule>& rules);
 
     // The token for one selected match, whose text is `original`, inserted at
-    // `outputPosition` in the output.
-    std::u16string token(const RedactionCandidate& candidate, std::u16string_view original,
-                         int32_t outputPosition);
+    // `outputPosition` in the output. It stays valid as long as this object.
+    std::u16string_view token(const RedactionCandidate& candidate, std::u16string_view original,
+                              int32_t outputPosition);
 
     // Moves each trustworthy code name into the restore map, warns about the others.
     void checkCodes(std::u16string_view output);
@@ -37,7 +37,7 @@ public:
     // The label of an automatic category: "ID" for identifier, else the raw value upper-cased.
     static std::u16string label(Category category);
 
-    std::map<std::u16string, std::u16string, std::less<>>& mapping() { return mapping_; }
+    std::map<std::u16string, std::u16string, std::less<>>& mapping();
     std::vector<std::u16string>& warnings() { return warnings_; }
 
 private:
@@ -51,9 +51,11 @@ private:
         bool operator()(const std::u16string& a, const std::u16string& b) const;
     };
 
-    std::u16string tag(std::u16string_view original, const std::u16string& label);
-    std::u16string rememberCode(const GlossaryRule& rule, std::u16string_view original,
-                                int32_t outputPosition);
+    std::u16string_view tag(std::u16string_view original, const std::u16string& label);
+    std::u16string_view rememberCode(const GlossaryRule& rule, std::u16string_view original,
+                                     int32_t outputPosition);
+    // Moves the tags made so far into the restore map.
+    void mapTags();
 
     std::unordered_set<std::u16string> reserved_;
     std::unordered_map<std::u16string, int32_t> nextNumber_;
@@ -62,6 +64,9 @@ private:
     std::array<std::u16string, kAllCategories.size()> labels_;
     std::map<std::u16string, CodeUse, CodeOrder> codes_;
     std::map<std::u16string, std::u16string, std::less<>> mapping_;
+    // The tags not yet in mapping_, as entries of tags_: put in all at once, in order,
+    // rather than one by one in the order they are made.
+    std::vector<const std::pair<const std::u16string, std::u16string>*> unmapped_;
     std::vector<std::u16string> warnings_;
 };
 

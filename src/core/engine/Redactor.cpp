@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace hushmark::Redactor {
@@ -159,13 +160,53 @@ std::vector<RedactionCandidate> modelCandidates(const std::vector<ModelSpan>& sp
     return out;
 }
 
+// Sorts keys of which no two are equal (each carries an index), so that every correct
+// sort gives the one order. The candidates come job by job, each job's mostly in order
+// of location: runs already in order are merged rather than sorted again; keys in many
+// runs are first sorted in pieces. Many keys of a text of `units` units are sorted
+// side by side; for fewer, waking threads costs more than it saves.
+template <typename Key>
+void sortDistinct(std::vector<Key>& keys, size_t units)
+{
+    constexpr size_t kMostRuns = 64;
+    constexpr size_t kPieces = 8;
+    constexpr size_t kWorthSharing = 64 * 1024;
+    if (keys.size() < kWorthSharing) units = 0;
+    std::vector<size_t> bounds{0};  // where each run begins, then the end
+    for (size_t i = 1; i < keys.size() && bounds.size() <= kMostRuns; ++i)
+        if (keys[i] < keys[i - 1]) bounds.push_back(i);
+    if (bounds.size() > kMostRuns) {
+        bounds.clear();
+        for (size_t k = 0; k < kPieces; ++k) bounds.push_back(keys.size() * k / kPieces);
+        concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, units), [&](size_t k) {
+            std::sort(keys.begin() + ptrdiff_t(bounds[k]),
+                      keys.begin() + ptrdiff_t(k + 1 < kPieces ? bounds[k + 1] : keys.size()));
+        });
+    }
+    bounds.push_back(keys.size());
+    std::vector<Key> merged(keys.size());
+    while (bounds.size() > 2) {
+        const size_t runs = bounds.size() - 1;
+        const size_t pairs = (runs + 1) / 2;  // the last run alone when their number is odd
+        concurrency::forEach(pairs, concurrency::threadsFor(pairs, units), [&](size_t p) {
+            const auto at = [&](size_t run) { return keys.begin() + ptrdiff_t(bounds[std::min(run, runs)]); };
+            std::merge(at(2 * p), at(2 * p + 1), at(2 * p + 1), at(2 * p + 2), merged.begin() + ptrdiff_t(bounds[2 * p]));
+        });
+        keys.swap(merged);
+        std::vector<size_t> joined;
+        for (size_t r = 0; r < runs; r += 2) joined.push_back(bounds[r]);
+        joined.push_back(keys.size());
+        bounds = std::move(joined);
+    }
+}
+
 // The candidates in ascending order of location, those at one location in the order given.
-std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candidates)
+std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candidates, size_t units)
 {
     // Sorting plain numbers that carry the index is much faster than sorting candidates.
     std::vector<uint64_t> keys(candidates.size());
     for (size_t i = 0; i < candidates.size(); ++i) keys[i] = uint64_t(uint32_t(candidates[i].range.location)) << 32 | i;
-    std::sort(keys.begin(), keys.end());
+    sortDistinct(keys, units);
     std::vector<RedactionCandidate> out;
     out.reserve(candidates.size());
     for (uint64_t key : keys) out.push_back(candidates[size_t(uint32_t(key))]);
@@ -175,10 +216,10 @@ std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candi
 } // namespace
 
 // Anything overlapping a detected secret is absorbed into one secret mask.
-std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates)
+std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates, size_t units)
 {
     if (std::none_of(candidates.begin(), candidates.end(), isSecret)) return candidates;
-    candidates = byLocation(std::move(candidates));
+    candidates = byLocation(std::move(candidates), units);
 
     std::vector<RedactionCandidate> out;
     std::vector<RedactionCandidate> cluster;
@@ -220,7 +261,7 @@ public:
     std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
     {
         std::vector<RedactionCandidate> result;
-        for (const Rank& rank : ranked(candidates)) {
+        for (const Rank& rank : ranked(candidates, text_.size())) {
             const RedactionCandidate& c = candidates[rank.index()];
             if (isAllowed(c)) continue;
             if (isFree(c.range)) {
@@ -256,7 +297,7 @@ private:
         static constexpr uint64_t kIndexMask = (uint64_t(1) << 29) - 1;
     };
 
-    static std::vector<Rank> ranked(const std::vector<RedactionCandidate>& candidates)
+    static std::vector<Rank> ranked(const std::vector<RedactionCandidate>& candidates, size_t units)
     {
         assert(candidates.size() <= Rank::kIndexMask);
         std::vector<Rank> ranks(candidates.size());
@@ -268,7 +309,7 @@ private:
             ranks[i].high = uint64_t(isFiller(c)) << 39 | priorityFirst << 31 | longerFirst;
             ranks[i].low = uint64_t(uint32_t(c.range.location)) << 32 | strongerFirst << 29 | i;
         }
-        std::sort(ranks.begin(), ranks.end());
+        sortDistinct(ranks, units);
         return ranks;
     }
 
@@ -366,9 +407,13 @@ void addDetectorJobs(DetectionJobs& jobs, const scan::TextIndex& index, const st
         if (enabled.contains(f.category)) jobs.add([&f, text] { return f.matches(text); });
     RedactionDetectors::addJobs(jobs, index, enabled, tagger);
     jobs.add([&index, enabled] { return ContactPatterns::find(index, enabled); });
-    if (enabled.contains(Category::secret)) jobs.add([&index] { return SecretDetector::find(index); });
+    // Among the longest jobs (the secrets' the longest after the names'): started first,
+    // they end before the others rather than after them.
+    if (enabled.contains(Category::secret))
+        jobs.add([&index] { return SecretDetector::find(index); }, DetectionJobs::Start::first);
     // Clusters are looked up lazily, so each job that needs them has its own.
-    jobs.add([&rules, text] { return Redactor::glossaryMatches(text, rules, scan::ScanMode::planned); });
+    jobs.add([&rules, text] { return Redactor::glossaryMatches(text, rules, scan::ScanMode::planned); },
+             DetectionJobs::Start::first);
     if (!extra.empty())
         jobs.add([&extra, text, enabled] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
 }
@@ -382,26 +427,57 @@ void describe(const std::vector<RedactionCandidate>& selected, size_t begin, siz
     }
 }
 
-// The output text with a token in place of every match, and where each token stands.
-// `values` holds, per match, the range its token is made from (an earlier spelling for a
+// Every match's token and where it stands in the output, which is sized for them. The
+// tokens are made in order (each number follows the one before); where each stands
+// follows from the lengths of those before, so no text needs writing yet. `values`
+// holds, per match, the range its token is made from (an earlier spelling for a
 // repeated value).
-void writeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
-                 const std::vector<TextRange>& values, RedactionReplacements& replacements, Protection& p)
+std::vector<std::u16string_view> makeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
+                                            const std::vector<TextRange>& values,
+                                            RedactionReplacements& replacements, Protection& p)
 {
-    p.text.reserve(text.size() + text.size() / 8);  // tokens are rarely much longer than what they replace
-    p.ranges.reserve(selected.size());
-    int32_t previousEnd = 0;
+    std::vector<std::u16string_view> tokens(selected.size());
+    p.ranges.resize(selected.size());
+    // The token made from each value range, by where it starts: matches made from one
+    // range and of one source have one token, except code names, which note each place
+    // they stand.
+    std::unordered_map<int32_t, std::pair<RedactionCandidate::Source, std::u16string_view>> byValue;
+    byValue.reserve(selected.size());
+    int64_t growth = 0;  // how much longer than the text the output is so far
     for (size_t i = 0; i < selected.size(); ++i) {
         const RedactionCandidate& c = selected[i];
-        const std::u16string_view original = text::slice(text, values[i]);
-        p.text.append(text.substr(size_t(previousEnd), size_t(c.range.location - previousEnd)));
-        const int32_t position = int32_t(p.text.size());
-        const std::u16string token = replacements.token(c, original, position);
-        p.ranges.push_back({position, int32_t(token.size())});
-        p.text += token;
-        previousEnd = c.range.end();
+        const int32_t position = int32_t(c.range.location + growth);
+        if (const GlossaryRule* rule = c.rule(); rule && rule->mode == ReplacementMode::code) {
+            tokens[i] = replacements.token(c, text::slice(text, values[i]), position);
+        } else {
+            const auto [made, isNew] = byValue.try_emplace(values[i].location);
+            if (isNew || made->second.first != c.source) {
+                made->second = {c.source, replacements.token(c, text::slice(text, values[i]), position)};
+            }
+            tokens[i] = made->second.second;
+        }
+        p.ranges[i] = {position, int32_t(tokens[i].size())};
+        growth += int64_t(tokens[i].size()) - c.range.length;
     }
-    p.text.append(text.substr(size_t(previousEnd)));
+    p.text.resize(size_t(int64_t(text.size()) + growth));
+    return tokens;
+}
+
+// Writes the tokens of the matches [begin, end) into the output, each after the text
+// that comes before it; `last` also writes the text after the last match.
+void writeTokens(std::u16string_view text, const std::vector<RedactionCandidate>& selected,
+                 const std::vector<std::u16string_view>& tokens, size_t begin, size_t end, bool last, Protection& p)
+{
+    auto copyText = [&](size_t i, int32_t to) {  // the text between match i - 1 and `to`
+        const int32_t from = i == 0 ? 0 : selected[i - 1].range.end();
+        const int32_t at = i == 0 ? 0 : p.ranges[i - 1].end();
+        std::copy(text.begin() + from, text.begin() + to, p.text.begin() + at);
+    };
+    for (size_t i = begin; i < end; ++i) {
+        copyText(i, selected[i].range.location);
+        std::copy(tokens[i].begin(), tokens[i].end(), p.text.begin() + p.ranges[i].location);
+    }
+    if (last) copyText(selected.size(), int32_t(text.size()));
 }
 
 } // namespace
@@ -442,22 +518,22 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     }
     // Made once the index is gone, which keeps the peak of memory down.
     Selection selection(text, g, allowlist);
-    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates))),
+    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates), text.size())),
                                           [&](const RedactionCandidate& c) { return selection.allows(c); });
     const std::vector<RedactionCandidate>& selected = repeated.matches;
 
     Protection p;
-    // The tokens must be made in order; what each match was found as need not wait for
-    // them, and on a long text it is written in a few pieces beside them.
+    // Only making the tokens must go in order; the output and what each match was found
+    // as are written in a few pieces side by side on a long text.
+    const std::vector<std::u16string_view> tokens = makeTokens(text, selected, repeated.values, *replacements, p);
     p.sourceRanges.resize(selected.size());
     p.findings.resize(selected.size());
-    // Piece 0 writes the tokens, each other piece describes a share of the matches.
-    constexpr size_t kPieces = 4;
+    constexpr size_t kPieces = 8;
     concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
-        if (piece == 0) return writeTokens(text, selected, repeated.values, *replacements, p);
-        constexpr size_t shares = kPieces - 1;
-        const size_t share = piece - 1;
-        describe(selected, selected.size() * share / shares, selected.size() * (share + 1) / shares, p);
+        const size_t begin = selected.size() * piece / kPieces;
+        const size_t end = selected.size() * (piece + 1) / kPieces;
+        writeTokens(text, selected, tokens, begin, end, piece + 1 == kPieces, p);
+        describe(selected, begin, end, p);
     });
     replacements->checkCodes(p.text);
 

@@ -30,7 +30,8 @@ std::vector<RedactionCandidate> candidates(std::u16string_view text, const std::
 std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
                                                 scan::ScanMode mode = scan::ScanMode::planned);
 
-std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates);
+// Sorting is shared out among threads as for a text of `units` units, with the same result.
+std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates, size_t units = 0);
 
 // Returns the accepted candidates in ascending order of location.
 std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,

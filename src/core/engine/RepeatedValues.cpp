@@ -9,8 +9,8 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
-#include <unordered_map>
 
 namespace hushmark::Redactor {
 
@@ -36,8 +36,8 @@ UChar32 folded(UChar32 c)
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
-// The next character from pos on, a run of white space read as one blank; pos moves past it.
-UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
+// nextCharacter beyond ASCII letters, digits and punctuation.
+UChar32 nextOtherCharacter(std::u16string_view s, int32_t& pos)
 {
     const int32_t n = int32_t(s.size());
     UChar32 c;
@@ -53,10 +53,25 @@ UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
     return kBlank;
 }
 
+// The next character from pos on, a run of white space read as one blank; pos moves past it.
+inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
+{
+    // Most characters are ASCII and no white space: read without a call.
+    if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
+        ++pos;
+        return unit;
+    }
+    return nextOtherCharacter(s, pos);
+}
+
 // Where the `count` characters that end at pos begin (white space runs count as one).
 int32_t startOfLast(std::u16string_view s, int32_t pos, size_t count)
 {
     for (size_t k = 0; k < count && pos > 0; ++k) {
+        if (const char16_t unit = s[size_t(pos - 1)]; unit > u' ' && unit < 0x80) {
+            --pos;  // ASCII, no white space
+            continue;
+        }
         UChar32 c;
         U16_PREV(s.data(), 0, pos, c);
         if (!isSpace(c)) continue;
@@ -71,13 +86,6 @@ int32_t startOfLast(std::u16string_view s, int32_t pos, size_t count)
     return pos;
 }
 
-std::vector<UChar32> charactersOf(std::u16string_view s)
-{
-    std::vector<UChar32> out;
-    for (int32_t pos = 0; pos < int32_t(s.size());) out.push_back(nextCharacter(s, pos));
-    return out;
-}
-
 // Finds many values in one pass over the folded characters of a text. Once built, each
 // node's edges lie side by side and the nodes of one value follow each other, so the
 // scan reads memory mostly in order; outputs are chained through arrays, not lists.
@@ -85,15 +93,15 @@ class Automaton {
 public:
     // The values must come in ascending order of their folded characters: each one then
     // shares a path with the one before for as long as their beginnings agree.
-    explicit Automaton(const std::vector<std::vector<UChar32>>& sortedValues, const std::vector<int32_t>& ids)
+    explicit Automaton(const std::vector<std::span<const UChar32>>& sortedValues, const std::vector<int32_t>& ids)
         : nextOutput_(sortedValues.size(), -1)
     {
         rootAscii_.fill(-1);
         addNode();
         std::vector<int32_t> path{0};  // the nodes of the previous value, root first
-        const std::vector<UChar32>* previous = nullptr;
+        const std::span<const UChar32>* previous = nullptr;
         for (size_t k = 0; k < sortedValues.size(); ++k) {
-            const std::vector<UChar32>& value = sortedValues[k];
+            const std::span<const UChar32>& value = sortedValues[k];
             size_t shared = 0;
             if (previous)
                 while (shared < value.size() && shared < previous->size() && value[shared] == (*previous)[shared])
@@ -236,34 +244,21 @@ private:
 struct Value {
     size_t first;  // the selected match it was first found as
     bool anyCase;
-    std::vector<UChar32> chars;  // as in the text, white space runs read as one blank
+    uint32_t offset;  // of its characters in Values::chars and Values::folded
+    uint32_t length;
+    uint64_t keyHash;
 };
 
 // Names of two or more words are the same name in any letter case; a one-word value is
 // not ("Price" is a name, "price" a word).
-bool matchesAnyCase(const RedactionCandidate& c, const std::vector<UChar32>& chars)
+bool matchesAnyCase(const RedactionCandidate& c, std::span<const UChar32> chars)
 {
     if (c.isGlossary()) return false;  // the glossary finds its aliases in any case itself
     if (!c.isAutomatic(Category::person) && !c.isAutomatic(Category::organization)) return false;
     return std::find(chars.begin(), chars.end(), kBlank) != chars.end();
 }
 
-std::u16string keyOf(const Value& v)
-{
-    std::u16string key(1, v.anyCase ? u'i' : u's');
-    for (UChar32 c : v.chars) {
-        const UChar32 k = v.anyCase ? folded(c) : c;
-        if (U_IS_BMP(k)) {
-            key.push_back(char16_t(k));
-        } else {
-            key.push_back(U16_LEAD(k));
-            key.push_back(U16_TRAIL(k));
-        }
-    }
-    return key;
-}
-
-bool sameCharacters(std::u16string_view text, TextRange range, const std::vector<UChar32>& chars)
+bool sameCharacters(std::u16string_view text, TextRange range, std::span<const UChar32> chars)
 {
     int32_t pos = range.location;
     for (UChar32 c : chars)
@@ -296,11 +291,65 @@ private:
 };
 
 // The distinct values of the selected matches, and per match the match whose range its
-// token is made from.
+// token is made from. The values' characters lie side by side in two arrays, which
+// spares an allocation per match.
 struct Values {
     std::vector<Value> list;
     std::vector<size_t> rangeOf;
+    // Per match: how many characters it holds when its range has no white space at
+    // either end, else kUntrimmed. A value that many characters long ending where the
+    // match ends is the match itself.
+    std::vector<uint32_t> ownLength;
+    static constexpr uint32_t kUntrimmed = UINT32_MAX;
+    std::vector<UChar32> chars;   // as in the text, white space runs read as one blank
+    std::vector<UChar32> folded;  // the same, case-folded
+
+    std::span<const UChar32> charsOf(const Value& v) const { return {chars.data() + v.offset, v.length}; }
+    std::span<const UChar32> foldedOf(const Value& v) const { return {folded.data() + v.offset, v.length}; }
+    // What tells values apart: a value of any case by its folded characters.
+    std::span<const UChar32> keyOf(const Value& v) const { return v.anyCase ? foldedOf(v) : charsOf(v); }
 };
+
+uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
+{
+    uint64_t hash = anyCase ? 0xcbf29ce484222325u : 0x84222325cbf29ce4u;
+    for (UChar32 c : key) hash = (hash ^ uint32_t(c)) * 0x100000001b3u;
+    return hash;
+}
+
+// Every match's characters, each at the place its range has in the arrays (no match
+// holds more characters than units); on a long text in a few pieces side by side. A match
+// with no content is left with a length of zero and no hash.
+std::vector<Value> readMatches(std::u16string_view text, const std::vector<RedactionCandidate>& selected, Values& values)
+{
+    std::vector<Value> read(selected.size());
+    size_t units = 0;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        read[i] = {i, false, uint32_t(units), 0, 0};
+        units += size_t(selected[i].range.length);
+    }
+    values.chars.resize(units);
+    values.folded.resize(units);
+    constexpr size_t kPieces = 16;
+    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
+        for (size_t i = selected.size() * piece / kPieces; i < selected.size() * (piece + 1) / kPieces; ++i) {
+            const auto content = text::contentRange(text, selected[i].range);
+            if (!content) continue;
+            Value& v = read[i];
+            uint32_t at = v.offset;
+            for (int32_t pos = content->location; pos < content->end(); ++at) {
+                const UChar32 c = nextCharacter(text, pos);
+                values.chars[at] = c;
+                values.folded[at] = folded(c);
+            }
+            v.length = at - v.offset;
+            if (*content == selected[i].range) values.ownLength[i] = v.length;
+            v.anyCase = matchesAnyCase(selected[i], values.charsOf(v));
+            v.keyHash = keyHash(v.anyCase, values.keyOf(v)) | 1;  // never 0, which marks no content
+        }
+    });
+    return read;
+}
 
 // The values, each from the first match that holds it; a later match of the same value
 // and source takes the first one's token.
@@ -308,37 +357,61 @@ Values collectValues(std::u16string_view text, const std::vector<RedactionCandid
 {
     Values values;
     values.rangeOf.resize(selected.size());
-    std::unordered_map<std::u16string, int32_t> byKey;
+    values.ownLength.assign(selected.size(), Values::kUntrimmed);
+    const std::vector<Value> read = readMatches(text, selected, values);
+    // The values by key, in open addressing; a table at most half full.
+    size_t slots = 16;
+    while (slots < 2 * selected.size()) slots *= 2;
+    std::vector<int32_t> byKey(slots, -1);
     for (size_t i = 0; i < selected.size(); ++i) {
         values.rangeOf[i] = i;
-        const auto content = text::contentRange(text, selected[i].range);
-        if (!content) continue;
-        Value v{i, false, charactersOf(text::slice(text, *content))};
-        v.anyCase = matchesAnyCase(selected[i], v.chars);
-        const auto [found, isNew] = byKey.emplace(keyOf(v), int32_t(values.list.size()));
-        if (isNew) {
-            values.list.push_back(std::move(v));
-        } else if (selected[values.list[size_t(found->second)].first].source == selected[i].source) {
-            values.rangeOf[i] = values.list[size_t(found->second)].first;
+        const Value& v = read[i];
+        if (v.keyHash == 0) continue;
+        const std::span<const UChar32> key = values.keyOf(v);
+        size_t slot = size_t(v.keyHash >> 1) & (slots - 1);
+        for (; byKey[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
+            const Value& other = values.list[size_t(byKey[slot])];
+            if (other.keyHash == v.keyHash && other.anyCase == v.anyCase && std::ranges::equal(values.keyOf(other), key))
+                break;
         }
+        if (byKey[slot] < 0) {
+            byKey[slot] = int32_t(values.list.size());
+            values.list.push_back(v);
+            continue;
+        }
+        const Value& found = values.list[size_t(byKey[slot])];
+        if (selected[found.first].source == selected[i].source) values.rangeOf[i] = found.first;
     }
     return values;
 }
 
 // The automaton that finds every value's folded characters, reporting the value's index.
-Automaton automatonOf(const std::vector<Value>& values)
+Automaton automatonOf(const Values& values)
 {
-    std::vector<std::vector<UChar32>> foldedValues(values.size());
-    for (size_t v = 0; v < values.size(); ++v) {
-        foldedValues[v] = values[v].chars;
-        for (UChar32& c : foldedValues[v]) c = folded(c);
+    // Each value with its first three characters packed into one number in the same
+    // order (a missing character below any other), so most comparisons need no more.
+    struct Sortable {
+        uint64_t prefix;
+        int32_t value;
+    };
+    std::vector<Sortable> sortable(values.list.size());
+    for (size_t v = 0; v < sortable.size(); ++v) {
+        const std::span<const UChar32> chars = values.foldedOf(values.list[v]);
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < chars.size() ? uint64_t(chars[k]) + 1 : 0);
+        sortable[v] = {prefix, int32_t(v)};
     }
-    std::vector<int32_t> order(values.size());
-    for (size_t v = 0; v < order.size(); ++v) order[v] = int32_t(v);
-    std::sort(order.begin(), order.end(),
-              [&](int32_t a, int32_t b) { return foldedValues[size_t(a)] < foldedValues[size_t(b)]; });
-    std::vector<std::vector<UChar32>> sorted(values.size());
-    for (size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(foldedValues[size_t(order[k])]);
+    std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return std::ranges::lexicographical_compare(values.foldedOf(values.list[size_t(a.value)]),
+                                                    values.foldedOf(values.list[size_t(b.value)]));
+    });
+    std::vector<int32_t> order(sortable.size());
+    std::vector<std::span<const UChar32>> sorted(sortable.size());
+    for (size_t k = 0; k < sortable.size(); ++k) {
+        order[k] = sortable[k].value;
+        sorted[k] = values.foldedOf(values.list[size_t(order[k])]);
+    }
     Automaton automaton(sorted, order);
     automaton.finish();
     return automaton;
@@ -357,13 +430,14 @@ std::vector<RedactionCandidate>::const_iterator firstEndingAfter(const std::vect
 // far enough before its own part of the text for the longest value, and keeps the
 // occurrences that end in its part; put together in order, they are the hits of one scan.
 std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
-                          const std::vector<RedactionCandidate>& selected, const std::vector<Value>& values,
+                          const std::vector<RedactionCandidate>& selected, const Values& values,
                           const Automaton& automaton)
 {
     size_t longest = 0;
-    for (const Value& v : values) longest = std::max(longest, v.chars.size());
+    for (const Value& v : values.list) longest = std::max(longest, size_t(v.length));
     const int32_t n = int32_t(text.size());
-    const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 8 : 1;
+    // More pieces than threads, so that a thread that starts late holds little back.
+    const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 24 : 1;
     std::vector<std::vector<Hit>> found(pieces);
     concurrency::forEach(pieces, concurrency::threadsFor(pieces, text.size()), [&](size_t piece) {
         auto boundary = [&](size_t k) {
@@ -376,15 +450,21 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
         // Graphemes are looked up lazily, so each piece has its own.
         std::optional<text::Graphemes> local;
         const text::Graphemes& clusters = pieces == 1 ? g : local.emplace(text);
+        // The first match ending at or after the latest hit's end: hits come in order.
+        auto ending = firstEndingAfter(selected, own);
         automaton.scan(text, startOfLast(text, own, longest), ownEnd, [&](int32_t v, int32_t end) {
             if (end <= own || end > ownEnd) return;
-            const Value& value = values[size_t(v)];
-            const int32_t start = startOfLast(text, end, value.chars.size());
+            const Value& value = values.list[size_t(v)];
+            while (ending != selected.end() && ending->range.end() < end) ++ending;
+            // Most values are found again where they were selected: told without walking back.
+            if (ending != selected.end() && ending->range.end() == end &&
+                values.ownLength[size_t(ending - selected.begin())] == value.length)
+                return;
+            const int32_t start = startOfLast(text, end, value.length);
             const TextRange range{start, end - start};
-            // Most values are found again where they were selected.
             if (const auto at = firstEndingAfter(selected, range.location); at != selected.end() && at->range == range)
                 return;
-            if (!value.anyCase && !sameCharacters(text, range, value.chars)) return;
+            if (!value.anyCase && !sameCharacters(text, range, values.charsOf(value))) return;
             if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
             found[piece].push_back({range, v});
         });
@@ -466,8 +546,8 @@ Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::ve
     Repeated out;
     if (selected.empty()) return out;
     const Values values = collectValues(text, selected);
-    const Automaton automaton = automatonOf(values.list);
-    std::vector<Hit> hits = findHits(text, g, selected, values.list, automaton);
+    const Automaton automaton = automatonOf(values);
+    std::vector<Hit> hits = findHits(text, g, selected, values, automaton);
     if (hits.empty()) {
         out.matches = std::move(selected);
         for (size_t i = 0; i < out.matches.size(); ++i) out.values.push_back(out.matches[values.rangeOf[i]].range);

@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -52,13 +53,32 @@ icu::BreakIterator& Graphemes::iterator() const
 
 namespace {
 
-// Two ASCII characters are always in different clusters, except CR LF; most positions of
-// most texts are settled without the break iterator.
+// Joins no neighbour under any cluster rule: a break lies on each side of it (GB4, GB5,
+// GB999), since every rule that joins needs a CR, a Hangul jamo or syllable, an extender,
+// a ZWJ, a spacing mark, a prepended mark or a regional indicator on one side.
+bool standsAlone(UChar32 c)
+{
+    const auto kind = UGraphemeClusterBreak(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+    return kind == U_GCB_OTHER || kind == U_GCB_CONTROL;
+}
+
+// Two ASCII characters are always in different clusters, except CR LF, and so are two
+// characters that stand alone (most letters of most scripts); most positions of most
+// texts are settled without the break iterator. 0 < pos < length.
 bool surelyBoundary(std::u16string_view text, int32_t pos)
 {
     const char16_t before = text[size_t(pos - 1)];
     const char16_t after = text[size_t(pos)];
-    return before < 0x80 && after < 0x80 && !(before == u'\r' && after == u'\n');
+    if (before < 0x80 && after < 0x80) return !(before == u'\r' && after == u'\n');
+    if (U16_IS_LEAD(before) && U16_IS_TRAIL(after)) return false;  // inside a character
+    const int32_t n = int32_t(text.size());
+    UChar32 previous;
+    UChar32 next;
+    int32_t at = pos;
+    U16_PREV(text.data(), 0, at, previous);
+    at = pos;
+    U16_NEXT(text.data(), at, n, next);
+    return standsAlone(previous) && standsAlone(next);
 }
 
 } // namespace
@@ -67,11 +87,24 @@ TextRange Graphemes::clusterAt(int32_t pos) const
 {
     const int32_t n = int32_t(text_.size());
     if (pos < 0 || pos >= n) return {pos, 0};
-    if ((pos == 0 || surelyBoundary(text_, pos)) && (pos + 1 == n || surelyBoundary(text_, pos + 1))) return {pos, 1};
+    // An ASCII character between ASCII characters is its own cluster unless CR LF joins it.
+    if (const char16_t here = text_[size_t(pos)]; here < 0x80) {
+        const char16_t before = pos > 0 ? text_[size_t(pos - 1)] : u'\0';
+        const char16_t after = pos + 1 < n ? text_[size_t(pos + 1)] : u'\0';
+        if (before < 0x80 && after < 0x80 && !(before == u'\r' && here == u'\n') && !(here == u'\r' && after == u'\n'))
+            return {pos, 1};
+    }
+    // The character holding pos, which is its own cluster when breaks lie on both sides.
+    int32_t start = pos;
+    int32_t end = pos + 1;
+    if (U16_IS_TRAIL(text_[size_t(pos)]) && pos > 0 && U16_IS_LEAD(text_[size_t(pos - 1)])) --start;
+    else if (U16_IS_LEAD(text_[size_t(pos)]) && end < n && U16_IS_TRAIL(text_[size_t(end)])) ++end;
+    if ((start == 0 || surelyBoundary(text_, start)) && (end == n || surelyBoundary(text_, end)))
+        return {start, end - start};
     icu::BreakIterator& it = iterator();
-    int32_t end = it.following(pos);
+    end = it.following(pos);
     if (end == icu::BreakIterator::DONE) end = n;
-    int32_t start = it.preceding(end);
+    start = it.preceding(end);
     if (start == icu::BreakIterator::DONE) start = 0;
     return {start, end - start};
 }
@@ -234,15 +267,51 @@ std::optional<TextRange> groupRange(icu::RegexMatcher& m, int32_t g)
     return TextRange{start, end - start};
 }
 
+namespace {
+
+// The first occurrence of a needle at or after a position, found by Horspool's rule: on a
+// mismatch the window moves by how far the unit under its last place stands from the
+// needle's end. Units are told apart by their low byte only, which can only make the
+// moves shorter.
+class LiteralSearch {
+public:
+    explicit LiteralSearch(std::u16string_view needle) : needle_(needle)
+    {
+        const size_t m = needle.size();
+        shift_.fill(m);
+        for (size_t j = 0; j + 1 < m; ++j) shift_[needle[j] & 0xFF] = m - 1 - j;
+    }
+
+    size_t find(std::u16string_view text, size_t from) const
+    {
+        const size_t m = needle_.size();
+        if (m < 2) return text.find(needle_, from);
+        const char16_t last = needle_[m - 1];
+        for (size_t at = from; at + m <= text.size();) {
+            const char16_t unit = text[at + m - 1];
+            if (unit == last && text.compare(at, m - 1, needle_.substr(0, m - 1)) == 0) return at;
+            at += shift_[unit & 0xFF];
+        }
+        return std::u16string_view::npos;
+    }
+
+private:
+    std::u16string_view needle_;
+    std::array<size_t, 256> shift_;
+};
+
+} // namespace
+
 std::vector<TextRange> literalOccurrences(std::u16string_view text, const Graphemes& g,
                                           std::u16string_view needle,
                                           const std::function<bool(TextRange)>& accept)
 {
     std::vector<TextRange> out;
     if (needle.empty()) return out;
+    const LiteralSearch search(needle);
     size_t from = 0;
     while (from < text.size()) {
-        const size_t at = text.find(needle, from);
+        const size_t at = search.find(text, from);
         if (at == std::u16string_view::npos) break;
         const TextRange r{int32_t(at), int32_t(needle.size())};
         if (accept(r)) {
