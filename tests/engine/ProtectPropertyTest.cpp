@@ -51,7 +51,9 @@ void checkInvariants(std::u16string_view input, const Protection& p)
         outputEnd = r.end();
     }
     ASSERT_EQ(input.substr(size_t(inputEnd)), std::u16string_view(p.text).substr(size_t(outputEnd)));
-    if (allRestorable) ASSERT_EQ(p.restore(p.text), input);
+    if (allRestorable) {
+        ASSERT_EQ(p.restore(p.text), input);
+    }
 }
 
 } // namespace

@@ -194,7 +194,9 @@ TEST(RedactionNames, TaggedNamesAreSplitIntoWordsAtWholeCharacters)
         const auto found = RedactionNames::find(text, tagger);
         const std::u16string expected = c.expected;
         ASSERT_EQ(found.size(), expected.empty() ? 0u : 1u) << text::toUtf8(text);
-        if (!expected.empty()) EXPECT_EQ(text::slice(text, found[0].range), expected) << text::toUtf8(text);
+        if (!expected.empty()) {
+            EXPECT_EQ(text::slice(text, found[0].range), expected) << text::toUtf8(text);
+        }
     }
 }
 

@@ -178,7 +178,7 @@ TEST(Glossary, WordBoundaryRule)
         {"Anna\xCC\x81 Anna", {{6, 4}}},          // a combining mark joins the word
         {"1Anna Anna2 (Anna)", {{13, 4}}},
         {"Anna_x x_Anna", {}},
-        {"\xE2\x85\xABAnna", {}},                  // a number of category Nl touches the word
+        {"\xE2\x85\xAB" "Anna", {}},                  // a number of category Nl touches the word
     };
     for (const auto& row : rows) {
         Protection p = protectWith(u(row.text), {rule({u"  anna "}, ReplacementMode::tag, u"person")});

@@ -28,19 +28,10 @@ std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, i
             continue;
         }
         if (unit < 0x100) {
-            // Latin-1 folds to itself, one place up (the capitals but the sign ×), "ss"
-            // (ß) or μ (µ).
-            const bool capital = unit >= 0xC0 && unit <= 0xDE && unit != 0xD7;
-            const std::u16string_view unitFolding = unit == 0xDF   ? std::u16string_view(u"ss")
-                                                    : unit == 0xB5 ? std::u16string_view(u"\u03BC")
-                                                                   : std::u16string_view();
-            if (unitFolding.empty()) {
-                if (folded[k] != (capital ? char16_t(unit + 0x20) : unit)) return std::nullopt;
-                ++k;
-            } else {
-                if (folded.substr(k, unitFolding.size()) != unitFolding) return std::nullopt;
-                k += unitFolding.size();
-            }
+            char16_t buffer[2];
+            const std::u16string_view unitFolding = text::foldLatin1(unit, buffer);
+            if (folded.substr(k, unitFolding.size()) != unitFolding) return std::nullopt;
+            k += unitFolding.size();
             ++i;
             continue;
         }

@@ -46,16 +46,6 @@ bool separatesRuns(char16_t c)
     return c != 0x85 && u_isUWhiteSpace(c);
 }
 
-// Full case folding of a Latin-1 character (the common case in German words),
-// appended to out.
-void foldLatin1(char16_t c, std::u16string& out)
-{
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) out.push_back(char16_t(c + 32));
-    else if (c == 0xDF) out.append(u"ss");
-    else if (c == 0xB5) out.push_back(u'\u03BC');
-    else out.push_back(c);
-}
-
 } // namespace
 
 bool isHorizontalSpace(UChar32 c)
@@ -200,7 +190,10 @@ void TextIndex::gatherWords(size_t piece) const
             keys.append(s + start, size_t(end - start));
             for (size_t k = at; k < keys.size(); ++k) keys[k] = text::asciiLower(keys[k]);
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
-            for (int32_t k = start; k < end; ++k) foldLatin1(s[k], keys);
+            for (int32_t k = start; k < end; ++k) {
+                char16_t buffer[2];
+                keys.append(text::foldLatin1(s[k], buffer));
+            }
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);

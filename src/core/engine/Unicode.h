@@ -46,6 +46,16 @@ inline char16_t asciiUpper(char16_t c)
     return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
 }
 
+// Full case folding of a Latin-1 unit (below U+0100), the common case in German words,
+// without ICU: the capitals but × one place up, ß to "ss", µ to μ, the rest as it is.
+inline std::u16string_view foldLatin1(char16_t c, char16_t (&buffer)[2])
+{
+    if (c == 0xDF) return u"ss";
+    if (c == 0xB5) return u"\u03BC";
+    buffer[0] = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? char16_t(c + 32) : c;
+    return {buffer, 1};
+}
+
 // Full case mappings in the root locale (ß -> SS), and default case folding.
 std::u16string upper(std::u16string_view s);
 std::u16string lower(std::u16string_view s);
