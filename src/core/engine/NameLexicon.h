@@ -107,10 +107,15 @@ void forEachWord(std::u16string_view text, int32_t from, int32_t to, Inside&& in
     int32_t start = -1;
     int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
     for (int32_t at = from; at < to;) {
-        if (const char16_t u = text[size_t(at)]; u < 0x80 && kAsciiWordUnits[u]) {  // most of a text
+        const auto asciiWordUnit = [&](int32_t i) {
+            const char16_t u = text[size_t(i)];
+            return u < 0x80 && kAsciiWordUnits[u];
+        };
+        if (asciiWordUnit(at)) {  // most of a text: a run of ASCII letters and digits
             if (start < 0) start = at;
-            inside(UChar32(u));
-            lastWordEnd = ++at;
+            do inside(UChar32(text[size_t(at)]));
+            while (++at < to && asciiWordUnit(at));
+            lastWordEnd = at;
             continue;
         }
         int32_t i;
