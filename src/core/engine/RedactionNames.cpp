@@ -371,6 +371,26 @@ bool isPunctuation(UChar32 c)
     return (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0;
 }
 
+// Whether an ASCII word, trimmed of punctuation and lower-cased, may be one of nonNames():
+// false for most names at the cost of a table look-up, by their first letter and length.
+bool asciiWordMayBeNonName(std::u16string_view word)
+{
+    constexpr size_t kLongest = 31;
+    static const auto lengthsByFirst = [] {
+        std::array<uint32_t, 0x80> lengths{};
+        for (const std::u16string_view w : nonNames())
+            if (w[0] < 0x80 && w.size() <= kLongest) lengths[w[0]] |= uint32_t(1) << w.size();
+            else std::fill(lengths.begin(), lengths.end(), ~uint32_t(0));  // no shortcut then
+        return lengths;
+    }();
+    size_t start = 0;
+    size_t end = word.size();
+    while (start < end && isPunctuation(word[start])) ++start;
+    while (end > start && isPunctuation(word[end - 1])) --end;
+    if (start == end) return true;
+    return end - start > kLongest || (lengthsByFirst[text::asciiLower(word[start])] >> (end - start)) & 1;
+}
+
 // The word trimmed of punctuation scalars at both ends.
 std::u16string_view trimPunctuation(std::u16string_view word)
 {
@@ -471,6 +491,10 @@ private:
             const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
             return nonNames().count(trimPunctuation(lowered(word))) != 0;
         };
+        const auto asciiEndsName = [&](int32_t wordStart, int32_t wordEnd) {
+            const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
+            return asciiWordMayBeNonName(word) && endsName(wordStart, wordEnd);
+        };
         // Past the first, every position the walk reaches is a character boundary.
         const bool startsCharacter = restStart == 0 || [&] {
             int32_t before = restStart;
@@ -494,7 +518,7 @@ private:
                 }
                 const int32_t wordStart = pos;
                 while (pos < restEnd && !isSpace(pos)) ++pos;
-                if (endsName(wordStart, pos)) break;
+                if (asciiEndsName(wordStart, pos)) break;
                 keptEnd = pos;
             }
         } else {
