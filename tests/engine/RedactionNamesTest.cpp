@@ -102,6 +102,28 @@ TEST(RedactionNames, RolesAndDepartmentsAreNoNames)
     for (const Case& c : cases) EXPECT_EQ(namesIn(c.text), c.expected) << c.text;
 }
 
+// A tagged name is cut before a word that cannot belong to a name, in any letter case
+// and with punctuation around it, and kept whole before words that only look like one.
+TEST(RedactionNames, TaggedNameIsCutBeforeANoNameWord)
+{
+    const struct {
+        const char* after;
+        bool cuts;
+    } cases[] = {
+        {"and", true},        {"AND", true},           {"Manager,", true},     {"(GmbH)", true},
+        {"E-Mail:", true},    {"Tel.", true},          {"Administrator", true}, {"Vertrieb", true},
+        {"STRASSE", true},    {"Stra\u00dfe", true},   {"Gesch\u00e4ftsf\u00fchrer", true},
+        {"\"Support\"", true}, {"id", true},           {"Andersen", false},    {"Anderson", false},
+        {"Mann", false},      {"Ids", false},          {"Tele", false},        {"...", false},
+    };
+    for (const auto& c : cases) {
+        const std::string tagged = std::string("Anna Berg ") + c.after;
+        const std::u16string text = text::fromUtf8("Yesterday " + tagged + " phoned");
+        const FakeNameTagger tagger = taggerFor(text, {{tagged.c_str(), NameKind::person}});
+        EXPECT_EQ(namesIn(text, tagger), (Hits{{c.cuts ? "Anna Berg" : tagged, T}})) << c.after;
+    }
+}
+
 TEST(RedactionNames, SignOffPhraseVetoesAHitOfAnyExpressionOrTheTagger)
 {
     // "Best regards Anna" reads as a name of three words to the tagger.

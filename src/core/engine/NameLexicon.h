@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,10 +68,18 @@ struct Word {
 };
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
 
+// The ASCII letters and digits, by code unit.
+inline constexpr auto kAsciiWordUnits = [] {
+    std::array<bool, 0x80> is{};
+    for (char16_t c = u'a'; c <= u'z'; ++c) is[c] = is[c - u'a' + u'A'] = true;
+    for (char16_t c = u'0'; c <= u'9'; ++c) is[c] = true;
+    return is;
+}();
+
 // A letter, a mark or a number: what a word token is made of.
 inline bool isWordScalar(UChar32 c)
 {
-    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    if (c < 0x80) return kAsciiWordUnits[size_t(c)];
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
@@ -98,6 +107,17 @@ void forEachWord(std::u16string_view text, int32_t from, int32_t to, Inside&& in
     int32_t start = -1;
     int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
     for (int32_t at = from; at < to;) {
+        const auto asciiWordUnit = [&](int32_t i) {
+            const char16_t u = text[size_t(i)];
+            return u < 0x80 && kAsciiWordUnits[u];
+        };
+        if (asciiWordUnit(at)) {  // most of a text: a run of ASCII letters and digits
+            if (start < 0) start = at;
+            do inside(UChar32(text[size_t(at)]));
+            while (++at < to && asciiWordUnit(at));
+            lastWordEnd = at;
+            continue;
+        }
         int32_t i;
         const UChar32 c = pointAt(at, i);
         if (isWordScalar(c)) {

@@ -81,9 +81,9 @@ private:
         void add(UChar32 c)
         {
             if (c >= 0x80) return addBeyondAscii(c);
-            if (c == u'-') hyphenated = true;
             const bool lower = c >= u'a' && c <= u'z';
-            if (lower || (c >= u'A' && c <= u'Z')) addLetter(!lower, lower);
+            if (lower || (c >= u'A' && c <= u'Z')) return addLetter(!lower, lower);
+            if (c == u'-') hyphenated = true;
         }
         void addBeyondAscii(UChar32 c);
         void addLetter(bool upper, bool lower)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -44,72 +45,39 @@ const std::u16string kNameTwoToFour = kNameWord + u"(?:\\h+" + kParticle + u"){0
 const std::u16string kRoleWords = NameContexts::roleAlternatives();
 
 // ---- Where the context expressions can match ----
-// Each planner lists a superset of the positions where its expression can start. Every
+// Each expression's plan lists a superset of the positions where it can start. Every
 // keyword below is followed in its expression by something that ends a word (blanks, a
-// full stop, a sign), so it is a whole word's key.
+// full stop, a sign), so it is a whole word's key. All plans but the greeting's come from
+// one pass over the words: a word outside every list is turned away once.
 
 using scan::Plan;
 using scan::TextIndex;
 using scan::Vocabulary;
 
+using Words = std::initializer_list<std::u16string_view>;
+
 // A label of one or two words, then a colon or an equals sign.
-Plan planLabeled(const TextIndex& index)
-{
-    static const Vocabulary labels{
-        u"full",        u"first",     u"last",          u"employee",          u"customer",
-        u"patient",     u"patientin", u"name",          u"client",            u"candidate",
-        u"attn",        u"contact",   u"vollst\u00e4ndiger", u"voller",       u"vorname",
-        u"nachname",    u"mitarbeiter", u"mitarbeiterin", u"kunde",           u"kundin",
-        u"ansprechpartner", u"ansprechpartnerin", u"kontakt", u"z"};
-    return scan::labelsBefore(index, labels, 2, u":=");
-}
-
-Plan planTitled(const TextIndex& index)
-{
-    static const Vocabulary titles{u"frau", u"herr", u"herrn", u"mr",   u"mrs",
-                                   u"ms",   u"miss", u"dr",    u"prof", u"professor"};
-    return scan::wordsIn(index, titles);
-}
-
-Plan planMentioned(const TextIndex& index)
-{
-    static const Vocabulary verbs{u"spoke", u"talked", u"met",  u"called", u"emailed",
-                                  u"contacted", u"habe", u"hat", u"haben"};
-    return scan::wordsIn(index, verbs);
-}
-
-Plan planRoleAndName(const TextIndex& index)
-{
-    static const Vocabulary roles{u"employee", u"candidate",  u"applicant",   u"customer",
-                                  u"client",   u"tenant",     u"bewerber",    u"bewerberin",
-                                  u"mitarbeiter", u"mitarbeiterin", u"kandidat", u"kandidatin"};
-    return scan::wordsIn(index, roles);
-}
-
-Plan planGreeting(const TextIndex& index)
-{
-    static const Vocabulary greetings{u"dear", u"hello", u"hi", u"hallo", u"guten"};
-    return scan::linesBeginningWith(index, greetings);
-}
-
+constexpr Words kLabels{u"full",        u"first",     u"last",          u"employee",          u"customer",
+                        u"patient",     u"patientin", u"name",          u"client",            u"candidate",
+                        u"attn",        u"contact",   u"vollst\u00e4ndiger", u"voller",       u"vorname",
+                        u"nachname",    u"mitarbeiter", u"mitarbeiterin", u"kunde",           u"kundin",
+                        u"ansprechpartner", u"ansprechpartnerin", u"kontakt", u"z"};
+constexpr Words kTitleWords{u"frau", u"herr", u"herrn", u"mr",   u"mrs",
+                            u"ms",   u"miss", u"dr",    u"prof", u"professor"};
+constexpr Words kContactVerbs{u"spoke", u"talked", u"met",  u"called", u"emailed",
+                              u"contacted", u"habe", u"hat", u"haben"};
+constexpr Words kRoles{u"employee", u"candidate",  u"applicant",   u"customer",
+                       u"client",   u"tenant",     u"bewerber",    u"bewerberin",
+                       u"mitarbeiter", u"mitarbeiterin", u"kandidat", u"kandidatin"};
+constexpr Words kGreetings{u"dear", u"hello", u"hi", u"hallo", u"guten"};
 // "contact" or "Ansprechpartner(in)", or a possessive or article and blanks before it.
-Plan planContactSentence(const TextIndex& index)
-{
-    static const Vocabulary nouns{u"contact", u"ansprechpartner", u"ansprechpartnerin"};
-    static const Vocabulary leads{u"your", u"our", u"the", u"ihr", u"unser"};
-    std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words()) {
-        if (nouns.contains(index, w)) {
-            starts.push_back(w.start);
-        } else if (leads.contains(index, w)) {
-            int32_t p = w.end;
-            while (scan::isHorizontalSpace(index.at(p))) ++p;
-            const TextIndex::Word* next = p > w.end ? index.wordStartingAt(p) : nullptr;
-            if (next && nouns.contains(index, *next)) starts.push_back(w.start);
-        }
-    }
-    return Plan::at(std::move(starts));
-}
+constexpr Words kContactNouns{u"contact", u"ansprechpartner", u"ansprechpartnerin"};
+constexpr Words kContactLeads{u"your", u"our", u"the", u"ihr", u"unser"};
+// The verbs after an assigned person's name.
+constexpr Words kAssignVerbs{u"will", u"can", u"wird"};
+
+// The expressions, in the order find runs them.
+enum Context : size_t { labeled, titled, mentioned, roleAndName, greeting, contactSentence, assignedPerson, kContexts };
 
 // What a match can hold between its start and the verb: blanks and the name words'
 // letters, marks, full stops, hyphens and apostrophes.
@@ -121,36 +89,144 @@ bool mayLeadToVerb(UChar32 c)
     return c == 0x2019 || scan::isHorizontalSpace(c) || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
 }
 
-// The match starts at its line's start or at a ".", "!" or "?" on the line, before the
-// blanks and verb ("will", "can", "wird") that the look-ahead needs after the name, and
-// holds only what mayLeadToVerb allows after its first character: the starts lie where a
-// walk back from the verb over such characters ends, or on a full stop on the way.
-Plan planAssignedPerson(const TextIndex& index)
-{
-    static const Vocabulary verbs{u"will", u"can", u"wird"};
-    const std::u16string_view text = index.text();
-    const std::vector<int32_t> lines = scan::lineStarts(index);
-    std::vector<int32_t> starts;
-    int32_t walked = 0;  // the walk back from an earlier verb on the line covered what lies before this
-    for (const TextIndex::Word& w : index.words()) {
-        if (!verbs.contains(index, w) || !scan::isHorizontalSpace(index.at(w.start - 1))) continue;
-        const int32_t line = *(std::upper_bound(lines.begin(), lines.end(), w.start) - 1);
-        const int32_t floor = std::max(line, walked);
+// Which keyword lists hold a word, found by the key hash the index already holds: most
+// words meet an empty slot at once.
+class KeywordLists {
+public:
+    enum List : uint32_t { label = 1, title = 2, contactVerb = 4, role = 8, contactNoun = 16, contactLead = 32, assignVerb = 64 };
+
+    KeywordLists()
+    {
+        const std::pair<Words, List> lists[] = {{kLabels, label},          {kTitleWords, title},
+                                                {kContactVerbs, contactVerb}, {kRoles, role},
+                                                {kContactNouns, contactNoun}, {kContactLeads, contactLead},
+                                                {kAssignVerbs, assignVerb}};
+        for (const auto& [words, list] : lists)
+            for (const std::u16string_view word : words) slotFor(word, scan::keyHash(word)).lists |= list;
+    }
+
+    uint32_t of(const TextIndex& index, const TextIndex::Word& w) const
+    {
+        for (uint32_t i = w.keyHash % kSlots;; i = (i + 1) % kSlots) {
+            const Slot& slot = slots_[i];
+            if (slot.lists == 0) return 0;
+            if (slot.hash == w.keyHash && slot.key == index.key(w)) return slot.lists;
+        }
+    }
+
+private:
+    static constexpr uint32_t kSlots = 256;  // over three times the keywords: short probes
+    struct Slot {
+        std::u16string_view key;
+        uint32_t hash = 0;
+        uint32_t lists = 0;
+    };
+
+    Slot& slotFor(std::u16string_view key, uint32_t hash)
+    {
+        for (uint32_t i = hash % kSlots;; i = (i + 1) % kSlots) {
+            Slot& slot = slots_[i];
+            if (slot.lists == 0) {
+                slot.key = key;
+                slot.hash = hash;
+                return slot;
+            }
+            if (slot.hash == hash && slot.key == key) return slot;
+        }
+    }
+
+    std::array<Slot, kSlots> slots_{};
+};
+
+// Collects the starts of every plan but the greeting's, word by word.
+class ContextStarts {
+public:
+    explicit ContextStarts(const TextIndex& index) : index_(index), text_(index.text()), lines_(scan::lineStarts(index)) {}
+
+    void add(const TextIndex::Word& w)
+    {
+        using L = KeywordLists;
+        static const KeywordLists keywords;
+        const uint32_t lists = keywords.of(index_, w);
+        if (lists == 0) return;
+        if ((lists & L::label) && labelBefore(w)) starts[labeled].push_back(w.start);
+        if (lists & L::title) starts[titled].push_back(w.start);
+        if (lists & L::contactVerb) starts[mentioned].push_back(w.start);
+        if (lists & L::role) starts[roleAndName].push_back(w.start);
+        if (lists & L::contactNoun) {
+            starts[contactSentence].push_back(w.start);
+        } else if (lists & L::contactLead) {
+            int32_t p = w.end;
+            while (scan::isHorizontalSpace(index_.at(p))) ++p;
+            const TextIndex::Word* next = p > w.end ? index_.wordStartingAt(p) : nullptr;
+            if (next && (keywords.of(index_, *next) & L::contactNoun)) starts[contactSentence].push_back(w.start);
+        }
+        if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1))) walkBackFrom(w);
+    }
+
+    std::array<std::vector<int32_t>, kContexts> starts;
+
+private:
+    // A colon or an equals sign follows the label word, or one more word and then one.
+    bool labelBefore(const TextIndex::Word& w) const
+    {
+        int32_t p = w.end;
+        for (int taken = 1;; ++taken) {
+            while (scan::isHorizontalSpace(index_.at(p)) || index_.at(p) == u'.') ++p;
+            if (index_.at(p) == u':' || index_.at(p) == u'=') return true;
+            const TextIndex::Word* next = taken < 2 ? index_.wordStartingAt(p) : nullptr;
+            if (!next) return false;
+            p = next->end;
+        }
+    }
+
+    // The assigned person's match starts at its line's start or at a ".", "!" or "?" on
+    // the line, before the blanks and the verb that the look-ahead needs after the name,
+    // and holds only what mayLeadToVerb allows after its first character: the starts lie
+    // where a walk back from the verb over such characters ends, or on a full stop on the way.
+    void walkBackFrom(const TextIndex::Word& w)
+    {
+        std::vector<int32_t>& out = starts[assignedPerson];
+        const int32_t line = *(std::upper_bound(lines_.begin(), lines_.end(), w.start) - 1);
+        const int32_t floor = std::max(line, walked_);
         int32_t p = w.start;
         while (p > floor) {
             int32_t before = p;
             UChar32 c;
-            U16_PREV(text.data(), floor, before, c);
+            U16_PREV(text_.data(), floor, before, c);
             if (!mayLeadToVerb(c)) break;
             p = before;
         }
-        if (p == line) starts.push_back(line);
-        if (p > line && (text[size_t(p - 1)] == u'!' || text[size_t(p - 1)] == u'?')) starts.push_back(p - 1);
+        if (p == line) out.push_back(line);
+        if (p > line && (text_[size_t(p - 1)] == u'!' || text_[size_t(p - 1)] == u'?')) out.push_back(p - 1);
         for (int32_t j = p; j < w.start; ++j)
-            if (text[size_t(j)] == u'.') starts.push_back(j);
-        walked = w.start;
+            if (text_[size_t(j)] == u'.') out.push_back(j);
+        walked_ = w.start;
     }
-    return Plan::at(std::move(starts));
+
+    const TextIndex& index_;
+    std::u16string_view text_;
+    std::vector<int32_t> lines_;
+    int32_t walked_ = 0;  // the walk back from an earlier verb on the line covered what lies before this
+};
+
+// Every expression's plan.
+std::array<Plan, kContexts> contextPlans(const TextIndex& index)
+{
+    ContextStarts found(index);
+    for (const TextIndex::Word& w : index.words()) found.add(w);
+    std::array<Plan, kContexts> plans;
+    for (size_t k = 0; k < kContexts; ++k) plans[k] = Plan::at(std::move(found.starts[k]));
+    static const Vocabulary greetings(kGreetings);
+    plans[greeting] = scan::linesBeginningWith(index, greetings);
+    return plans;
+}
+
+// One expression's plan, for the tests that hold it against a whole-text scan.
+template <Context K>
+Plan planOf(const TextIndex& index)
+{
+    return std::move(contextPlans(index)[K]);
 }
 
 // The context expressions, in the order find runs them; group 1 is the name. Each is
@@ -191,23 +267,25 @@ const std::vector<scan::PlannedPattern>& contextPatterns()
     static const std::vector<scan::PlannedPattern> list = [] {
         const auto& compiled = contextExpressions();
         return std::vector<scan::PlannedPattern>{
-            {"labeled", nullptr, planLabeled, compiled[0].get()},
-            {"titled", nullptr, planTitled, compiled[1].get()},
-            {"mentioned", nullptr, planMentioned, compiled[2].get()},
-            {"roleAndName", nullptr, planRoleAndName, compiled[3].get()},
-            {"greeting", nullptr, planGreeting, compiled[4].get()},
-            {"contactSentence", nullptr, planContactSentence, compiled[5].get()},
-            {"assignedPerson", nullptr, planAssignedPerson, compiled[6].get()},
+            {"labeled", nullptr, planOf<labeled>, compiled[labeled].get()},
+            {"titled", nullptr, planOf<titled>, compiled[titled].get()},
+            {"mentioned", nullptr, planOf<mentioned>, compiled[mentioned].get()},
+            {"roleAndName", nullptr, planOf<roleAndName>, compiled[roleAndName].get()},
+            {"greeting", nullptr, planOf<greeting>, compiled[greeting].get()},
+            {"contactSentence", nullptr, planOf<contactSentence>, compiled[contactSentence].get()},
+            {"assignedPerson", nullptr, planOf<assignedPerson>, compiled[assignedPerson].get()},
         };
     }();
     return list;
 }
 
-// The name (group 1) of every match of a context expression. A planned scan runs the
-// hand-written matcher where NameContexts has one, at the same starts: the same names.
+// The name (group 1) of every match of a context expression within its plan. A planned
+// scan runs the hand-written matcher where NameContexts has one, at the same starts: the
+// same names.
 template <typename Fn>
-void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& index, scan::ScanMode mode, Fn&& fn)
+void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& index, const Plan& plan, Fn&& fn)
 {
+    if (plan.none()) return;
     const std::string_view name = pattern.name;
     const NameContexts::Matcher byHand = name == "titled"           ? NameContexts::titled
                                          : name == "mentioned"      ? NameContexts::mentioned
@@ -216,24 +294,41 @@ void forEachName(const scan::PlannedPattern& pattern, const scan::TextIndex& ind
                                          : name == "greeting"       ? NameContexts::greeting
                                          : name == "roleAndName"    ? NameContexts::roleAndName
                                                                     : nullptr;
-    if (mode == scan::ScanMode::planned && byHand) {
-        const Plan plan = pattern.plan(index);
-        if (plan.kind == Plan::Kind::starts) {
-            int32_t lastEnd = 0;
-            for (const int32_t start : plan.starts) {
-                if (start < lastEnd || start >= index.length()) continue;
-                if (const std::optional<TextRange> found = byHand(index.text(), start)) {
-                    fn(*found);
-                    lastEnd = found->end();  // the match ends with the name
-                }
+    if (plan.kind == Plan::Kind::starts && byHand) {
+        int32_t lastEnd = 0;
+        for (const int32_t start : plan.starts) {
+            if (start < lastEnd || start >= index.length()) continue;
+            if (const std::optional<TextRange> found = byHand(index.text(), start)) {
+                fn(*found);
+                lastEnd = found->end();  // the match ends with the name
             }
-            return;
         }
+        return;
     }
-    scan::forEachMatch(pattern, index, mode, [&](icu::RegexMatcher& m) {
+    scan::forEachMatch(pattern.expression(), index.text(), plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
         if (auto group = text::groupRange(m, 1)) fn(*group);
     });
 }
+
+// The plans of one text, made by whichever context job first needs them.
+class SharedPlans {
+public:
+    SharedPlans(const TextIndex& index, scan::ScanMode mode) : index_(index), mode_(mode) {}
+
+    const Plan& of(size_t context)
+    {
+        std::call_once(made_, [&] {
+            if (mode_ == scan::ScanMode::planned) plans_ = contextPlans(index_);
+        });
+        return plans_[context];
+    }
+
+private:
+    const TextIndex& index_;
+    scan::ScanMode mode_;
+    std::once_flag made_;
+    std::array<Plan, kContexts> plans_;  // whole-text plans unless planned
+};
 
 const icu::RegexPattern& signOffPattern()
 {
@@ -274,6 +369,26 @@ const std::unordered_set<std::u16string_view>& nonNames()
 bool isPunctuation(UChar32 c)
 {
     return (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0;
+}
+
+// Whether an ASCII word, trimmed of punctuation and lower-cased, may be one of nonNames():
+// false for most names at the cost of a table look-up, by their first letter and length.
+bool asciiWordMayBeNonName(std::u16string_view word)
+{
+    constexpr size_t kLongest = 31;
+    static const auto lengthsByFirst = [] {
+        std::array<uint32_t, 0x80> lengths{};
+        for (const std::u16string_view w : nonNames())
+            if (w[0] < 0x80 && w.size() <= kLongest) lengths[w[0]] |= uint32_t(1) << w.size();
+            else std::fill(lengths.begin(), lengths.end(), ~uint32_t(0));  // no shortcut then
+        return lengths;
+    }();
+    size_t start = 0;
+    size_t end = word.size();
+    while (start < end && isPunctuation(word[start])) ++start;
+    while (end > start && isPunctuation(word[end - 1])) --end;
+    if (start == end) return true;
+    return end - start > kLongest || (lengthsByFirst[text::asciiLower(word[start])] >> (end - start)) & 1;
 }
 
 // The word trimmed of punctuation scalars at both ends.
@@ -376,6 +491,10 @@ private:
             const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
             return nonNames().count(trimPunctuation(lowered(word))) != 0;
         };
+        const auto asciiEndsName = [&](int32_t wordStart, int32_t wordEnd) {
+            const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
+            return asciiWordMayBeNonName(word) && endsName(wordStart, wordEnd);
+        };
         // Past the first, every position the walk reaches is a character boundary.
         const bool startsCharacter = restStart == 0 || [&] {
             int32_t before = restStart;
@@ -399,7 +518,7 @@ private:
                 }
                 const int32_t wordStart = pos;
                 while (pos < restEnd && !isSpace(pos)) ++pos;
-                if (endsName(wordStart, pos)) break;
+                if (asciiEndsName(wordStart, pos)) break;
                 keptEnd = pos;
             }
         } else {
@@ -498,10 +617,12 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
 {
     const std::u16string_view text = index.text();
     if (text.empty()) return;
-    for (const scan::PlannedPattern& pattern : contextPatterns()) {
-        jobs.add([&index, &pattern, mode, text] {
+    const auto plans = std::make_shared<SharedPlans>(index, mode);
+    for (size_t k = 0; k < kContexts; ++k) {
+        jobs.add([&index, plans, k, mode, text] {
+            const scan::PlannedPattern& pattern = contextPatterns()[k];
             return refinedNames(text, mode, Evidence::contextual, [&](Refiner& refined, const auto& add) {
-                forEachName(pattern, index, mode, [&](TextRange name) {
+                forEachName(pattern, index, plans->of(k), [&](TextRange name) {
                     if (auto r = refined(name)) add(*r);
                 });
             });
