@@ -1,0 +1,115 @@
+// The hand-written detector matchers against the expressions they stand for: at every
+// position of a table of tricky texts and of random texts built from the expression's
+// own pieces and the characters whose category, code units or blank kind are unusual,
+// both find the same match.
+#include "core/engine/DetectorMatchers.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionDetectors.h"
+#include "core/engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+const icu::RegexPattern& expression(const char* name)
+{
+    static const std::vector<scan::PlannedPattern> all = RedactionDetectors::plannedPatterns();
+    for (const scan::PlannedPattern& p : all)
+        if (std::string(p.name) == name) return p.expression();
+    throw std::runtime_error(name);
+}
+
+std::string shown(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t u : text) {
+        char buffer[8];
+        if (u >= 0x20 && u < 0x7F) out += char(u);
+        else out += (std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(u)), buffer);
+    }
+    return out;
+}
+
+std::string shown(const std::optional<TextRange>& r)
+{
+    return r ? std::to_string(r->location) + "+" + std::to_string(r->length) : "none";
+}
+
+// What lookingAt finds at each start, as the planned scans run it.
+void expectSameAtEveryStart(const char* name, DetectorMatchers::Matcher byHand, const std::vector<std::u16string>& texts)
+{
+    int failures = 0;
+    for (const std::u16string& text : texts) {
+        const icu::UnicodeString view = text::alias(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(expression(name).matcher(view, status));
+        ASSERT_TRUE(U_SUCCESS(status));
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        const int32_t n = int32_t(text.size());
+        for (int32_t start = 0; start < n; ++start) {
+            m->region(start, n, status);
+            std::optional<TextRange> expected;
+            if (m->lookingAt(status) && U_SUCCESS(status)) expected = text::groupRange(*m, 0);
+            ASSERT_TRUE(U_SUCCESS(status));
+            const std::optional<TextRange> found = byHand(text, start);
+            if (found == expected) continue;
+            ADD_FAILURE() << name << " at " << start << " of \"" << shown(text) << "\": expression " << shown(expected)
+                          << ", by hand " << shown(found);
+            if (++failures == 5) return;
+        }
+    }
+}
+
+std::vector<std::u16string> randomTexts(unsigned seed, int count, const std::vector<std::u16string>& pieces,
+                                        const std::vector<std::u16string>& gaps)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::u16string> out;
+    for (int i = 0; i < count; ++i) {
+        std::u16string text;
+        const int parts = 2 + int(rng() % 10);
+        for (int p = 0; p < parts; ++p) {
+            text += pieces[rng() % pieces.size()];
+            text += gaps[rng() % gaps.size()];
+        }
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> texts = {
+        u"Call 030 1234567 or (030) 123 45 67, 0151-2345678, 089/12345678 today.",
+        u"(12)34 (1234567)12 (12) 12345678 (12)\t\u00A012 ()12 (1)12 (12 34",
+        u"12 34 56 78 90 12; 12.34.56.78.90; 12 - 34 - 56; 12-34-56-, 12 34/56 12 34-x",
+        u"123456 12345678; 1234567 12; 12 123456789; 12 34 123456789 56; 12 34 56 123456789",
+        u"a12 34, _12 34, 12 34a, 12 34\u0301, 12 34\u0661, \u066112 34, /12 34, -12 34, 12 34/, 12 34-",
+        u"12 34.x 12 34. 12 34 . 12 34 .5 12\u2003\u202F34 12\u200B34 12\u2028 34 12\n34 12\u000B34",
+        u"\U00010400 12 34 \U0001D7CE12 34 12 34\U00010400 12 34\U0001D7CE",
+        u"12 34" + lead + u" " + trail + u"12 34 " + lead + u"12 34 12 34" + trail + u" 12 34-56-78-90-12",
+        u"12 - 34 -56- 78 . 90. 12 34 - x 12 34 56 78 90 12 34",
+    };
+    expectSameAtEveryStart("nationalPhone", DetectorMatchers::nationalPhone, texts);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"12", u"123", u"1234", u"12345", u"123456", u"1234567", u"12345678", u"123456789", u"0151",
+        u"(", u")", u"(030)", u"(12345678)", u".", u"-", u"/", u"x", u"\u00E9", u"e\u0301", u"\u0661",
+        u"\u2155", u"\U00010400", u"\U0001D7CE", lead, trail, u"_", u"+", u",", u"\u212A", u"\u017F"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u202F",
+                                              u"\u2003", u"\u3000", u"\u180E", u"\u200B", u"\n", u"\u2028",
+                                              u"\u000B", u" - ", u".", u"-", u"/"};
+    expectSameAtEveryStart("nationalPhone", DetectorMatchers::nationalPhone, randomTexts(2026, 4000, pieces, gaps));
+}
+
+} // namespace
+} // namespace hushmark
