@@ -111,5 +111,31 @@ TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)
     expectSameAtEveryStart("nationalPhone", DetectorMatchers::nationalPhone, randomTexts(2026, 4000, pieces, gaps));
 }
 
+TEST(DetectorMatchers, CardAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> texts = {
+        u"Card 4111 1111 1111 1111, 4111-1111-1111-1111 and 4111111111111111; 5500\u00A00000\u202F0000 0004.",
+        u"1234567890123 123456789012 12345678901234567890 1234567890123456789 12345678901234567890123456789012",
+        u"4111 1111 1111 1111 4111 1111 1111 1111 4111 1111 1111 1111 12 4111111111111111 1",
+        u"4111111111111111-1 4111111111111111-x 4111111111111111 - 1 4111111111111111a a4111111111111111",
+        u"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0; 1--2345678901234; 12345678901234--5; 1234567890123- 4",
+        u"4111111111111111\u0301 \u00E94111111111111111 \u06614111111111111111 4111111111111111\u0661",
+        u"\U000104004111111111111111 4111111111111111\U0001D7CE 4111111111111111" + lead + u" " + trail +
+            u"4111111111111111 " + lead + u"4111111111111111",
+        u"4111111111111111 1111111111111 123 4111111111111111 11111111111111-1 4111111111111111 1234567890123a",
+        u"4111111111111111\t1 4111111111111111\u00A01 4111111111111111  1 4111111111111111 1\u00A0234567890123",
+    };
+    expectSameAtEveryStart("card", DetectorMatchers::card, texts);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"12", u"123", u"1234", u"4111", u"12345", u"123456789", u"1234567890123", u"1234567890123456789",
+        u"-", u" ", u"\u00A0", u"\u202F", u"x", u"\u00E9", u"e\u0301", u"\u0661", u"\u2155", u"\U00010400",
+        u"\U0001D7CE", lead, trail, u"_", u"+", u".", u"\u212A"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u"-", u"\u00A0", u"\u202F",
+                                              u"  ", u"\t", u"\u2003", u"--", u"\n", u" -"};
+    expectSameAtEveryStart("card", DetectorMatchers::card, randomTexts(4111, 4000, pieces, gaps));
+}
+
 } // namespace
 } // namespace hushmark

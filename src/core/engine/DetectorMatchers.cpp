@@ -44,6 +44,22 @@ bool isWordOrSign(UChar32 c)
     return c == u'/' || c == u'-' || isLetterMarkOrNumber(c);
 }
 
+bool letterMarkOrNumberBefore(std::u16string_view text, int32_t pos)
+{
+    if (pos <= 0) return false;
+    UChar32 c;
+    U16_PREV(text.data(), 0, pos, c);
+    return isLetterMarkOrNumber(c);
+}
+
+bool letterMarkOrNumberAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return isLetterMarkOrNumber(c);
+}
+
 bool wordOrSignBefore(std::u16string_view text, int32_t pos)
 {
     if (pos <= 0) return false;
@@ -71,7 +87,68 @@ std::optional<int32_t> separatorBeforeDigit(std::u16string_view text, int32_t po
     return p;
 }
 
+// A card number's digits are at most one of these apart.
+bool isCardSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'-';
+}
+
+constexpr int kCardDigitsMost = 19;
+constexpr int kCardDigitsLeast = 13;
+
+// The ends of the first digits of the chain from pos (each digit next to the last or
+// one separator after it), up to a card's most; how many.
+int cardDigitEnds(std::u16string_view text, int32_t pos, int32_t (&ends)[kCardDigitsMost])
+{
+    int count = 0;
+    while (count < kCardDigitsMost && isDigit(text, pos)) {
+        ends[count++] = pos + 1;
+        pos += size_t(pos + 1) < text.size() && isCardSeparator(text[size_t(pos + 1)]) && isDigit(text, pos + 2) ? 2 : 1;
+    }
+    return count;
+}
+
+bool digitAfterDash(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() && text[size_t(pos)] == u'-' && isDigit(text, pos + 1);
+}
+
+// The counted loop of the expression gives back one digit at a time, from the most
+// digits the chain holds down to the least; the first end the look-ahead accepts is the
+// match. Every other choice inside the loop leaves a separator where a digit is due.
+template <typename Accepts>
+std::optional<int32_t> cardEnd(std::u16string_view text, int32_t start, Accepts accepts)
+{
+    int32_t ends[kCardDigitsMost];
+    for (int count = cardDigitEnds(text, start, ends); count >= kCardDigitsLeast; --count)
+        if (accepts(ends[count - 1])) return ends[count - 1];
+    return std::nullopt;
+}
+
+bool endsCard(std::u16string_view text, int32_t end)
+{
+    return !letterMarkOrNumberAt(text, end) && !digitAfterDash(text, end);
+}
+
+// The look-ahead's inner card number, which a blank and a digit may lead to.
+bool innerCardAt(std::u16string_view text, int32_t pos)
+{
+    return cardEnd(text, pos, [&](int32_t end) { return endsCard(text, end); }).has_value();
+}
+
 } // namespace
+
+std::optional<TextRange> card(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    const auto end = cardEnd(text, start, [&](int32_t e) {
+        const bool anotherGroup = size_t(e) < text.size() && text[size_t(e)] == u' ' && isDigit(text, e + 1) &&
+                                  !innerCardAt(text, e + 1);
+        return endsCard(text, e) && !anotherGroup;
+    });
+    if (!end) return std::nullopt;
+    return TextRange{start, *end - start};
+}
 
 // Every counted digit run is taken whole: a shorter take leaves a digit next, where each
 // continuation asks for a blank, a separator, ")" or no number. So the only choice left

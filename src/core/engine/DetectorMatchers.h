@@ -21,4 +21,10 @@ using Matcher = std::optional<TextRange> (*)(std::u16string_view text, int32_t s
 // three more groups; not after or before a letter, mark, number, "/" or "-".
 std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start);
 
+// The card number expression of RedactionDetectors: 13 to 19 digits, any two of them
+// apart by at most one blank, no-break space or "-", not inside a word or number; not
+// before "-" and a digit, nor before a blank and a digit that no other card number
+// follows.
+std::optional<TextRange> card(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::DetectorMatchers
