@@ -4,6 +4,7 @@
 // both find the same match.
 #include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/Text.h"
 
@@ -20,7 +21,11 @@ namespace {
 
 const icu::RegexPattern& expression(const char* name)
 {
-    static const std::vector<scan::PlannedPattern> all = RedactionDetectors::plannedPatterns();
+    static const std::vector<scan::PlannedPattern> all = [] {
+        std::vector<scan::PlannedPattern> patterns = RedactionDetectors::plannedPatterns();
+        for (const scan::PlannedPattern& p : RedactionAmounts::plannedPatterns()) patterns.push_back(p);
+        return patterns;
+    }();
     for (const scan::PlannedPattern& p : all)
         if (std::string(p.name) == name) return p.expression();
     throw std::runtime_error(name);
@@ -42,15 +47,24 @@ std::string shown(const std::optional<TextRange>& r)
     return r ? std::to_string(r->location) + "+" + std::to_string(r->length) : "none";
 }
 
-// What lookingAt finds at each start, as the planned scans run it.
-void expectSameAtEveryStart(const char* name, DetectorMatchers::Matcher byHand, const std::vector<std::u16string>& texts)
+// A matcher's answer at a start; an undecided one leaves the start to the expression.
+struct Found {
+    bool decided = true;
+    std::optional<TextRange> match;
+};
+
+// What lookingAt finds at each start, as the planned scans run it; a matcher may leave a
+// start undecided (none), and then the expression decides. The number left undecided.
+template <typename ByHand>
+int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<std::u16string>& texts)
 {
+    int undecided = 0;
     int failures = 0;
     for (const std::u16string& text : texts) {
         const icu::UnicodeString view = text::alias(text);
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> m(expression(name).matcher(view, status));
-        ASSERT_TRUE(U_SUCCESS(status));
+        EXPECT_TRUE(U_SUCCESS(status));
         m->useTransparentBounds(true);
         m->useAnchoringBounds(false);
         const int32_t n = int32_t(text.size());
@@ -58,14 +72,33 @@ void expectSameAtEveryStart(const char* name, DetectorMatchers::Matcher byHand, 
             m->region(start, n, status);
             std::optional<TextRange> expected;
             if (m->lookingAt(status) && U_SUCCESS(status)) expected = text::groupRange(*m, 0);
-            ASSERT_TRUE(U_SUCCESS(status));
-            const std::optional<TextRange> found = byHand(text, start);
-            if (found == expected) continue;
+            EXPECT_TRUE(U_SUCCESS(status));
+            const Found found = byHand(text, start);
+            if (!found.decided) ++undecided;
+            if (!found.decided || found.match == expected) continue;
             ADD_FAILURE() << name << " at " << start << " of \"" << shown(text) << "\": expression " << shown(expected)
-                          << ", by hand " << shown(found);
-            if (++failures == 5) return;
+                          << ", by hand " << shown(found.match);
+            if (++failures == 5) return undecided;
         }
     }
+    return undecided;
+}
+
+Found amountWithCurrency(std::u16string_view text, int32_t start)
+{
+    const DetectorMatchers::Verdict v = DetectorMatchers::amountWithCurrency(text, start);
+    switch (v.kind) {
+    case DetectorMatchers::Verdict::Kind::match: return {true, TextRange{start, v.end - start}};
+    case DetectorMatchers::Verdict::Kind::none: return {};
+    default: return {false, std::nullopt};
+    }
+}
+
+// A matcher that always decides.
+template <DetectorMatchers::Matcher byHand>
+Found decided(std::u16string_view text, int32_t start)
+{
+    return {true, byHand(text, start)};
 }
 
 std::vector<std::u16string> randomTexts(unsigned seed, int count, const std::vector<std::u16string>& pieces,
@@ -100,7 +133,7 @@ TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)
         u"12 34" + lead + u" " + trail + u"12 34 " + lead + u"12 34 12 34" + trail + u" 12 34-56-78-90-12",
         u"12 - 34 -56- 78 . 90. 12 34 - x 12 34 56 78 90 12 34",
     };
-    expectSameAtEveryStart("nationalPhone", DetectorMatchers::nationalPhone, texts);
+    expectSameAtEveryStart("nationalPhone", decided<DetectorMatchers::nationalPhone>, texts);
     const std::vector<std::u16string> pieces = {
         u"1", u"12", u"123", u"1234", u"12345", u"123456", u"1234567", u"12345678", u"123456789", u"0151",
         u"(", u")", u"(030)", u"(12345678)", u".", u"-", u"/", u"x", u"\u00E9", u"e\u0301", u"\u0661",
@@ -108,7 +141,7 @@ TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)
     const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u202F",
                                               u"\u2003", u"\u3000", u"\u180E", u"\u200B", u"\n", u"\u2028",
                                               u"\u000B", u" - ", u".", u"-", u"/"};
-    expectSameAtEveryStart("nationalPhone", DetectorMatchers::nationalPhone, randomTexts(2026, 4000, pieces, gaps));
+    expectSameAtEveryStart("nationalPhone", decided<DetectorMatchers::nationalPhone>, randomTexts(2026, 4000, pieces, gaps));
 }
 
 TEST(DetectorMatchers, CardAgreesWithItsExpression)
@@ -127,14 +160,48 @@ TEST(DetectorMatchers, CardAgreesWithItsExpression)
         u"4111111111111111 1111111111111 123 4111111111111111 11111111111111-1 4111111111111111 1234567890123a",
         u"4111111111111111\t1 4111111111111111\u00A01 4111111111111111  1 4111111111111111 1\u00A0234567890123",
     };
-    expectSameAtEveryStart("card", DetectorMatchers::card, texts);
+    expectSameAtEveryStart("card", decided<DetectorMatchers::card>, texts);
     const std::vector<std::u16string> pieces = {
         u"1", u"12", u"123", u"1234", u"4111", u"12345", u"123456789", u"1234567890123", u"1234567890123456789",
         u"-", u" ", u"\u00A0", u"\u202F", u"x", u"\u00E9", u"e\u0301", u"\u0661", u"\u2155", u"\U00010400",
         u"\U0001D7CE", lead, trail, u"_", u"+", u".", u"\u212A"};
     const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u"-", u"\u00A0", u"\u202F",
                                               u"  ", u"\t", u"\u2003", u"--", u"\n", u" -"};
-    expectSameAtEveryStart("card", DetectorMatchers::card, randomTexts(4111, 4000, pieces, gaps));
+    expectSameAtEveryStart("card", decided<DetectorMatchers::card>, randomTexts(4111, 4000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, AmountWithCurrencyAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"EUR 1.234,56, 1,234.56 USD, US$5, CA$ 12, C$3, A$4, $ 1 000 000, 12 $, 3.5 million euros, EUR -12",
+        u"euros 5, euro5, Euros 5, 5 euro, 5 euros, 5 eurosx, 5 EURO, 5 dollars, 5 dollar, 5 Pounds, 5 franken",
+        u"5 mio. EUR, 5 Mio EUR, 5 tsd. CHF, 5 thousands USD, 5 millions USD, 5k USD, 5M$, 5 m USD, 5m EUR",
+        u"1,234,567.89 EUR 1,2345 EUR 1.234.56 EUR 1.23.456 EUR 1,234.567 EUR 1234567890123456 EUR 123456789012345 EUR",
+        u"USD 1,234.5.6, USD 1,234,5, USD 12., USD 12.x, USD 1'234, USD 1 234 567, USD +5, USD --5, USD +-5",
+        u"xUSD 5, _USD 5, 5USD, 5 USDx, 5 USD_, 5 USD.5, 5 USD,5, 5 USD. 5 USD, 5USD5 USD5 5$5",
+        u"HK$5 NZ$ 5 AU$5 US $5 USS$5 5 US$ 5 CA$ 5 C 5 $$5 5 $ US",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("withCurrency", amountWithCurrency, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"\u20AC 5, 5 \u20AC, \u00A35, \u00A55, \u20B95, 5\u00A0\u20AC, 1\u202F000\u00A0\u20AC, 1\u2019000 \u00A3",
+        u"5 \u017FEK, 5 \u212AUSD, 5 DK\u212A, 5 dollar\u017F, 5 euro\u017F, 5 mio\uFF0E EUR, 5 mi\u0130o. EUR",
+        u"5 \uFB00 EUR, 5 thou\u017Fand\u017F EUR, 5 DOLLAR\u017F, 5 \u00DF EUR, 5 eur\u00D6, 5 \u0130NR, 5 \u0131nr",
+        u"\u00E9USD 5, e\u0301USD 5, 5 USD\u0301, 5 USD\u0661, \u06615 USD, \U00010400USD 5, 5 USD\U00010400",
+        lead + u"USD 5, 5 USD" + trail + u", " + trail + u"5 USD, 5 USD" + lead + u"5 \u2212 5 USD, \u22125 USD",
+    };
+    expectSameAtEveryStart("withCurrency", amountWithCurrency, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"12", u"123", u"1234", u"000", u"1234567890123456", u"USD", u"usd", u"Eur", u"EUR", u"euro", u"Euros",
+        u"dollar", u"DOLLARS", u"pound", u"franken", u"CHF", u"sek", u"DKK", u"czk", u"million", u"Millions",
+        u"thousand", u"mio.", u"Tsd.", u"mio", u"k", u"K", u"m", u"M", u"US$", u"CA$", u"C$", u"A$", u"HK", u"$",
+        u"\u20AC", u"\u00A3", u"\u00A5", u"\u20B9", u"+", u"-", u"\u2212", u".", u",", u"'", u"\u2019", u"s",
+        u"x", u"_", u"\u017F", u"\u212A", u"\u0130", u"\u0131", u"\u00DF", u"\u1E9E", u"\uFB00", u"\uFB06",
+        u"e\u0301", u"\u0661", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u" ", u"\u00A0", u"\u202F",
+                                              u"  ", u"\t", u"\u2003", u"\n", u".", u",", u"'"};
+    expectSameAtEveryStart("withCurrency", amountWithCurrency, randomTexts(1234, 6000, pieces, gaps));
 }
 
 } // namespace

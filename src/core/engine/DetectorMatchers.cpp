@@ -3,7 +3,10 @@
 #include "core/engine/TextIndex.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
+
+#include <algorithm>
 
 namespace hushmark::DetectorMatchers {
 
@@ -185,6 +188,185 @@ std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start)
     for (; groups >= 0; --groups)
         if (!wordOrSignAt(text, ends[groups])) return TextRange{start, ends[groups] - start};
     return std::nullopt;
+}
+
+namespace {
+
+using Kind = Verdict::Kind;
+
+constexpr Verdict kNone{};
+constexpr Verdict kUndecided{Kind::undecided, 0};
+
+bool settled(const Verdict& v)
+{
+    return v.kind != Kind::none;
+}
+
+char16_t at(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() ? text[size_t(pos)] : char16_t(0);
+}
+
+// Whether a character outside ASCII may, folded in full, open with an ASCII letter (long
+// s, the Kelvin sign, the ligatures, dotted capital I, ...), so that a case-insensitive
+// ASCII word may match through it.
+bool mayFoldToAscii(std::u16string_view text, int32_t pos)
+{
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    UChar unit[U16_MAX_LENGTH];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(unit, length, c);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strFoldCase(folded, 8, unit, length, U_FOLD_CASE_DEFAULT, &status);
+    return U_FAILURE(status) || (n > 0 && folded[0] < 0x80);
+}
+
+// An ASCII word (lower case) at pos in any letter case: its end, none, or undecided.
+Verdict wordAt(std::u16string_view text, int32_t pos, std::u16string_view word)
+{
+    for (size_t i = 0; i < word.size(); ++i) {
+        const int32_t p = pos + int32_t(i);
+        if (size_t(p) >= text.size()) return kNone;
+        char16_t c = text[size_t(p)];
+        if (c >= 0x80) return mayFoldToAscii(text, p) ? kUndecided : kNone;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != word[i]) return kNone;
+    }
+    return {Kind::match, pos + int32_t(word.size())};
+}
+
+// The word, then, greedily, an optional "s"; each end offered to `next` in that order.
+template <typename Next>
+Verdict wordAndPlural(std::u16string_view text, int32_t pos, std::u16string_view word, bool plural, Next next)
+{
+    const Verdict w = wordAt(text, pos, word);
+    if (w.kind != Kind::match) return w;
+    if (plural) {
+        const Verdict s = wordAt(text, w.end, u"s");
+        if (s.kind == Kind::undecided) return s;
+        if (s.kind == Kind::match)
+            if (const Verdict v = next(s.end); settled(v)) return v;
+    }
+    return next(w.end);
+}
+
+struct Word {
+    std::u16string_view word;
+    bool plural = false;
+};
+
+// In the expression's order; ICU tries the alternatives so.
+constexpr Word kCurrencyWords[] = {
+    {u"usd"}, {u"eur"}, {u"gbp"}, {u"chf"}, {u"cad"}, {u"aud"}, {u"nzd"}, {u"hkd"}, {u"jpy"}, {u"inr"},
+    {u"cny"}, {u"sek"}, {u"nok"}, {u"dkk"}, {u"pln"}, {u"czk"}, {u"brl"}, {u"mxn"}, {u"sgd"},
+    {u"euro", true}, {u"dollar", true}, {u"pound", true}, {u"franken"}};
+constexpr std::u16string_view kDollarCountries[] = {u"US", u"CA", u"AU", u"NZ", u"HK", u"C", u"A"};
+constexpr Word kMagnitudes[] = {{u"million", true}, {u"thousand", true}, {u"mio."}, {u"tsd."}};
+
+template <typename Next>
+Verdict currency(std::u16string_view text, int32_t pos, Next next)
+{
+    for (const Word& w : kCurrencyWords)
+        if (const Verdict v = wordAndPlural(text, pos, w.word, w.plural, next); settled(v)) return v;
+    for (std::u16string_view country : kDollarCountries)
+        if (text.substr(std::min(size_t(pos), text.size())).starts_with(country) &&
+            at(text, pos + int32_t(country.size())) == u'$')
+            if (const Verdict v = next(pos + int32_t(country.size()) + 1); settled(v)) return v;
+    const char16_t c = at(text, pos);
+    if (c == u'$' || c == u'\u20AC' || c == u'\u00A3' || c == u'\u00A5' || c == u'\u20B9') return next(pos + 1);
+    return kNone;
+}
+
+template <typename Next>
+Verdict magnitude(std::u16string_view text, int32_t pos, Next next)
+{
+    const int32_t word = blanksFrom(text, pos);
+    for (const Word& w : kMagnitudes)
+        if (const Verdict v = wordAndPlural(text, word, w.word, w.plural, next); settled(v)) return v;
+    const char16_t c = at(text, pos);
+    if (c == u'k' || c == u'K' || c == u'm' || c == u'M')
+        if (const Verdict v = next(pos + 1); settled(v)) return v;
+    return next(pos);
+}
+
+// One or two decimals after "." or ",", greedily, then the magnitude.
+template <typename Next>
+Verdict decimals(std::u16string_view text, int32_t pos, Next next)
+{
+    const char16_t c = at(text, pos);
+    if (c == u'.' || c == u',') {
+        const int32_t run = std::min(digitsFrom(text, pos + 1) - (pos + 1), 2);
+        for (int32_t taken = run; taken >= 1; --taken)
+            if (const Verdict v = magnitude(text, pos + 1 + taken, next); settled(v)) return v;
+    }
+    return magnitude(text, pos, next);
+}
+
+bool isGroupSeparator(char16_t c)
+{
+    return c == u'.' || c == u',' || c == u'\'' || c == u'\u2019' || c == u' ' || c == u'\u00A0' || c == u'\u202F';
+}
+
+// Beyond this many groups of thousands ICU's backtracking stack may overflow, an error
+// that ends its scan: the expression decides.
+constexpr int32_t kGroupsDecided = 1000;
+
+template <typename Next>
+Verdict unsignedNumber(std::u16string_view text, int32_t pos, Next next)
+{
+    const int32_t run = digitsFrom(text, pos) - pos;
+    // Grouped: one to three digits and a separator before each group of three.
+    for (int32_t lead = std::min(run, 3); lead >= 1; --lead) {
+        const int32_t first = pos + lead;
+        int32_t groups = 0;
+        while (isGroupSeparator(at(text, first + 4 * groups)) && digitsFrom(text, first + 4 * groups + 1) >= first + 4 * groups + 4) {
+            if (++groups > kGroupsDecided) return kUndecided;
+        }
+        for (; groups >= 1; --groups)
+            if (const Verdict v = decimals(text, first + 4 * groups, next); settled(v)) return v;
+    }
+    // Plain: up to fifteen digits.
+    for (int32_t taken = std::min(run, 15); taken >= 1; --taken)
+        if (const Verdict v = decimals(text, pos + taken, next); settled(v)) return v;
+    return kNone;
+}
+
+template <typename Next>
+Verdict number(std::u16string_view text, int32_t pos, Next next)
+{
+    const char16_t sign = at(text, pos);
+    if (sign == u'+' || sign == u'-' || sign == u'\u2212')
+        if (const Verdict v = unsignedNumber(text, pos + 1, next); settled(v)) return v;
+    return unsignedNumber(text, pos, next);
+}
+
+bool isLetterMarkNumberOrUnderscore(std::u16string_view text, int32_t pos, bool before)
+{
+    if (before ? pos <= 0 : size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    if (before) U16_PREV(text.data(), 0, pos, c);
+    else U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return c == u'_' || isLetterMarkOrNumber(c);
+}
+
+} // namespace
+
+Verdict amountWithCurrency(std::u16string_view text, int32_t start)
+{
+    if (isLetterMarkNumberOrUnderscore(text, start, true)) return kNone;
+    auto ends = [&](int32_t end) {
+        const char16_t c = at(text, end);
+        if (isLetterMarkNumberOrUnderscore(text, end, false) || ((c == u'.' || c == u',') && isDigit(text, end + 1)))
+            return kNone;
+        return Verdict{Kind::match, end};
+    };
+    const Verdict currencyFirst = currency(text, start, [&](int32_t afterCurrency) {
+        return number(text, blanksFrom(text, afterCurrency), ends);
+    });
+    if (settled(currencyFirst)) return currencyFirst;
+    return number(text, start, [&](int32_t afterNumber) { return currency(text, blanksFrom(text, afterNumber), ends); });
 }
 
 } // namespace hushmark::DetectorMatchers

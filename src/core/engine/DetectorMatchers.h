@@ -27,4 +27,20 @@ std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start);
 // follows.
 std::optional<TextRange> card(std::u16string_view text, int32_t start);
 
+// A matcher's answer where exact case-insensitive matching would need ICU's full case
+// folding of a character outside ASCII: the match, none, or undecided, which leaves the
+// place to the expression.
+struct Verdict {
+    enum class Kind { none, match, undecided };
+    Kind kind = Kind::none;
+    int32_t end = 0;  // of a match
+};
+
+// The amount-with-currency expression of RedactionAmounts: a currency (a code or word in
+// any letter case, a dollar with its country, a sign) and a number, either way round, the
+// number in groups of thousands or plain, with decimals and a magnitude. Undecided where
+// a currency or magnitude word meets a character outside ASCII that folds to ASCII, and
+// on numbers of more than a thousand groups, where ICU may run out of stack.
+Verdict amountWithCurrency(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::DetectorMatchers
