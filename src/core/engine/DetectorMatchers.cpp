@@ -252,23 +252,12 @@ Verdict wordAndPlural(std::u16string_view text, int32_t pos, std::u16string_view
     return next(w.end);
 }
 
-struct Word {
-    std::u16string_view word;
-    bool plural = false;
-};
-
-// In the expression's order; ICU tries the alternatives so.
-constexpr Word kCurrencyWords[] = {
-    {u"usd"}, {u"eur"}, {u"gbp"}, {u"chf"}, {u"cad"}, {u"aud"}, {u"nzd"}, {u"hkd"}, {u"jpy"}, {u"inr"},
-    {u"cny"}, {u"sek"}, {u"nok"}, {u"dkk"}, {u"pln"}, {u"czk"}, {u"brl"}, {u"mxn"}, {u"sgd"},
-    {u"euro", true}, {u"dollar", true}, {u"pound", true}, {u"franken"}};
 constexpr std::u16string_view kDollarCountries[] = {u"US", u"CA", u"AU", u"NZ", u"HK", u"C", u"A"};
-constexpr Word kMagnitudes[] = {{u"million", true}, {u"thousand", true}, {u"mio."}, {u"tsd."}};
 
 template <typename Next>
 Verdict currency(std::u16string_view text, int32_t pos, Next next)
 {
-    for (const Word& w : kCurrencyWords)
+    for (const CaseWord& w : kCurrencyWords)
         if (const Verdict v = wordAndPlural(text, pos, w.word, w.plural, next); settled(v)) return v;
     for (std::u16string_view country : kDollarCountries)
         if (text.substr(std::min(size_t(pos), text.size())).starts_with(country) &&
@@ -283,7 +272,7 @@ template <typename Next>
 Verdict magnitude(std::u16string_view text, int32_t pos, Next next)
 {
     const int32_t word = blanksFrom(text, pos);
-    for (const Word& w : kMagnitudes)
+    for (const CaseWord& w : kMagnitudes)
         if (const Verdict v = wordAndPlural(text, word, w.word, w.plural, next); settled(v)) return v;
     const char16_t c = at(text, pos);
     if (c == u'k' || c == u'K' || c == u'm' || c == u'M')
@@ -352,6 +341,20 @@ bool isLetterMarkNumberOrUnderscore(std::u16string_view text, int32_t pos, bool 
 }
 
 } // namespace
+
+std::u16string caseInsensitiveAlternatives(std::span<const CaseWord> words)
+{
+    std::u16string out = u"(?i:";
+    for (const CaseWord& w : words) {
+        if (out.size() > 4) out += u'|';
+        for (char16_t c : w.word) {
+            if (c == u'.') out += u'\\';
+            out += c;
+        }
+        if (w.plural) out += u"s?";
+    }
+    return out + u")";
+}
 
 Verdict amountWithCurrency(std::u16string_view text, int32_t start)
 {

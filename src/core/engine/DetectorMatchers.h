@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace hushmark::DetectorMatchers {
@@ -35,6 +37,21 @@ struct Verdict {
     Kind kind = Kind::none;
     int32_t end = 0;  // of a match
 };
+
+// An ASCII word compared in any letter case, which may take a plural "s".
+struct CaseWord {
+    std::u16string_view word;
+    bool plural = false;
+};
+// Currency codes and words, and the magnitudes after a number, in the order the
+// expression's alternatives are tried.
+inline constexpr CaseWord kCurrencyWords[] = {
+    {u"usd"}, {u"eur"}, {u"gbp"}, {u"chf"}, {u"cad"}, {u"aud"}, {u"nzd"}, {u"hkd"}, {u"jpy"}, {u"inr"},
+    {u"cny"}, {u"sek"}, {u"nok"}, {u"dkk"}, {u"pln"}, {u"czk"}, {u"brl"}, {u"mxn"}, {u"sgd"},
+    {u"euro", true}, {u"dollar", true}, {u"pound", true}, {u"franken"}};
+inline constexpr CaseWord kMagnitudes[] = {{u"million", true}, {u"thousand", true}, {u"mio."}, {u"tsd."}};
+// The same in the expression's syntax: "(?i:usd|...|euros?|...|mio\.|...)".
+std::u16string caseInsensitiveAlternatives(std::span<const CaseWord> words);
 
 // The amount-with-currency expression of RedactionAmounts: a currency (a code or word in
 // any letter case, a dollar with its country, a sign) and a number, either way round, the
