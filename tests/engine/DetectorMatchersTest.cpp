@@ -170,6 +170,23 @@ TEST(DetectorMatchers, CardAgreesWithItsExpression)
     expectSameAtEveryStart("card", decided<DetectorMatchers::card>, randomTexts(4111, 4000, pieces, gaps));
 }
 
+TEST(DetectorMatchers, DayFirstDateAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> texts = {
+        u"On 31.12.2024, 1/2/24, 01-02-2024, 9.9.99 and 29.02.2000 but not 32.1.2024 or 1.13.2024",
+        u"00.1.2024 0.1.2024 1.00.2024 10.10.10 20.20.2020 30.01.2024 31.1.2024 31.31.2024 32.3.2024 3.32.2024",
+        u"1.2-2024 1-2.2024 1/2/202 1/2/20245 1/2/2 1/2/2024a a1/2/2024 1/2/2024_ 1/2/24\u0301 \u06611/2/24 1/2/24\u0661",
+        u"001.2.2024 1.002.2024 12.12.2024.5 12.12.20245 12.12.24.12 1.1.24-1 1.1.1.1.2024",
+        u"\U000104001.2.2024 1.2.2024\U00010400 1.2.2024\U0001D7CE \u212A1.2.24 1\u00A0.2.24 1.2.\uFF12\uFF10\uFF12\uFF14",
+    };
+    expectSameAtEveryStart("dayFirstDate", decided<DetectorMatchers::dayFirstDate>, texts);
+    const std::vector<std::u16string> pieces = {u"0", u"1", u"01", u"09", u"10", u"12", u"13", u"29", u"30", u"31", u"32",
+                                                u"99", u"2024", u"20245", u"x", u"\u00E9", u"e\u0301", u"\u0661",
+                                                u"\U00010400", u"\U0001D7CE", u"_", u"+"};
+    const std::vector<std::u16string> gaps = {u".", u".", u"/", u"-", u"", u" ", u"..", u"\u00A0"};
+    expectSameAtEveryStart("dayFirstDate", decided<DetectorMatchers::dayFirstDate>, randomTexts(3112, 4000, pieces, gaps));
+}
+
 TEST(DetectorMatchers, AmountWithCurrencyAgreesWithItsExpression)
 {
     const std::u16string lead(1, char16_t(0xD800));

@@ -17,6 +17,11 @@ bool isDigit(std::u16string_view text, int32_t pos)
     return size_t(pos) < text.size() && text[size_t(pos)] >= u'0' && text[size_t(pos)] <= u'9';
 }
 
+char16_t at(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() ? text[size_t(pos)] : char16_t(0);
+}
+
 // The end of the run of ASCII digits from pos.
 int32_t digitsFrom(std::u16string_view text, int32_t pos)
 {
@@ -141,6 +146,40 @@ bool innerCardAt(std::u16string_view text, int32_t pos)
 
 } // namespace
 
+namespace {
+
+// 1 to 31 as one or two digits ("0?[1-9]|[12][0-9]|3[01]") taking the whole run of
+// digits, which a separator must follow: its end.
+std::optional<int32_t> dayOrMonthAt(std::u16string_view text, int32_t pos)
+{
+    const int32_t end = digitsFrom(text, pos);
+    const char16_t first = at(text, pos);
+    const char16_t second = at(text, pos + 1);
+    const bool valid = end - pos == 1 ? first != u'0'
+                     : end - pos == 2 ? (first == u'0' && second != u'0') || first == u'1' || first == u'2' ||
+                                            (first == u'3' && (second == u'0' || second == u'1'))
+                                      : false;
+    if (!valid) return std::nullopt;
+    return end;
+}
+
+} // namespace
+
+std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    const auto day = dayOrMonthAt(text, start);
+    if (!day) return std::nullopt;
+    const char16_t separator = at(text, *day);
+    if (separator != u'.' && separator != u'/' && separator != u'-') return std::nullopt;
+    const auto month = dayOrMonthAt(text, *day + 1);
+    if (!month || at(text, *month) != separator) return std::nullopt;
+    // Four digits or two, each a whole run that no letter, mark or number follows.
+    const int32_t year = digitsFrom(text, *month + 1) - (*month + 1);
+    if ((year != 4 && year != 2) || letterMarkOrNumberAt(text, *month + 1 + year)) return std::nullopt;
+    return TextRange{start, *month + 1 + year - start};
+}
+
 std::optional<TextRange> card(std::u16string_view text, int32_t start)
 {
     if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
@@ -200,11 +239,6 @@ constexpr Verdict kUndecided{Kind::undecided, 0};
 bool settled(const Verdict& v)
 {
     return v.kind != Kind::none;
-}
-
-char16_t at(std::u16string_view text, int32_t pos)
-{
-    return size_t(pos) < text.size() ? text[size_t(pos)] : char16_t(0);
 }
 
 // Whether a character outside ASCII may, folded in full, open with an ASCII letter (long

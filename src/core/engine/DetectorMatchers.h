@@ -38,6 +38,10 @@ struct Verdict {
     int32_t end = 0;  // of a match
 };
 
+// The day-first date expression of RedactionDetectors: day, month and a year of two or
+// four digits, apart by one of "./-" used twice, not inside a word or number.
+std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start);
+
 // An ASCII word compared in any letter case, which may take a plural "s".
 struct CaseWord {
     std::u16string_view word;
