@@ -144,6 +144,30 @@ TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)
     expectSameAtEveryStart("nationalPhone", decided<DetectorMatchers::nationalPhone>, randomTexts(2026, 4000, pieces, gaps));
 }
 
+TEST(DetectorMatchers, InternationalPhoneAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> texts = {
+        u"Call +49 30 1234567, +49 (0)30 123 45 67, 0049-30-1234567, +1.212.555.0100 or +441234567890.",
+        u"+49(30)123 +49 - (30) - 123 +49.(30)/123 +49 (123456) 12 +49 () 12 +49 (30 12 +(30) 12 +",
+        u"+123456789012345678 +12345678901234567 +1234 12345678901234 +1 123456789012345 +12 1 2 3 4 5",
+        u"+12 123 123456789 +12 123 12345678 +12 3/4/5-6.7 +12 3//4 +12 3 4 5 6 7 8 +12 3-, +12 3/ +12 3-x",
+        u"a+12 345 /+12 345 -+12 345 1+12 345 +12 345a +12 345\u0301 +12 345\u0661 \u0661+12 345 +12 345_",
+        u"0012 345 000 12 00 12 001 (2) 3 +1\u00A0(2)\u2003 3 +1\t2\u202F3 +1\n2 +1\u2028 2",
+        u"\U00010400+12 345 +12 345\U00010400 +12 345\U0001D7CE 00+1 0012+34 +12(34)56",
+    };
+    expectSameAtEveryStart("internationalPhone", decided<DetectorMatchers::internationalPhone>, texts);
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> pieces = {
+        u"+", u"00", u"0", u"1", u"12", u"123", u"1234", u"12345", u"123456", u"12345678", u"123456789",
+        u"12345678901234", u"123456789012345", u"(", u")", u"(30)", u"(123456)", u".", u"-", u"/", u"x",
+        u"\u00E9", u"e\u0301", u"\u0661", u"\U00010400", u"\U0001D7CE", lead, trail, u"_"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003",
+                                              u"\u200B", u"\n", u" - ", u".", u"-", u"/", u"-."};
+    expectSameAtEveryStart("internationalPhone", decided<DetectorMatchers::internationalPhone>,
+                           randomTexts(4930, 5000, pieces, gaps));
+}
+
 TEST(DetectorMatchers, CardAgreesWithItsExpression)
 {
     const std::u16string lead(1, char16_t(0xD800));

@@ -148,6 +148,69 @@ bool innerCardAt(std::u16string_view text, int32_t pos)
 
 namespace {
 
+bool isOneOf(char16_t c, std::u16string_view set)
+{
+    return c != 0 && set.find(c) != std::u16string_view::npos;
+}
+
+// [\h./-]* or [\h.-]*: characters apart from digits and "(", so taken all.
+int32_t phoneSeparatorsFrom(std::u16string_view text, int32_t pos, std::u16string_view marks)
+{
+    while (isBlank(text, pos) || isOneOf(at(text, pos), marks)) ++pos;
+    return pos;
+}
+
+// The number of an international phone number from pos (its digits taken whole, as
+// anything after fewer is a digit, which nothing after them admits), up to four groups
+// of one separator and up to eight digits, and the look-ahead, which takes the most
+// groups whose end it accepts.
+std::optional<int32_t> internationalNumberEnd(std::u16string_view text, int32_t pos)
+{
+    const int32_t number = digitsFrom(text, pos);
+    if (number == pos || number - pos > 14) return std::nullopt;
+    int32_t ends[5] = {number};
+    int groups = 0;
+    while (groups < 4) {
+        const int32_t separator = ends[groups];
+        if (!isBlank(text, separator) && !isOneOf(at(text, separator), u"./-")) break;
+        const int32_t end = digitsFrom(text, separator + 1);
+        if (end == separator + 1 || end - (separator + 1) > 8) break;
+        ends[++groups] = end;
+    }
+    for (; groups >= 0; --groups)
+        if (!wordOrSignAt(text, ends[groups])) return ends[groups];
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TextRange> internationalPhone(std::u16string_view text, int32_t start)
+{
+    if (wordOrSignBefore(text, start)) return std::nullopt;
+    int32_t p = start;
+    if (at(text, p) == u'+') ++p;
+    else if (at(text, p) == u'0' && at(text, p + 1) == u'0') p += 2;
+    else return std::nullopt;
+    // The country code gives back digits to the number one at a time.
+    const int32_t run = digitsFrom(text, p) - p;
+    for (int32_t country = std::min(run, 3); country >= 1; --country) {
+        const int32_t afterCountry = p + country;
+        // An area code in parentheses first, then none.
+        const int32_t open = phoneSeparatorsFrom(text, afterCountry, u".-");
+        if (at(text, open) == u'(') {
+            const int32_t area = digitsFrom(text, open + 1);
+            if (area > open + 1 && area - (open + 1) <= 5 && at(text, area) == u')')
+                if (const auto end = internationalNumberEnd(text, phoneSeparatorsFrom(text, area + 1, u"./-")))
+                    return TextRange{start, *end - start};
+        }
+        if (const auto end = internationalNumberEnd(text, phoneSeparatorsFrom(text, afterCountry, u"./-")))
+            return TextRange{start, *end - start};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 // 1 to 31 as one or two digits ("0?[1-9]|[12][0-9]|3[01]") taking the whole run of
 // digits, which a separator must follow: its end.
 std::optional<int32_t> dayOrMonthAt(std::u16string_view text, int32_t pos)

@@ -38,6 +38,12 @@ struct Verdict {
     int32_t end = 0;  // of a match
 };
 
+// The international phone number expression of RedactionDetectors: "+" or "00", a
+// country code of one to three digits, an optional area code in parentheses, a number of
+// up to fourteen digits and up to four more groups; not after or before a letter, mark,
+// number, "/" or "-".
+std::optional<TextRange> internationalPhone(std::u16string_view text, int32_t start);
+
 // The day-first date expression of RedactionDetectors: day, month and a year of two or
 // four digits, apart by one of "./-" used twice, not inside a word or number.
 std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start);
