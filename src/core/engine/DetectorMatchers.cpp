@@ -351,11 +351,22 @@ Verdict wordAndPlural(std::u16string_view text, int32_t pos, std::u16string_view
 
 constexpr std::u16string_view kDollarCountries[] = {u"US", u"CA", u"AU", u"NZ", u"HK", u"C", u"A"};
 
+// Every word opens with an ASCII letter, which no character but a letter or one that
+// folds to ASCII can match in any letter case: most places are refused on their first
+// character, and a character outside ASCII is folded once, not once per word.
+bool mayOpenWord(std::u16string_view text, int32_t pos)
+{
+    const char16_t c = at(text, pos);
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return mayFoldToAscii(text, pos);
+}
+
 template <typename Next>
 Verdict currency(std::u16string_view text, int32_t pos, Next next)
 {
-    for (const CaseWord& w : kCurrencyWords)
-        if (const Verdict v = wordAndPlural(text, pos, w.word, w.plural, next); settled(v)) return v;
+    if (mayOpenWord(text, pos))
+        for (const CaseWord& w : kCurrencyWords)
+            if (const Verdict v = wordAndPlural(text, pos, w.word, w.plural, next); settled(v)) return v;
     for (std::u16string_view country : kDollarCountries)
         if (text.substr(std::min(size_t(pos), text.size())).starts_with(country) &&
             at(text, pos + int32_t(country.size())) == u'$')
@@ -369,8 +380,9 @@ template <typename Next>
 Verdict magnitude(std::u16string_view text, int32_t pos, Next next)
 {
     const int32_t word = blanksFrom(text, pos);
-    for (const CaseWord& w : kMagnitudes)
-        if (const Verdict v = wordAndPlural(text, word, w.word, w.plural, next); settled(v)) return v;
+    if (mayOpenWord(text, word))
+        for (const CaseWord& w : kMagnitudes)
+            if (const Verdict v = wordAndPlural(text, word, w.word, w.plural, next); settled(v)) return v;
     const char16_t c = at(text, pos);
     if (c == u'k' || c == u'K' || c == u'm' || c == u'M')
         if (const Verdict v = next(pos + 1); settled(v)) return v;
