@@ -194,6 +194,26 @@ TEST(DetectorMatchers, CardAgreesWithItsExpression)
     expectSameAtEveryStart("card", decided<DetectorMatchers::card>, randomTexts(4111, 4000, pieces, gaps));
 }
 
+TEST(DetectorMatchers, YearFirstDateAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> texts = {
+        u"2025-01-31 2025-01-31T08:00:00.5+01:00 2025-1-3T08:00Z 1999/12/31 2000.1.1 2099-12-31T23:59:59,123456789Z",
+        u"1899-01-01 2100-01-01 2025-13-01 2025-00-01 2025-1-32 2025-1-0 2025-01/31 20251-01-31 202-01-31 2025-001-01",
+        u"2025-01-31T08 2025-01-31T08:0 2025-01-31T8:00 2025-01-31T08:00:0 2025-01-31T08:00:00.1234567890 2025-01-31Tx",
+        u"2025-01-31T08:00+01 2025-01-31T08:00+0100 2025-01-31T08:00+01:0 2025-01-31T08:00+1 2025-01-31T08:00-01:00x",
+        u"2025-01-31T08:00:00.Z 2025-01-31T08:00:00Zx 2025-01-31T08:00:00+01:00:00 2025-01-31T08:00:0012 2025-01-31T08:00x",
+        u"a2025-01-31 2025-01-31a 2025-01-31\u0301 \u06612025-01-31 2025-01-31\u0661 2025-01-31T08:00\u0301 2025-01-31t08:00",
+        u"\U000104002025-01-31 2025-01-31\U00010400 2025-01-31T08:00\U0001D7CE 2025-01-31\u212A 2025-01-31T08:00Z\u0301",
+    };
+    expectSameAtEveryStart("yearFirstDate", decided<DetectorMatchers::yearFirstDate>, texts);
+    const std::vector<std::u16string> pieces = {u"2025", u"1999", u"1899", u"20", u"0", u"1", u"01", u"10", u"12", u"13",
+                                                u"31", u"32", u"T", u"T08:00", u"T08:00:00", u"T8:00", u":", u":00",
+                                                u"Z", u"+01", u"-0100", u"+01:00", u".5", u",123", u".1234567890", u"x",
+                                                u"t", u"\u0301", u"\u0661", u"\U00010400"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"-", u"-", u".", u"/", u" "};
+    expectSameAtEveryStart("yearFirstDate", decided<DetectorMatchers::yearFirstDate>, randomTexts(2025, 6000, pieces, gaps));
+}
+
 TEST(DetectorMatchers, DayFirstDateAgreesWithItsExpression)
 {
     const std::vector<std::u16string> texts = {

@@ -226,7 +226,90 @@ std::optional<int32_t> dayOrMonthAt(std::u16string_view text, int32_t pos)
     return end;
 }
 
+// 1 to 12 as one or two digits ("0?[1-9]|1[0-2]") taking the whole run of digits.
+std::optional<int32_t> monthAt(std::u16string_view text, int32_t pos)
+{
+    const int32_t end = digitsFrom(text, pos);
+    const char16_t first = at(text, pos);
+    const char16_t second = at(text, pos + 1);
+    const bool valid = end - pos == 1 ? first != u'0'
+                     : end - pos == 2 ? (first == u'0' && second != u'0') || (first == u'1' && second <= u'2')
+                                      : false;
+    if (!valid) return std::nullopt;
+    return end;
+}
+
+bool twoDigitsAt(std::u16string_view text, int32_t pos)
+{
+    return isDigit(text, pos) && isDigit(text, pos + 1);
+}
+
+// "Thh:mm" at pos: its end.
+std::optional<int32_t> hoursAndMinutesAt(std::u16string_view text, int32_t pos)
+{
+    if (at(text, pos) != u'T' || !twoDigitsAt(text, pos + 1) || at(text, pos + 3) != u':' || !twoDigitsAt(text, pos + 4))
+        return std::nullopt;
+    return pos + 6;
+}
+
+// The optional offset after a time ending at pos ("Z", "+01", "+01:00", "+0100"),
+// greedily, then the look-ahead: the first end it accepts.
+std::optional<int32_t> offsetEnd(std::u16string_view text, int32_t pos)
+{
+    int32_t ends[4];
+    int count = 0;
+    const char16_t c = at(text, pos);
+    if (c == u'Z') ends[count++] = pos + 1;
+    if ((c == u'+' || c == u'-') && twoDigitsAt(text, pos + 1)) {
+        if (at(text, pos + 3) == u':' && twoDigitsAt(text, pos + 4)) ends[count++] = pos + 6;
+        if (twoDigitsAt(text, pos + 3)) ends[count++] = pos + 5;
+        ends[count++] = pos + 3;
+    }
+    ends[count++] = pos;
+    for (int i = 0; i < count; ++i)
+        if (!letterMarkOrNumberAt(text, ends[i])) return ends[i];
+    return std::nullopt;
+}
+
+// The time after a date: hours and minutes, then seconds with up to nine decimals (the
+// decimals giving back one digit at a time, then none), then without seconds.
+std::optional<int32_t> timeEnd(std::u16string_view text, int32_t pos)
+{
+    const auto minutes = hoursAndMinutesAt(text, pos);
+    if (!minutes) return std::nullopt;
+    if (at(text, *minutes) == u':' && twoDigitsAt(text, *minutes + 1)) {
+        const int32_t seconds = *minutes + 3;
+        const char16_t mark = at(text, seconds);
+        if (mark == u'.' || mark == u',') {
+            const int32_t run = std::min(digitsFrom(text, seconds + 1) - (seconds + 1), 9);
+            for (int32_t taken = run; taken >= 1; --taken)
+                if (const auto end = offsetEnd(text, seconds + 1 + taken)) return end;
+        }
+        if (const auto end = offsetEnd(text, seconds)) return end;
+    }
+    return offsetEnd(text, *minutes);
+}
+
 } // namespace
+
+std::optional<TextRange> yearFirstDate(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    const bool century = (at(text, start) == u'1' && at(text, start + 1) == u'9') ||
+                         (at(text, start) == u'2' && at(text, start + 1) == u'0');
+    if (!century || digitsFrom(text, start) != start + 4) return std::nullopt;
+    const char16_t separator = at(text, start + 4);
+    if (separator != u'.' && separator != u'/' && separator != u'-') return std::nullopt;
+    const auto month = monthAt(text, start + 5);
+    if (!month || at(text, *month) != separator) return std::nullopt;
+    // The day takes its whole run: after fewer digits a digit comes, which no ending admits.
+    const auto day = dayOrMonthAt(text, *month + 1);
+    if (!day) return std::nullopt;
+    if (const auto end = timeEnd(text, *day)) return TextRange{start, *end - start};
+    // The date alone, before no letter, mark or number, or before a time that runs on.
+    if (!letterMarkOrNumberAt(text, *day) || hoursAndMinutesAt(text, *day)) return TextRange{start, *day - start};
+    return std::nullopt;
+}
 
 std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start)
 {

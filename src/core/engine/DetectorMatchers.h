@@ -44,6 +44,11 @@ struct Verdict {
 // number, "/" or "-".
 std::optional<TextRange> internationalPhone(std::u16string_view text, int32_t start);
 
+// The year-first date expression of RedactionDetectors: a year from 1900 to 2099, month
+// and day apart by one of "./-" used twice, and an ISO 8601 time with its offset; a time
+// that runs into a word leaves the date alone.
+std::optional<TextRange> yearFirstDate(std::u16string_view text, int32_t start);
+
 // The day-first date expression of RedactionDetectors: day, month and a year of two or
 // four digits, apart by one of "./-" used twice, not inside a word or number.
 std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start);

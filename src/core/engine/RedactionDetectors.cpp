@@ -599,7 +599,7 @@ const std::vector<Pattern>& patterns()
         row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
         // An ISO 8601 date-time ("2025-01-31T08:00:00.5+01:00") is one date, its time
         // and offset included; a time that runs into a word leaves the date alone.
-        row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate);
+        row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate, DetectorMatchers::yearFirstDate);
         row("dayFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate, DetectorMatchers::dayFirstDate);
         row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate);
         row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone, DetectorMatchers::internationalPhone);
