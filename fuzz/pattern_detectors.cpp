@@ -94,18 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return all;
     }();
     for (const scan::PlannedPattern& p : patterns) check(matches(p, text, false) == matches(p, text, true));
+    static const std::pair<const char*, DetectorMatchers::Matcher> byHand[] = {
+        {"nationalPhone", DetectorMatchers::nationalPhone}, {"internationalPhone", DetectorMatchers::internationalPhone},
+        {"card", DetectorMatchers::card}, {"yearFirstDate", DetectorMatchers::yearFirstDate},
+        {"dayFirstDate", DetectorMatchers::dayFirstDate}};
     for (const scan::PlannedPattern& p : patterns) {
         const std::string name = p.name;
-        if (name == "nationalPhone")
-            checkAtEveryStart(p, text, [](std::u16string_view t, int32_t s) {
-                return std::optional(DetectorMatchers::nationalPhone(t, s));
-            });
-        else if (name == "card")
-            checkAtEveryStart(p, text, [](std::u16string_view t, int32_t s) {
-                return std::optional(DetectorMatchers::card(t, s));
-            });
-        else if (name == "withCurrency")
-            checkAtEveryStart(p, text, amountWithCurrency);
+        if (name == "withCurrency") checkAtEveryStart(p, text, amountWithCurrency);
+        for (const auto& [matcherName, matcher] : byHand)
+            if (name == matcherName)
+                checkAtEveryStart(p, text, [matcher](std::u16string_view t, int32_t s) {
+                    return std::optional(matcher(t, s));
+                });
     }
 
     CategorySet enabled = CategorySet::all();

@@ -95,6 +95,8 @@ std::optional<int32_t> separatorBeforeDigit(std::u16string_view text, int32_t po
     return p;
 }
 
+// ---- Phone numbers and cards -------------------------------------------------------
+
 // A card number's digits are at most one of these apart.
 bool isCardSeparator(char16_t c)
 {
@@ -143,10 +145,6 @@ bool innerCardAt(std::u16string_view text, int32_t pos)
 {
     return cardEnd(text, pos, [&](int32_t end) { return endsCard(text, end); }).has_value();
 }
-
-} // namespace
-
-namespace {
 
 bool isOneOf(char16_t c, std::u16string_view set)
 {
@@ -208,6 +206,57 @@ std::optional<TextRange> internationalPhone(std::u16string_view text, int32_t st
     }
     return std::nullopt;
 }
+
+std::optional<TextRange> card(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    const auto end = cardEnd(text, start, [&](int32_t e) {
+        const bool anotherGroup = size_t(e) < text.size() && text[size_t(e)] == u' ' && isDigit(text, e + 1) &&
+                                  !innerCardAt(text, e + 1);
+        return endsCard(text, e) && !anotherGroup;
+    });
+    if (!end) return std::nullopt;
+    return TextRange{start, *end - start};
+}
+
+// Every counted digit run is taken whole: a shorter take leaves a digit next, where each
+// continuation asks for a blank, a separator, ")" or no number. So the only choice left
+// to backtracking is the number of trailing groups: the most, up to three, whose end the
+// look-ahead accepts.
+std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start)
+{
+    if (wordOrSignBefore(text, start)) return std::nullopt;
+    int32_t p = start;
+    if (size_t(p) < text.size() && text[size_t(p)] == u'(') {
+        const int32_t area = digitsFrom(text, p + 1);
+        if (area - (p + 1) < 2 || area - (p + 1) > 6 || size_t(area) >= text.size() || text[size_t(area)] != u')')
+            return std::nullopt;
+        p = blanksFrom(text, area + 1);
+    } else {
+        const int32_t area = digitsFrom(text, p);
+        if (area - p < 2 || area - p > 6) return std::nullopt;
+        const auto digit = separatorBeforeDigit(text, area, u"./-");
+        if (!digit) return std::nullopt;
+        p = *digit;
+    }
+    const int32_t number = digitsFrom(text, p);
+    if (number - p < 2 || number - p > 8) return std::nullopt;
+
+    int32_t ends[4] = {number};
+    int groups = 0;
+    while (groups < 3) {
+        const auto digit = separatorBeforeDigit(text, ends[groups], u".-");
+        if (!digit) break;
+        const int32_t end = digitsFrom(text, *digit);
+        if (end - *digit > 8) break;
+        ends[++groups] = end;
+    }
+    for (; groups >= 0; --groups)
+        if (!wordOrSignAt(text, ends[groups])) return TextRange{start, ends[groups] - start};
+    return std::nullopt;
+}
+
+// ---- Dates --------------------------------------------------------------------------
 
 namespace {
 
@@ -326,54 +375,7 @@ std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start)
     return TextRange{start, *month + 1 + year - start};
 }
 
-std::optional<TextRange> card(std::u16string_view text, int32_t start)
-{
-    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
-    const auto end = cardEnd(text, start, [&](int32_t e) {
-        const bool anotherGroup = size_t(e) < text.size() && text[size_t(e)] == u' ' && isDigit(text, e + 1) &&
-                                  !innerCardAt(text, e + 1);
-        return endsCard(text, e) && !anotherGroup;
-    });
-    if (!end) return std::nullopt;
-    return TextRange{start, *end - start};
-}
-
-// Every counted digit run is taken whole: a shorter take leaves a digit next, where each
-// continuation asks for a blank, a separator, ")" or no number. So the only choice left
-// to backtracking is the number of trailing groups: the most, up to three, whose end the
-// look-ahead accepts.
-std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start)
-{
-    if (wordOrSignBefore(text, start)) return std::nullopt;
-    int32_t p = start;
-    if (size_t(p) < text.size() && text[size_t(p)] == u'(') {
-        const int32_t area = digitsFrom(text, p + 1);
-        if (area - (p + 1) < 2 || area - (p + 1) > 6 || size_t(area) >= text.size() || text[size_t(area)] != u')')
-            return std::nullopt;
-        p = blanksFrom(text, area + 1);
-    } else {
-        const int32_t area = digitsFrom(text, p);
-        if (area - p < 2 || area - p > 6) return std::nullopt;
-        const auto digit = separatorBeforeDigit(text, area, u"./-");
-        if (!digit) return std::nullopt;
-        p = *digit;
-    }
-    const int32_t number = digitsFrom(text, p);
-    if (number - p < 2 || number - p > 8) return std::nullopt;
-
-    int32_t ends[4] = {number};
-    int groups = 0;
-    while (groups < 3) {
-        const auto digit = separatorBeforeDigit(text, ends[groups], u".-");
-        if (!digit) break;
-        const int32_t end = digitsFrom(text, *digit);
-        if (end - *digit > 8) break;
-        ends[++groups] = end;
-    }
-    for (; groups >= 0; --groups)
-        if (!wordOrSignAt(text, ends[groups])) return TextRange{start, ends[groups] - start};
-    return std::nullopt;
-}
+// ---- Amounts ------------------------------------------------------------------------
 
 namespace {
 
