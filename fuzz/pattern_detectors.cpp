@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const scan::PlannedPattern& p : patterns) {
         const std::string name = p.name;
         if (name == "withCurrency") checkAtEveryStart(p, text, amountWithCurrency);
-        for (const auto& [matcherName, matcher] : byHand)
-            if (name == matcherName)
-                checkAtEveryStart(p, text, [matcher](std::u16string_view t, int32_t s) {
+        for (const auto& entry : byHand)
+            if (name == entry.first)
+                checkAtEveryStart(p, text, [matcher = entry.second](std::u16string_view t, int32_t s) {
                     return std::optional(matcher(t, s));
                 });
     }
