@@ -2,8 +2,10 @@
 // built-in expression (of these and of the name, organization, strict and secret
 // detectors) runs only where its plan says it can match; here every plan is held against
 // a whole-text enumeration, and the detectors' candidates must lie inside the text on
-// whole characters.
+// whole characters. The hand-written matchers must find what their expressions find at
+// every start where they decide.
 #include "core/engine/ContactPatterns.h"
+#include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionBusiness.h"
@@ -15,6 +17,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +45,38 @@ std::vector<std::pair<int32_t, int32_t>> matches(const scan::PlannedPattern& p, 
     return out;
 }
 
+// The expression's match at each start against the matcher's; a start it leaves
+// undecided (none) is skipped.
+template <typename ByHand>
+void checkAtEveryStart(const scan::PlannedPattern& p, std::u16string_view text, ByHand byHand)
+{
+    const icu::UnicodeString view = text::alias(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(p.pattern->matcher(view, status));
+    check(U_SUCCESS(status));
+    m->useTransparentBounds(true);
+    m->useAnchoringBounds(false);
+    const int32_t n = int32_t(text.size());
+    for (int32_t start = 0; start < n; ++start) {
+        m->region(start, n, status);
+        std::optional<TextRange> expected;
+        if (m->lookingAt(status)) expected = text::groupRange(*m);
+        check(U_SUCCESS(status));
+        const std::optional<std::optional<TextRange>> found = byHand(text, start);
+        check(!found || *found == expected);
+    }
+}
+
+std::optional<std::optional<TextRange>> amountWithCurrency(std::u16string_view text, int32_t start)
+{
+    using Kind = DetectorMatchers::Verdict::Kind;
+    const DetectorMatchers::Verdict v = DetectorMatchers::amountWithCurrency(text, start);
+    if (v.kind == Kind::undecided) return std::nullopt;
+    std::optional<TextRange> match;
+    if (v.kind == Kind::match) match = TextRange{start, v.end - start};
+    return match;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,6 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return all;
     }();
     for (const scan::PlannedPattern& p : patterns) check(matches(p, text, false) == matches(p, text, true));
+    static const std::pair<const char*, DetectorMatchers::Matcher> byHand[] = {
+        {"nationalPhone", DetectorMatchers::nationalPhone}, {"internationalPhone", DetectorMatchers::internationalPhone},
+        {"card", DetectorMatchers::card}, {"yearFirstDate", DetectorMatchers::yearFirstDate},
+        {"dayFirstDate", DetectorMatchers::dayFirstDate}};
+    for (const scan::PlannedPattern& p : patterns) {
+        const std::string name = p.name;
+        if (name == "withCurrency") checkAtEveryStart(p, text, amountWithCurrency);
+        for (const auto& entry : byHand)
+            if (name == entry.first)
+                checkAtEveryStart(p, text, [matcher = entry.second](std::u16string_view t, int32_t s) {
+                    return std::optional(matcher(t, s));
+                });
+    }
 
     CategorySet enabled = CategorySet::all();
     enabled.erase(Category::person);  // the name detectors have their own target

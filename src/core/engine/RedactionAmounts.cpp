@@ -1,8 +1,10 @@
 #include "core/engine/RedactionAmounts.h"
 
+#include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,25 +15,36 @@ namespace {
 using Evidence = RedactionCandidate::Evidence;
 
 // Codes and words in any letter case; the dollar prefixes only in capitals.
-constexpr std::u16string_view kCurrency =
-    uR"re((?:(?i:USD|EUR|GBP|CHF|CAD|AUD|NZD|HKD|JPY|INR|CNY|SEK|NOK|DKK|PLN|CZK|BRL|MXN|SGD|euro(?:s)?|dollars?|pounds?|franken)|(?:US|CA|AU|NZ|HK|C|A)?\$|\u20AC|\u00A3|\u00A5|\u20B9))re";
+const std::u16string& currencyExpression()
+{
+    static const std::u16string text = u"(?:" + DetectorMatchers::caseInsensitiveAlternatives(DetectorMatchers::kCurrencyWords)
+        + uR"re(|(?:US|CA|AU|NZ|HK|C|A)?\$|\u20AC|\u00A3|\u00A5|\u20B9))re";
+    return text;
+}
 
 // Thousands grouped by . , ' ’ or a (no-break) space, or up to 15 plain digits; one or
 // two decimals; a magnitude word or letter.
-constexpr std::u16string_view kNumber =
-    uR"re([+\-\u2212]?(?:[0-9]{1,3}(?:[.,'\u2019 \u00A0\u202F][0-9]{3})+(?:[.,][0-9]{1,2})?|[0-9]{1,15}(?:[.,][0-9]{1,2})?)(?:\h*(?i:millions?|thousands?|mio\.|tsd\.)|[kKmM])?)re";
+const std::u16string& numberExpression()
+{
+    static const std::u16string text =
+        uR"re([+\-\u2212]?(?:[0-9]{1,3}(?:[.,'\u2019 \u00A0\u202F][0-9]{3})+(?:[.,][0-9]{1,2})?|[0-9]{1,15}(?:[.,][0-9]{1,2})?)(?:\h*)re"
+        + DetectorMatchers::caseInsensitiveAlternatives(DetectorMatchers::kMagnitudes) + u"|[kKmM])?";
+    return text;
+}
 
 const icu::RegexPattern& withCurrency()
 {
     static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        const std::u16string& currency = currencyExpression();
+        const std::u16string& number = numberExpression();
         std::u16string p = uR"re((?<![\p{L}\p{M}\p{N}_])(?:)re";
-        p += kCurrency;
+        p += currency;
         p += uR"re(\h*)re";
-        p += kNumber;
+        p += number;
         p += u"|";
-        p += kNumber;
+        p += number;
         p += uR"re(\h*)re";
-        p += kCurrency;
+        p += currency;
         p += uR"re()(?![\p{L}\p{M}\p{N}_]|[.,][0-9]))re";
         return text::compileBuiltin(p);
     }();
@@ -45,7 +58,7 @@ const icu::RegexPattern& withLabel()
         std::u16string p = uR"re((?<![\p{L}\p{M}\p{N}_]))re";
         p += uR"re((?i:(?:(?:annual|base|gross|net|starting|monthly)\h+)?salary|purchase\h+price|settlement\h+amount|invoice\h+amount|payment\h+amount|total\h+amount|(?:account\h+|outstanding\h+)?balance|revenue|budget|kaufpreis|gesamtbetrag|rechnungsbetrag|zahlungsbetrag|monatsgehalt|jahresgehalt|bruttogehalt|nettogehalt|gehalt|verg\u00FCtung|honorar|lohn|umsatz|saldo))re";
         p += uR"re(\h*[:=]\h*()re";
-        p += kNumber;
+        p += numberExpression();
         p += uR"re()(?![\p{L}\p{M}\p{N}_]|[.,][0-9]|\h*[%\u2030]))re";
         return text::compileBuiltin(p);
     }();
@@ -59,10 +72,11 @@ using scan::TextIndex;
 
 const scan::Vocabulary& currencyWords()
 {
-    static const scan::Vocabulary words{
-        u"usd", u"eur", u"gbp", u"chf", u"cad", u"aud", u"nzd", u"hkd", u"jpy", u"inr", u"cny",
-        u"sek", u"nok", u"dkk", u"pln", u"czk", u"brl", u"mxn", u"sgd", u"euro", u"dollar",
-        u"pound", u"franken"};
+    static const scan::Vocabulary words = [] {
+        std::vector<std::u16string> keys;
+        for (const DetectorMatchers::CaseWord& w : DetectorMatchers::kCurrencyWords) keys.emplace_back(w.word);
+        return scan::Vocabulary(keys);
+    }();
     return words;
 }
 
@@ -171,6 +185,38 @@ Plan planWithLabel(const TextIndex& index)
     return scan::labelsBefore(index, labels, 2, u":=");
 }
 
+// The planned starts of withCurrency over the whole text, as scan::forEachMatch tries
+// them, matched by hand; where the matcher leaves a start undecided, the expression
+// decides there, and an ICU error ends the scan as it ends forEachMatch's.
+void forEachAmountWithCurrency(std::u16string_view text, const Plan& plan, const std::function<void(TextRange)>& fn)
+{
+    using Kind = DetectorMatchers::Verdict::Kind;
+    const int32_t n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    int32_t lastEnd = 0;
+    for (int32_t start : plan.starts) {
+        if (start < lastEnd || start >= n) continue;
+        DetectorMatchers::Verdict verdict = DetectorMatchers::amountWithCurrency(text, start);
+        if (verdict.kind == Kind::undecided) {
+            UErrorCode status = U_ZERO_ERROR;
+            if (!matcher) {
+                matcher.reset(withCurrency().matcher(view, status));
+                if (U_FAILURE(status) || !matcher) return;
+                matcher->useTransparentBounds(true);
+                matcher->useAnchoringBounds(false);
+            }
+            matcher->region(start, n, status);
+            const bool matched = U_SUCCESS(status) && matcher->lookingAt(status);
+            verdict = matched ? DetectorMatchers::Verdict{Kind::match, matcher->end(status)} : DetectorMatchers::Verdict{};
+            if (U_FAILURE(status)) return;
+        }
+        if (verdict.kind != Kind::match) continue;
+        fn({start, verdict.end - start});
+        lastEnd = verdict.end;
+    }
+}
+
 } // namespace
 
 std::vector<RedactionCandidate> find(std::u16string_view text, TextRange range)
@@ -184,10 +230,17 @@ std::vector<RedactionCandidate> find(const TextIndex& index, TextRange range)
     const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     scan::ClusterAligner align(text);
-    scan::forEachMatch(withCurrency(), text, planWithCurrency(index), range, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m, 0))
-            out.push_back(RedactionCandidate::automatic(align(*r), Category::amount, Evidence::structured));
-    });
+    auto addWithCurrency = [&](TextRange r) {
+        out.push_back(RedactionCandidate::automatic(align(r), Category::amount, Evidence::structured));
+    };
+    const Plan plan = planWithCurrency(index);
+    if (range.location <= 0 && range.end() >= index.length()) {
+        forEachAmountWithCurrency(text, plan, addWithCurrency);
+    } else {
+        scan::forEachMatch(withCurrency(), text, plan, range, [&](icu::RegexMatcher& m) {
+            if (auto r = text::groupRange(m, 0)) addWithCurrency(*r);
+        });
+    }
     scan::forEachMatch(withLabel(), text, planWithLabel(index), range, [&](icu::RegexMatcher& m) {
         if (auto r = text::groupRange(m, 1))
             out.push_back(RedactionCandidate::automatic(align(*r), Category::amount, Evidence::contextual));

@@ -1,5 +1,6 @@
 #include "core/engine/RedactionDetectors.h"
 
+#include "core/engine/DetectorMatchers.h"
 #include "core/engine/DetectorWords.h"
 #include "core/engine/Iban.h"
 #include "core/engine/PatternScan.h"
@@ -11,6 +12,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -567,6 +569,8 @@ struct Pattern {
     std::unique_ptr<scan::LazyPattern> expression;  // compiled when a text first needs it
     int32_t value;  // the capture group that becomes the candidate; 0 is the whole match
     scan::Planner plan;
+    // Finds the expression's whole match at the plan's starts; value is 0.
+    DetectorMatchers::Matcher byHand = nullptr;
 };
 
 const std::vector<Pattern>& patterns()
@@ -574,8 +578,8 @@ const std::vector<Pattern>& patterns()
     static const std::vector<Pattern> rows = [] {
         std::vector<Pattern> t;
         auto row = [&t](const char* name, Category c, std::u16string_view expression, int32_t value,
-                        scan::Planner plan) {
-            t.push_back({name, c, std::make_unique<scan::LazyPattern>(std::u16string(expression)), value, plan});
+                        scan::Planner plan, DetectorMatchers::Matcher byHand = nullptr) {
+            t.push_back({name, c, std::make_unique<scan::LazyPattern>(std::u16string(expression)), value, plan, byHand});
         };
         // Case-insensitive matching covers only the literal parts: under it ICU closes
         // every letter set over case, which costs milliseconds per set when compiling and
@@ -589,17 +593,17 @@ const std::vector<Pattern>& patterns()
         row("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
         // A number followed by one blank and another card-length number, in any grouping,
         // is one item of a list; followed by shorter digits it is the head of a longer group.
-        row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard);
+        row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard, DetectorMatchers::card);
         row("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
         row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
         row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
         // An ISO 8601 date-time ("2025-01-31T08:00:00.5+01:00") is one date, its time
         // and offset included; a time that runs into a word leaves the date alone.
-        row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate);
-        row("dayFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate);
+        row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate, DetectorMatchers::yearFirstDate);
+        row("dayFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate, DetectorMatchers::dayFirstDate);
         row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate);
-        row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone);
-        row("nationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone);
+        row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone, DetectorMatchers::internationalPhone);
+        row("nationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone, DetectorMatchers::nationalPhone);
         row("labeledPhone", Category::phone, uR"re((?i)\b(?:)re" + alternation(words::phoneLabels) + uR"re()\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re", 1, planLabeledPhone);
         return t;
     }();
@@ -747,6 +751,21 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, cons
     }
 }
 
+// The planned starts tried one after another, none inside the last match, as
+// scan::forEachMatch tries them.
+void forEachMatchByHand(DetectorMatchers::Matcher byHand, std::u16string_view text, const scan::Plan& plan,
+                        const std::function<void(TextRange)>& fn)
+{
+    int32_t lastEnd = 0;
+    for (int32_t start : plan.starts) {
+        if (start < lastEnd || size_t(start) >= text.size()) continue;
+        if (const std::optional<TextRange> r = byHand(text, start)) {
+            fn(*r);
+            lastEnd = r->end();
+        }
+    }
+}
+
 std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextIndex& index)
 {
     std::vector<RedactionCandidate> out;
@@ -755,16 +774,14 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
     const std::u16string_view text = index.text();
     scan::ClusterAligner align(text);
     const Evidence evidence = evidenceFor(row.category);
-    scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
-        std::optional<TextRange> r = text::groupRange(m, row.value);
-        if (!r) return;
-        const std::u16string_view value = text::slice(text, *r);
+    auto add = [&](TextRange r) {
+        const std::u16string_view value = text::slice(text, r);
         switch (row.category) {
         case Category::phone:
             if (!acceptsPhone(value, row.value == 1)) return;
             break;
         case Category::url:
-            if (auto length = trimmedURLLength(value)) r->length = *length;
+            if (auto length = trimmedURLLength(value)) r.length = *length;
             else return;
             break;
         case Category::card:
@@ -772,8 +789,15 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
             break;
         default: break;
         }
-        out.push_back(RedactionCandidate::automatic(align(*r), row.category, evidence));
-    });
+        out.push_back(RedactionCandidate::automatic(align(r), row.category, evidence));
+    };
+    if (row.byHand && plan.kind == scan::Plan::Kind::starts) {
+        forEachMatchByHand(row.byHand, text, plan, add);
+    } else {
+        scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
+            if (std::optional<TextRange> r = text::groupRange(m, row.value)) add(*r);
+        });
+    }
     if (row.plan == planLabeledIdentifier) addValuesBelowLabels(row, index, plan, out);
     return out;
 }

@@ -1,0 +1,569 @@
+#include "core/engine/DetectorMatchers.h"
+
+#include "core/engine/TextIndex.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+
+namespace hushmark::DetectorMatchers {
+
+namespace {
+
+bool isDigit(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() && text[size_t(pos)] >= u'0' && text[size_t(pos)] <= u'9';
+}
+
+char16_t at(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() ? text[size_t(pos)] : char16_t(0);
+}
+
+// The end of the run of ASCII digits from pos.
+int32_t digitsFrom(std::u16string_view text, int32_t pos)
+{
+    while (isDigit(text, pos)) ++pos;
+    return pos;
+}
+
+bool isBlank(std::u16string_view text, int32_t pos)
+{
+    // \h holds only characters of the basic plane.
+    return size_t(pos) < text.size() && scan::isHorizontalSpace(text[size_t(pos)]);
+}
+
+int32_t blanksFrom(std::u16string_view text, int32_t pos)
+{
+    while (isBlank(text, pos)) ++pos;
+    return pos;
+}
+
+bool isLetterMarkOrNumber(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// [\p{L}\p{M}\p{N}/-] at a code point; a lone surrogate is a code point of its own.
+bool isWordOrSign(UChar32 c)
+{
+    return c == u'/' || c == u'-' || isLetterMarkOrNumber(c);
+}
+
+bool letterMarkOrNumberBefore(std::u16string_view text, int32_t pos)
+{
+    if (pos <= 0) return false;
+    UChar32 c;
+    U16_PREV(text.data(), 0, pos, c);
+    return isLetterMarkOrNumber(c);
+}
+
+bool letterMarkOrNumberAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return isLetterMarkOrNumber(c);
+}
+
+bool wordOrSignBefore(std::u16string_view text, int32_t pos)
+{
+    if (pos <= 0) return false;
+    UChar32 c;
+    U16_PREV(text.data(), 0, pos, c);
+    return isWordOrSign(c);
+}
+
+bool wordOrSignAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return isWordOrSign(c);
+}
+
+// A separator that a digit follows: blanks, one of `marks` and blanks, or blanks alone
+// (at least one). Blanks, the marks and digits are disjoint, so ICU's backtracking into
+// it never finds another way: the digit's position, or none.
+std::optional<int32_t> separatorBeforeDigit(std::u16string_view text, int32_t pos, std::u16string_view marks)
+{
+    int32_t p = blanksFrom(text, pos);
+    if (size_t(p) < text.size() && marks.find(text[size_t(p)]) != std::u16string_view::npos) p = blanksFrom(text, p + 1);
+    if (p == pos || !isDigit(text, p)) return std::nullopt;
+    return p;
+}
+
+// ---- Phone numbers and cards -------------------------------------------------------
+
+// A card number's digits are at most one of these apart.
+bool isCardSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F' || c == u'-';
+}
+
+constexpr int kCardDigitsMost = 19;
+constexpr int kCardDigitsLeast = 13;
+
+// The ends of the first digits of the chain from pos (each digit next to the last or
+// one separator after it), up to a card's most; how many.
+int cardDigitEnds(std::u16string_view text, int32_t pos, int32_t (&ends)[kCardDigitsMost])
+{
+    int count = 0;
+    while (count < kCardDigitsMost && isDigit(text, pos)) {
+        ends[count++] = pos + 1;
+        pos += size_t(pos + 1) < text.size() && isCardSeparator(text[size_t(pos + 1)]) && isDigit(text, pos + 2) ? 2 : 1;
+    }
+    return count;
+}
+
+bool digitAfterDash(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() && text[size_t(pos)] == u'-' && isDigit(text, pos + 1);
+}
+
+// The counted loop of the expression gives back one digit at a time, from the most
+// digits the chain holds down to the least; the first end the look-ahead accepts is the
+// match. Every other choice inside the loop leaves a separator where a digit is due.
+template <typename Accepts>
+std::optional<int32_t> cardEnd(std::u16string_view text, int32_t start, Accepts accepts)
+{
+    int32_t ends[kCardDigitsMost];
+    for (int count = cardDigitEnds(text, start, ends); count >= kCardDigitsLeast; --count)
+        if (accepts(ends[count - 1])) return ends[count - 1];
+    return std::nullopt;
+}
+
+bool endsCard(std::u16string_view text, int32_t end)
+{
+    return !letterMarkOrNumberAt(text, end) && !digitAfterDash(text, end);
+}
+
+// The look-ahead's inner card number, which a blank and a digit may lead to.
+bool innerCardAt(std::u16string_view text, int32_t pos)
+{
+    return cardEnd(text, pos, [&](int32_t end) { return endsCard(text, end); }).has_value();
+}
+
+bool isOneOf(char16_t c, std::u16string_view set)
+{
+    return c != 0 && set.find(c) != std::u16string_view::npos;
+}
+
+// [\h./-]* or [\h.-]*: characters apart from digits and "(", so taken all.
+int32_t phoneSeparatorsFrom(std::u16string_view text, int32_t pos, std::u16string_view marks)
+{
+    while (isBlank(text, pos) || isOneOf(at(text, pos), marks)) ++pos;
+    return pos;
+}
+
+// The number of an international phone number from pos (its digits taken whole, as
+// anything after fewer is a digit, which nothing after them admits), up to four groups
+// of one separator and up to eight digits, and the look-ahead, which takes the most
+// groups whose end it accepts.
+std::optional<int32_t> internationalNumberEnd(std::u16string_view text, int32_t pos)
+{
+    const int32_t number = digitsFrom(text, pos);
+    if (number == pos || number - pos > 14) return std::nullopt;
+    int32_t ends[5] = {number};
+    int groups = 0;
+    while (groups < 4) {
+        const int32_t separator = ends[groups];
+        if (!isBlank(text, separator) && !isOneOf(at(text, separator), u"./-")) break;
+        const int32_t end = digitsFrom(text, separator + 1);
+        if (end == separator + 1 || end - (separator + 1) > 8) break;
+        ends[++groups] = end;
+    }
+    for (; groups >= 0; --groups)
+        if (!wordOrSignAt(text, ends[groups])) return ends[groups];
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TextRange> internationalPhone(std::u16string_view text, int32_t start)
+{
+    if (wordOrSignBefore(text, start)) return std::nullopt;
+    int32_t p = start;
+    if (at(text, p) == u'+') ++p;
+    else if (at(text, p) == u'0' && at(text, p + 1) == u'0') p += 2;
+    else return std::nullopt;
+    // The country code gives back digits to the number one at a time.
+    const int32_t run = digitsFrom(text, p) - p;
+    for (int32_t country = std::min(run, 3); country >= 1; --country) {
+        const int32_t afterCountry = p + country;
+        // An area code in parentheses first, then none.
+        const int32_t open = phoneSeparatorsFrom(text, afterCountry, u".-");
+        if (at(text, open) == u'(') {
+            const int32_t area = digitsFrom(text, open + 1);
+            if (area > open + 1 && area - (open + 1) <= 5 && at(text, area) == u')')
+                if (const auto end = internationalNumberEnd(text, phoneSeparatorsFrom(text, area + 1, u"./-")))
+                    return TextRange{start, *end - start};
+        }
+        if (const auto end = internationalNumberEnd(text, phoneSeparatorsFrom(text, afterCountry, u"./-")))
+            return TextRange{start, *end - start};
+    }
+    return std::nullopt;
+}
+
+std::optional<TextRange> card(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    const auto end = cardEnd(text, start, [&](int32_t e) {
+        const bool anotherGroup = size_t(e) < text.size() && text[size_t(e)] == u' ' && isDigit(text, e + 1) &&
+                                  !innerCardAt(text, e + 1);
+        return endsCard(text, e) && !anotherGroup;
+    });
+    if (!end) return std::nullopt;
+    return TextRange{start, *end - start};
+}
+
+// Every counted digit run is taken whole: a shorter take leaves a digit next, where each
+// continuation asks for a blank, a separator, ")" or no number. So the only choice left
+// to backtracking is the number of trailing groups: the most, up to three, whose end the
+// look-ahead accepts.
+std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start)
+{
+    if (wordOrSignBefore(text, start)) return std::nullopt;
+    int32_t p = start;
+    if (size_t(p) < text.size() && text[size_t(p)] == u'(') {
+        const int32_t area = digitsFrom(text, p + 1);
+        if (area - (p + 1) < 2 || area - (p + 1) > 6 || size_t(area) >= text.size() || text[size_t(area)] != u')')
+            return std::nullopt;
+        p = blanksFrom(text, area + 1);
+    } else {
+        const int32_t area = digitsFrom(text, p);
+        if (area - p < 2 || area - p > 6) return std::nullopt;
+        const auto digit = separatorBeforeDigit(text, area, u"./-");
+        if (!digit) return std::nullopt;
+        p = *digit;
+    }
+    const int32_t number = digitsFrom(text, p);
+    if (number - p < 2 || number - p > 8) return std::nullopt;
+
+    int32_t ends[4] = {number};
+    int groups = 0;
+    while (groups < 3) {
+        const auto digit = separatorBeforeDigit(text, ends[groups], u".-");
+        if (!digit) break;
+        const int32_t end = digitsFrom(text, *digit);
+        if (end - *digit > 8) break;
+        ends[++groups] = end;
+    }
+    for (; groups >= 0; --groups)
+        if (!wordOrSignAt(text, ends[groups])) return TextRange{start, ends[groups] - start};
+    return std::nullopt;
+}
+
+// ---- Dates --------------------------------------------------------------------------
+
+namespace {
+
+// 1 to 31 as one or two digits ("0?[1-9]|[12][0-9]|3[01]") taking the whole run of
+// digits, which a separator must follow: its end.
+std::optional<int32_t> dayOrMonthAt(std::u16string_view text, int32_t pos)
+{
+    const int32_t end = digitsFrom(text, pos);
+    const char16_t first = at(text, pos);
+    const char16_t second = at(text, pos + 1);
+    const bool valid = end - pos == 1 ? first != u'0'
+                     : end - pos == 2 ? (first == u'0' && second != u'0') || first == u'1' || first == u'2' ||
+                                            (first == u'3' && (second == u'0' || second == u'1'))
+                                      : false;
+    if (!valid) return std::nullopt;
+    return end;
+}
+
+// 1 to 12 as one or two digits ("0?[1-9]|1[0-2]") taking the whole run of digits.
+std::optional<int32_t> monthAt(std::u16string_view text, int32_t pos)
+{
+    const int32_t end = digitsFrom(text, pos);
+    const char16_t first = at(text, pos);
+    const char16_t second = at(text, pos + 1);
+    const bool valid = end - pos == 1 ? first != u'0'
+                     : end - pos == 2 ? (first == u'0' && second != u'0') || (first == u'1' && second <= u'2')
+                                      : false;
+    if (!valid) return std::nullopt;
+    return end;
+}
+
+bool twoDigitsAt(std::u16string_view text, int32_t pos)
+{
+    return isDigit(text, pos) && isDigit(text, pos + 1);
+}
+
+// "Thh:mm" at pos: its end.
+std::optional<int32_t> hoursAndMinutesAt(std::u16string_view text, int32_t pos)
+{
+    if (at(text, pos) != u'T' || !twoDigitsAt(text, pos + 1) || at(text, pos + 3) != u':' || !twoDigitsAt(text, pos + 4))
+        return std::nullopt;
+    return pos + 6;
+}
+
+// The optional offset after a time ending at pos ("Z", "+01", "+01:00", "+0100"),
+// greedily, then the look-ahead: the first end it accepts.
+std::optional<int32_t> offsetEnd(std::u16string_view text, int32_t pos)
+{
+    int32_t ends[4];
+    int count = 0;
+    const char16_t c = at(text, pos);
+    if (c == u'Z') ends[count++] = pos + 1;
+    if ((c == u'+' || c == u'-') && twoDigitsAt(text, pos + 1)) {
+        if (at(text, pos + 3) == u':' && twoDigitsAt(text, pos + 4)) ends[count++] = pos + 6;
+        if (twoDigitsAt(text, pos + 3)) ends[count++] = pos + 5;
+        ends[count++] = pos + 3;
+    }
+    ends[count++] = pos;
+    for (int i = 0; i < count; ++i)
+        if (!letterMarkOrNumberAt(text, ends[i])) return ends[i];
+    return std::nullopt;
+}
+
+// The time after a date: hours and minutes, then seconds with up to nine decimals (the
+// decimals giving back one digit at a time, then none), then without seconds.
+std::optional<int32_t> timeEnd(std::u16string_view text, int32_t pos)
+{
+    const auto minutes = hoursAndMinutesAt(text, pos);
+    if (!minutes) return std::nullopt;
+    if (at(text, *minutes) == u':' && twoDigitsAt(text, *minutes + 1)) {
+        const int32_t seconds = *minutes + 3;
+        const char16_t mark = at(text, seconds);
+        if (mark == u'.' || mark == u',') {
+            const int32_t run = std::min(digitsFrom(text, seconds + 1) - (seconds + 1), 9);
+            for (int32_t taken = run; taken >= 1; --taken)
+                if (const auto end = offsetEnd(text, seconds + 1 + taken)) return end;
+        }
+        if (const auto end = offsetEnd(text, seconds)) return end;
+    }
+    return offsetEnd(text, *minutes);
+}
+
+} // namespace
+
+std::optional<TextRange> yearFirstDate(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    const bool century = (at(text, start) == u'1' && at(text, start + 1) == u'9') ||
+                         (at(text, start) == u'2' && at(text, start + 1) == u'0');
+    if (!century || digitsFrom(text, start) != start + 4) return std::nullopt;
+    const char16_t separator = at(text, start + 4);
+    if (separator != u'.' && separator != u'/' && separator != u'-') return std::nullopt;
+    const auto month = monthAt(text, start + 5);
+    if (!month || at(text, *month) != separator) return std::nullopt;
+    // The day takes its whole run: after fewer digits a digit comes, which no ending admits.
+    const auto day = dayOrMonthAt(text, *month + 1);
+    if (!day) return std::nullopt;
+    if (const auto end = timeEnd(text, *day)) return TextRange{start, *end - start};
+    // The date alone, before no letter, mark or number, or before a time that runs on.
+    if (!letterMarkOrNumberAt(text, *day) || hoursAndMinutesAt(text, *day)) return TextRange{start, *day - start};
+    return std::nullopt;
+}
+
+std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    const auto day = dayOrMonthAt(text, start);
+    if (!day) return std::nullopt;
+    const char16_t separator = at(text, *day);
+    if (separator != u'.' && separator != u'/' && separator != u'-') return std::nullopt;
+    const auto month = dayOrMonthAt(text, *day + 1);
+    if (!month || at(text, *month) != separator) return std::nullopt;
+    // Four digits or two, each a whole run that no letter, mark or number follows.
+    const int32_t year = digitsFrom(text, *month + 1) - (*month + 1);
+    if ((year != 4 && year != 2) || letterMarkOrNumberAt(text, *month + 1 + year)) return std::nullopt;
+    return TextRange{start, *month + 1 + year - start};
+}
+
+// ---- Amounts ------------------------------------------------------------------------
+
+namespace {
+
+using Kind = Verdict::Kind;
+
+constexpr Verdict kNone{};
+constexpr Verdict kUndecided{Kind::undecided, 0};
+
+bool settled(const Verdict& v)
+{
+    return v.kind != Kind::none;
+}
+
+// Whether a character outside ASCII may, folded in full, open with an ASCII letter (long
+// s, the Kelvin sign, the ligatures, dotted capital I, ...), so that a case-insensitive
+// ASCII word may match through it.
+bool mayFoldToAscii(std::u16string_view text, int32_t pos)
+{
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    UChar unit[U16_MAX_LENGTH];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(unit, length, c);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strFoldCase(folded, 8, unit, length, U_FOLD_CASE_DEFAULT, &status);
+    return U_FAILURE(status) || (n > 0 && folded[0] < 0x80);
+}
+
+// An ASCII word (lower case) at pos in any letter case: its end, none, or undecided.
+Verdict wordAt(std::u16string_view text, int32_t pos, std::u16string_view word)
+{
+    for (size_t i = 0; i < word.size(); ++i) {
+        const int32_t p = pos + int32_t(i);
+        if (size_t(p) >= text.size()) return kNone;
+        char16_t c = text[size_t(p)];
+        if (c >= 0x80) return mayFoldToAscii(text, p) ? kUndecided : kNone;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != word[i]) return kNone;
+    }
+    return {Kind::match, pos + int32_t(word.size())};
+}
+
+// The word, then, greedily, an optional "s"; each end offered to `next` in that order.
+template <typename Next>
+Verdict wordAndPlural(std::u16string_view text, int32_t pos, std::u16string_view word, bool plural, Next next)
+{
+    const Verdict w = wordAt(text, pos, word);
+    if (w.kind != Kind::match) return w;
+    if (plural) {
+        const Verdict s = wordAt(text, w.end, u"s");
+        if (s.kind == Kind::undecided) return s;
+        if (s.kind == Kind::match)
+            if (const Verdict v = next(s.end); settled(v)) return v;
+    }
+    return next(w.end);
+}
+
+constexpr std::u16string_view kDollarCountries[] = {u"US", u"CA", u"AU", u"NZ", u"HK", u"C", u"A"};
+
+// Every word opens with an ASCII letter, which no character but a letter or one that
+// folds to ASCII can match in any letter case: most places are refused on their first
+// character, and a character outside ASCII is folded once, not once per word.
+bool mayOpenWord(std::u16string_view text, int32_t pos)
+{
+    const char16_t c = at(text, pos);
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return mayFoldToAscii(text, pos);
+}
+
+template <typename Next>
+Verdict currency(std::u16string_view text, int32_t pos, Next next)
+{
+    if (mayOpenWord(text, pos))
+        for (const CaseWord& w : kCurrencyWords)
+            if (const Verdict v = wordAndPlural(text, pos, w.word, w.plural, next); settled(v)) return v;
+    for (std::u16string_view country : kDollarCountries)
+        if (text.substr(std::min(size_t(pos), text.size())).starts_with(country) &&
+            at(text, pos + int32_t(country.size())) == u'$')
+            if (const Verdict v = next(pos + int32_t(country.size()) + 1); settled(v)) return v;
+    const char16_t c = at(text, pos);
+    if (c == u'$' || c == u'\u20AC' || c == u'\u00A3' || c == u'\u00A5' || c == u'\u20B9') return next(pos + 1);
+    return kNone;
+}
+
+template <typename Next>
+Verdict magnitude(std::u16string_view text, int32_t pos, Next next)
+{
+    const int32_t word = blanksFrom(text, pos);
+    if (mayOpenWord(text, word))
+        for (const CaseWord& w : kMagnitudes)
+            if (const Verdict v = wordAndPlural(text, word, w.word, w.plural, next); settled(v)) return v;
+    const char16_t c = at(text, pos);
+    if (c == u'k' || c == u'K' || c == u'm' || c == u'M')
+        if (const Verdict v = next(pos + 1); settled(v)) return v;
+    return next(pos);
+}
+
+// One or two decimals after "." or ",", greedily, then the magnitude.
+template <typename Next>
+Verdict decimals(std::u16string_view text, int32_t pos, Next next)
+{
+    const char16_t c = at(text, pos);
+    if (c == u'.' || c == u',') {
+        const int32_t run = std::min(digitsFrom(text, pos + 1) - (pos + 1), 2);
+        for (int32_t taken = run; taken >= 1; --taken)
+            if (const Verdict v = magnitude(text, pos + 1 + taken, next); settled(v)) return v;
+    }
+    return magnitude(text, pos, next);
+}
+
+bool isGroupSeparator(char16_t c)
+{
+    return c == u'.' || c == u',' || c == u'\'' || c == u'\u2019' || c == u' ' || c == u'\u00A0' || c == u'\u202F';
+}
+
+// Beyond this many groups of thousands ICU's backtracking stack may overflow, an error
+// that ends its scan: the expression decides.
+constexpr int32_t kGroupsDecided = 1000;
+
+template <typename Next>
+Verdict unsignedNumber(std::u16string_view text, int32_t pos, Next next)
+{
+    const int32_t run = digitsFrom(text, pos) - pos;
+    // Grouped: one to three digits and a separator before each group of three.
+    for (int32_t lead = std::min(run, 3); lead >= 1; --lead) {
+        const int32_t first = pos + lead;
+        int32_t groups = 0;
+        while (isGroupSeparator(at(text, first + 4 * groups)) && digitsFrom(text, first + 4 * groups + 1) >= first + 4 * groups + 4) {
+            if (++groups > kGroupsDecided) return kUndecided;
+        }
+        for (; groups >= 1; --groups)
+            if (const Verdict v = decimals(text, first + 4 * groups, next); settled(v)) return v;
+    }
+    // Plain: up to fifteen digits.
+    for (int32_t taken = std::min(run, 15); taken >= 1; --taken)
+        if (const Verdict v = decimals(text, pos + taken, next); settled(v)) return v;
+    return kNone;
+}
+
+template <typename Next>
+Verdict number(std::u16string_view text, int32_t pos, Next next)
+{
+    const char16_t sign = at(text, pos);
+    if (sign == u'+' || sign == u'-' || sign == u'\u2212')
+        if (const Verdict v = unsignedNumber(text, pos + 1, next); settled(v)) return v;
+    return unsignedNumber(text, pos, next);
+}
+
+bool isLetterMarkNumberOrUnderscore(std::u16string_view text, int32_t pos, bool before)
+{
+    if (before ? pos <= 0 : size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    if (before) U16_PREV(text.data(), 0, pos, c);
+    else U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return c == u'_' || isLetterMarkOrNumber(c);
+}
+
+} // namespace
+
+std::u16string caseInsensitiveAlternatives(std::span<const CaseWord> words)
+{
+    std::u16string out = u"(?i:";
+    for (const CaseWord& w : words) {
+        if (out.size() > 4) out += u'|';
+        for (char16_t c : w.word) {
+            if (c == u'.') out += u'\\';
+            out += c;
+        }
+        if (w.plural) out += u"s?";
+    }
+    return out + u")";
+}
+
+Verdict amountWithCurrency(std::u16string_view text, int32_t start)
+{
+    if (isLetterMarkNumberOrUnderscore(text, start, true)) return kNone;
+    auto ends = [&](int32_t end) {
+        const char16_t c = at(text, end);
+        if (isLetterMarkNumberOrUnderscore(text, end, false) || ((c == u'.' || c == u',') && isDigit(text, end + 1)))
+            return kNone;
+        return Verdict{Kind::match, end};
+    };
+    const Verdict currencyFirst = currency(text, start, [&](int32_t afterCurrency) {
+        return number(text, blanksFrom(text, afterCurrency), ends);
+    });
+    if (settled(currencyFirst)) return currencyFirst;
+    return number(text, start, [&](int32_t afterNumber) { return currency(text, blanksFrom(text, afterNumber), ends); });
+}
+
+} // namespace hushmark::DetectorMatchers

@@ -1,0 +1,78 @@
+// Built-in detector expressions that texts meet most often, matched by hand: the same
+// match, start and end, as ICU's lookingAt finds for the expression at a planned start
+// (look-behinds see before it), without the regex engine's cost per attempt. The
+// detectors keep the expressions for whole-text scans and as the tests' reference.
+// Internal to the engine.
+#pragma once
+
+#include "core/engine/TextRange.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace hushmark::DetectorMatchers {
+
+// The whole match of an expression at a start, none without one.
+using Matcher = std::optional<TextRange> (*)(std::u16string_view text, int32_t start);
+
+// The national phone number expression of RedactionDetectors: an area code of two to six
+// digits, in parentheses or followed by a separator, then two to eight digits and up to
+// three more groups; not after or before a letter, mark, number, "/" or "-".
+std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start);
+
+// The card number expression of RedactionDetectors: 13 to 19 digits, any two of them
+// apart by at most one blank, no-break space or "-", not inside a word or number; not
+// before "-" and a digit, nor before a blank and a digit that no other card number
+// follows.
+std::optional<TextRange> card(std::u16string_view text, int32_t start);
+
+// A matcher's answer where exact case-insensitive matching would need ICU's full case
+// folding of a character outside ASCII: the match, none, or undecided, which leaves the
+// place to the expression.
+struct Verdict {
+    enum class Kind { none, match, undecided };
+    Kind kind = Kind::none;
+    int32_t end = 0;  // of a match
+};
+
+// The international phone number expression of RedactionDetectors: "+" or "00", a
+// country code of one to three digits, an optional area code in parentheses, a number of
+// up to fourteen digits and up to four more groups; not after or before a letter, mark,
+// number, "/" or "-".
+std::optional<TextRange> internationalPhone(std::u16string_view text, int32_t start);
+
+// The year-first date expression of RedactionDetectors: a year from 1900 to 2099, month
+// and day apart by one of "./-" used twice, and an ISO 8601 time with its offset; a time
+// that runs into a word leaves the date alone.
+std::optional<TextRange> yearFirstDate(std::u16string_view text, int32_t start);
+
+// The day-first date expression of RedactionDetectors: day, month and a year of two or
+// four digits, apart by one of "./-" used twice, not inside a word or number.
+std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start);
+
+// An ASCII word compared in any letter case, which may take a plural "s".
+struct CaseWord {
+    std::u16string_view word;
+    bool plural = false;
+};
+// Currency codes and words, and the magnitudes after a number, in the order the
+// expression's alternatives are tried.
+inline constexpr CaseWord kCurrencyWords[] = {
+    {u"usd"}, {u"eur"}, {u"gbp"}, {u"chf"}, {u"cad"}, {u"aud"}, {u"nzd"}, {u"hkd"}, {u"jpy"}, {u"inr"},
+    {u"cny"}, {u"sek"}, {u"nok"}, {u"dkk"}, {u"pln"}, {u"czk"}, {u"brl"}, {u"mxn"}, {u"sgd"},
+    {u"euro", true}, {u"dollar", true}, {u"pound", true}, {u"franken"}};
+inline constexpr CaseWord kMagnitudes[] = {{u"million", true}, {u"thousand", true}, {u"mio."}, {u"tsd."}};
+// The same in the expression's syntax: "(?i:usd|...|euros?|...|mio\.|...)".
+std::u16string caseInsensitiveAlternatives(std::span<const CaseWord> words);
+
+// The amount-with-currency expression of RedactionAmounts: a currency (a code or word in
+// any letter case, a dollar with its country, a sign) and a number, either way round, the
+// number in groups of thousands or plain, with decimals and a magnitude. Undecided where
+// a currency or magnitude word meets a character outside ASCII that folds to ASCII, and
+// on numbers of more than a thousand groups, where ICU may run out of stack.
+Verdict amountWithCurrency(std::u16string_view text, int32_t start);
+
+} // namespace hushmark::DetectorMatchers

@@ -1,0 +1,269 @@
+// The hand-written detector matchers against the expressions they stand for: at every
+// position of a table of tricky texts and of random texts built from the expression's
+// own pieces and the characters whose category, code units or blank kind are unusual,
+// both find the same match.
+#include "core/engine/DetectorMatchers.h"
+#include "core/engine/PatternScan.h"
+#include "core/engine/RedactionAmounts.h"
+#include "core/engine/RedactionDetectors.h"
+#include "core/engine/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace hushmark {
+namespace {
+
+const icu::RegexPattern& expression(const char* name)
+{
+    static const std::vector<scan::PlannedPattern> all = [] {
+        std::vector<scan::PlannedPattern> patterns = RedactionDetectors::plannedPatterns();
+        for (const scan::PlannedPattern& p : RedactionAmounts::plannedPatterns()) patterns.push_back(p);
+        return patterns;
+    }();
+    for (const scan::PlannedPattern& p : all)
+        if (std::string(p.name) == name) return p.expression();
+    throw std::runtime_error(name);
+}
+
+std::string shown(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t u : text) {
+        char buffer[8];
+        if (u >= 0x20 && u < 0x7F) out += char(u);
+        else out += (std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(u)), buffer);
+    }
+    return out;
+}
+
+std::string shown(const std::optional<TextRange>& r)
+{
+    return r ? std::to_string(r->location) + "+" + std::to_string(r->length) : "none";
+}
+
+// A matcher's answer at a start; an undecided one leaves the start to the expression.
+struct Found {
+    bool decided = true;
+    std::optional<TextRange> match;
+};
+
+// What lookingAt finds at each start, as the planned scans run it; a matcher may leave a
+// start undecided (none), and then the expression decides. The number left undecided.
+template <typename ByHand>
+int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<std::u16string>& texts)
+{
+    int undecided = 0;
+    int failures = 0;
+    for (const std::u16string& text : texts) {
+        const icu::UnicodeString view = text::alias(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(expression(name).matcher(view, status));
+        EXPECT_TRUE(U_SUCCESS(status));
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        const int32_t n = int32_t(text.size());
+        for (int32_t start = 0; start < n; ++start) {
+            m->region(start, n, status);
+            std::optional<TextRange> expected;
+            if (m->lookingAt(status) && U_SUCCESS(status)) expected = text::groupRange(*m, 0);
+            EXPECT_TRUE(U_SUCCESS(status));
+            const Found found = byHand(text, start);
+            if (!found.decided) ++undecided;
+            if (!found.decided || found.match == expected) continue;
+            ADD_FAILURE() << name << " at " << start << " of \"" << shown(text) << "\": expression " << shown(expected)
+                          << ", by hand " << shown(found.match);
+            if (++failures == 5) return undecided;
+        }
+    }
+    return undecided;
+}
+
+Found amountWithCurrency(std::u16string_view text, int32_t start)
+{
+    const DetectorMatchers::Verdict v = DetectorMatchers::amountWithCurrency(text, start);
+    switch (v.kind) {
+    case DetectorMatchers::Verdict::Kind::match: return {true, TextRange{start, v.end - start}};
+    case DetectorMatchers::Verdict::Kind::none: return {};
+    default: return {false, std::nullopt};
+    }
+}
+
+// A matcher that always decides.
+template <DetectorMatchers::Matcher byHand>
+Found decided(std::u16string_view text, int32_t start)
+{
+    return {true, byHand(text, start)};
+}
+
+std::vector<std::u16string> randomTexts(unsigned seed, int count, const std::vector<std::u16string>& pieces,
+                                        const std::vector<std::u16string>& gaps)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::u16string> out;
+    for (int i = 0; i < count; ++i) {
+        std::u16string text;
+        const int parts = 2 + int(rng() % 10);
+        for (int p = 0; p < parts; ++p) {
+            text += pieces[rng() % pieces.size()];
+            text += gaps[rng() % gaps.size()];
+        }
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> texts = {
+        u"Call 030 1234567 or (030) 123 45 67, 0151-2345678, 089/12345678 today.",
+        u"(12)34 (1234567)12 (12) 12345678 (12)\t\u00A012 ()12 (1)12 (12 34",
+        u"12 34 56 78 90 12; 12.34.56.78.90; 12 - 34 - 56; 12-34-56-, 12 34/56 12 34-x",
+        u"123456 12345678; 1234567 12; 12 123456789; 12 34 123456789 56; 12 34 56 123456789",
+        u"a12 34, _12 34, 12 34a, 12 34\u0301, 12 34\u0661, \u066112 34, /12 34, -12 34, 12 34/, 12 34-",
+        u"12 34.x 12 34. 12 34 . 12 34 .5 12\u2003\u202F34 12\u200B34 12\u2028 34 12\n34 12\u000B34",
+        u"\U00010400 12 34 \U0001D7CE12 34 12 34\U00010400 12 34\U0001D7CE",
+        u"12 34" + lead + u" " + trail + u"12 34 " + lead + u"12 34 12 34" + trail + u" 12 34-56-78-90-12",
+        u"12 - 34 -56- 78 . 90. 12 34 - x 12 34 56 78 90 12 34",
+    };
+    expectSameAtEveryStart("nationalPhone", decided<DetectorMatchers::nationalPhone>, texts);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"12", u"123", u"1234", u"12345", u"123456", u"1234567", u"12345678", u"123456789", u"0151",
+        u"(", u")", u"(030)", u"(12345678)", u".", u"-", u"/", u"x", u"\u00E9", u"e\u0301", u"\u0661",
+        u"\u2155", u"\U00010400", u"\U0001D7CE", lead, trail, u"_", u"+", u",", u"\u212A", u"\u017F"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u202F",
+                                              u"\u2003", u"\u3000", u"\u180E", u"\u200B", u"\n", u"\u2028",
+                                              u"\u000B", u" - ", u".", u"-", u"/"};
+    expectSameAtEveryStart("nationalPhone", decided<DetectorMatchers::nationalPhone>, randomTexts(2026, 4000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, InternationalPhoneAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> texts = {
+        u"Call +49 30 1234567, +49 (0)30 123 45 67, 0049-30-1234567, +1.212.555.0100 or +441234567890.",
+        u"+49(30)123 +49 - (30) - 123 +49.(30)/123 +49 (123456) 12 +49 () 12 +49 (30 12 +(30) 12 +",
+        u"+123456789012345678 +12345678901234567 +1234 12345678901234 +1 123456789012345 +12 1 2 3 4 5",
+        u"+12 123 123456789 +12 123 12345678 +12 3/4/5-6.7 +12 3//4 +12 3 4 5 6 7 8 +12 3-, +12 3/ +12 3-x",
+        u"a+12 345 /+12 345 -+12 345 1+12 345 +12 345a +12 345\u0301 +12 345\u0661 \u0661+12 345 +12 345_",
+        u"0012 345 000 12 00 12 001 (2) 3 +1\u00A0(2)\u2003 3 +1\t2\u202F3 +1\n2 +1\u2028 2",
+        u"\U00010400+12 345 +12 345\U00010400 +12 345\U0001D7CE 00+1 0012+34 +12(34)56",
+    };
+    expectSameAtEveryStart("internationalPhone", decided<DetectorMatchers::internationalPhone>, texts);
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> pieces = {
+        u"+", u"00", u"0", u"1", u"12", u"123", u"1234", u"12345", u"123456", u"12345678", u"123456789",
+        u"12345678901234", u"123456789012345", u"(", u")", u"(30)", u"(123456)", u".", u"-", u"/", u"x",
+        u"\u00E9", u"e\u0301", u"\u0661", u"\U00010400", u"\U0001D7CE", lead, trail, u"_"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003",
+                                              u"\u200B", u"\n", u" - ", u".", u"-", u"/", u"-."};
+    expectSameAtEveryStart("internationalPhone", decided<DetectorMatchers::internationalPhone>,
+                           randomTexts(4930, 5000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, CardAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> texts = {
+        u"Card 4111 1111 1111 1111, 4111-1111-1111-1111 and 4111111111111111; 5500\u00A00000\u202F0000 0004.",
+        u"1234567890123 123456789012 12345678901234567890 1234567890123456789 12345678901234567890123456789012",
+        u"4111 1111 1111 1111 4111 1111 1111 1111 4111 1111 1111 1111 12 4111111111111111 1",
+        u"4111111111111111-1 4111111111111111-x 4111111111111111 - 1 4111111111111111a a4111111111111111",
+        u"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0; 1--2345678901234; 12345678901234--5; 1234567890123- 4",
+        u"4111111111111111\u0301 \u00E94111111111111111 \u06614111111111111111 4111111111111111\u0661",
+        u"\U000104004111111111111111 4111111111111111\U0001D7CE 4111111111111111" + lead + u" " + trail +
+            u"4111111111111111 " + lead + u"4111111111111111",
+        u"4111111111111111 1111111111111 123 4111111111111111 11111111111111-1 4111111111111111 1234567890123a",
+        u"4111111111111111\t1 4111111111111111\u00A01 4111111111111111  1 4111111111111111 1\u00A0234567890123",
+    };
+    expectSameAtEveryStart("card", decided<DetectorMatchers::card>, texts);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"12", u"123", u"1234", u"4111", u"12345", u"123456789", u"1234567890123", u"1234567890123456789",
+        u"-", u" ", u"\u00A0", u"\u202F", u"x", u"\u00E9", u"e\u0301", u"\u0661", u"\u2155", u"\U00010400",
+        u"\U0001D7CE", lead, trail, u"_", u"+", u".", u"\u212A"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u"-", u"\u00A0", u"\u202F",
+                                              u"  ", u"\t", u"\u2003", u"--", u"\n", u" -"};
+    expectSameAtEveryStart("card", decided<DetectorMatchers::card>, randomTexts(4111, 4000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, YearFirstDateAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> texts = {
+        u"2025-01-31 2025-01-31T08:00:00.5+01:00 2025-1-3T08:00Z 1999/12/31 2000.1.1 2099-12-31T23:59:59,123456789Z",
+        u"1899-01-01 2100-01-01 2025-13-01 2025-00-01 2025-1-32 2025-1-0 2025-01/31 20251-01-31 202-01-31 2025-001-01",
+        u"2025-01-31T08 2025-01-31T08:0 2025-01-31T8:00 2025-01-31T08:00:0 2025-01-31T08:00:00.1234567890 2025-01-31Tx",
+        u"2025-01-31T08:00+01 2025-01-31T08:00+0100 2025-01-31T08:00+01:0 2025-01-31T08:00+1 2025-01-31T08:00-01:00x",
+        u"2025-01-31T08:00:00.Z 2025-01-31T08:00:00Zx 2025-01-31T08:00:00+01:00:00 2025-01-31T08:00:0012 2025-01-31T08:00x",
+        u"a2025-01-31 2025-01-31a 2025-01-31\u0301 \u06612025-01-31 2025-01-31\u0661 2025-01-31T08:00\u0301 2025-01-31t08:00",
+        u"\U000104002025-01-31 2025-01-31\U00010400 2025-01-31T08:00\U0001D7CE 2025-01-31\u212A 2025-01-31T08:00Z\u0301",
+    };
+    expectSameAtEveryStart("yearFirstDate", decided<DetectorMatchers::yearFirstDate>, texts);
+    const std::vector<std::u16string> pieces = {u"2025", u"1999", u"1899", u"20", u"0", u"1", u"01", u"10", u"12", u"13",
+                                                u"31", u"32", u"T", u"T08:00", u"T08:00:00", u"T8:00", u":", u":00",
+                                                u"Z", u"+01", u"-0100", u"+01:00", u".5", u",123", u".1234567890", u"x",
+                                                u"t", u"\u0301", u"\u0661", u"\U00010400"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"-", u"-", u".", u"/", u" "};
+    expectSameAtEveryStart("yearFirstDate", decided<DetectorMatchers::yearFirstDate>, randomTexts(2025, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, DayFirstDateAgreesWithItsExpression)
+{
+    const std::vector<std::u16string> texts = {
+        u"On 31.12.2024, 1/2/24, 01-02-2024, 9.9.99 and 29.02.2000 but not 32.1.2024 or 1.13.2024",
+        u"00.1.2024 0.1.2024 1.00.2024 10.10.10 20.20.2020 30.01.2024 31.1.2024 31.31.2024 32.3.2024 3.32.2024",
+        u"1.2-2024 1-2.2024 1/2/202 1/2/20245 1/2/2 1/2/2024a a1/2/2024 1/2/2024_ 1/2/24\u0301 \u06611/2/24 1/2/24\u0661",
+        u"001.2.2024 1.002.2024 12.12.2024.5 12.12.20245 12.12.24.12 1.1.24-1 1.1.1.1.2024",
+        u"\U000104001.2.2024 1.2.2024\U00010400 1.2.2024\U0001D7CE \u212A1.2.24 1\u00A0.2.24 1.2.\uFF12\uFF10\uFF12\uFF14",
+    };
+    expectSameAtEveryStart("dayFirstDate", decided<DetectorMatchers::dayFirstDate>, texts);
+    const std::vector<std::u16string> pieces = {u"0", u"1", u"01", u"09", u"10", u"12", u"13", u"29", u"30", u"31", u"32",
+                                                u"99", u"2024", u"20245", u"x", u"\u00E9", u"e\u0301", u"\u0661",
+                                                u"\U00010400", u"\U0001D7CE", u"_", u"+"};
+    const std::vector<std::u16string> gaps = {u".", u".", u"/", u"-", u"", u" ", u"..", u"\u00A0"};
+    expectSameAtEveryStart("dayFirstDate", decided<DetectorMatchers::dayFirstDate>, randomTexts(3112, 4000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, AmountWithCurrencyAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"EUR 1.234,56, 1,234.56 USD, US$5, CA$ 12, C$3, A$4, $ 1 000 000, 12 $, 3.5 million euros, EUR -12",
+        u"euros 5, euro5, Euros 5, 5 euro, 5 euros, 5 eurosx, 5 EURO, 5 dollars, 5 dollar, 5 Pounds, 5 franken",
+        u"5 mio. EUR, 5 Mio EUR, 5 tsd. CHF, 5 thousands USD, 5 millions USD, 5k USD, 5M$, 5 m USD, 5m EUR",
+        u"1,234,567.89 EUR 1,2345 EUR 1.234.56 EUR 1.23.456 EUR 1,234.567 EUR 1234567890123456 EUR 123456789012345 EUR",
+        u"USD 1,234.5.6, USD 1,234,5, USD 12., USD 12.x, USD 1'234, USD 1 234 567, USD +5, USD --5, USD +-5",
+        u"xUSD 5, _USD 5, 5USD, 5 USDx, 5 USD_, 5 USD.5, 5 USD,5, 5 USD. 5 USD, 5USD5 USD5 5$5",
+        u"HK$5 NZ$ 5 AU$5 US $5 USS$5 5 US$ 5 CA$ 5 C 5 $$5 5 $ US",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("withCurrency", amountWithCurrency, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"\u20AC 5, 5 \u20AC, \u00A35, \u00A55, \u20B95, 5\u00A0\u20AC, 1\u202F000\u00A0\u20AC, 1\u2019000 \u00A3",
+        u"5 \u017FEK, 5 \u212AUSD, 5 DK\u212A, 5 dollar\u017F, 5 euro\u017F, 5 mio\uFF0E EUR, 5 mi\u0130o. EUR",
+        u"5 \uFB00 EUR, 5 thou\u017Fand\u017F EUR, 5 DOLLAR\u017F, 5 \u00DF EUR, 5 eur\u00D6, 5 \u0130NR, 5 \u0131nr",
+        u"\u00E9USD 5, e\u0301USD 5, 5 USD\u0301, 5 USD\u0661, \u06615 USD, \U00010400USD 5, 5 USD\U00010400",
+        lead + u"USD 5, 5 USD" + trail + u", " + trail + u"5 USD, 5 USD" + lead + u"5 \u2212 5 USD, \u22125 USD",
+    };
+    expectSameAtEveryStart("withCurrency", amountWithCurrency, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"12", u"123", u"1234", u"000", u"1234567890123456", u"USD", u"usd", u"Eur", u"EUR", u"euro", u"Euros",
+        u"dollar", u"DOLLARS", u"pound", u"franken", u"CHF", u"sek", u"DKK", u"czk", u"million", u"Millions",
+        u"thousand", u"mio.", u"Tsd.", u"mio", u"k", u"K", u"m", u"M", u"US$", u"CA$", u"C$", u"A$", u"HK", u"$",
+        u"\u20AC", u"\u00A3", u"\u00A5", u"\u20B9", u"+", u"-", u"\u2212", u".", u",", u"'", u"\u2019", u"s",
+        u"x", u"_", u"\u017F", u"\u212A", u"\u0130", u"\u0131", u"\u00DF", u"\u1E9E", u"\uFB00", u"\uFB06",
+        u"e\u0301", u"\u0661", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u" ", u"\u00A0", u"\u202F",
+                                              u"  ", u"\t", u"\u2003", u"\n", u".", u",", u"'"};
+    expectSameAtEveryStart("withCurrency", amountWithCurrency, randomTexts(1234, 6000, pieces, gaps));
+}
+
+} // namespace
+} // namespace hushmark
