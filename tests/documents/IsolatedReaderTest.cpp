@@ -390,7 +390,9 @@ TEST(IsolatedExport, WritesWhatTheExportInThisProcessWrites)
         EXPECT_EQ(thereOutcome, hereOutcome) << source;
         EXPECT_EQ(thereProtector.texts, hereProtector.texts) << source;
         EXPECT_EQ(fs::exists(thereCopy), fs::exists(hereCopy)) << source;
-        if (fs::exists(hereCopy)) EXPECT_TRUE(readAll(thereCopy) == readAll(hereCopy)) << source;
+        if (fs::exists(hereCopy)) {
+            EXPECT_TRUE(readAll(thereCopy) == readAll(hereCopy)) << source;
+        }
     }
 }
 

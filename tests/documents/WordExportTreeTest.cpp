@@ -189,7 +189,7 @@ TEST(WordExportTree, RefusesToRenderTextThatXmlCannotHold)
     WordExportNode text;
     text.name = "t";
     std::string out;
-    for (const std::u16string bad : {std::u16string(u"a\u0001b"), std::u16string(u"\uFFFE"), std::u16string(1, u'\xD800')}) {
+    for (const std::u16string& bad : {std::u16string(u"a\u0001b"), std::u16string(u"\uFFFE"), std::u16string(1, u'\xD800')}) {
         text.text = bad;
         EXPECT_THROW(text.render(out), WordExport::Failure);
     }

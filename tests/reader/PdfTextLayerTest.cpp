@@ -125,7 +125,9 @@ TEST(PdfTextLayer, GivesTheFullReadersTextOrNone)
     for (const Case& c : generatedCases()) {
         const std::optional<std::u16string> own = PdfTextLayer::read(view(c.bytes));
         EXPECT_EQ(own.has_value(), c.answers) << c.name;
-        if (own) EXPECT_EQ(text::toUtf8(*own), outcome([&] { return PdfImport::readText(view(c.bytes)); })) << c.name;
+        if (own) {
+            EXPECT_EQ(text::toUtf8(*own), outcome([&] { return PdfImport::readText(view(c.bytes)); })) << c.name;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/engine/DetectorMatchers.h"
 
 #include "core/engine/TextIndex.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -399,10 +400,9 @@ bool mayFoldToAscii(std::u16string_view text, int32_t pos)
     UChar unit[U16_MAX_LENGTH];
     int32_t length = 0;
     U16_APPEND_UNSAFE(unit, length, c);
-    UChar folded[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = u_strFoldCase(folded, 8, unit, length, U_FOLD_CASE_DEFAULT, &status);
-    return U_FAILURE(status) || (n > 0 && folded[0] < 0x80);
+    char16_t buffer[8];
+    const auto folded = text::foldCharacter(std::u16string_view(unit, size_t(length)), buffer);
+    return !folded || (!folded->empty() && (*folded)[0] < 0x80);
 }
 
 // An ASCII word (lower case) at pos in any letter case: its end, none, or undecided.

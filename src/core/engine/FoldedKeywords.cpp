@@ -58,11 +58,10 @@ std::span<const uint32_t> Keywords::foldedCandidates(std::u16string_view text, i
     int32_t end = pos;
     UChar32 c;
     U16_NEXT(text.data(), end, n, c);
-    UChar folded[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = u_strFoldCase(folded, 8, text.data() + pos, end - pos, U_FOLD_CASE_DEFAULT, &status);
-    if (U_FAILURE(status) || length < 1) return {};
-    return folded[0] < 0x80 ? std::span<const uint32_t>(byFirstUnit_[folded[0]]) : std::span<const uint32_t>(beyondAscii_);
+    char16_t buffer[8];
+    const auto folded = text::foldCharacter(text.substr(size_t(pos), size_t(end - pos)), buffer);
+    if (!folded || folded->empty()) return {};
+    return (*folded)[0] < 0x80 ? std::span<const uint32_t>(byFirstUnit_[(*folded)[0]]) : std::span<const uint32_t>(beyondAscii_);
 }
 
 int32_t Keywords::foldedEnd(std::u16string_view text, int32_t pos, std::u16string_view word) const
@@ -82,12 +81,11 @@ int32_t Keywords::foldedEnd(std::u16string_view text, int32_t pos, std::u16strin
         const int32_t at = i;
         UChar32 c;
         U16_NEXT(text.data(), i, n, c);
-        UChar folded[8];
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = u_strFoldCase(folded, 8, text.data() + at, i - at, U_FOLD_CASE_DEFAULT, &status);
-        if (U_FAILURE(status)) return -1;
-        for (int32_t f = 0; f < length && k < word.size(); ++f, ++k)
-            if (folded[f] != word[k]) return -1;
+        char16_t buffer[8];
+        const auto folded = text::foldCharacter(text.substr(size_t(at), size_t(i - at)), buffer);
+        if (!folded) return -1;
+        for (size_t f = 0; f < folded->size() && k < word.size(); ++f, ++k)
+            if ((*folded)[f] != word[k]) return -1;
     }
     return i;
 }

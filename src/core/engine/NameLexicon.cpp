@@ -545,12 +545,9 @@ void appendLowerKey(std::u16string_view word, std::u16string& out)
         }
         // Full case folding: letters whose case mapping changes length compare with
         // their long forms ("Strauß" with "Strauss").
-        UChar folded[8];
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t units = c.end - c.start;
-        const int32_t length = u_strFoldCase(folded, 8, word.data() + c.start, units, U_FOLD_CASE_DEFAULT, &status);
-        if (U_SUCCESS(status)) out.append(folded, size_t(length));
-        else out.append(word.substr(size_t(c.start), size_t(units)));
+        const std::u16string_view units = word.substr(size_t(c.start), size_t(c.end - c.start));
+        char16_t buffer[8];
+        out.append(text::foldCharacter(units, buffer).value_or(units));
     }
 }
 

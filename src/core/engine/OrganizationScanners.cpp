@@ -38,13 +38,11 @@ std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, i
         const int32_t at = i;
         UChar32 c;
         U16_NEXT(text.data(), i, limit, c);
-        UChar unitFolding[8];
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = u_strFoldCase(unitFolding, 8, text.data() + at, i - at, U_FOLD_CASE_DEFAULT, &status);
-        if (U_FAILURE(status) || size_t(length) > folded.size() - k ||
-            folded.substr(k, size_t(length)) != std::u16string_view(unitFolding, size_t(length)))
+        char16_t buffer[8];
+        const auto unitFolding = text::foldCharacter(text.substr(size_t(at), size_t(i - at)), buffer);
+        if (!unitFolding || unitFolding->size() > folded.size() - k || folded.substr(k, unitFolding->size()) != *unitFolding)
             return std::nullopt;
-        k += size_t(length);
+        k += unitFolding->size();
     }
     return i;
 }

@@ -101,6 +101,14 @@ std::u16string foldCase(std::u16string_view s)
     return fromUnicodeString(u);
 }
 
+std::optional<std::u16string_view> foldCharacter(std::u16string_view units, char16_t (&buffer)[8])
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(buffer, 8, units.data(), int32_t(units.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return std::u16string_view(buffer, size_t(length));
+}
+
 std::u16string nfc(std::u16string_view s)
 {
     UErrorCode status = U_ZERO_ERROR;

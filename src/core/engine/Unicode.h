@@ -60,6 +60,9 @@ inline std::u16string_view foldLatin1(char16_t c, char16_t (&buffer)[2])
 std::u16string upper(std::u16string_view s);
 std::u16string lower(std::u16string_view s);
 std::u16string foldCase(std::u16string_view s);
+// Default full case folding of the units of one character (one code point), into
+// buffer: what case-insensitive matching compares it as. None when ICU fails.
+std::optional<std::u16string_view> foldCharacter(std::u16string_view units, char16_t (&buffer)[8]);
 
 // Canonical composition, used for allowlist membership only.
 std::u16string nfc(std::u16string_view s);
