@@ -14,6 +14,8 @@
 #include "core/engine/StrictDetection.h"
 #include "core/engine/Text.h"
 
+#include "DetectorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,20 +56,9 @@ std::vector<std::vector<TextRange>> matches(const PlannedPattern& p, std::u16str
     return out;
 }
 
-// The text for a failure message: printable ASCII as it is, everything else escaped.
 std::string shown(std::u16string_view text)
 {
-    std::string out;
-    for (char16_t u : text) {
-        if (u >= 0x20 && u < 0x7F) {
-            out += char(u);
-        } else {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(u));
-            out += buffer;
-        }
-    }
-    return out;
+    return escaped(text);
 }
 
 std::string shown(const std::vector<std::vector<TextRange>>& hits)

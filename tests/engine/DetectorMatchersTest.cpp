@@ -8,6 +8,8 @@
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/Text.h"
 
+#include "DetectorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,13 +35,7 @@ const icu::RegexPattern& expression(const char* name)
 
 std::string shown(std::u16string_view text)
 {
-    std::string out;
-    for (char16_t u : text) {
-        char buffer[8];
-        if (u >= 0x20 && u < 0x7F) out += char(u);
-        else out += (std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(u)), buffer);
-    }
-    return out;
+    return escaped(text);
 }
 
 std::string shown(const std::optional<TextRange>& r)
@@ -63,10 +59,7 @@ int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<st
     for (const std::u16string& text : texts) {
         const icu::UnicodeString view = text::alias(text);
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> m(expression(name).matcher(view, status));
-        EXPECT_TRUE(U_SUCCESS(status));
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
+        const std::unique_ptr<icu::RegexMatcher> m = plannedMatcher(expression(name), view);
         const int32_t n = int32_t(text.size());
         for (int32_t start = 0; start < n; ++start) {
             m->region(start, n, status);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +18,36 @@ namespace hushmark {
 inline std::string utf8(std::u16string_view s)
 {
     return text::toUtf8(s);
+}
+
+// A text for a failure message that shows every unit: printable ASCII as it is, every
+// other unit as \uXXXX (lone surrogates and blanks included).
+inline std::string escaped(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t u : text) {
+        if (u >= 0x20 && u < 0x7F) {
+            out += char(u);
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(u));
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+// A matcher that tries an expression as the planned scans do: from a start set with
+// region(), with the text before it seen by look-behinds and word boundaries. `view`
+// (text::alias) must outlive it.
+inline std::unique_ptr<icu::RegexMatcher> plannedMatcher(const icu::RegexPattern& pattern, const icu::UnicodeString& view)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(view, status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    m->useTransparentBounds(true);
+    m->useAnchoringBounds(false);
+    return m;
 }
 
 // The texts of the candidates of one category, in the order returned.

@@ -7,6 +7,8 @@
 #include "core/engine/RedactionNames.h"
 #include "core/engine/Text.h"
 
+#include "DetectorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,13 +38,7 @@ std::optional<std::pair<TextRange, int32_t>> expressionAt(icu::RegexMatcher& m, 
 
 std::string shown(std::u16string_view text)
 {
-    std::string out;
-    for (char16_t u : text) {
-        char buffer[8];
-        if (u >= 0x20 && u < 0x7F) out += char(u);
-        else out += (std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(u)), buffer);
-    }
-    return out;
+    return escaped(text);
 }
 
 void expectSameAtEveryStart(const char* name, NameContexts::Matcher byHand, const std::vector<std::u16string>& texts)
@@ -50,11 +46,7 @@ void expectSameAtEveryStart(const char* name, NameContexts::Matcher byHand, cons
     int failures = 0;
     for (const std::u16string& text : texts) {
         const icu::UnicodeString view = text::alias(text);
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> m(expression(name).matcher(view, status));
-        ASSERT_TRUE(U_SUCCESS(status));
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
+        const std::unique_ptr<icu::RegexMatcher> m = plannedMatcher(expression(name), view);
         const int32_t n = int32_t(text.size());
         for (int32_t start = 0; start < n; ++start) {
             const auto expected = expressionAt(*m, start, n);

@@ -4,6 +4,8 @@
 #include "core/engine/RedactionBusiness.h"
 #include "core/engine/Text.h"
 
+#include "DetectorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unicode/regex.h>
@@ -32,9 +34,7 @@ std::optional<os::LegalOrganization> expressionAt(std::u16string_view text, int3
 {
     const icu::UnicodeString view = text::alias(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(legalOrganizationExpression().matcher(view, status));
-    m->useTransparentBounds(true);
-    m->useAnchoringBounds(false);
+    const std::unique_ptr<icu::RegexMatcher> m = plannedMatcher(legalOrganizationExpression(), view);
     m->region(start, int32_t(text.size()), status);
     if (!m->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
     return os::LegalOrganization{*text::groupRange(*m, 1), *text::groupRange(*m)};
