@@ -12,7 +12,9 @@ void* entry(const char* fileName, const char* entryPoint)
     const std::filesystem::path reader = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return nullptr;
     const std::filesystem::path path = reader.parent_path() / fileName;
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as the libraries of an executable are: the modules are linked with
+    // no undefined symbol, and binding all of Qt's at once would cost every read.
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     return handle ? ::dlsym(handle, entryPoint) : nullptr;
 }
 
