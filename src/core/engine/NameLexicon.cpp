@@ -380,29 +380,18 @@ uint64_t utf8Hash(std::u16string_view key)
     return h;
 }
 
-// The international names, a filter of their hashes that turns away almost every other
-// word, and an open-addressed table of where each name's line starts; built on first use.
+// The international names, and a filter of their hashes that turns away almost every
+// other word before the list is searched; built on first use.
 struct InternationalNames {
     static constexpr size_t kBits = size_t(1) << 21;
     std::string_view list{namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1};
     std::vector<uint64_t> filter = std::vector<uint64_t>(kBits / 64, 0);
-    std::vector<uint32_t> slots;  // a line's start plus one; 0 for an empty slot
-    size_t mask = 0;
 
     InternationalNames()
     {
-        const size_t names = size_t(std::count(list.begin(), list.end(), '\n'));
-        size_t capacity = 16;
-        while (capacity < names * 2) capacity *= 2;
-        slots.assign(capacity, 0);
-        mask = capacity - 1;
         for (size_t start = 0; start < list.size();) {
             const size_t end = list.find('\n', start);
-            const uint64_t h = keyHash(list.substr(start, end - start));
-            set(h);
-            size_t i = size_t(h) & mask;
-            while (slots[i]) i = (i + 1) & mask;
-            slots[i] = uint32_t(start + 1);
+            set(keyHash(list.substr(start, end - start)));
             start = end + 1;
         }
     }
@@ -417,16 +406,9 @@ struct InternationalNames {
             if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
         return true;
     }
-    // The key in UTF-8, with keyHash(key) == h.
-    bool contains(std::string_view key, uint64_t h) const
-    {
-        if (!mayContain(h)) return false;
-        for (size_t i = size_t(h) & mask; slots[i]; i = (i + 1) & mask) {
-            const size_t start = slots[i] - 1;
-            if (list.compare(start, key.size(), key) == 0 && list[start + key.size()] == '\n') return true;
-        }
-        return false;
-    }
+    bool contains(std::string_view key) const { return mayContain(keyHash(key)) && inSortedLines(list, key); }
+    // The same, for a key whose hash is known.
+    bool contains(std::string_view key, uint64_t h) const { return mayContain(h) && inSortedLines(list, key); }
 };
 
 const InternationalNames& internationalNames()
@@ -445,10 +427,10 @@ constexpr uint32_t kInternationalFlags = given | surname | ambiguousGiven | inte
 // is a name only beside another name word.
 uint32_t unlistedFlags(std::u16string_view key)
 {
-    if (key.size() < 3 || key.find(u' ') != std::u16string_view::npos) return 0;
-    const uint64_t h = utf8Hash(key);
-    if (!internationalNames().mayContain(h)) return 0;
-    return internationalNames().contains(text::toUtf8(key), h) ? kInternationalFlags : 0;
+    if (key.size() >= 3 && key.find(u' ') == std::u16string_view::npos &&
+        internationalNames().mayContain(utf8Hash(key)) && internationalNames().contains(text::toUtf8(key)))
+        return kInternationalFlags;
+    return 0;
 }
 
 } // namespace

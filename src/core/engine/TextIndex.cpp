@@ -72,87 +72,20 @@ bool isRegexWordCharacter(UChar32 c)
     return set->contains(c);
 }
 
-namespace {
-
-// The pieces the words of a text are gathered in.
-size_t wordPiecesFor(std::u16string_view text)
-{
-    return text.size() >= concurrency::kWorthwhileFrom ? 8 : 1;
-}
-
-} // namespace
-
-TextIndex::TextIndex(std::u16string_view text)
-    : text_(text),
-      wordPieces_(wordPiecesFor(text)),
-      pieces_(wordPieces_.count()),
-      characterPieces_(wordPiecesFor(text)),
-      characterParts_(characterPieces_.count())
-{
-}
-
 const std::vector<TextIndex::Word>& TextIndex::words() const
 {
-    if (!wordsReady_.load(std::memory_order_acquire)) {
-        wordPieces_.finish([this](size_t piece) { gatherWords(piece); });
-        std::call_once(wordsOnce_, [this] {
-            joinWords();
-            wordsReady_.store(true, std::memory_order_release);
-        });
-    }
+    std::call_once(wordsOnce_, [this] { gatherWords(); });
     return words_;
 }
 
-// Pieces begin after an ASCII character that is no letter: no word spans that place,
-// and a scan of the whole text resumes right there.
-int32_t TextIndex::pieceStart(size_t piece) const
+void TextIndex::gatherWords() const
 {
-    const int32_t n = length();
-    if (piece == 0) return 0;
-    if (piece >= pieces_.size()) return n;
-    int32_t at = int32_t(int64_t(n) * int64_t(piece) / int64_t(pieces_.size()));
-    while (at < n && !(text_[size_t(at - 1)] < 0x80 && !isAsciiLetter(text_[size_t(at - 1)]))) ++at;
-    return at;
-}
-
-void TextIndex::joinWords() const
-{
-    if (pieces_.size() == 1) {
-        words_ = std::move(pieces_[0].words);
-        keys_ = std::move(pieces_[0].keys);
-        return;
-    }
-    size_t words = 0;
-    size_t keys = 0;
-    for (const WordPiece& piece : pieces_) {
-        words += piece.words.size();
-        keys += piece.keys.size();
-    }
-    words_.reserve(words);
-    keys_.reserve(keys);
-    for (WordPiece& piece : pieces_) {
-        const uint32_t base = uint32_t(keys_.size());
-        for (Word w : piece.words) {
-            w.keyOffset += base;
-            words_.push_back(w);
-        }
-        keys_ += piece.keys;
-        piece = {};
-    }
-}
-
-void TextIndex::gatherWords(size_t piece) const
-{
-    std::vector<Word>& words = pieces_[piece].words;
-    std::u16string& keys = pieces_[piece].keys;
-    const int32_t from = pieceStart(piece);
-    const int32_t to = pieceStart(piece + 1);
-    words.reserve(size_t(to - from) / 6);
-    keys.reserve(size_t(to - from));
+    words_.reserve(text_.size() / 6);
+    keys_.reserve(text_.size());
     const char16_t* s = text_.data();
     const int32_t n = length();
-    int32_t i = from;
-    while (i < to) {
+    int32_t i = 0;
+    while (i < n) {
         const int32_t start = i;
         UChar32 c = s[i];
         if (c < 0x80) {
@@ -184,24 +117,24 @@ void TextIndex::gatherWords(size_t piece) const
             }
             end = next;
         }
-        Word w{start, end, uint32_t(keys.size()), 0};
+        Word w{start, end, uint32_t(keys_.size()), 0};
         if (ascii) {
-            const size_t at = keys.size();
-            keys.append(s + start, size_t(end - start));
-            for (size_t k = at; k < keys.size(); ++k) keys[k] = text::asciiLower(keys[k]);
+            const size_t at = keys_.size();
+            keys_.append(s + start, size_t(end - start));
+            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = text::asciiLower(keys_[k]);
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) {
                 char16_t buffer[2];
-                keys.append(text::foldLatin1(s[k], buffer));
+                keys_.append(text::foldLatin1(s[k], buffer));
             }
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);
-            keys.append(folded.getBuffer(), size_t(folded.length()));
+            keys_.append(folded.getBuffer(), size_t(folded.length()));
         }
-        w.keyLength = uint32_t(keys.size() - w.keyOffset);
-        w.keyHash = keyHash(std::u16string_view(keys).substr(w.keyOffset, w.keyLength));
-        words.push_back(w);
+        w.keyLength = uint32_t(keys_.size() - w.keyOffset);
+        w.keyHash = keyHash(std::u16string_view(keys_).substr(w.keyOffset, w.keyLength));
+        words_.push_back(w);
         i = end;
     }
 }
@@ -270,81 +203,42 @@ constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
 void TextIndex::scanCharacters() const
 {
-    if (charactersReady_.load(std::memory_order_acquire)) return;
-    characterPieces_.finish([this](size_t piece) { gatherCharacters(piece); });
-    std::call_once(scanOnce_, [this] {
-        joinCharacters();
-        charactersReady_.store(true, std::memory_order_release);
-    });
+    std::call_once(scanOnce_, [this] { gatherCharacters(); });
 }
 
-// After a space or a tab the pass is always between runs, as at the start of a text.
-int32_t TextIndex::characterPieceStart(size_t piece) const
+void TextIndex::gatherCharacters() const
 {
     const int32_t n = length();
-    if (piece == 0) return 0;
-    if (piece >= characterParts_.size()) return n;
-    int32_t at = int32_t(int64_t(n) * int64_t(piece) / int64_t(characterParts_.size()));
-    while (at < n && text_[size_t(at - 1)] != u' ' && text_[size_t(at - 1)] != u'\t') ++at;
-    return at;
-}
-
-void TextIndex::gatherCharacters(size_t piece) const
-{
-    CharacterPiece& found = characterParts_[piece];
-    const int32_t from = characterPieceStart(piece);
-    const int32_t to = characterPieceStart(piece + 1);
     // About one run per word: reserved once, the runs are never copied to grow, which
     // would hold them twice for a moment. Pages not written to cost no memory.
-    found.runs.reserve(size_t(to - from) / 5);
-    int32_t i = skipSeparators(from, to, found);
-    while (i < to) i = skipSeparators(readRun(i, found), to, found);
-}
-
-void TextIndex::joinCharacters() const
-{
-    if (characterParts_.size() == 1) {
-        CharacterPiece& found = characterParts_[0];
-        digitRuns_ = std::move(found.digitRuns);
-        runs_ = std::move(found.runs);
-        symbols_ = std::move(found.symbols);
-        lineBreaks_ = std::move(found.lineBreaks);
-        return;
-    }
-    size_t runs = 0;
-    for (const CharacterPiece& found : characterParts_) runs += found.runs.size();
-    runs_.reserve(runs);
-    for (CharacterPiece& found : characterParts_) {
-        digitRuns_.insert(digitRuns_.end(), found.digitRuns.begin(), found.digitRuns.end());
-        runs_.insert(runs_.end(), found.runs.begin(), found.runs.end());
-        symbols_.insert(symbols_.end(), found.symbols.begin(), found.symbols.end());
-        lineBreaks_.insert(lineBreaks_.end(), found.lineBreaks.begin(), found.lineBreaks.end());
-        found = {};  // never every run twice
-    }
+    runs_.reserve(text_.size() / 5);
+    int32_t i = skipSeparators(0);
+    while (i < n) i = skipSeparators(readRun(i));
 }
 
 // Between runs: the separators, and the line breaks among them. Returns where the next
-// run starts, or `to`.
-int32_t TextIndex::skipSeparators(int32_t i, int32_t to, CharacterPiece& found) const
+// run starts, or the end of the text.
+int32_t TextIndex::skipSeparators(int32_t i) const
 {
     const char16_t* s = text_.data();
-    for (; i < to; ++i) {
+    const int32_t n = length();
+    for (; i < n; ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
             const Ascii k = kAscii[c];
-            if (k == Ascii::lineSeparator) found.lineBreaks.push_back(i);
+            if (k == Ascii::lineSeparator) lineBreaks_.push_back(i);
             else if (k != Ascii::separator) break;
         } else if (!separatesRuns(c)) {
             break;
         } else if (isLineBreak(c)) {
-            found.lineBreaks.push_back(i);
+            lineBreaks_.push_back(i);
         }
     }
     return i;
 }
 
 // The run that starts at i, with its digit runs, symbols and marks. Returns its end.
-int32_t TextIndex::readRun(int32_t i, CharacterPiece& found) const
+int32_t TextIndex::readRun(int32_t i) const
 {
     const char16_t* s = text_.data();
     const int32_t n = length();
@@ -355,11 +249,11 @@ int32_t TextIndex::readRun(int32_t i, CharacterPiece& found) const
             scan.previousDigit = false;
             if (separatesRuns(c)) break;
             switch (c) {
-            case 0x85: found.lineBreaks.push_back(i); break;
+            case 0x85: lineBreaks_.push_back(i); break;
             case u'\u20AC':
             case u'\u00A3':
             case u'\u00A5':
-            case u'\u20B9': found.symbols.push_back(i); break;
+            case u'\u20B9': symbols_.push_back(i); break;
             default: break;
             }
             continue;
@@ -370,22 +264,22 @@ int32_t TextIndex::readRun(int32_t i, CharacterPiece& found) const
             continue;
         }
         if (k == Ascii::digit) {
-            if (scan.previousDigit) ++found.digitRuns.back().length;
-            else found.digitRuns.push_back({i, 1});
+            if (scan.previousDigit) ++digitRuns_.back().length;
+            else digitRuns_.push_back({i, 1});
             scan.previousDigit = true;
             continue;
         }
         scan.previousDigit = false;
         if (k != Ascii::special) break;  // a separator ends the run
-        readSpecial(i, scan, found);
+        readSpecial(i, scan);
     }
     scan.run.end = i;
-    found.runs.push_back(scan.run);
+    runs_.push_back(scan.run);
     return i;
 }
 
 // ASCII punctuation (and 'w', VT) inside a run: what it tells about the run.
-void TextIndex::readSpecial(int32_t i, RunScan& scan, CharacterPiece& found) const
+void TextIndex::readSpecial(int32_t i, RunScan& scan) const
 {
     const char16_t* s = text_.data();
     const int32_t n = length();
@@ -409,7 +303,7 @@ void TextIndex::readSpecial(int32_t i, RunScan& scan, CharacterPiece& found) con
         if (i + 3 < n && text::asciiLower(s[i + 1]) == u'w' && text::asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
             run.flags |= Run::scheme;
         break;
-    case 0x0B: found.lineBreaks.push_back(i); break;
+    case 0x0B: lineBreaks_.push_back(i); break;
     case u'@': run.flags |= Run::at; break;
     case u':':
         if (++scan.colons >= 2) run.flags |= Run::twoColons;
@@ -424,7 +318,7 @@ void TextIndex::readSpecial(int32_t i, RunScan& scan, CharacterPiece& found) con
         break;
     case u'+':
     case u'(':
-    case u'$': found.symbols.push_back(i); break;
+    case u'$': symbols_.push_back(i); break;
     default: break;
     }
 }

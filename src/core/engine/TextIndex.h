@@ -6,13 +6,11 @@
 // protection may share an index across threads. Internal to the engine.
 #pragma once
 
-#include "core/engine/Concurrency.h"
 #include "core/engine/TextRange.h"
 
 #include <unicode/umachine.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -64,7 +62,7 @@ public:
         uint32_t flags = 0;
     };
 
-    explicit TextIndex(std::u16string_view text);
+    explicit TextIndex(std::u16string_view text) : text_(text) {}
     TextIndex(const TextIndex&) = delete;
     TextIndex& operator=(const TextIndex&) = delete;
 
@@ -102,41 +100,18 @@ private:
         bool previousDigit = false;
     };
 
-    // The words of a long text are gathered in pieces, which every thread that asks for
-    // them before they are ready takes part in, then joined in order.
-    struct WordPiece {
-        std::vector<Word> words;
-        std::u16string keys;  // keyOffset counts from the piece's first key
-    };
-    int32_t pieceStart(size_t piece) const;
-    void gatherWords(size_t piece) const;
-    void joinWords() const;
+    void gatherWords() const;
     void scanCharacters() const;
-    // So are the character pass's findings, in pieces that begin after a space or a tab.
-    struct CharacterPiece {
-        std::vector<DigitRun> digitRuns;
-        std::vector<Run> runs;
-        std::vector<int32_t> symbols;
-        std::vector<int32_t> lineBreaks;
-    };
-    int32_t characterPieceStart(size_t piece) const;
-    void gatherCharacters(size_t piece) const;
-    void joinCharacters() const;
-    int32_t skipSeparators(int32_t i, int32_t to, CharacterPiece& found) const;
-    int32_t readRun(int32_t i, CharacterPiece& found) const;
-    void readSpecial(int32_t i, RunScan& scan, CharacterPiece& found) const;
+    void gatherCharacters() const;
+    int32_t skipSeparators(int32_t i) const;
+    int32_t readRun(int32_t i) const;
+    void readSpecial(int32_t i, RunScan& scan) const;
 
     std::u16string_view text_;
-    mutable concurrency::SharedPieces wordPieces_;
-    mutable std::vector<WordPiece> pieces_;
     mutable std::once_flag wordsOnce_;
-    mutable std::atomic<bool> wordsReady_{false};
     mutable std::vector<Word> words_;
     mutable std::u16string keys_;
-    mutable concurrency::SharedPieces characterPieces_;
-    mutable std::vector<CharacterPiece> characterParts_;
     mutable std::once_flag scanOnce_;
-    mutable std::atomic<bool> charactersReady_{false};
     mutable std::vector<DigitRun> digitRuns_;
     mutable std::vector<Run> runs_;
     mutable std::vector<int32_t> symbols_;
