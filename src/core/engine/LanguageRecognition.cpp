@@ -5,8 +5,6 @@
 #include "core/engine/Unicode.h"
 #include "core/engine/TextLines.h"
 
-#include <unicode/ustring.h>
-
 #include <unordered_map>
 
 #include <cstdio>  // the CLD2 header uses FILE without including it
@@ -20,28 +18,13 @@ namespace {
 // large enough that taking a batch costs nothing beside recognising it.
 constexpr size_t kBatchUnits = 2048;
 
-// The UTF-8 form of a line, written into a buffer that the lines of a batch share: one
-// conversion and no allocation per line. Lone surrogates become U+FFFD, so CLD2 always
-// sees valid UTF-8.
-std::string_view utf8Into(std::u16string_view text, std::string& buffer)
-{
-    // One byte a unit, one more from U+0080 and another from U+0800: enough, as a
-    // surrogate pair takes 4 bytes and a lone surrogate's U+FFFD 3.
-    size_t room = text.size();
-    for (const char16_t u : text) room += size_t(u >= 0x80) + size_t(u >= 0x800);
-    if (room == 0 || room > size_t(INT32_MAX)) return {};
-    if (buffer.size() < room) buffer.resize(room);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strToUTF8WithSub(buffer.data(), int32_t(room), &length, text.data(), int32_t(text.size()), 0xFFFD, nullptr,
-                       &status);
-    if (U_FAILURE(status)) return {};
-    return {buffer.data(), size_t(length)};
-}
+} // namespace
 
-std::optional<Language> dominantOfUtf8(std::string_view utf8)
+std::optional<Language> dominant(std::u16string_view text)
 {
-    if (utf8.empty()) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    // Lone surrogates become U+FFFD, so CLD2 always sees valid UTF-8.
+    const std::string utf8 = text::toUtf8(text);
     CLD2::Language top3[3];
     int percent3[3];
     int textBytes = 0;
@@ -53,14 +36,6 @@ std::optional<Language> dominantOfUtf8(std::string_view utf8)
     if (language == CLD2::ENGLISH) return Language::en;
     if (language == CLD2::GERMAN) return Language::de;
     return std::nullopt;
-}
-
-} // namespace
-
-std::optional<Language> dominant(std::u16string_view text)
-{
-    std::string buffer;
-    return dominantOfUtf8(utf8Into(text, buffer));
 }
 
 void LineWork::findLines()
@@ -92,8 +67,7 @@ void LineWork::findLines()
 void LineWork::recognise(size_t batch)
 {
     const size_t begin = batch == 0 ? 0 : batchEnds_[batch - 1];
-    std::string buffer;
-    for (size_t i = begin; i < batchEnds_[batch]; ++i) language_[i] = dominantOfUtf8(utf8Into(contents_[i], buffer));
+    for (size_t i = begin; i < batchEnds_[batch]; ++i) language_[i] = dominant(contents_[i]);
 }
 
 void LineWork::help()
