@@ -11,6 +11,9 @@
 #include <Stream.h>
 #include <TextOutputDev.h>
 
+#include <unicode/utf.h>
+#include <unicode/utf16.h>
+
 #include <exception>
 #include <memory>
 
@@ -44,13 +47,11 @@ private:
 // NUL, which Poppler-Qt's conversion might turn into something else.
 bool append(std::u16string& out, Unicode c)
 {
-    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (c < 0x10000) {
-        out.push_back(char16_t(c));
-    } else {
-        out.push_back(char16_t(0xD7C0 + (c >> 10)));
-        out.push_back(char16_t(0xDC00 | (c & 0x3FF)));
-    }
+    if (c == 0 || c > 0x10FFFF || U_IS_SURROGATE(c)) return false;
+    char16_t units[U16_MAX_LENGTH];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(units, length, UChar32(c));
+    out.append(units, size_t(length));
     return true;
 }
 

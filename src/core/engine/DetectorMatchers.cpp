@@ -395,13 +395,10 @@ bool settled(const Verdict& v)
 // ASCII word may match through it.
 bool mayFoldToAscii(std::u16string_view text, int32_t pos)
 {
-    UChar32 c;
-    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
-    UChar unit[U16_MAX_LENGTH];
-    int32_t length = 0;
-    U16_APPEND_UNSAFE(unit, length, c);
+    int32_t end = pos;
+    U16_FWD_1(text.data(), end, int32_t(text.size()));
     char16_t buffer[8];
-    const auto folded = text::foldCharacter(std::u16string_view(unit, size_t(length)), buffer);
+    const auto folded = text::foldCharacter(text.substr(size_t(pos), size_t(end - pos)), buffer);
     return !folded || (!folded->empty() && (*folded)[0] < 0x80);
 }
 
