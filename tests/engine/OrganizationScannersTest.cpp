@@ -3,12 +3,16 @@
 #include "core/engine/PatternScan.h"
 #include "core/engine/RedactionBusiness.h"
 #include "core/engine/Text.h"
+#include "core/engine/TextIndex.h"
+#include "core/engine/Unicode.h"
 
 #include "DetectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <iterator>
 #include <memory>
@@ -214,6 +218,30 @@ TEST(OrganizationScanners, LeadingLabelsWithTheirBlanks)
         {u"", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(os::leadingLabelsLength(c.name), c.length) << text::toUtf8(c.name);
+}
+
+// A word that does not open where one of the index's words opens (it opens with a
+// number, a mark, "_" or a letter that extends a grapheme) must never have a folding that
+// a key passing opensOnlyIndexWords opens with: every such character of Unicode is tried.
+TEST(OrganizationScanners, OpensOnlyIndexWordsRulesOutEveryOtherWordOpening)
+{
+    int others = 0;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (c != u'_' && !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK))) continue;
+        char16_t units[3] = {u' '};
+        int32_t length = 1;
+        U16_APPEND_UNSAFE(units, length, c);
+        const std::u16string text(units, size_t(length));
+        const scan::TextIndex index(text);
+        if (!index.words().empty() && index.words().front().start == 1) continue;
+        ++others;
+        EXPECT_FALSE(os::opensOnlyIndexWords(text::foldCase(text.substr(1)))) << "U+" << std::hex << c;
+    }
+    EXPECT_GT(others, 1000);
+    for (std::u16string_view key : {u"acme", u"m\u00fcller", u"\u00e9cole", u"\U00010428cme", u""})
+        EXPECT_TRUE(os::opensOnlyIndexWords(key)) << text::toUtf8(key);
+    for (std::u16string_view key : {u"3m", u"_x", u"\u00b2", u"\u03b9ota", u"\u0301a"})
+        EXPECT_FALSE(os::opensOnlyIndexWords(key)) << text::toUtf8(key);
 }
 
 } // namespace

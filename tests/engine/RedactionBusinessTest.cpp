@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,37 @@ TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
         EXPECT_TRUE(RedactionBusiness::organizations(text, all, scan::ScanMode::planned) ==
                     RedactionBusiness::organizations(text, all, scan::ScanMode::wholeText))
             << c.text;
+    }
+}
+
+// A long text is searched in pieces side by side, and the text between the index's
+// words is read only when a found name can open there (here with a number): the planned
+// scan must find what the whole-text scan finds either way.
+TEST(Organizations, PiecesOfALongTextFindWhatTheWholeTextScanFinds)
+{
+    const std::u16string lines[] = {
+        u"Firma: Acme Tools\n",
+        u"  Team Phoenix Rising for the help.\n",
+        u"Order from Northwind Traders, Inc. today; northwind traders and NORTHWIND TRADERS agreed.\n",
+        u"Meier & S\u00f6hne KG liefert, MEIER & S\u00d6HNE zahlt; meier2 nicht.\n",
+        u"\tCompany\u00a0Beta Labs|\r\n",
+        u"\u2028Unternehmen Gamma Works\u0085x Gamma Works and gamma-works\n",
+        u"The \u212Aiosk GmbH sold to KIOSK and \u00c9cole Ltd to \u00e9cole, e\u0301cole and 1\u00e9cole.\n",
+        u"Nothing to see here, only words and 42 numbers.\n",
+    };
+    const std::u16string numberName = u"3M Company met 3m, x3M and 3M_ and \u00b2Acme Ltd met \u00b2ACME.\n";
+    for (const bool withNumberName : {false, true}) {
+        std::mt19937 rng(7);
+        std::u16string text;
+        while (text.size() < 40000) {
+            text += lines[rng() % std::size(lines)];
+            if (withNumberName && rng() % 40 == 0) text += numberName;
+        }
+        const TextRange all = whole(text);
+        const auto planned = RedactionBusiness::organizations(text, all, scan::ScanMode::planned);
+        EXPECT_GT(planned.size(), 1500u);
+        EXPECT_TRUE(planned == RedactionBusiness::organizations(text, all, scan::ScanMode::wholeText))
+            << "with a name opening with a number: " << withNumberName;
     }
 }
 

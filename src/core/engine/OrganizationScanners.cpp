@@ -189,7 +189,7 @@ private:
             for (std::u16string_view form : kExactCaseForms) set.set(form.front());
             return set;
         }();
-        if (pos >= n_ || (text_[size_t(pos)] < 0x80 && !openers.test(text_[size_t(pos)]))) return std::nullopt;
+        if (pos >= n_ || (text_[size_t(pos)] < 0x80 && !openers[text_[size_t(pos)]])) return std::nullopt;
         for (auto alternative : {&LegalOrganizationMatcher::gmbhAndCo, &LegalOrganizationMatcher::ugLimited,
                                  &LegalOrganizationMatcher::anyCaseForm}) {
             if (const std::optional<int32_t> end = (this->*alternative)(pos)) return end;
@@ -274,6 +274,17 @@ int32_t leadingLabelsLength(std::u16string_view s)
         while (pos < n && scan::isHorizontalSpace(s[size_t(pos)])) ++pos;
     }
     return pos;
+}
+
+bool opensOnlyIndexWords(std::u16string_view key)
+{
+    if (key.empty()) return true;
+    const char16_t first = key.front();
+    if (first < 0x80) return (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
+    UChar32 c;
+    U16_GET(key.data(), 0, 0, int32_t(key.size()), c);
+    // The three letters: U+0345 (a mark) folds to iota; U+FF9E and U+FF9F extend graphemes.
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && c != 0x03B9 && c != 0xFF9E && c != 0xFF9F;
 }
 
 } // namespace hushmark::OrganizationScanners

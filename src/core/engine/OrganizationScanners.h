@@ -43,4 +43,10 @@ std::optional<LegalOrganization> legalOrganizationAt(std::u16string_view text, i
 // no line break.
 int32_t leadingLabelsLength(std::u16string_view s);
 
+// Whether only a word that opens where one of the text index's words opens, with a
+// letter, can have a full case folding that opens as the folded key does. A word opens
+// otherwise with a number, a mark, "_" or a letter that extends a grapheme, and each of
+// those folds to a string that opens with no letter or with one of three letters.
+bool opensOnlyIndexWords(std::u16string_view key);
+
 } // namespace hushmark::OrganizationScanners

@@ -71,6 +71,38 @@ inline bool isWordCharacter(std::u16string_view text, int32_t pos, int32_t limit
     return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
 }
 
+// The ASCII units a set of keys opens with. ASCII folds to ASCII, so a word opening with
+// an ASCII unit can only have one of the keys when that unit in lower case is one of
+// these; a word opening beyond ASCII may fold to anything.
+class KeyOpeners {
+public:
+    void add(std::u16string_view key)
+    {
+        if (!key.empty() && key.front() < 0x80) units_.set(key.front());
+    }
+    bool mayOpen(char16_t first) const { return first >= 0x80 || units_[text::asciiLower(first)]; }
+
+private:
+    std::bitset<128> units_;
+};
+
+// Whether the character before pos (after 0) belongs to a word as the word pattern sees it.
+bool isWordCharacterBefore(std::u16string_view text, int32_t pos)
+{
+    const char16_t unit = text[size_t(pos - 1)];
+    if (unit < 0x80) return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+    UChar32 c;
+    U16_PREV(text.data(), 0, pos, c);
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// The first of the words that starts at or after pos.
+std::vector<scan::TextIndex::Word>::const_iterator firstWordFrom(const std::vector<scan::TextIndex::Word>& words, int32_t pos)
+{
+    return std::lower_bound(words.begin(), words.end(), pos,
+                            [](const scan::TextIndex::Word& word, int32_t p) { return word.start < p; });
+}
+
 std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
 {
     std::vector<std::u16string_view> pieces;
@@ -259,6 +291,13 @@ private:
     std::vector<TextRange> order_;
 };
 
+// A long text is searched in a few pieces side by side: a thread done with its own job
+// early takes up a piece of this one.
+size_t pieceCount(size_t units)
+{
+    return units < concurrency::kWorthwhileFrom ? 1 : 8;
+}
+
 // Where a long text is cut into pieces that are searched side by side: after a line
 // break, where no word runs across.
 std::vector<int32_t> pieceBounds(std::u16string_view text, size_t pieces)
@@ -296,12 +335,12 @@ struct BrandLiterals {
 
     std::vector<BrandLiteral> literals;
     std::unordered_map<std::u16string, std::vector<size_t>, KeyHasher, std::equal_to<>> groups;
-    // Most words fail these cheap tests: ASCII folds to ASCII, so a word opening with an
-    // ASCII unit has a key opening with it in lower case; and every key's hash sets a bit.
-    std::bitset<128> asciiKeyStarts;
+    // Most words fail these cheap tests: the keys' openings, and a bit every key's hash sets.
+    KeyOpeners openers;
     std::bitset<kHashBits> keyHashes;
+    bool keysOpenOnlyIndexWords = true;
 
-    bool mayHold(uint32_t hash) const { return keyHashes.test(hash % kHashBits); }
+    bool mayHold(uint32_t hash) const { return keyHashes[hash % kHashBits]; }
 };
 
 // The case folding of the name's first word (empty when it has none).
@@ -348,7 +387,8 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
     }
     for (const auto& [key, group] : brands.groups) {
         if (key.empty()) continue;
-        if (key.front() < 0x80) brands.asciiKeyStarts.set(key.front());
+        brands.openers.add(key);
+        if (!OrganizationScanners::opensOnlyIndexWords(key)) brands.keysOpenOnlyIndexWords = false;
         brands.keyHashes.set(scan::keyHash(key) % BrandLiterals::kHashBits);
     }
     return brands;
@@ -379,42 +419,62 @@ public:
 
     void visit(BrandPiece& piece, TextRange word) const
     {
-        const char16_t first = text_[size_t(word.location)];
-        if (first < 0x80 && !brands_.asciiKeyStarts.test(text::asciiLower(first))) return;
+        if (!mayOpenKey(word.location)) return;
         const std::u16string_view key = keyOf(piece, word);
         lookUp(piece, word, key, scan::keyHash(key));
     }
 
     // Visits the words in [from, to), which no word runs across, as the word pattern finds
-    // them. Every letter opens or continues one of the index's words, whose keys serve
-    // whenever a word is one of them; the gaps between them are read for words that open
-    // with a number, a mark or "_".
+    // them, in text order. Every letter opens or continues one of the index's words, whose
+    // keys serve whenever a word is one of them. A word may also open with a number, a
+    // mark, "_" or a letter that extends a grapheme: the text between the index's words is
+    // read for such words only when a key could be the folding of one.
     void visitWords(BrandPiece& piece, int32_t from, int32_t to) const
     {
+        const bool readGaps = !brands_.keysOpenOnlyIndexWords;
         const std::vector<scan::TextIndex::Word>& words = index_.words();
-        auto w = std::lower_bound(words.begin(), words.end(), from,
-                                  [](const scan::TextIndex::Word& word, int32_t pos) { return word.start < pos; });
-        int32_t pos = from;
-        while (pos < to) {
-            while (w != words.end() && w->start < pos) ++w;
-            const int32_t nextLetter = w != words.end() && w->start < to ? w->start : to;
-            int32_t next;
-            while (pos < nextLetter && !isWordCharacter(text_, pos, to, next)) pos = next;
-            if (pos >= to) return;
-            const int32_t start = pos;
-            if (start == nextLetter && (w->end == to || !isWordCharacter(text_, w->end, to, next))) {
-                pos = w->end;
-                const char16_t first = text_[size_t(start)];
-                if (first >= 0x80 || brands_.asciiKeyStarts.test(text::asciiLower(first)))
-                    lookUp(piece, {start, pos - start}, index_.key(*w), w->keyHash);
+        int32_t pos = from;  // the words before it are visited
+        for (auto w = firstWordFrom(words, from); w != words.end() && w->start < to; ++w) {
+            if (readGaps) {
+                pos = visitGap(piece, pos, w->start, to);
+                if (w->start < pos) continue;  // inside a word that opens before it
+            } else if (!mayOpenKey(w->start) || (w->start > from && isWordCharacterBefore(text_, w->start))) {
                 continue;
             }
-            while (pos < to && isWordCharacter(text_, pos, to, next)) pos = next;
-            visit(piece, {start, pos - start});
+            int32_t end = w->end;
+            int32_t next;
+            const bool runsOn = end < to && isWordCharacter(text_, end, to, next);
+            if (runsOn) {
+                end = next;
+                while (end < to && isWordCharacter(text_, end, to, next)) end = next;
+            }
+            pos = end;
+            if (runsOn) visit(piece, {w->start, end - w->start});
+            else if (mayOpenKey(w->start)) lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
         }
+        if (readGaps) visitGap(piece, pos, to, to);
     }
 
 private:
+    bool mayOpenKey(int32_t pos) const { return brands_.openers.mayOpen(text_[size_t(pos)]); }
+
+    // Visits the words that open between pos and end, where no index word lies; returns
+    // where reading stopped, past end when such a word runs on into an index word.
+    int32_t visitGap(BrandPiece& piece, int32_t pos, int32_t end, int32_t to) const
+    {
+        int32_t next;
+        while (pos < end) {
+            if (!isWordCharacter(text_, pos, to, next)) {
+                pos = next;
+                continue;
+            }
+            const int32_t start = pos;
+            while (pos < to && isWordCharacter(text_, pos, to, next)) pos = next;
+            visit(piece, {start, pos - start});
+        }
+        return pos;
+    }
+
     void lookUp(BrandPiece& piece, TextRange word, std::u16string_view key, uint32_t hash) const
     {
         if (!brands_.mayHold(hash)) return;
@@ -496,9 +556,9 @@ private:
 // A planned scan of the whole text: its pieces searched side by side.
 void searchBrandsInPieces(const BrandSearch& search, std::u16string_view text, RangeSet& found)
 {
-    const std::vector<int32_t> bounds = pieceBounds(text, concurrency::threadsFor(4, text.size()));
+    const std::vector<int32_t> bounds = pieceBounds(text, pieceCount(text.size()));
     std::vector<BrandPiece> pieces(bounds.size() - 1);
-    concurrency::forEach(pieces.size(), pieces.size(), [&](size_t k) {
+    concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), text.size()), [&](size_t k) {
         search.visitWords(pieces[k], bounds[k], bounds[k + 1]);
     });
     for (const BrandPiece& piece : pieces)
@@ -540,6 +600,12 @@ Plan planSignoff(const TextIndex& index)
                                     u"viele",    u"freundliche", u"herzliche", u"liebe",     u"sch\u00f6ne",
                                     u"gr\u00fc", u"grue",      u"mfg",       u"lg",          u"vg"};
     return scan::linesBeginningWith(index, phrases);
+}
+
+// \h, with the ASCII answer at hand.
+inline bool isBlank(char16_t c)
+{
+    return c < 0x80 ? c == u' ' || c == u'\t' : scan::isHorizontalSpace(c);
 }
 
 // Where the look-behind allows a name word to start: a letter or number after anything
@@ -585,6 +651,9 @@ public:
         return openings;
     }
 
+    // Whether a word opening with this unit may open a form.
+    bool mayOpenWith(char16_t first) const { return openers_.mayOpen(first); }
+
     bool mayStartAt(const TextIndex& index, const TextIndex::Word& form) const
     {
         if (!openingWords_.contains(index, form)) return false;
@@ -604,7 +673,10 @@ public:
     }
 
 private:
-    LegalFormOpenings() : anyCase_(anyCaseWords()), openingWords_(openingKeys()), exactCase_(exactForms(), true) {}
+    LegalFormOpenings() : anyCase_(anyCaseWords()), openingWords_(openingKeys()), exactCase_(exactForms(), true)
+    {
+        for (const std::u16string& key : openingKeys()) openers_.add(key);
+    }
 
     static std::vector<std::u16string> anyCaseWords()
     {
@@ -632,60 +704,129 @@ private:
     Vocabulary anyCase_;
     Vocabulary openingWords_;
     scan::Keywords exactCase_;
+    KeyOpeners openers_;
 };
 
-// A legal form follows blanks or a comma; the name before it has at most five words and
-// four joining words, each a run without blanks on the form's line. Name words after the
-// first fill their runs, so the walk back stops at a run that is neither a name word nor
-// a joining word.
-Plan planLegalOrganization(const TextIndex& index)
+// The name before a legal form has at most five words and four joining words, each a
+// run without blanks on the form's line. Name words after the first fill their runs, so
+// the walk back stops at a run that is neither a name word nor a joining word. Adds the
+// places where a name before a form at `form` can start.
+void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& form, std::vector<int32_t>& starts)
 {
     constexpr int kMostRuns = 9;
     const std::u16string_view text = index.text();
-    auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
-    const LegalFormOpenings& openings = LegalFormOpenings::get();
-    std::vector<int32_t> starts;
-    for (const TextIndex::Word& form : index.words()) {
-        if (!openings.mayStartAt(index, form)) continue;
-        if (!blankBefore(form.start) && index.at(form.start - 1) != u',') continue;
-        int32_t end = form.start;
+    auto blankBefore = [&](int32_t pos) { return isBlank(index.at(pos - 1)); };
+    int32_t end = form.start;
+    while (blankBefore(end)) --end;
+    if (index.at(end - 1) == u',') {
+        --end;
         while (blankBefore(end)) --end;
-        if (index.at(end - 1) == u',') {
-            --end;
-            while (blankBefore(end)) --end;
+    }
+    for (int run = 0; run < kMostRuns && end > 0; ++run) {
+        int32_t start = end;
+        while (start > 0 && !blankBefore(start) && !scan::isLineBreak(text[size_t(start - 1)])) --start;
+        const std::u16string_view runText = text.substr(size_t(start), size_t(end - start));
+        const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
+        if (!joining && !mayHoldNameWord(runText)) break;
+        if (!joining) {
+            for (const text::CodePoint c : text::codePoints(runText))
+                if (mayOpenName(text, start + c.start)) starts.push_back(start + c.start);
         }
-        for (int run = 0; run < kMostRuns && end > 0; ++run) {
-            int32_t start = end;
-            while (start > 0 && !blankBefore(start) && !scan::isLineBreak(text[size_t(start - 1)])) --start;
-            const std::u16string_view runText = text.substr(size_t(start), size_t(end - start));
-            const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
-            if (!joining && !mayHoldNameWord(runText)) break;
-            if (!joining) {
-                for (const text::CodePoint c : text::codePoints(runText))
-                    if (mayOpenName(text, start + c.start)) starts.push_back(start + c.start);
-            }
-            if (!blankBefore(start)) break;
-            end = start;
-            while (blankBefore(end)) --end;
+        if (!blankBefore(start)) break;
+        end = start;
+        while (blankBefore(end)) --end;
+    }
+}
+
+// The words a label line opens with (before a name), in any letter case.
+constexpr std::array<std::u16string_view, 6> kOrganizationLabels = {u"team",         u"firma",       u"company",
+                                                                     u"unternehmen", u"organisation", u"organization"};
+
+// The places where the legal-form, label and team expressions can start, gathered from
+// words in text order.
+class OrganizationStarts {
+public:
+    std::vector<int32_t> legal;
+    std::vector<int32_t> labels;
+    std::vector<int32_t> teams;
+
+    using Words = std::vector<TextIndex::Word>::const_iterator;
+
+    void add(const TextIndex& index, Words begin, Words end)
+    {
+        const std::u16string_view text = index.text();
+        for (Words w = begin; w != end; ++w) {
+            const char16_t first = text[size_t(w->start)];
+            if (openings_.mayOpenWith(first)) addLegalStarts(index, *w);
+            if (labels_.openers.mayOpen(first)) addLabelLine(index, *w);
+            if (first == u'T') addTeam(index, *w);
         }
     }
-    return Plan::at(std::move(starts));
+
+private:
+    struct Labels {
+        Vocabulary words{std::vector<std::u16string>(kOrganizationLabels.begin(), kOrganizationLabels.end())};
+        KeyOpeners openers;
+        Labels()
+        {
+            for (std::u16string_view label : kOrganizationLabels) openers.add(label);
+        }
+        static const Labels& get()
+        {
+            static const Labels labels;
+            return labels;
+        }
+    };
+
+    // A legal form follows blanks or a comma.
+    void addLegalStarts(const TextIndex& index, const TextIndex::Word& w)
+    {
+        const char16_t before = index.at(w.start - 1);
+        if ((isBlank(before) || before == u',') && openings_.mayStartAt(index, w))
+            addLegalOrganizationStarts(index, w, legal);
+    }
+
+    // A label opens its line after blanks: the line's start is the place.
+    void addLabelLine(const TextIndex& index, const TextIndex::Word& w)
+    {
+        const std::u16string_view text = index.text();
+        int32_t line = w.start;
+        while (line > 0 && isBlank(text[size_t(line - 1)])) --line;
+        if ((line == 0 || scan::isLineBreak(text[size_t(line - 1)])) && labels_.words.prefixOf(index.key(w)))
+            labels.push_back(line);
+    }
+
+    // "Team" as written.
+    void addTeam(const TextIndex& index, const TextIndex::Word& w)
+    {
+        if (index.text().substr(size_t(w.start), 4) == u"Team") teams.push_back(w.start);
+    }
+
+    const LegalFormOpenings& openings_ = LegalFormOpenings::get();
+    const Labels& labels_ = Labels::get();
+};
+
+OrganizationStarts organizationStarts(const TextIndex& index)
+{
+    OrganizationStarts starts;
+    starts.add(index, index.words().begin(), index.words().end());
+    return starts;
 }
 
-// A label opens its line after blanks.
+Plan planLegalOrganization(const TextIndex& index)
+{
+    return Plan::at(std::move(organizationStarts(index).legal));
+}
+
+// Found from the words, the lines need no line breaks of the index.
 Plan planOrganizationLabel(const TextIndex& index)
 {
-    static const Vocabulary labels{u"team", u"firma", u"company", u"unternehmen", u"organisation", u"organization"};
-    return scan::linesBeginningWith(index, labels);
+    return Plan::at(std::move(organizationStarts(index).labels));
 }
 
-// "Team" as written.
 Plan planInlineTeam(const TextIndex& index)
 {
-    std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words())
-        if (index.at(w.start) == u'T' && index.text().substr(size_t(w.start), 4) == u"Team") starts.push_back(w.start);
-    return Plan::at(std::move(starts));
+    return Plan::at(std::move(organizationStarts(index).teams));
 }
 
 // The sign-off, legal-form, label and team expressions with their planners.
@@ -700,28 +841,93 @@ const std::vector<scan::PlannedPattern>& planned()
     return list;
 }
 
-// Calls fn with the whole match and the name of every legal-form match inside range: found
-// by hand at the planned places when the scan is planned over the whole text, else by the
-// expression.
-void forEachLegalOrganization(const TextIndex& index, TextRange range, scan::ScanMode mode,
-                              const std::function<void(TextRange whole, TextRange name)>& fn)
+// What the legal-form, label and team expressions find, by expression in that order: a
+// name and the range to mask.
+struct Hit {
+    std::u16string_view name;
+    TextRange masked;
+};
+using Hits = std::array<std::vector<Hit>, 3>;
+
+// A legal-form match: its name without the leading labels, if that still makes a brand.
+void addLegalHit(std::u16string_view text, TextRange whole, TextRange group, scan::ScanMode mode,
+                 std::vector<Hit>& hits)
 {
-    if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= index.length()) {
-        int32_t lastEnd = 0;
-        for (int32_t start : planLegalOrganization(index).starts) {
-            if (start < lastEnd) continue;
-            if (const auto match = OrganizationScanners::legalOrganizationAt(index.text(), start)) {
-                fn(match->whole, match->name);
-                lastEnd = match->whole.end();
-            }
+    const int32_t s = leadingLabelLength(text::slice(text, group), mode);
+    const std::u16string_view name = text::slice(text, group).substr(size_t(s));
+    if (name.size() < 2 || !eligibleBrand(name)) return;
+    hits.push_back({name, {whole.location + s, whole.length - s}});
+}
+
+// A label or team match: its name, if that makes a brand.
+void addNamedHit(std::u16string_view text, std::optional<TextRange> group, std::vector<Hit>& hits)
+{
+    if (!group || group->length < 2) return;
+    const std::u16string_view name = text::slice(text, *group);
+    if (!eligibleBrand(name)) return;
+    hits.push_back({name, *group});
+}
+
+// Calls fn for every match of the expression tried at the starts, in order and without
+// overlaps; compiles it only when there is a start.
+void matchAt(const scan::LazyPattern& pattern, std::u16string_view text, std::vector<int32_t> starts,
+             const std::function<void(icu::RegexMatcher&)>& fn)
+{
+    if (starts.empty()) return;
+    scan::forEachMatch(pattern.get(), text, Plan::at(std::move(starts)), {0, int32_t(text.size())}, fn);
+}
+
+// The planned scan of the whole lines in [from, to): each expression tried where its
+// planner would list a start there, the starts gathered in one pass over the words. No
+// match runs past the end of its line, so the lines before do not change what is found.
+void findInLines(const TextIndex& index, int32_t from, int32_t to, Hits& hits)
+{
+    const std::u16string_view text = index.text();
+    const std::vector<TextIndex::Word>& words = index.words();
+    OrganizationStarts starts;
+    starts.add(index, firstWordFrom(words, from), firstWordFrom(words, to));
+    int32_t lastEnd = 0;
+    for (int32_t start : Plan::at(std::move(starts.legal)).starts) {
+        if (start < lastEnd) continue;
+        if (const auto match = OrganizationScanners::legalOrganizationAt(text, start)) {
+            addLegalHit(text, match->whole, match->name, scan::ScanMode::planned, hits[0]);
+            lastEnd = match->whole.end();
         }
-        return;
     }
-    forEachMatchIn(planned()[1], index, range, mode, [&](icu::RegexMatcher& m) {
-        const auto whole = text::groupRange(m);
-        const auto name = text::groupRange(m, 1);
-        if (whole && name) fn(*whole, *name);
+    matchAt(organizationLabelPattern(), text, std::move(starts.labels),
+            [&](icu::RegexMatcher& m) { addNamedHit(text, text::groupRange(m, 1), hits[1]); });
+    matchAt(inlineTeamPattern(), text, std::move(starts.teams),
+            [&](icu::RegexMatcher& m) { addNamedHit(text, text::groupRange(m, 1), hits[2]); });
+}
+
+// The planned scan of the whole text, its pieces searched side by side.
+std::vector<Hits> findInPieces(const TextIndex& index)
+{
+    const std::vector<int32_t> bounds = pieceBounds(index.text(), pieceCount(index.text().size()));
+    std::vector<Hits> pieces(bounds.size() - 1);
+    concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), index.text().size()),
+                         [&](size_t k) { findInLines(index, bounds[k], bounds[k + 1], pieces[k]); });
+    return pieces;
+}
+
+// The scan of a range, or of the whole text by the expressions themselves: the three
+// expressions side by side.
+Hits findInRange(const TextIndex& index, TextRange range, scan::ScanMode mode)
+{
+    const std::u16string_view text = index.text();
+    Hits hits;
+    concurrency::forEach(hits.size(), concurrency::threadsFor(hits.size(), text.size()), [&](size_t k) {
+        forEachMatchIn(planned()[1 + k], index, range, mode, [&](icu::RegexMatcher& m) {
+            if (k > 0) {
+                addNamedHit(text, text::groupRange(m, 1), hits[k]);
+                return;
+            }
+            const auto whole = text::groupRange(m);
+            const auto name = text::groupRange(m, 1);
+            if (whole && name) addLegalHit(text, *whole, *name, mode, hits[k]);
+        });
     });
+    return hits;
 }
 
 } // namespace
@@ -749,38 +955,20 @@ std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, Text
     const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
-    // The three expressions run side by side on a long text; what each finds, a name and
-    // the range to mask, is taken in their order.
-    struct Hit {
-        std::u16string_view name;
-        TextRange masked;
-    };
-    std::array<std::vector<Hit>, 3> hits;
-    concurrency::forEach(hits.size(), concurrency::threadsFor(hits.size(), text.size()), [&](size_t k) {
-        if (k == 0) {
-            forEachLegalOrganization(index, range, mode, [&](TextRange whole, TextRange group) {
-                const int32_t s = leadingLabelLength(text::slice(text, group), mode);
-                const std::u16string_view name = text::slice(text, group).substr(size_t(s));
-                if (name.size() < 2 || !eligibleBrand(name)) return;
-                hits[k].push_back({name, {whole.location + s, whole.length - s}});
-            });
-            return;
-        }
-        forEachMatchIn(planned()[1 + k], index, range, mode, [&](icu::RegexMatcher& m) {
-            const auto group = text::groupRange(m, 1);
-            if (!group || group->length < 2) return;
-            const std::u16string_view name = text::slice(text, *group);
-            if (!eligibleBrand(name)) return;
-            hits[k].push_back({name, *group});
-        });
-    });
+    const bool wholeText = range.location <= 0 && range.end() >= index.length();
+    const std::vector<Hits> pieces = mode == scan::ScanMode::planned && wholeText
+                                         ? findInPieces(index)
+                                         : std::vector<Hits>{findInRange(index, range, mode)};
+    // What the expressions find is taken in their order, each in text order.
     std::vector<std::u16string> names;
     std::set<std::u16string, std::less<>> nameSet;
     RangeSet found;
-    for (const auto& list : hits) {
-        for (const Hit& hit : list) {
-            if (nameSet.emplace(hit.name).second) names.emplace_back(hit.name);
-            found.add(hit.masked);
+    for (size_t k = 0; k < std::tuple_size_v<Hits>; ++k) {
+        for (const Hits& piece : pieces) {
+            for (const Hit& hit : piece[k]) {
+                if (nameSet.emplace(hit.name).second) names.emplace_back(hit.name);
+                found.add(hit.masked);
+            }
         }
     }
 
