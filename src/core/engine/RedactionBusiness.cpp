@@ -11,12 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace hushmark::RedactionBusiness {
@@ -322,25 +323,80 @@ struct BrandLiteral {
     std::unique_ptr<icu::RegexPattern> literal;
 };
 
-// Hashes folded words by the index's key hash, so that a lookup can take a string view.
-struct KeyHasher {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view key) const { return scan::keyHash(key); }
+// The found names whose first word has one case folding, the key a word of the text is
+// looked up by.
+struct BrandGroup {
+    std::u16string key;
+    uint32_t hash = 0;            // scan::keyHash(key)
+    std::vector<size_t> members;  // the literals, in the order found
 };
 
-// The found names grouped by the case folding of their first word, the key a word of the
-// text is looked up by.
-struct BrandLiterals {
-    static constexpr size_t kHashBits = 4096;
-
+// The found names grouped by their keys, in an open-addressed table of the keys' hashes:
+// a word of the text comes with its key's hash from the index.
+class BrandLiterals {
+public:
     std::vector<BrandLiteral> literals;
-    std::unordered_map<std::u16string, std::vector<size_t>, KeyHasher, std::equal_to<>> groups;
+    std::vector<BrandGroup> groups;
     // Most words fail these cheap tests: the keys' openings, and a bit every key's hash sets.
     KeyOpeners openers;
-    std::bitset<kHashBits> keyHashes;
     bool keysOpenOnlyIndexWords = true;
 
-    bool mayHold(uint32_t hash) const { return keyHashes[hash % kHashBits]; }
+    void add(std::u16string key, BrandLiteral literal)
+    {
+        const uint32_t hash = scan::keyHash(key);
+        const BrandGroup* found = find(key, hash);
+        size_t g = found ? size_t(found - groups.data()) : groups.size();
+        if (!found) {
+            groups.push_back({std::move(key), hash, {}});
+            if (2 * groups.size() >= slots_.size()) {
+                rehash();
+            } else {
+                slots_[freeSlot(hash)] = uint32_t(g);
+            }
+            const std::u16string& added = groups.back().key;
+            if (!added.empty()) {
+                openers.add(added);
+                if (!OrganizationScanners::opensOnlyIndexWords(added)) keysOpenOnlyIndexWords = false;
+                keyHashes_[hash % kHashBits] = true;
+            }
+        }
+        groups[g].members.push_back(literals.size());
+        literals.push_back(std::move(literal));
+    }
+
+    bool mayHold(uint32_t hash) const { return keyHashes_[hash % kHashBits]; }
+
+    // The group of key, whose hash is given; null when none.
+    const BrandGroup* find(std::u16string_view key, uint32_t hash) const
+    {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask; slots_[i] != kEmpty; i = (i + 1) & mask) {
+            const BrandGroup& group = groups[slots_[i]];
+            if (group.hash == hash && group.key == key) return &group;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr size_t kHashBits = 4096;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    void rehash()
+    {
+        slots_.assign(std::bit_ceil(std::max<size_t>(16, 4 * groups.size())), kEmpty);
+        for (size_t g = 0; g < groups.size(); ++g) slots_[freeSlot(groups[g].hash)] = uint32_t(g);
+    }
+    size_t freeSlot(uint32_t hash) const
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        while (slots_[i] != kEmpty) i = (i + 1) & mask;
+        return i;
+    }
+
+    std::vector<uint32_t> slots_;  // group numbers; a power of two, at most half used
+    std::bitset<kHashBits> keyHashes_;
 };
 
 // The case folding of the name's first word (empty when it has none).
@@ -382,14 +438,7 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
                                                            status));
             if (U_FAILURE(status) || !brand.literal) continue;
         }
-        brands.groups[key].push_back(brands.literals.size());
-        brands.literals.push_back(std::move(brand));
-    }
-    for (const auto& [key, group] : brands.groups) {
-        if (key.empty()) continue;
-        brands.openers.add(key);
-        if (!OrganizationScanners::opensOnlyIndexWords(key)) brands.keysOpenOnlyIndexWords = false;
-        brands.keyHashes.set(scan::keyHash(key) % BrandLiterals::kHashBits);
+        brands.add(key, std::move(brand));
     }
     return brands;
 }
@@ -478,9 +527,9 @@ private:
     void lookUp(BrandPiece& piece, TextRange word, std::u16string_view key, uint32_t hash) const
     {
         if (!brands_.mayHold(hash)) return;
-        const auto group = brands_.groups.find(key);
-        if (group == brands_.groups.end()) return;
-        for (size_t l : group->second) {
+        const BrandGroup* group = brands_.find(key, hash);
+        if (!group) return;
+        for (size_t l : group->members) {
             const std::optional<TextRange> hit = nameAt(piece, l, word, key.size());
             if (!hit || hit->location != word.location) continue;
             if (!piece.g) piece.g.emplace(text_);
@@ -514,7 +563,7 @@ private:
         const BrandLiteral& name = brands_.literals[l];
         if (planned_) {
             if (!name.opensWithKey || word.end() > searchEnd_) return std::nullopt;
-            const std::u16string_view rest = std::u16string_view(name.folded).substr(keyLength);
+            const std::u16string_view rest(name.folded.data() + keyLength, name.folded.size() - keyLength);
             if (!mayContinueWith(word.end(), rest)) return std::nullopt;
             const std::optional<int32_t> end =
                 OrganizationScanners::foldedLiteralEnd(text_, word.end(), searchEnd_, rest);
@@ -900,9 +949,11 @@ void findInLines(const TextIndex& index, int32_t from, int32_t to, Hits& hits)
             [&](icu::RegexMatcher& m) { addNamedHit(text, text::groupRange(m, 1), hits[2]); });
 }
 
-// The planned scan of the whole text, its pieces searched side by side.
+// The planned scan of the whole text, its pieces searched side by side. The words are
+// gathered first, so that no thread that takes a piece waits for them.
 std::vector<Hits> findInPieces(const TextIndex& index)
 {
+    index.words();
     const std::vector<int32_t> bounds = pieceBounds(index.text(), pieceCount(index.text().size()));
     std::vector<Hits> pieces(bounds.size() - 1);
     concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), index.text().size()),
