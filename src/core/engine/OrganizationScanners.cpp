@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <string>
 
@@ -88,7 +89,16 @@ private:
         U16_NEXT(text_.data(), next, n_, c);
         return c;
     }
-    static bool has(UChar32 c, uint32_t mask) { return (U_GET_GC_MASK(c) & mask) != 0; }
+    // ICU's answer for ASCII, looked up once: most characters tried are ASCII.
+    static bool has(UChar32 c, uint32_t mask)
+    {
+        static const std::array<uint32_t, 128> ascii = [] {
+            std::array<uint32_t, 128> masks{};
+            for (UChar32 a = 0; a < 0x80; ++a) masks[size_t(a)] = U_GET_GC_MASK(a);
+            return masks;
+        }();
+        return ((c >= 0 && c < 0x80 ? ascii[size_t(c)] : U_GET_GC_MASK(c)) & mask) != 0;
+    }
     static bool isTail(UChar32 c)
     {
         return has(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) || c == u'\'' || c == u'\u2019' || c == u'&' ||
