@@ -220,6 +220,121 @@ TEST(OrganizationScanners, LeadingLabelsWithTheirBlanks)
     for (const Case& c : cases) EXPECT_EQ(os::leadingLabelsLength(c.name), c.length) << text::toUtf8(c.name);
 }
 
+const icu::RegexPattern& signoffExpression()
+{
+    static const std::vector<scan::PlannedPattern> patterns = RedactionBusiness::plannedPatterns();
+    for (const scan::PlannedPattern& p : patterns)
+        if (std::string(p.name) == "signoff") return *p.pattern;
+    throw std::logic_error("no signoff expression");
+}
+
+// The sign-off expression's name when tried at start, as the planned scan tries it.
+std::optional<TextRange> signoffExpressionAt(std::u16string_view text, int32_t start)
+{
+    const icu::UnicodeString view = text::alias(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::RegexMatcher> m = plannedMatcher(signoffExpression(), view);
+    m->region(start, int32_t(text.size()), status);
+    if (!m->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+    return text::groupRange(*m, 1);
+}
+
+std::string shown(const std::optional<TextRange>& r)
+{
+    return r ? std::to_string(r->location) + "+" + std::to_string(r->length) : "none";
+}
+
+// Holds the hand matcher against the expression at every start of the text where it
+// decides; returns how many names it found there.
+int expectSignoffsAsTheExpression(std::u16string_view text)
+{
+    int found = 0;
+    for (int32_t start = 0; start <= int32_t(text.size()); ++start) {
+        const os::SignoffAttempt attempt = os::signoffNameAt(text, start);
+        if (!attempt.decided) continue;
+        found += attempt.name ? 1 : 0;
+        EXPECT_EQ(shown(attempt.name), shown(signoffExpressionAt(text, start))) << escaped(text) << " at " << start;
+    }
+    return found;
+}
+
+// Every start of every text: phrases in every alternative and letter case, separators,
+// titles, names with joining words, initials and apostrophes, the ends of lines.
+TEST(OrganizationScanners, SignoffNameMatchesTheExpressionAtEveryStart)
+{
+    const std::u16string texts[] = {
+        u"Best regards,\nAnna Berg", u"KINDEST REGARDS, Tom", u"kind  wishes:\tX", u"Kind Thanks\nAnna",
+        u"warmest thanks!\r\n\r\nMary O'Neil-Smith.", u"Warm regards\nAnna", u"Many thanks\n\n\nAnna",
+        u"Sincerely yours, J. K. Rowling", u"sincerely,\nJ.", u"Sincerely  Yours\nAnna", u"Yours truly,\nDr. Prof. Herr Anna",
+        u"yours faithfully:\nMrs. Anna", u"Yours Sincerely\n\nAnna", u"Thank you, Mr Anna von der Heide",
+        u"thanks,\nAnna van de la Rosa", u"Thank  You!\nAnna",
+        u"Mit freundlichen Gr\u00fc\u00dfen\nDr. Lea von der Heide", u"mit freundlichen gruessen\nLea",
+        u"MIT FREUNDLICHEN GR\u00dcSSEN, Lea", u"Mit freundlichen Gr\u00fcssen\n Lea", u"Mit freundlichen Gr\u00fc\u00dfe\nLea",
+        u"Vielen Dank und viele Gr\u00fc\u00dfe\nAnna", u"vielen dank, Anna", u"Vielen Dank und liebe Gruesse,\r\nAnna",
+        u"Vielen Dank und Gr\u00fc\u00dfe\nAnna", u"Sch\u00f6ne Gr\u00fc\u00dfe\nAnna", u"SCH\u00d6NE GR\u00dcSSE\nAnna",
+        u"Beste Gr\u00fc\u00dfe,\nAnna", u"Herzliche Gr\u00fc\u00dfe\n\nAnna", u"Freundliche Gr\u00fcsse\nAnna",
+        u"Viele Gru\u00dfe\nAnna", u"Viele Gr\u00fcsse\nAnna", u"Gr\u00fc\u00dfe\nAnna", u"gruesse Anna",
+        u"LG Anna", u"lg, Anna", u"VG\nAnna", u"MfG\nAnna", u"Cheers, Tom.", u"Cheers,\nTom,", u"Best\nAnna",
+        u"Bestellung: Anna", u"Regards, Herr", u"Regards, Dr.", u"Regards, Dr. X", u"Regards, Mrs Smith",
+        u"Regards, Ms.Anna", u"Regards, Dr Dr Dr Dr Anna", u"Regards, Prof.  Herr  Frau Anna",
+        // names
+        u"Regards, J..", u"Regards, J. Smith", u"Regards, Anna-", u"Regards, O\u2019Neil", u"Regards, D'Arcy",
+        u"Regards, Zo\u00eb", u"Regards, \u00d6mer \u00c7elik", u"Regards, M\u00fcller-L\u00fcdenscheidt",
+        u"Regards, Anna  Berg  ", u"Regards, Anna Berg from Sales", u"Regards, Anna berg", u"Regards, Anna de",
+        u"Regards, Anna de Berg", u"Regards, Anna del Rio", u"Regards, Anna der Berg", u"Regards, Anna von von Berg",
+        u"Regards, Anna von von von Berg", u"Regards, A B C D E", u"Regards, A B C D", u"Regards, Anna\u00a0Berg",
+        u"Regards, Anna\u2003Berg", u"Regards, Anna\u2028", u"Regards, Anna\u0085x", u"Regards, Anna\r\n",
+        u"Regards, Anna\f", u"Regards, Anna Be\u0301rg", u"Regards, \U0001D400nna", u"Regards, Anna's",
+        u"Regards, Anna .", u"Regards, Anna,,", u"Regards, J. R. R. Tolkien", u"Regards, J.R.",
+        // separators
+        u"Regards ,  Anna", u"Regards !Anna", u"Regards:\n\nAnna", u"Regards\n \n Anna", u"Regards \u2028Anna",
+        u"Regards,\r\rAnna", u"Regards,\v\fAnna", u"Regards\t:\tAnna", u"Regards,Anna", u"Regards\r\n\r\n\r\nAnna",
+        // characters the phrases compare in any letter case
+        u"Be\u017Ft regards,\nAnna", u"\u212Aind regards\nAnna", u"Gr\u00fc\u1E9Ee\nAnna", u"Viele Gru\u0308\u00dfe\nAnna",
+        u"D\u0159. Anna\nRegards, \u0130lker", u"Thanks,\nM\u017F Anna", u"x Best regards,\nAnna",
+        u"  \t Best regards,\n  Anna", u"\u00a0Best regards\nAnna", u"",
+    };
+    int found = 0;
+    for (const std::u16string& text : texts) found += expectSignoffsAsTheExpression(text);
+    EXPECT_GT(found, 60);
+}
+
+// Texts strung together from closing phrases, titles, names, joining words, separators
+// and characters that fold, combine or take two code units, in a fixed random order.
+TEST(OrganizationScanners, SignoffNameMatchesTheExpressionOnRandomTexts)
+{
+    const std::u16string pieces[] = {
+        u"Best", u"best", u"Kind", u"kindest", u"WARM", u"warmest", u"Many", u"regards", u"Wishes", u"thanks",
+        u"Regards", u"Cheers", u"Sincerely", u"yours", u"truly", u"faithfully", u"Thank", u"you", u"Thanks", u"Mit",
+        u"freundlichen", u"Gr\u00fc\u00dfen", u"gruessen", u"GR\u00dcSSE", u"Gr\u00fc\u00dfe", u"vielen", u"Dank", u"und",
+        u"viele", u"Liebe", u"sch\u00f6ne", u"beste", u"Herzliche", u"mfg", u"LG", u"vg", u"Dr.", u"dr", u"Prof.",
+        u"Herr", u"Frau", u"Mr.", u"mrs", u"Ms.", u"Anna", u"Berg", u"J.", u"O'Neil", u"D\u2019Arcy", u"Anna-Lena",
+        u"von", u"van", u"de", u"del", u"der", u"la", u"\u00d6mer", u"Zo\u00eb", u"e\u0301", u"\u017F", u"\u212A",
+        u"\u0130", u"\u1E9E", u"\U0001D400", u"x", u"berg", u"Sales", u"from"};
+    const std::u16string gaps[] = {u" ", u" ", u"  ", u"\t", u"\u00a0", u",", u", ", u" , ", u".", u"!", u": ",
+                                   u"\n", u"\n", u"\r\n", u"\n\n", u"\n \n", u"\u2028", u"\r", u"", u"-", u"'"};
+    const std::u16string phrases[] = {u"Best regards", u"kind wishes", u"Sincerely yours", u"Thank you", u"Cheers",
+                                      u"Mit freundlichen Gr\u00fc\u00dfen", u"Viele Gr\u00fcsse", u"LG", u"vielen Dank"};
+    const std::u16string separators[] = {u",\n", u", ", u"\n\n", u"!\r\n", u":\t", u" ,\n \n ", u"\n"};
+    const std::u16string blanks[] = {u" ", u" ", u"  ", u"\t", u"\u00a0", u"", u"."};
+    std::mt19937 rng(1312);
+    int found = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        // Half of the texts open as a sign-off does, with a name of a few words after it.
+        const bool signoff = round % 2 == 0;
+        if (signoff) text += phrases[rng() % std::size(phrases)] + separators[rng() % std::size(separators)];
+        const int count = 1 + int(rng() % 6);
+        for (int k = 0; k < count; ++k) {
+            text += pieces[rng() % std::size(pieces)];
+            text += signoff ? blanks[rng() % std::size(blanks)] : gaps[rng() % std::size(gaps)];
+        }
+        found += expectSignoffsAsTheExpression(text);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(found, 250);
+}
+
 // A word that does not open where one of the index's words opens (it opens with a
 // number, a mark, "_" or a letter that extends a grapheme) must never have a folding that
 // a key passing opensOnlyIndexWords opens with: every such character of Unicode is tried.

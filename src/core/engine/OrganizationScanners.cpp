@@ -11,6 +11,7 @@
 #include <array>
 #include <bitset>
 #include <string>
+#include <vector>
 
 namespace hushmark::OrganizationScanners {
 
@@ -255,7 +256,276 @@ private:
     int32_t n_;
 };
 
+// The sign-off expression, piece by piece:
+//   (?m)^\h* PHRASE (?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*) (?:TITLE\h+){0,3} (NAME) (?=[.,]?\h*$)
+//   NAME = WORD (?:\h+ (?:JOINER\h+){0,2} WORD){0,3}
+//   WORD = \p{Lu}[\p{L}\p{M}]*(?:['\u2019-]\p{L}[\p{L}\p{M}]*)* | \p{Lu}\.
+// The phrases and titles compare in any letter case. Tried in the expression's order:
+// each phrase as each of its alternatives and optional parts take it, then the
+// separator's two alternatives, then as many titles as there are down to none, then the
+// name with as many further words and joining words as there are, then fewer. Blanks,
+// a word's letters and a separator's parts are only ever taken whole: what follows each
+// is never a blank or a letter that could go on.
+class SignoffMatcher {
+public:
+    explicit SignoffMatcher(std::u16string_view text) : text_(text), n_(int32_t(text.size())) {}
+
+    SignoffAttempt at(int32_t start)
+    {
+        undecided_ = false;
+        const std::optional<TextRange> name = find(start);
+        if (undecided_) return {false, std::nullopt};
+        return {true, name};
+    }
+
+private:
+    using Ends = std::vector<int32_t>;
+    using Position = std::optional<int32_t>;
+    static constexpr int kMostTitles = 3;
+    static constexpr int kMostFurtherWords = 3;
+
+    static bool isLineEnd(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+    static bool has(UChar32 c, uint32_t mask) { return (U_GET_GC_MASK(c) & mask) != 0; }
+
+    std::optional<TextRange> find(int32_t start)
+    {
+        if (start < 0 || start >= n_ || (start > 0 && !isLineEnd(text_[size_t(start - 1)]))) return std::nullopt;
+        Ends phrases;
+        addPhraseEnds(skipBlanks(start), phrases);
+        for (int32_t phrase : phrases) {
+            Ends separators;
+            addSeparatorEnds(phrase, separators);
+            for (int32_t separator : separators) {
+                std::array<int32_t, kMostTitles + 1> titles{separator};
+                int count = 0;
+                while (count < kMostTitles) {
+                    const Position title = titleEnd(titles[size_t(count)]);
+                    if (!title) break;
+                    titles[size_t(++count)] = *title;
+                }
+                for (int k = count; k >= 0; --k) {
+                    const int32_t from = titles[size_t(k)];
+                    if (const Position end = nameFrom(from)) return TextRange{from, *end - from};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    int32_t skipBlanks(int32_t pos) const
+    {
+        while (pos < n_ && scan::isHorizontalSpace(text_[size_t(pos)])) ++pos;
+        return pos;
+    }
+    // \h+ after pos.
+    Position blanks(Position pos) const
+    {
+        if (!pos) return std::nullopt;
+        const int32_t end = skipBlanks(*pos);
+        return end > *pos ? Position(end) : std::nullopt;
+    }
+    // \R at pos.
+    Position lineBreak(int32_t pos) const
+    {
+        if (pos >= n_ || !isLineEnd(text_[size_t(pos)])) return std::nullopt;
+        if (text_[size_t(pos)] == u'\r' && pos + 1 < n_ && text_[size_t(pos) + 1] == u'\n') return pos + 2;
+        return pos + 1;
+    }
+
+    // Where the literal (lower-case ASCII, \u00fc, \u00f6 or \u00df) ends when compared in any
+    // letter case at pos, as ICU compares the full case folding of the text: a sharp s is
+    // "ss" and must not stop halfway. A character beyond ASCII other than those and their
+    // capitals leaves the attempt undecided.
+    Position caseless(Position pos, std::u16string_view literal)
+    {
+        if (!pos) return std::nullopt;
+        int32_t i = *pos;
+        for (size_t k = 0; k < literal.size(); ++k, ++i) {
+            if (i >= n_) return std::nullopt;
+            char16_t c = text_[size_t(i)];
+            if (c < 0x80) {
+                c = text::asciiLower(c);
+            } else if (c == 0xDC || c == 0xD6) {
+                c = char16_t(c + 0x20);
+            } else if (c == 0xDF && literal[k] == u's') {
+                if (k + 1 >= literal.size() || literal[k + 1] != u's') return std::nullopt;
+                ++k;
+                continue;
+            } else if (c != 0xFC && c != 0xF6 && c != 0xDF) {
+                undecided_ = true;
+                return std::nullopt;
+            }
+            if (c != literal[k]) return std::nullopt;
+        }
+        return i;
+    }
+
+    // gr(?:\u00fc|ue)(?:\u00df|ss)e
+    void addGreetingEnds(Position pos, Ends& out)
+    {
+        const Position gr = caseless(pos, u"gr");
+        for (const Position u : {caseless(gr, u"\u00fc"), caseless(gr, u"ue")})
+            for (const Position ss : {caseless(u, u"\u00df"), caseless(u, u"ss")})
+                if (const Position e = caseless(ss, u"e")) out.push_back(*e);
+    }
+
+    void add(Position end, Ends& out)
+    {
+        if (end) out.push_back(*end);
+    }
+
+    void addPhraseEnds(int32_t pos, Ends& out)
+    {
+        // (?:best|kind(?:est)?|warm(?:est)?|many)\h+(?:regards|wishes|thanks)
+        const Position kind = caseless(pos, u"kind");
+        const Position warm = caseless(pos, u"warm");
+        for (const Position first : {caseless(pos, u"best"), caseless(kind, u"est"), kind, caseless(warm, u"est"), warm,
+                                     caseless(pos, u"many")}) {
+            const Position gap = blanks(first);
+            for (std::u16string_view second : {u"regards", u"wishes", u"thanks"}) add(caseless(gap, second), out);
+        }
+        add(caseless(pos, u"best"), out);
+        add(caseless(pos, u"regards"), out);
+        add(caseless(pos, u"cheers"), out);
+        const Position sincerely = caseless(pos, u"sincerely");
+        add(caseless(blanks(sincerely), u"yours"), out);
+        add(sincerely, out);
+        const Position yours = blanks(caseless(pos, u"yours"));
+        for (std::u16string_view adverb : {u"sincerely", u"truly", u"faithfully"}) add(caseless(yours, adverb), out);
+        add(caseless(blanks(caseless(pos, u"thank")), u"you"), out);
+        add(caseless(pos, u"thanks"), out);
+        // mit\h+freundlichen\h+GREETING n
+        Ends greetings;
+        addGreetingEnds(blanks(caseless(blanks(caseless(pos, u"mit")), u"freundlichen")), greetings);
+        for (int32_t greeting : greetings) add(caseless(greeting, u"n"), out);
+        // (?:vielen\h+dank\h+und\h+)?(?:(?:ADJECTIVE)\h+)?GREETING
+        const Position thanks = blanks(caseless(blanks(caseless(blanks(caseless(pos, u"vielen")), u"dank")), u"und"));
+        for (const Position opening : {thanks, Position(pos)}) {
+            if (!opening) continue;
+            for (std::u16string_view adjective :
+                 {u"freundliche", u"herzliche", u"beste", u"viele", u"liebe", u"sch\u00f6ne"})
+                addGreetingEnds(blanks(caseless(opening, adjective)), out);
+            addGreetingEnds(opening, out);
+        }
+        add(caseless(blanks(caseless(pos, u"vielen")), u"dank"), out);
+        for (std::u16string_view abbreviation : {u"mfg", u"lg", u"vg"}) add(caseless(pos, abbreviation), out);
+    }
+
+    // (?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)
+    void addSeparatorEnds(int32_t phrase, Ends& out) const
+    {
+        const int32_t q = skipBlanks(phrase);
+        const bool sign = q < n_ && (text_[size_t(q)] == u',' || text_[size_t(q)] == u'!' || text_[size_t(q)] == u':');
+        if (sign) {
+            if (const Position after = blanks(q + 1)) out.push_back(*after);
+        }
+        const Position first = lineBreak(skipBlanks(sign ? q + 1 : q));
+        if (!first) return;
+        if (const Position second = lineBreak(skipBlanks(*first))) out.push_back(skipBlanks(*second));
+        out.push_back(skipBlanks(*first));
+    }
+
+    // TITLE\h+ at pos.
+    Position titleEnd(int32_t pos)
+    {
+        for (const SignoffTitle& title : kSignoffTitles) {
+            const Position word = caseless(pos, title.word);
+            if (!word) continue;
+            if (title.fullStop && *word < n_ && text_[size_t(*word)] == u'.') {
+                if (const Position after = blanks(*word + 1)) return after;
+            }
+            if (const Position after = blanks(word)) return after;
+        }
+        return std::nullopt;
+    }
+
+    // JOINER\h+ at pos, as written.
+    Position joinerEnd(Position pos) const
+    {
+        if (!pos) return std::nullopt;
+        for (std::u16string_view joiner : kSignoffJoiners) {
+            if (!text_.substr(size_t(*pos)).starts_with(joiner)) continue;
+            if (const Position after = blanks(*pos + int32_t(joiner.size()))) return after;
+        }
+        return std::nullopt;
+    }
+
+    UChar32 codePointAt(int32_t pos, int32_t& next) const
+    {
+        UChar32 c;
+        next = pos;
+        U16_NEXT(text_.data(), next, n_, c);
+        return c;
+    }
+
+    // Where WORD can end when it starts at pos, in the expression's order: its first
+    // alternative at its longest, then a capital and a full stop.
+    Ends wordEnds(int32_t pos) const
+    {
+        Ends ends;
+        if (pos >= n_) return ends;
+        int32_t next;
+        if (!has(codePointAt(pos, next), U_GC_LU_MASK)) return ends;
+        const int32_t capital = next;
+        int32_t end = capital;
+        for (;;) {
+            while (end < n_ && has(codePointAt(end, next), U_GC_L_MASK | U_GC_M_MASK)) end = next;
+            const char16_t sign = end < n_ ? text_[size_t(end)] : u'\0';
+            if ((sign != u'\'' && sign != u'\u2019' && sign != u'-') || end + 1 >= n_ ||
+                !has(codePointAt(end + 1, next), U_GC_L_MASK))
+                break;
+            end = next;
+        }
+        ends.push_back(end);
+        if (capital < n_ && text_[size_t(capital)] == u'.') ends.push_back(capital + 1);
+        return ends;
+    }
+
+    // (?=[.,]?\h*$) at pos, $ as ICU's in multi-line mode.
+    bool endsLine(int32_t pos) const
+    {
+        if (pos < n_ && (text_[size_t(pos)] == u'.' || text_[size_t(pos)] == u',')) ++pos;
+        pos = skipBlanks(pos);
+        if (pos >= n_) return true;
+        return isLineEnd(text_[size_t(pos)]) && !(text_[size_t(pos)] == u'\n' && pos > 0 && text_[size_t(pos - 1)] == u'\r');
+    }
+
+    // Where NAME ends when it starts at pos.
+    Position nameFrom(int32_t pos) const
+    {
+        for (int32_t end : wordEnds(pos))
+            if (const Position name = restOfName(end, 0)) return name;
+        return std::nullopt;
+    }
+
+    // The rest of NAME after a WORD that ends at end, `further` words after the first.
+    Position restOfName(int32_t end, int further) const
+    {
+        if (further < kMostFurtherWords) {
+            if (const Position gap = blanks(end)) {
+                const Position one = joinerEnd(gap);
+                const Position two = joinerEnd(one);
+                for (const Position at : {two, one, gap}) {
+                    if (!at) continue;
+                    for (int32_t word : wordEnds(*at))
+                        if (const Position name = restOfName(word, further + 1)) return name;
+                }
+            }
+        }
+        return endsLine(end) ? Position(end) : std::nullopt;
+    }
+
+    std::u16string_view text_;
+    int32_t n_;
+    bool undecided_ = false;
+};
+
 } // namespace
+
+SignoffAttempt signoffNameAt(std::u16string_view text, int32_t start)
+{
+    return SignoffMatcher(text).at(start);
+}
 
 std::optional<LegalOrganization> legalOrganizationAt(std::u16string_view text, int32_t start)
 {

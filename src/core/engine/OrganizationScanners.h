@@ -1,6 +1,6 @@
-// Hand-written scanners that find exactly what the organization detector's expressions
-// find, for the planned scan; the whole-text scan keeps the expressions, and the
-// equivalence tests hold the two against each other. Internal to the engine.
+// Hand-written scanners that find exactly what the organization and sign-off detector's
+// expressions find, for the planned scan; the whole-text scan keeps the expressions, and
+// the equivalence tests hold the two against each other. Internal to the engine.
 #pragma once
 
 #include "core/engine/TextRange.h"
@@ -38,6 +38,32 @@ struct LegalOrganization {
     TextRange whole;
 };
 std::optional<LegalOrganization> legalOrganizationAt(std::u16string_view text, int32_t start);
+
+// The words that may join the words of a name after a closing phrase, as written.
+inline constexpr std::array<std::u16string_view, 10> kSignoffJoiners = {u"von", u"van", u"de", u"da", u"del",
+                                                                       u"der", u"di", u"du", u"la", u"le"};
+// Titles before such a name, in any letter case, and whether a full stop may follow each.
+struct SignoffTitle {
+    std::u16string_view word;
+    bool fullStop;
+};
+inline constexpr std::array<SignoffTitle, 7> kSignoffTitles = {{{u"dr", true},
+                                                                {u"prof", true},
+                                                                {u"herr", false},
+                                                                {u"frau", false},
+                                                                {u"mr", true},
+                                                                {u"mrs", true},
+                                                                {u"ms", true}}};
+
+// The name after a closing phrase as the sign-off expression matches it when tried at
+// start (where it ends the match). Undecided where a character the expression compares
+// in any letter case is beyond ASCII and none of \u00fc, \u00f6, \u00df, \u00dc, \u00d6:
+// the caller asks the expression there.
+struct SignoffAttempt {
+    bool decided = true;
+    std::optional<TextRange> name;
+};
+SignoffAttempt signoffNameAt(std::u16string_view text, int32_t start);
 
 // The length of the leading labels, with the blanks after each, that open s; s holds
 // no line break.

@@ -121,6 +121,32 @@ std::vector<std::u16string_view> splitAtWhiteSpace(std::u16string_view s)
     return pieces;
 }
 
+// The words as alternatives, with full stops escaped.
+std::u16string alternatives(std::span<const std::u16string_view> words)
+{
+    std::u16string out;
+    for (std::u16string_view word : words) {
+        if (!out.empty()) out += u'|';
+        for (char16_t c : word) {
+            if (c == u'.') out += u'\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The titles before a name as alternatives, each with its optional full stop.
+std::u16string titles()
+{
+    std::u16string out;
+    for (const OrganizationScanners::SignoffTitle& title : OrganizationScanners::kSignoffTitles) {
+        if (!out.empty()) out += u'|';
+        out += title.word;
+        if (title.fullStop) out += uR"re(\.?)re";
+    }
+    return out;
+}
+
 // ---- Sign-offs ----
 
 const std::u16string kSignoffWord = uR"re((?:\p{Lu}[\p{L}\p{M}]*(?:['\u2019-]\p{L}[\p{L}\p{M}]*)*|\p{Lu}\.))re";
@@ -128,7 +154,8 @@ const std::u16string kSignoffWord = uR"re((?:\p{Lu}[\p{L}\p{M}]*(?:['\u2019-]\p{
 const scan::LazyPattern& signoffPattern()
 {
     static const scan::LazyPattern pattern([] {
-        const std::u16string name = kSignoffWord + uR"re((?:\h+(?:(?:von|van|de|da|del|der|di|du|la|le)\h+){0,2})re" +
+        const std::u16string name = kSignoffWord + uR"re((?:\h+(?:(?:)re" +
+                                    alternatives(OrganizationScanners::kSignoffJoiners) + uR"re()\h+){0,2})re" +
                                     kSignoffWord + u"){0,3}";
         // The closing phrases are in free-spacing mode, one alternative per line.
         const std::u16string phrases = uR"re((?ix:
@@ -148,7 +175,7 @@ const scan::LazyPattern& signoffPattern()
             | vg
         ))re";
         return uR"re((?m)^\h*)re" + phrases +
-               uR"re((?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)(?:(?i:dr\.?|prof\.?|herr|frau|mr\.?|mrs\.?|ms\.?)\h+){0,3}()re" +
+               uR"re((?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)(?:(?i:)re" + titles() + uR"re()\h+){0,3}()re" +
                name + uR"re()(?=[.,]?\h*$))re";
     }());
     return pattern;
@@ -170,20 +197,6 @@ const std::u16string kOrganizationWord =
 // One to five words, joined by blanks and optionally "&", "+", "de" or "von".
 const std::u16string kOrganizationName =
     kOrganizationWord + uR"re((?:\h+(?:(?:&|\+|de|von)\h+)?)re" + kOrganizationWord + u"){0,4}";
-
-// The words as alternatives, with full stops escaped.
-std::u16string alternatives(std::span<const std::u16string_view> words)
-{
-    std::u16string out;
-    for (std::u16string_view word : words) {
-        if (!out.empty()) out += u'|';
-        for (char16_t c : word) {
-            if (c == u'.') out += u'\\';
-            out += c;
-        }
-    }
-    return out;
-}
 
 // OrganizationScanners::legalOrganizationAt matches the same by hand.
 const scan::LazyPattern& legalOrganizationPattern()
@@ -981,6 +994,37 @@ Hits findInRange(const TextIndex& index, TextRange range, scan::ScanMode mode)
     return hits;
 }
 
+// The sign-off expression's name in every match of the whole text, tried at the planned
+// places: matched by hand where the hand matcher can tell, else by the expression.
+void forEachSignoff(const TextIndex& index, const std::function<void(TextRange name)>& fn)
+{
+    const std::u16string_view text = index.text();
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> expression;  // made for the first attempt left undecided
+    auto expressionAt = [&](int32_t start) -> std::optional<TextRange> {
+        UErrorCode status = U_ZERO_ERROR;
+        if (!expression) {
+            expression.reset(planned()[0].expression().matcher(view, status));
+            if (U_FAILURE(status) || !expression) return std::nullopt;
+            // The attempt a whole-text search makes at start.
+            expression->useTransparentBounds(true);
+            expression->useAnchoringBounds(false);
+        }
+        expression->region(start, int32_t(text.size()), status);
+        if (U_FAILURE(status) || !expression->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
+        return text::groupRange(*expression, 1);
+    };
+    int32_t lastEnd = 0;
+    for (int32_t start : planSignoff(index).starts) {
+        if (start < lastEnd) continue;
+        const OrganizationScanners::SignoffAttempt attempt = OrganizationScanners::signoffNameAt(text, start);
+        const std::optional<TextRange> name = attempt.decided ? attempt.name : expressionAt(start);
+        if (!name) continue;
+        fn(*name);
+        lastEnd = name->end();  // the name ends the match
+    }
+}
+
 } // namespace
 
 std::vector<RedactionCandidate> signoffNames(const scan::TextIndex& index, TextRange range, scan::ScanMode mode)
@@ -989,14 +1033,19 @@ std::vector<RedactionCandidate> signoffNames(const scan::TextIndex& index, TextR
     std::vector<RedactionCandidate> out;
     if (text.empty()) return out;
     std::optional<text::Graphemes> g;
-    forEachMatchIn(planned()[0], index, range, mode, [&](icu::RegexMatcher& m) {
-        const auto name = text::groupRange(m, 1);
-        if (!name) return;
-        const std::u16string lowered = text::lower(text::slice(text, *name));
+    auto take = [&](TextRange name) {
+        const std::u16string lowered = text::lower(text::slice(text, name));
         for (auto piece : splitAtWhiteSpace(lowered))
             if (nonSignoffNames().count(std::u16string(piece))) return;
         if (!g) g.emplace(text);
-        out.push_back(RedactionCandidate::automatic(g->widen(*name), Category::person, Evidence::contextual));
+        out.push_back(RedactionCandidate::automatic(g->widen(name), Category::person, Evidence::contextual));
+    };
+    if (mode == scan::ScanMode::planned && range.location <= 0 && range.end() >= index.length()) {
+        forEachSignoff(index, take);
+        return out;
+    }
+    forEachMatchIn(planned()[0], index, range, mode, [&](icu::RegexMatcher& m) {
+        if (const auto name = text::groupRange(m, 1)) take(*name);
     });
     return out;
 }
