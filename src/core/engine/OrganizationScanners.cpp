@@ -374,41 +374,64 @@ private:
         if (end) out.push_back(*end);
     }
 
+    // Each alternative is skipped where the text opens with an ASCII letter other than its
+    // own first one: it would fail there on its first letter.
     void addPhraseEnds(int32_t pos, Ends& out)
     {
+        if (pos >= n_) return;
+        const char16_t first = text_[size_t(pos)];
+        auto opens = [&](std::u16string_view letters) {
+            return first >= 0x80 || letters.find(text::asciiLower(first)) != std::u16string_view::npos;
+        };
         // (?:best|kind(?:est)?|warm(?:est)?|many)\h+(?:regards|wishes|thanks)
-        const Position kind = caseless(pos, u"kind");
-        const Position warm = caseless(pos, u"warm");
-        for (const Position first : {caseless(pos, u"best"), caseless(kind, u"est"), kind, caseless(warm, u"est"), warm,
-                                     caseless(pos, u"many")}) {
-            const Position gap = blanks(first);
-            for (std::u16string_view second : {u"regards", u"wishes", u"thanks"}) add(caseless(gap, second), out);
+        if (opens(u"bkwm")) {
+            const Position kind = caseless(pos, u"kind");
+            const Position warm = caseless(pos, u"warm");
+            for (const Position opening : {caseless(pos, u"best"), caseless(kind, u"est"), kind, caseless(warm, u"est"),
+                                           warm, caseless(pos, u"many")}) {
+                const Position gap = blanks(opening);
+                for (std::u16string_view second : {u"regards", u"wishes", u"thanks"}) add(caseless(gap, second), out);
+            }
         }
-        add(caseless(pos, u"best"), out);
-        add(caseless(pos, u"regards"), out);
-        add(caseless(pos, u"cheers"), out);
-        const Position sincerely = caseless(pos, u"sincerely");
-        add(caseless(blanks(sincerely), u"yours"), out);
-        add(sincerely, out);
-        const Position yours = blanks(caseless(pos, u"yours"));
-        for (std::u16string_view adverb : {u"sincerely", u"truly", u"faithfully"}) add(caseless(yours, adverb), out);
-        add(caseless(blanks(caseless(pos, u"thank")), u"you"), out);
-        add(caseless(pos, u"thanks"), out);
+        if (opens(u"b")) add(caseless(pos, u"best"), out);
+        if (opens(u"r")) add(caseless(pos, u"regards"), out);
+        if (opens(u"c")) add(caseless(pos, u"cheers"), out);
+        if (opens(u"s")) {
+            const Position sincerely = caseless(pos, u"sincerely");
+            add(caseless(blanks(sincerely), u"yours"), out);
+            add(sincerely, out);
+        }
+        if (opens(u"y")) {
+            const Position yours = blanks(caseless(pos, u"yours"));
+            for (std::u16string_view adverb : {u"sincerely", u"truly", u"faithfully"}) add(caseless(yours, adverb), out);
+        }
+        if (opens(u"t")) {
+            add(caseless(blanks(caseless(pos, u"thank")), u"you"), out);
+            add(caseless(pos, u"thanks"), out);
+        }
         // mit\h+freundlichen\h+GREETING n
-        Ends greetings;
-        addGreetingEnds(blanks(caseless(blanks(caseless(pos, u"mit")), u"freundlichen")), greetings);
-        for (int32_t greeting : greetings) add(caseless(greeting, u"n"), out);
-        // (?:vielen\h+dank\h+und\h+)?(?:(?:ADJECTIVE)\h+)?GREETING
-        const Position thanks = blanks(caseless(blanks(caseless(blanks(caseless(pos, u"vielen")), u"dank")), u"und"));
-        for (const Position opening : {thanks, Position(pos)}) {
-            if (!opening) continue;
-            for (std::u16string_view adjective :
-                 {u"freundliche", u"herzliche", u"beste", u"viele", u"liebe", u"sch\u00f6ne"})
-                addGreetingEnds(blanks(caseless(opening, adjective)), out);
-            addGreetingEnds(opening, out);
+        if (opens(u"m")) {
+            Ends greetings;
+            addGreetingEnds(blanks(caseless(blanks(caseless(pos, u"mit")), u"freundlichen")), greetings);
+            for (int32_t greeting : greetings) add(caseless(greeting, u"n"), out);
         }
-        add(caseless(blanks(caseless(pos, u"vielen")), u"dank"), out);
-        for (std::u16string_view abbreviation : {u"mfg", u"lg", u"vg"}) add(caseless(pos, abbreviation), out);
+        // (?:vielen\h+dank\h+und\h+)?(?:(?:ADJECTIVE)\h+)?GREETING
+        if (opens(u"vfhblsg")) {
+            const Position thanks =
+                opens(u"v") ? blanks(caseless(blanks(caseless(blanks(caseless(pos, u"vielen")), u"dank")), u"und"))
+                            : std::nullopt;
+            for (const Position opening : {thanks, Position(pos)}) {
+                if (!opening) continue;
+                for (std::u16string_view adjective :
+                     {u"freundliche", u"herzliche", u"beste", u"viele", u"liebe", u"sch\u00f6ne"})
+                    addGreetingEnds(blanks(caseless(opening, adjective)), out);
+                addGreetingEnds(opening, out);
+            }
+        }
+        if (opens(u"v")) add(caseless(blanks(caseless(pos, u"vielen")), u"dank"), out);
+        if (opens(u"m")) add(caseless(pos, u"mfg"), out);
+        if (opens(u"l")) add(caseless(pos, u"lg"), out);
+        if (opens(u"v")) add(caseless(pos, u"vg"), out);
     }
 
     // (?:\h*[,!:]\h+|\h*[,!:]?\h*\R(?:\h*\R)?\h*)
