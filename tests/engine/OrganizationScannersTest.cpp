@@ -59,6 +59,7 @@ TEST(OrganizationScanners, LegalOrganizationMatchesTheExpressionAtEveryStart)
         u"Acme Widgets, Inc. signed; Acme ,Ltd and Acme,Limited and Acme ,  Corp.",
         u"Foo Incorporated, Foo Incorporation, Foo Inc5, Foo Inc_, Foo INC, Foo Corporation, Foo Corpus",
         u"Schmidt GmbH & Co. KG, Schmidt GmbH&Co KG, Schmidt gmbh  &  co.kg, Schmidt GmbH & Co KGx",
+        u"Schmidt GmbH & Co .KG, Schmidt GmbH & Co . KG, Schmidt GmbH & Co.  KG, Schmidt GmbH & Co..KG",
         u"Bauer UG (haftungsbeschr\u00e4nkt), Bauer UG(HAFTUNGSBESCHR\u00c4NKT) and Bauer UG (haftungsbe\u017Fchr\u00e4nkt)",
         u"Acme L.L.C and Acme S.A. and Acme s.a and Acme Company and Acme company and Acme SE and Acme SEx",
         u"Acme AG, Acme ag, Acme OHG2, Acme GbR_, Acme B.V, Acme N.V., Acme PLC, Acme LLP",

@@ -229,7 +229,7 @@ private:
     // (?i:GmbH\h*&\h*Co\.?\h*KG)
     std::optional<int32_t> gmbhAndCo(int32_t pos) const
     {
-        std::optional<int32_t> p = blanks(literal(blanks(literal(blanks(literal(pos, u"gmbh")), u"&")), u"co"));
+        std::optional<int32_t> p = literal(blanks(literal(blanks(literal(pos, u"gmbh")), u"&")), u"co");
         if (p && *p < n_ && text_[size_t(*p)] == u'.') ++*p;
         return ended(literal(blanks(p), u"kg"));
     }
