@@ -126,6 +126,10 @@ public:
     // chain that does.
     void finish()
     {
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            const UChar32 read = isSpace(unit) ? kBlank : UChar32(unit);
+            rootClass_[unit] = uint8_t((isWordScalar(read) ? kWord : 0) | (rootAscii_[size_t(folded(read))] >= 0 ? kBegins : 0));
+        }
         // Counting sort by node; a node's edges were made in ascending order of character.
         edgeStart_.assign(fail_.size() + 1, 0);
         for (const Edge& e : edges_) ++edgeStart_[size_t(e.from) + 1];
@@ -170,8 +174,18 @@ public:
             U16_PREV(text.data(), 0, before, c);
             afterWord = !isSpace(c) && isWordScalar(c);
         }
-        const int32_t n = int32_t(text.size());
-        for (int32_t pos = from; pos < n && pos < to;) {
+        const int32_t limit = std::min(int32_t(text.size()), to);
+        for (int32_t pos = from; pos < limit;) {
+            if (node == 0) {
+                // Most of the text begins no value: passed over an ASCII unit at a time.
+                // A run of white space reads as one blank, which passes alike.
+                for (; pos < limit && text[size_t(pos)] < 0x80; ++pos) {
+                    const uint8_t kind = rootClass_[text[size_t(pos)]];
+                    if (!afterWord && (kind & kBegins)) break;
+                    afterWord = kind & kWord;
+                }
+                if (pos == limit) break;
+            }
             const char16_t unit = text[size_t(pos)];
             UChar32 raw = unit;
             if (unit < 0x80 && unit > u' ') {
@@ -232,7 +246,12 @@ private:
         return int32_t(fail_.size() - 1);
     }
 
+    // What an ASCII unit is at the root: a word's, and whether a value begins with it.
+    static constexpr uint8_t kWord = 1;
+    static constexpr uint8_t kBegins = 2;
+
     std::array<int32_t, 128> rootAscii_;
+    std::array<uint8_t, 128> rootClass_;
     std::vector<Edge> edges_;                          // after finish(): node by node, by character
     std::vector<int32_t> edgeStart_;
     std::vector<int32_t> fail_;
