@@ -433,11 +433,14 @@ private:
 
 // The candidates that take text, in ascending order of location: each cluster is merged
 // if it holds a secret, then selected; the pieces' clusters side by side on a long text.
+// With `read`, each piece's matches are also read for the search of their repeats.
 std::vector<RedactionCandidate> chosen(std::u16string_view text, const std::vector<RedactionCandidate>& candidates,
-                                       const Allowlist& allowlist, size_t units)
+                                       const Allowlist& allowlist, size_t units,
+                                       std::vector<MatchCharacters>* read = nullptr)
 {
     LocationOrder order(candidates, units);
     std::vector<std::vector<RedactionCandidate>> pieces(order.pieces());
+    if (read) read->resize(pieces.size());
     concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), units), [&](size_t k) {
         Selection selection(text, allowlist);
         std::vector<RedactionCandidate> members;
@@ -445,6 +448,7 @@ std::vector<RedactionCandidate> chosen(std::u16string_view text, const std::vect
             if (const auto secret = mergedSecret(cluster)) selection.select({&*secret, 1}, pieces[k]);
             else selection.select(cluster, pieces[k]);
         });
+        if (read) (*read)[k].read(text, pieces[k]);
     });
     size_t count = 0;
     for (const auto& piece : pieces) count += piece.size();
@@ -619,9 +623,10 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         candidates = jobs.run(text.size());
     }
     const Allowlist allowed(allowlist);
-    std::vector<RedactionCandidate> taking = chosen(text, candidates, allowed, text.size());
+    std::vector<MatchCharacters> read;
+    std::vector<RedactionCandidate> taking = chosen(text, candidates, allowed, text.size(), &read);
     candidates = {};
-    const Repeated repeated = withRepeats(text, g, std::move(taking),
+    const Repeated repeated = withRepeats(text, g, std::move(taking), read,
                                           [&](const RedactionCandidate& c) { return allowed.allows(text, g, c); });
     const std::vector<RedactionCandidate>& selected = repeated.matches;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <deque>
 #include <optional>
 #include <span>
@@ -263,7 +264,8 @@ private:
 struct Value {
     size_t first;  // the selected match it was first found as
     bool anyCase;
-    uint32_t offset;  // of its characters in Values::chars and Values::folded
+    const UChar32* chars;   // as read (MatchCharacters::chars)
+    const UChar32* folded;  // the same, case-folded
     uint32_t length;
     uint64_t keyHash;
 };
@@ -310,23 +312,16 @@ private:
 };
 
 // The distinct values of the selected matches, and per match the match whose range its
-// token is made from. The values' characters lie side by side in two arrays, which
-// spares an allocation per match.
+// token is made from.
 struct Values {
     std::vector<Value> list;
     std::vector<size_t> rangeOf;
-    // Per match: how many characters it holds when its range has no white space at
-    // either end, else kUntrimmed. A value that many characters long ending where the
-    // match ends is the match itself.
-    std::vector<uint32_t> ownLength;
-    static constexpr uint32_t kUntrimmed = UINT32_MAX;
-    std::vector<UChar32> chars;   // as in the text, white space runs read as one blank
-    std::vector<UChar32> folded;  // the same, case-folded
+    std::vector<uint32_t> ownLength;  // per match, see MatchCharacters::Match
 
-    std::span<const UChar32> charsOf(const Value& v) const { return {chars.data() + v.offset, v.length}; }
-    std::span<const UChar32> foldedOf(const Value& v) const { return {folded.data() + v.offset, v.length}; }
+    static std::span<const UChar32> charsOf(const Value& v) { return {v.chars, v.length}; }
+    static std::span<const UChar32> foldedOf(const Value& v) { return {v.folded, v.length}; }
     // What tells values apart: a value of any case by its folded characters.
-    std::span<const UChar32> keyOf(const Value& v) const { return v.anyCase ? foldedOf(v) : charsOf(v); }
+    static std::span<const UChar32> keyOf(const Value& v) { return v.anyCase ? foldedOf(v) : charsOf(v); }
 };
 
 uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
@@ -336,71 +331,44 @@ uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
     return hash;
 }
 
-// Every match's characters, each at the place its range has in the arrays (no match
-// holds more characters than units); on a long text in a few pieces side by side. A match
-// with no content is left with a length of zero and no hash.
-std::vector<Value> readMatches(std::u16string_view text, const std::vector<RedactionCandidate>& selected, Values& values)
-{
-    std::vector<Value> read(selected.size());
-    size_t units = 0;
-    for (size_t i = 0; i < selected.size(); ++i) {
-        read[i] = {i, false, uint32_t(units), 0, 0};
-        units += size_t(selected[i].range.length);
-    }
-    values.chars.resize(units);
-    values.folded.resize(units);
-    constexpr size_t kPieces = 16;
-    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
-        for (size_t i = selected.size() * piece / kPieces; i < selected.size() * (piece + 1) / kPieces; ++i) {
-            const auto content = text::contentRange(text, selected[i].range);
-            if (!content) continue;
-            Value& v = read[i];
-            uint32_t at = v.offset;
-            for (int32_t pos = content->location; pos < content->end(); ++at) {
-                const UChar32 c = nextCharacter(text, pos);
-                values.chars[at] = c;
-                values.folded[at] = folded(c);
-            }
-            v.length = at - v.offset;
-            if (*content == selected[i].range) values.ownLength[i] = v.length;
-            v.anyCase = matchesAnyCase(selected[i], values.charsOf(v));
-            v.keyHash = keyHash(v.anyCase, values.keyOf(v)) | 1;  // never 0, which marks no content
-        }
-    });
-    return read;
-}
-
 // The values, each from the first match that holds it; a later match of the same value
 // and source takes the first one's token.
-Values collectValues(std::u16string_view text, const std::vector<RedactionCandidate>& selected)
+Values collectValues(const std::vector<RedactionCandidate>& selected, const std::vector<MatchCharacters>& read)
 {
     Values values;
     values.rangeOf.resize(selected.size());
-    values.ownLength.assign(selected.size(), Values::kUntrimmed);
-    const std::vector<Value> read = readMatches(text, selected, values);
+    values.ownLength.resize(selected.size());
     // The values by key, in open addressing; a table at most half full.
     size_t slots = 16;
     while (slots < 2 * selected.size()) slots *= 2;
     std::vector<int32_t> byKey(slots, -1);
-    for (size_t i = 0; i < selected.size(); ++i) {
-        values.rangeOf[i] = i;
-        const Value& v = read[i];
-        if (v.keyHash == 0) continue;
-        const std::span<const UChar32> key = values.keyOf(v);
-        size_t slot = size_t(v.keyHash >> 1) & (slots - 1);
-        for (; byKey[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
-            const Value& other = values.list[size_t(byKey[slot])];
-            if (other.keyHash == v.keyHash && other.anyCase == v.anyCase && std::ranges::equal(values.keyOf(other), key))
-                break;
+    size_t i = 0;
+    for (const MatchCharacters& piece : read) {
+        for (const MatchCharacters::Match& m : piece.matches) {
+            assert(i < selected.size());
+            values.rangeOf[i] = i;
+            values.ownLength[i] = m.ownLength;
+            const Value v{i, m.anyCase, piece.chars.data() + m.offset, piece.folded.data() + m.offset, m.length,
+                          m.keyHash};
+            ++i;
+            if (v.keyHash == 0) continue;
+            const std::span<const UChar32> key = Values::keyOf(v);
+            size_t slot = size_t(v.keyHash >> 1) & (slots - 1);
+            for (; byKey[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
+                const Value& other = values.list[size_t(byKey[slot])];
+                if (other.keyHash == v.keyHash && other.anyCase == v.anyCase && std::ranges::equal(Values::keyOf(other), key))
+                    break;
+            }
+            if (byKey[slot] < 0) {
+                byKey[slot] = int32_t(values.list.size());
+                values.list.push_back(v);
+                continue;
+            }
+            const Value& found = values.list[size_t(byKey[slot])];
+            if (selected[found.first].source == selected[v.first].source) values.rangeOf[v.first] = found.first;
         }
-        if (byKey[slot] < 0) {
-            byKey[slot] = int32_t(values.list.size());
-            values.list.push_back(v);
-            continue;
-        }
-        const Value& found = values.list[size_t(byKey[slot])];
-        if (selected[found.first].source == selected[i].source) values.rangeOf[i] = found.first;
     }
+    assert(i == selected.size());
     return values;
 }
 
@@ -415,21 +383,21 @@ Automaton automatonOf(const Values& values)
     };
     std::vector<Sortable> sortable(values.list.size());
     for (size_t v = 0; v < sortable.size(); ++v) {
-        const std::span<const UChar32> chars = values.foldedOf(values.list[v]);
+        const std::span<const UChar32> chars = Values::foldedOf(values.list[v]);
         uint64_t prefix = 0;
         for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < chars.size() ? uint64_t(chars[k]) + 1 : 0);
         sortable[v] = {prefix, int32_t(v)};
     }
     std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return std::ranges::lexicographical_compare(values.foldedOf(values.list[size_t(a.value)]),
-                                                    values.foldedOf(values.list[size_t(b.value)]));
+        return std::ranges::lexicographical_compare(Values::foldedOf(values.list[size_t(a.value)]),
+                                                    Values::foldedOf(values.list[size_t(b.value)]));
     });
     std::vector<int32_t> order(sortable.size());
     std::vector<std::span<const UChar32>> sorted(sortable.size());
     for (size_t k = 0; k < sortable.size(); ++k) {
         order[k] = sortable[k].value;
-        sorted[k] = values.foldedOf(values.list[size_t(order[k])]);
+        sorted[k] = Values::foldedOf(values.list[size_t(order[k])]);
     }
     Automaton automaton(sorted, order);
     automaton.finish();
@@ -483,7 +451,7 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
             const TextRange range{start, end - start};
             if (const auto at = firstEndingAfter(selected, range.location); at != selected.end() && at->range == range)
                 return;
-            if (!value.anyCase && !sameCharacters(text, range, values.charsOf(value))) return;
+            if (!value.anyCase && !sameCharacters(text, range, Values::charsOf(value))) return;
             if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
             found[piece].push_back({range, v});
         });
@@ -559,12 +527,42 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 } // namespace
 
+void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCandidate> selected)
+{
+    size_t units = chars.size();
+    const size_t before = matches.size();
+    matches.resize(before + selected.size());
+    for (size_t i = 0; i < selected.size(); ++i) {
+        matches[before + i].offset = uint32_t(units);
+        units += size_t(selected[i].range.length);  // no match holds more characters than units
+    }
+    chars.resize(units);
+    folded.resize(units);
+    for (size_t i = 0; i < selected.size(); ++i) {
+        const auto content = text::contentRange(text, selected[i].range);
+        if (!content) continue;
+        Match& m = matches[before + i];
+        uint32_t at = m.offset;
+        for (int32_t pos = content->location; pos < content->end(); ++at) {
+            const UChar32 c = nextCharacter(text, pos);
+            chars[at] = c;
+            folded[at] = hushmark::Redactor::folded(c);
+        }
+        m.length = at - m.offset;
+        if (*content == selected[i].range) m.ownLength = m.length;
+        const std::span<const UChar32> own{chars.data() + m.offset, m.length};
+        m.anyCase = matchesAnyCase(selected[i], own);
+        m.keyHash = keyHash(m.anyCase, m.anyCase ? std::span<const UChar32>{folded.data() + m.offset, m.length} : own) | 1;
+    }
+}
+
 Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
+                     const std::vector<MatchCharacters>& read,
                      const std::function<bool(const RedactionCandidate&)>& allowed)
 {
     Repeated out;
     if (selected.empty()) return out;
-    const Values values = collectValues(text, selected);
+    const Values values = collectValues(selected, read);
     const Automaton automaton = automatonOf(values);
     std::vector<Hit> hits = findHits(text, g, selected, values, automaton);
     if (hits.empty()) {

@@ -8,7 +8,11 @@
 #include "core/engine/RedactionCandidate.h"
 #include "core/engine/Text.h"
 
+#include <unicode/umachine.h>
+
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +27,30 @@ struct Repeated {
     std::vector<TextRange> values;
 };
 
+// The characters of selected matches as the search for their repeats compares them
+// (white space runs read as one blank; also case-folded). Read beside the selection:
+// each piece of it on the thread that chose it.
+struct MatchCharacters {
+    struct Match {
+        bool anyCase = false;  // the value matches in any letter case (see below)
+        uint32_t offset = 0;   // of its characters in chars and folded
+        uint32_t length = 0;
+        uint64_t keyHash = 0;  // of what tells values apart; 0: the match has no content
+        // How many characters it holds when its range has no white space at either end,
+        // else kUntrimmed. A value that many characters long ending where the match ends
+        // is the match itself.
+        uint32_t ownLength = kUntrimmed;
+    };
+    static constexpr uint32_t kUntrimmed = UINT32_MAX;
+
+    std::vector<Match> matches;
+    std::vector<UChar32> chars;
+    std::vector<UChar32> folded;
+
+    // Reads the matches, which follow those read before in the text.
+    void read(std::u16string_view text, std::span<const RedactionCandidate> selected);
+};
+
 // An occurrence stands as a word (the engine's word-boundary rule, on whole clusters)
 // and equals the value exactly or with any run of white space in place of another.
 // Person and organization names of two or more words also match in any letter case
@@ -30,9 +58,9 @@ struct Repeated {
 // case. Occurrences take only text no match took, except that one may take over
 // matches lying wholly inside it (a name's first word found alone at a line's end);
 // a secret is never taken over. `allowed` says which occurrences the allowlist leaves
-// visible.
+// visible. `read` holds the characters of the selected matches, in their order.
 Repeated withRepeats(std::u16string_view text, const text::Graphemes& g,
-                     std::vector<RedactionCandidate> selected,
+                     std::vector<RedactionCandidate> selected, const std::vector<MatchCharacters>& read,
                      const std::function<bool(const RedactionCandidate&)>& allowed);
 
 } // namespace hushmark::Redactor
