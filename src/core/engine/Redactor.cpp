@@ -643,7 +643,7 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         writeTokens(text, selected, tokens, begin, end, piece + 1 == kPieces, p);
         describe(selected, begin, end, p);
     });
-    replacements->checkCodes(p.text);
+    replacements->checkCodes(p.text, text.size());
 
     p.count = int32_t(p.ranges.size());
     p.mapping = std::move(replacements->mapping());
