@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,6 +96,12 @@ public:
     explicit Automaton(const std::vector<std::span<const UChar32>>& sortedValues, const std::vector<int32_t>& ids)
         : nextOutput_(sortedValues.size(), -1)
     {
+        size_t most = 1;  // nodes: at most one per character
+        for (const auto& value : sortedValues) most += value.size();
+        edges_.reserve(most);
+        fail_.reserve(most);
+        report_.reserve(most);
+        firstOutput_.reserve(most);
         rootAscii_.fill(-1);
         addNode();
         std::vector<int32_t> path{0};  // the nodes of the previous value, root first
@@ -140,11 +145,12 @@ public:
         for (const Edge& e : edges_) byNode[size_t(fill[size_t(e.from)]++)] = e;
         edges_ = std::move(byNode);
 
-        std::deque<int32_t> queue;
+        // Breadth first: every node but the root is queued once.
+        std::vector<int32_t> queue;
+        queue.reserve(fail_.size());
         for (int32_t e = edgeStart_[0]; e < edgeStart_[1]; ++e) queue.push_back(edges_[size_t(e)].to);
-        while (!queue.empty()) {
-            const int32_t node = queue.front();
-            queue.pop_front();
+        for (size_t next = 0; next < queue.size(); ++next) {
+            const int32_t node = queue[next];
             for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
                 const Edge edgeOut = edges_[size_t(e)];
                 int32_t f = fail_[size_t(node)];
