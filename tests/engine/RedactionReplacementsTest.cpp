@@ -118,7 +118,9 @@ TEST(CodeNames, OccurrencesInPiecesAreTheWholeSearch)
         EXPECT_EQ(RedactionReplacements::codeOccurrences(output, code, 0), whole) << utf8(code);
         const auto inPieces = RedactionReplacements::codeOccurrences(output, code, output.size());
         EXPECT_EQ(inPieces, whole) << utf8(code);
-        if (code != u"\u0301x") EXPECT_FALSE(whole.empty()) << utf8(code);
+        if (code != u"\u0301x") {
+            EXPECT_FALSE(whole.empty()) << utf8(code);
+        }
     }
 }
 

@@ -636,8 +636,15 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
     const std::vector<std::u16string_view> tokens = makeTokens(text, selected, repeated.values, *replacements, p);
     p.sourceRanges.resize(selected.size());
     p.findings.resize(selected.size());
+    // Beside them, first, the tags made go into the restore map, the longest piece of
+    // work on a text of many values.
     constexpr size_t kPieces = 8;
-    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
+    concurrency::forEach(kPieces + 1, concurrency::threadsFor(kPieces + 1, text.size()), [&](size_t k) {
+        if (k == 0) {
+            replacements->mapTags();
+            return;
+        }
+        const size_t piece = k - 1;
         const size_t begin = selected.size() * piece / kPieces;
         const size_t end = selected.size() * (piece + 1) / kPieces;
         writeTokens(text, selected, tokens, begin, end, piece + 1 == kPieces, p);
