@@ -296,6 +296,7 @@ bool sameCharacters(std::u16string_view text, TextRange range, std::span<const U
 struct Hit {
     TextRange range;
     int32_t value;
+    uint32_t firstAfter;  // the first selected match ending after the hit's start
 };
 
 // Which text the occurrences took, one bit per unit.
@@ -455,11 +456,11 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
                 return;
             const int32_t start = startOfLast(text, end, value.length);
             const TextRange range{start, end - start};
-            if (const auto at = firstEndingAfter(selected, range.location); at != selected.end() && at->range == range)
-                return;
+            const auto at = firstEndingAfter(selected, range.location);
+            if (at != selected.end() && at->range == range) return;
             if (!value.anyCase && !sameCharacters(text, range, Values::charsOf(value))) return;
             if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
-            found[piece].push_back({range, v});
+            found[piece].push_back({range, v, uint32_t(at - selected.begin())});
         });
     });
     std::vector<Hit> hits;
@@ -489,7 +490,7 @@ std::vector<Repeat> claimRepeats(std::u16string_view text, std::vector<Hit>& hit
         // Matches it overlaps must lie wholly inside it and be no secret.
         inside.clear();
         bool free = true;
-        for (auto it = firstEndingAfter(selected, hit.range.location);
+        for (auto it = selected.begin() + ptrdiff_t(hit.firstAfter);
              it != selected.end() && it->range.location < hit.range.end(); ++it) {
             free = it->range.location >= hit.range.location && it->range.end() <= hit.range.end() &&
                    it->range != hit.range && !it->isAutomatic(Category::secret) && !takenOver[size_t(it - selected.begin())];
