@@ -632,10 +632,17 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
 
     Protection p;
     // Only making the tokens must go in order; the output and what each match was found
-    // as are written in a few pieces side by side on a long text.
-    const std::vector<std::u16string_view> tokens = makeTokens(text, selected, repeated.values, *replacements, p);
-    p.sourceRanges.resize(selected.size());
-    p.findings.resize(selected.size());
+    // as are written in a few pieces side by side on a long text. The lists for the
+    // latter are made ready beside the tokens.
+    std::vector<std::u16string_view> tokens;
+    concurrency::forEach(2, concurrency::threadsFor(2, text.size()), [&](size_t k) {
+        if (k == 0) {
+            tokens = makeTokens(text, selected, repeated.values, *replacements, p);
+        } else {
+            p.sourceRanges.resize(selected.size());
+            p.findings.resize(selected.size());
+        }
+    });
     // Beside them, first, the tags made go into the restore map, the longest piece of
     // work on a text of many values.
     constexpr size_t kPieces = 8;
