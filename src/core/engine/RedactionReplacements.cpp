@@ -130,7 +130,8 @@ std::vector<TextRange> RedactionReplacements::codeOccurrences(std::u16string_vie
     }
     // Every occurrence, judged in pieces by where it starts; then, in order, those the
     // search would pass over are dropped: the ones starting inside an accepted one, or
-    // in the first cluster of a rejected one.
+    // in the first cluster of a rejected one. A rejected one whose cluster is one unit
+    // passes over none, so it is not kept.
     struct Occurrence {
         TextRange range;
         bool accepted;
@@ -143,7 +144,8 @@ std::vector<TextRange> RedactionReplacements::codeOccurrences(std::u16string_vie
         for (size_t at = output.find(code, output.size() * k / pieces); at < end; at = output.find(code, at + 1)) {
             const TextRange r{int32_t(at), int32_t(code.size())};
             const bool accepted = tagShaped || text::standsAsWord(output, g, r);
-            found[k].push_back({r, accepted, accepted ? r.end() : g.clusterAt(r.location).end()});
+            const int32_t resume = accepted ? r.end() : g.clusterAt(r.location).end();
+            if (accepted || resume > r.location + 1) found[k].push_back({r, accepted, resume});
         }
     });
     std::vector<TextRange> out;
