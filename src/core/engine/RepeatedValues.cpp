@@ -276,6 +276,15 @@ struct Value {
     uint64_t keyHash;
 };
 
+// The range without white space at either end, as text::contentRange gives it; told at
+// once when both ends are ASCII and no white space, as most are.
+std::optional<TextRange> contentOf(std::u16string_view text, TextRange range)
+{
+    const auto plain = [](char16_t unit) { return unit > u' ' && unit < 0x80; };
+    if (range.length > 0 && plain(text[size_t(range.location)]) && plain(text[size_t(range.end() - 1)])) return range;
+    return text::contentRange(text, range);
+}
+
 // Names of two or more words are the same name in any letter case; a one-word value is
 // not ("Price" is a name, "price" a word).
 bool matchesAnyCase(const RedactionCandidate& c, std::span<const UChar32> chars)
@@ -537,28 +546,24 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCandidate> selected)
 {
     size_t units = chars.size();
-    const size_t before = matches.size();
-    matches.resize(before + selected.size());
-    for (size_t i = 0; i < selected.size(); ++i) {
-        matches[before + i].offset = uint32_t(units);
-        units += size_t(selected[i].range.length);  // no match holds more characters than units
-    }
-    chars.resize(units);
-    folded.resize(units);
-    for (size_t i = 0; i < selected.size(); ++i) {
-        const auto content = text::contentRange(text, selected[i].range);
+    for (const RedactionCandidate& c : selected) units += size_t(c.range.length);  // at most a character each
+    chars.reserve(units);
+    folded.reserve(units);
+    matches.reserve(matches.size() + selected.size());
+    for (const RedactionCandidate& c : selected) {
+        Match& m = matches.emplace_back();
+        m.offset = uint32_t(chars.size());
+        const auto content = contentOf(text, c.range);
         if (!content) continue;
-        Match& m = matches[before + i];
-        uint32_t at = m.offset;
-        for (int32_t pos = content->location; pos < content->end(); ++at) {
-            const UChar32 c = nextCharacter(text, pos);
-            chars[at] = c;
-            folded[at] = hushmark::Redactor::folded(c);
+        for (int32_t pos = content->location; pos < content->end();) {
+            const UChar32 read = nextCharacter(text, pos);
+            chars.push_back(read);
+            folded.push_back(hushmark::Redactor::folded(read));
         }
-        m.length = at - m.offset;
-        if (*content == selected[i].range) m.ownLength = m.length;
+        m.length = uint32_t(chars.size()) - m.offset;
+        if (*content == c.range) m.ownLength = m.length;
         const std::span<const UChar32> own{chars.data() + m.offset, m.length};
-        m.anyCase = matchesAnyCase(selected[i], own);
+        m.anyCase = matchesAnyCase(c, own);
         m.keyHash = keyHash(m.anyCase, m.anyCase ? std::span<const UChar32>{folded.data() + m.offset, m.length} : own) | 1;
     }
 }
