@@ -31,6 +31,8 @@ struct Repeated {
 // (white space runs read as one blank; also case-folded). Read beside the selection:
 // each piece of it on the thread that chose it.
 struct MatchCharacters {
+    static constexpr uint32_t kUntrimmed = UINT32_MAX;
+
     struct Match {
         bool anyCase = false;  // the value matches in any letter case (see below)
         uint32_t offset = 0;   // of its characters in chars and folded
@@ -41,7 +43,6 @@ struct MatchCharacters {
         // is the match itself.
         uint32_t ownLength = kUntrimmed;
     };
-    static constexpr uint32_t kUntrimmed = UINT32_MAX;
 
     std::vector<Match> matches;
     std::vector<UChar32> chars;
