@@ -21,7 +21,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace hushmark::Redactor {
@@ -546,9 +545,16 @@ std::vector<std::u16string_view> makeTokens(std::u16string_view text, const std:
     p.ranges.resize(selected.size());
     // The token made from each value range, by where it starts: matches made from one
     // range and of one source have one token, except code names, which note each place
-    // they stand.
-    std::unordered_map<int32_t, std::pair<RedactionCandidate::Source, std::u16string_view>> byValue;
-    byValue.reserve(selected.size());
+    // they stand. Found by the start in open addressing, a table at most half full.
+    struct Made {
+        int32_t location;
+        RedactionCandidate::Source source;
+        std::u16string_view token;
+    };
+    std::vector<Made> made;
+    size_t slots = 16;
+    while (slots < 2 * selected.size()) slots *= 2;
+    std::vector<int32_t> byValue(slots, -1);
     int64_t growth = 0;  // how much longer than the text the output is so far
     for (size_t i = 0; i < selected.size(); ++i) {
         const RedactionCandidate& c = selected[i];
@@ -556,11 +562,16 @@ std::vector<std::u16string_view> makeTokens(std::u16string_view text, const std:
         if (const GlossaryRule* rule = c.rule(); rule && rule->mode == ReplacementMode::code) {
             tokens[i] = replacements.token(c, text::slice(text, values[i]), position);
         } else {
-            const auto [made, isNew] = byValue.try_emplace(values[i].location);
-            if (isNew || made->second.first != c.source) {
-                made->second = {c.source, replacements.token(c, text::slice(text, values[i]), position)};
+            const int32_t location = values[i].location;
+            size_t slot = size_t((uint64_t(uint32_t(location)) * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
+            while (byValue[slot] >= 0 && made[size_t(byValue[slot])].location != location) slot = (slot + 1) & (slots - 1);
+            if (byValue[slot] < 0) {
+                byValue[slot] = int32_t(made.size());
+                made.push_back({location, c.source, replacements.token(c, text::slice(text, values[i]), position)});
+            } else if (Made& m = made[size_t(byValue[slot])]; m.source != c.source) {
+                m = {location, c.source, replacements.token(c, text::slice(text, values[i]), position)};
             }
-            tokens[i] = made->second.second;
+            tokens[i] = made[size_t(byValue[slot])].token;
         }
         p.ranges[i] = {position, int32_t(tokens[i].size())};
         growth += int64_t(tokens[i].size()) - c.range.length;
