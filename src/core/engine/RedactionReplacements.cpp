@@ -58,10 +58,13 @@ std::u16string_view RedactionReplacements::tag(std::u16string_view original, con
     key_.append(original);
     if (auto found = tags_.find(key_); found != tags_.end()) return found->second;
 
-    auto next = nextNumber_.find(label);
-    int32_t n = next == nextNumber_.end() ? 1 : next->second;
+    const auto next = nextNumber_.try_emplace(label, 1).first;
+    int32_t n = next->second;
     auto form = [&](int32_t number) {
-        std::u16string t = u"[" + label + u"_";
+        std::u16string t;
+        t.reserve(label.size() + 13);  // brackets, "_" and up to ten digits
+        t.push_back(u'[');
+        t.append(label).push_back(u'_');
         for (char c : std::to_string(number)) t.push_back(char16_t(c));
         t.push_back(u']');
         return t;
@@ -69,7 +72,7 @@ std::u16string_view RedactionReplacements::tag(std::u16string_view original, con
     std::u16string result = form(n);
     while (reserved_.contains(result)) result = form(++n);
 
-    nextNumber_[label] = n + 1;
+    next->second = n + 1;
     const auto made = tags_.emplace(key_, std::move(result)).first;
     unmapped_.push_back(&*made);
     return made->second;
