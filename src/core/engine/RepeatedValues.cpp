@@ -482,19 +482,22 @@ using Repeat = std::pair<RedactionCandidate, size_t>;
 
 // The occurrences that claim their text, longer ones first, then earlier ones; the
 // selected matches they swallow are marked as taken over.
-std::vector<Repeat> claimRepeats(std::u16string_view text, std::vector<Hit>& hits,
+std::vector<Repeat> claimRepeats(std::u16string_view text, const std::vector<Hit>& hits,
                                  const std::vector<RedactionCandidate>& selected, const Values& values,
                                  const std::function<bool(const RedactionCandidate&)>& allowed,
                                  std::vector<bool>& takenOver)
 {
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        if (a.range.length != b.range.length) return a.range.length > b.range.length;
-        return a.range.location < b.range.location;
-    });
+    // The hits come in order of their ends, so those of one length in order of location:
+    // longer ones first, then in the order found, is the order to claim in. Sorted as
+    // plain numbers that carry the hit's index.
+    std::vector<uint64_t> order(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i) order[i] = uint64_t(INT32_MAX - hits[i].range.length) << 32 | i;
+    std::sort(order.begin(), order.end());
     Taken taken(text.size());
     std::vector<Repeat> repeats;
     std::vector<size_t> inside;
-    for (const Hit& hit : hits) {
+    for (const uint64_t key : order) {
+        const Hit& hit = hits[size_t(uint32_t(key))];
         if (taken.any(hit.range)) continue;
         // Matches it overlaps must lie wholly inside it and be no secret.
         inside.clear();
