@@ -44,9 +44,6 @@ public:
     static std::u16string label(Category category);
 
     std::map<std::u16string, std::u16string, std::less<>>& mapping();
-    // Moves the tags made so far into the restore map (mapping() and checkCodes do so
-    // too). It only reads the tokens made, so it may run beside their readers.
-    void mapTags();
     std::vector<std::u16string>& warnings() { return warnings_; }
 
 private:
@@ -63,6 +60,8 @@ private:
     std::u16string_view tag(std::u16string_view original, const std::u16string& label);
     std::u16string_view rememberCode(const GlossaryRule& rule, std::u16string_view original,
                                      int32_t outputPosition);
+    // Moves the tags made so far into the restore map.
+    void mapTags();
 
     std::unordered_set<std::u16string> reserved_;
     std::unordered_map<std::u16string, int32_t> nextNumber_;

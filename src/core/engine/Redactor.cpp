@@ -430,16 +430,15 @@ private:
     int32_t base_ = 0;
 };
 
-// The candidates that take text, in ascending order of location: each cluster is merged
-// if it holds a secret, then selected; the pieces' clusters side by side on a long text.
-// With `read`, each piece's matches are also read for the search of their repeats.
-std::vector<RedactionCandidate> chosen(std::u16string_view text, const std::vector<RedactionCandidate>& candidates,
-                                       const Allowlist& allowlist, size_t units,
-                                       std::vector<MatchCharacters>* read = nullptr)
+// The candidates that take text, in ascending order of location, in pieces: each cluster
+// is merged if it holds a secret, then selected; the pieces' clusters side by side on a
+// long text.
+std::vector<std::vector<RedactionCandidate>> chosen(std::u16string_view text,
+                                                    const std::vector<RedactionCandidate>& candidates,
+                                                    const Allowlist& allowlist, size_t units)
 {
     LocationOrder order(candidates, units);
     std::vector<std::vector<RedactionCandidate>> pieces(order.pieces());
-    if (read) read->resize(pieces.size());
     concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), units), [&](size_t k) {
         Selection selection(text, allowlist);
         std::vector<RedactionCandidate> members;
@@ -447,14 +446,30 @@ std::vector<RedactionCandidate> chosen(std::u16string_view text, const std::vect
             if (const auto secret = mergedSecret(cluster)) selection.select({&*secret, 1}, pieces[k]);
             else selection.select(cluster, pieces[k]);
         });
-        if (read) (*read)[k].read(text, pieces[k]);
     });
+    return pieces;
+}
+
+std::vector<RedactionCandidate> joined(const std::vector<std::vector<RedactionCandidate>>& pieces)
+{
     size_t count = 0;
     for (const auto& piece : pieces) count += piece.size();
     std::vector<RedactionCandidate> out;
     out.reserve(count);
     for (const auto& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
     return out;
+}
+
+// The characters of each piece's matches for the search of their repeats, read side by
+// side in room made on this thread.
+std::vector<MatchCharacters> characters(std::u16string_view text,
+                                        const std::vector<std::vector<RedactionCandidate>>& pieces)
+{
+    std::vector<MatchCharacters> read(pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) read[k].reserve(pieces[k]);
+    concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), text.size()),
+                         [&](size_t k) { read[k].read(text, pieces[k]); });
+    return read;
 }
 
 } // namespace
@@ -484,7 +499,7 @@ std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<Red
                                        size_t units)
 {
     const Allowlist allowed(allowlist);
-    if (scope == SelectionScope::byCluster) return chosen(text, candidates, allowed, units);
+    if (scope == SelectionScope::byCluster) return joined(chosen(text, candidates, allowed, units));
     // All at once, as one cluster: the reference the clusters are tested against.
     LocationOrder order(candidates, 0);
     std::vector<RedactionCandidate> sorted;
@@ -634,35 +649,25 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         candidates = jobs.run(text.size());
     }
     const Allowlist allowed(allowlist);
-    std::vector<MatchCharacters> read;
-    std::vector<RedactionCandidate> taking = chosen(text, candidates, allowed, text.size(), &read);
-    candidates = {};
-    const Repeated repeated = withRepeats(text, g, std::move(taking), read,
-                                          [&](const RedactionCandidate& c) { return allowed.allows(text, g, c); });
+    Repeated repeated;
+    {
+        std::vector<std::vector<RedactionCandidate>> pieces = chosen(text, candidates, allowed, text.size());
+        candidates = {};  // let go before the matches are read, which keeps the peak of memory down
+        std::vector<MatchCharacters> read = characters(text, pieces);
+        repeated = withRepeats(text, g, joined(pieces), std::move(read),
+                               [&](const RedactionCandidate& c) { return allowed.allows(text, g, c); });
+    }
     const std::vector<RedactionCandidate>& selected = repeated.matches;
 
     Protection p;
     // Only making the tokens must go in order; the output and what each match was found
-    // as are written in a few pieces side by side on a long text. The lists for the
-    // latter are made ready beside the tokens.
-    std::vector<std::u16string_view> tokens;
-    concurrency::forEach(2, concurrency::threadsFor(2, text.size()), [&](size_t k) {
-        if (k == 0) {
-            tokens = makeTokens(text, selected, repeated.values, *replacements, p);
-        } else {
-            p.sourceRanges.resize(selected.size());
-            p.findings.resize(selected.size());
-        }
-    });
-    // Beside them, first, the tags made go into the restore map, the longest piece of
-    // work on a text of many values.
+    // as are written in a few pieces side by side on a long text. Their lists are made
+    // on this thread, in memory the steps before let go of.
+    const std::vector<std::u16string_view> tokens = makeTokens(text, selected, repeated.values, *replacements, p);
+    p.sourceRanges.resize(selected.size());
+    p.findings.resize(selected.size());
     constexpr size_t kPieces = 8;
-    concurrency::forEach(kPieces + 1, concurrency::threadsFor(kPieces + 1, text.size()), [&](size_t k) {
-        if (k == 0) {
-            replacements->mapTags();
-            return;
-        }
-        const size_t piece = k - 1;
+    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
         const size_t begin = selected.size() * piece / kPieces;
         const size_t end = selected.size() * (piece + 1) / kPieces;
         writeTokens(text, selected, tokens, begin, end, piece + 1 == kPieces, p);

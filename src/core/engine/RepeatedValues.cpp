@@ -546,13 +546,18 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 } // namespace
 
-void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCandidate> selected)
+void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
 {
     size_t units = chars.size();
     for (const RedactionCandidate& c : selected) units += size_t(c.range.length);  // at most a character each
     chars.reserve(units);
     folded.reserve(units);
     matches.reserve(matches.size() + selected.size());
+}
+
+void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCandidate> selected)
+{
+    reserve(selected);
     for (const RedactionCandidate& c : selected) {
         Match& m = matches.emplace_back();
         m.offset = uint32_t(chars.size());
@@ -572,7 +577,7 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
 }
 
 Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
-                     const std::vector<MatchCharacters>& read,
+                     std::vector<MatchCharacters> read,
                      const std::function<bool(const RedactionCandidate&)>& allowed)
 {
     Repeated out;

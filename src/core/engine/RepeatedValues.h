@@ -28,8 +28,7 @@ struct Repeated {
 };
 
 // The characters of selected matches as the search for their repeats compares them
-// (white space runs read as one blank; also case-folded). Read beside the selection:
-// each piece of it on the thread that chose it.
+// (white space runs read as one blank; also case-folded). Read in pieces side by side.
 struct MatchCharacters {
     static constexpr uint32_t kUntrimmed = UINT32_MAX;
 
@@ -48,6 +47,10 @@ struct MatchCharacters {
     std::vector<UChar32> chars;
     std::vector<UChar32> folded;
 
+    // Makes room for reading the matches. Made on the caller's thread rather than the
+    // reader's, the room goes back to the system once freed instead of staying with a
+    // worker thread's memory pool, which would raise the protection's peak of memory.
+    void reserve(std::span<const RedactionCandidate> selected);
     // Reads the matches, which follow those read before in the text.
     void read(std::u16string_view text, std::span<const RedactionCandidate> selected);
 };
@@ -59,9 +62,10 @@ struct MatchCharacters {
 // case. Occurrences take only text no match took, except that one may take over
 // matches lying wholly inside it (a name's first word found alone at a line's end);
 // a secret is never taken over. `allowed` says which occurrences the allowlist leaves
-// visible. `read` holds the characters of the selected matches, in their order.
+// visible. `read` holds the characters of the selected matches, in their order; they
+// are let go of on return.
 Repeated withRepeats(std::u16string_view text, const text::Graphemes& g,
-                     std::vector<RedactionCandidate> selected, const std::vector<MatchCharacters>& read,
+                     std::vector<RedactionCandidate> selected, std::vector<MatchCharacters> read,
                      const std::function<bool(const RedactionCandidate&)>& allowed);
 
 } // namespace hushmark::Redactor
