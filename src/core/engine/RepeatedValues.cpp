@@ -153,9 +153,11 @@ public:
             const int32_t node = queue[next];
             for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
                 const Edge edgeOut = edges_[size_t(e)];
-                int32_t f = fail_[size_t(node)];
-                while (f > 0 && edge(f, edgeOut.c) < 0) f = fail_[size_t(f)];
-                const int32_t target = edge(f, edgeOut.c);
+                int32_t target = -1;  // the edge by this character from the nearest node on the failure chain
+                for (int32_t f = fail_[size_t(node)];; f = fail_[size_t(f)]) {
+                    target = edge(f, edgeOut.c);
+                    if (target >= 0 || f == 0) break;
+                }
                 const int32_t via = target >= 0 && target != edgeOut.to ? target : 0;
                 fail_[size_t(edgeOut.to)] = via;
                 report_[size_t(edgeOut.to)] =
