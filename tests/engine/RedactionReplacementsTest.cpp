@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "core/engine/RedactionReplacements.h"
+#include "core/engine/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,35 @@ TEST(CodeNames, WarningOrderIsEmptyCodeFirstThenCodePointOrder)
     EXPECT_TRUE(p.warnings[1].find(u"\uFFFD") != std::u16string::npos);
     EXPECT_TRUE(p.warnings[2].find(u"\U00010000") != std::u16string::npos);
     EXPECT_EQ(p.mapping.at(u"Zed"), u"x");
+}
+
+// A long output is searched for code names in pieces side by side: the same places as
+// one search from the start, where an accepted occurrence hides those starting inside
+// it and a rejected one those starting in its first cluster. Occurrences overlap one
+// another, straddle the pieces' borders at every offset, touch words and marks.
+TEST(CodeNames, OccurrencesInPiecesAreTheWholeSearch)
+{
+    const std::u16string codes[] = {u"BIRD", u"A-A", u"ABA", u"aa", u"[TAG_1]", u"\u0301x", u"x"};
+    const std::u16string fillers[] = {u" ", u"ABABA ", u"aaa ", u"aa ABA x  \u0301x A-A-A ", u"BIRDS ", u"[TAG_1][TAG_1]", u"e\u0301x ",
+                                      u"x\u0301x\u0301 ", u"BIRD\u0301 ", u"\u00e9BIRD ", u"(BIRD) "};
+    std::u16string output;
+    for (size_t i = 0; output.size() < 40000; ++i) {
+        output += fillers[i % std::size(fillers)];
+        output += std::u16string(i % 5, u' ');
+    }
+    for (const std::u16string& code : codes) {
+        const text::Graphemes g(output);
+        const bool tagShaped = text::isTagShaped(code);
+        const auto whole = text::literalOccurrences(output, g, code, [&](TextRange r) {
+            return tagShaped || text::standsAsWord(output, g, r);
+        });
+        EXPECT_EQ(RedactionReplacements::codeOccurrences(output, code, 0), whole) << utf8(code);
+        const auto inPieces = RedactionReplacements::codeOccurrences(output, code, output.size());
+        EXPECT_EQ(inPieces, whole) << utf8(code);
+        if (code != u"\u0301x") {
+            EXPECT_FALSE(whole.empty()) << utf8(code);
+        }
+    }
 }
 
 TEST(Restore, BoundariesAndOverlaps)

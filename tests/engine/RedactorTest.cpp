@@ -112,6 +112,52 @@ TEST(Selection, AllowlistNeedsAWholeWord)
     EXPECT_EQ(Redactor::select(text, {automatic(0, 4, Category::person)}, {u"Anna"}).size(), 1u);
 }
 
+// Clusters (runs of overlapping candidates) are selected one by one, in pieces side by
+// side on a long text: the same as ranking every candidate at once. The candidates lie
+// dense in some stretches and sparse in others, of every kind of evidence, fillers cut
+// around accepted matches, allowlisted words among them, and clusters of one unit's
+// spacing up to a few hundred candidates.
+TEST(Selection, ClustersInPiecesChooseAsTheWhole)
+{
+    std::u16string text;
+    while (text.size() < 40000) text += u"Anna Maria  Schmidt, Jose\u0301 at 12.04.2024 paid 300 \u20ac to Anna. ";
+    GlossaryRule r = rule({u"x"}, ReplacementMode::tag, u"client");
+    const Category kinds[] = {Category::person, Category::organization, Category::date, Category::amount,
+                              Category::email, Category::phone};
+    const Evidence evidences[] = {Evidence::strict,     Evidence::custom,     Evidence::structured,
+                                  Evidence::contextual, Evidence::linguistic, Evidence::model};
+    const auto insideCluster = [&](int32_t at) { return at < int32_t(text.size()) && text[size_t(at)] == u'\u0301'; };
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<RedactionCandidate> candidates;
+        for (int32_t at = 0; at < int32_t(text.size());) {
+            const bool dense = (at / 3000) % 2 == 0;
+            const int32_t length = 1 + int32_t(rng() % (dense ? 40 : 9));
+            const int32_t end = std::min(int32_t(text.size()), at + length);
+            if (!insideCluster(at) && !insideCluster(end)) {
+                if (rng() % 9 == 0) {
+                    candidates.push_back(RedactionCandidate::glossary({at, end - at}, &r));
+                } else {
+                    const Category kind = kinds[rng() % std::size(kinds)];
+                    candidates.push_back(automatic(at, end - at, kind, evidences[rng() % std::size(evidences)]));
+                }
+            }
+            at += dense ? 1 + int32_t(rng() % 4) : 5 + int32_t(rng() % 40);
+        }
+        // Gathered job by job: a few runs in order of location.
+        std::stable_partition(candidates.begin(), candidates.end(),
+                              [&](const RedactionCandidate& c) { return c.range.location % 3 == 0; });
+        for (const std::vector<std::u16string>& allowlist : {std::vector<std::u16string>{}, {u"Anna", u"Jos\u00e9"}}) {
+            const auto whole = Redactor::select(text, candidates, allowlist, Redactor::SelectionScope::whole);
+            ASSERT_GT(whole.size(), 1000u);
+            EXPECT_EQ(Redactor::select(text, candidates, allowlist), whole) << seed;
+            EXPECT_EQ(Redactor::select(text, candidates, allowlist, Redactor::SelectionScope::byCluster, text.size()),
+                      whole)
+                << seed;
+        }
+    }
+}
+
 TEST(SecretMerge, OverlapsJoinTouchingSpansDoNot)
 {
     GlossaryRule r = rule({u"x"}, ReplacementMode::code, u"X");

@@ -50,6 +50,26 @@ TEST(RepeatedValues, EveryFurtherOccurrenceTakesTheSameToken)
     }
 }
 
+// The scan passes over text that begins no value a unit at a time: what comes before an
+// occurrence decides whether one may begin there.
+TEST(RepeatedValues, WhatComesBeforeARepeatDecides)
+{
+    struct Row {
+        std::u16string before;
+        bool repeats;
+    } rows[] = {
+        {u" ", true},           {u"(", true},           {u"-", true},           {u"\t \n", true},
+        {u"\u2003 ", true},     {u" \u00a0\u2003", true}, {u"\u0001", true},      {u"x", false},
+        {u"_", false},          {u"7", false},          {u"\u00e9", false},     {u"A ", true},
+        {u"PhilippaPrice ", true}, {u"Philippa", false},
+    };
+    for (const Row& row : rows) {
+        const std::u16string input = u"Ms Philippa Price signed; " + row.before + u"PHILIPPA \t price wrote.";
+        const Protection p = protectName(input, u"Philippa Price");
+        EXPECT_EQ(p.count, row.repeats ? 2 : 1) << utf8(input);
+    }
+}
+
 TEST(RepeatedValues, OneWordNamesOnlyInTheirOwnCase)
 {
     const Protection p = protectName(u"Price called. The price list and PRICE went out; Price agreed.", u"Price");

@@ -1,5 +1,6 @@
 #include "core/engine/RedactionReplacements.h"
 
+#include "core/engine/Concurrency.h"
 #include "core/engine/Text.h"
 
 #include <algorithm>
@@ -57,10 +58,13 @@ std::u16string_view RedactionReplacements::tag(std::u16string_view original, con
     key_.append(original);
     if (auto found = tags_.find(key_); found != tags_.end()) return found->second;
 
-    auto next = nextNumber_.find(label);
-    int32_t n = next == nextNumber_.end() ? 1 : next->second;
+    const auto next = nextNumber_.try_emplace(label, 1).first;
+    int32_t n = next->second;
     auto form = [&](int32_t number) {
-        std::u16string t = u"[" + label + u"_";
+        std::u16string t;
+        t.reserve(label.size() + 13);  // brackets, "_" and up to ten digits
+        t.push_back(u'[');
+        t.append(label).push_back(u'_');
         for (char c : std::to_string(number)) t.push_back(char16_t(c));
         t.push_back(u']');
         return t;
@@ -68,7 +72,7 @@ std::u16string_view RedactionReplacements::tag(std::u16string_view original, con
     std::u16string result = form(n);
     while (reserved_.contains(result)) result = form(++n);
 
-    nextNumber_[label] = n + 1;
+    next->second = n + 1;
     const auto made = tags_.emplace(key_, std::move(result)).first;
     unmapped_.push_back(&*made);
     return made->second;
@@ -115,16 +119,56 @@ std::u16string_view RedactionReplacements::rememberCode(const GlossaryRule& rule
     return entry->first;
 }
 
-void RedactionReplacements::checkCodes(std::u16string_view output)
+std::vector<TextRange> RedactionReplacements::codeOccurrences(std::u16string_view output, std::u16string_view code,
+                                                              size_t units)
+{
+    const bool tagShaped = text::isTagShaped(code);
+    constexpr size_t kPieces = 8;
+    const size_t pieces = concurrency::threadsFor(kPieces, units) > 1 ? kPieces : 1;
+    if (pieces == 1 || code.empty()) {
+        const text::Graphemes g(output);
+        return text::literalOccurrences(output, g, code, [&](TextRange r) {
+            return tagShaped || text::standsAsWord(output, g, r);
+        });
+    }
+    // Every occurrence, judged in pieces by where it starts; then, in order, those the
+    // search would pass over are dropped: the ones starting inside an accepted one, or
+    // in the first cluster of a rejected one. A rejected one whose cluster is one unit
+    // passes over none, so it is not kept.
+    struct Occurrence {
+        TextRange range;
+        bool accepted;
+        int32_t resume;  // where the search goes on after it
+    };
+    std::vector<std::vector<Occurrence>> found(pieces);
+    concurrency::forEach(pieces, concurrency::threadsFor(pieces, units), [&](size_t k) {
+        const text::Graphemes g(output);  // looked up lazily: one per piece
+        const size_t end = output.size() * (k + 1) / pieces;
+        for (size_t at = output.find(code, output.size() * k / pieces); at < end; at = output.find(code, at + 1)) {
+            const TextRange r{int32_t(at), int32_t(code.size())};
+            const bool accepted = tagShaped || text::standsAsWord(output, g, r);
+            const int32_t resume = accepted ? r.end() : g.clusterAt(r.location).end();
+            if (accepted || resume > r.location + 1) found[k].push_back({r, accepted, resume});
+        }
+    });
+    std::vector<TextRange> out;
+    int32_t from = 0;
+    for (const auto& piece : found) {
+        for (const Occurrence& o : piece) {
+            if (o.range.location < from) continue;
+            if (o.accepted) out.push_back(o.range);
+            from = o.resume;
+        }
+    }
+    return out;
+}
+
+void RedactionReplacements::checkCodes(std::u16string_view output, size_t units)
 {
     mapTags();  // a code name's entry replaces a tag's of the same text
     if (codes_.empty()) return;
-    const text::Graphemes g(output);
     for (const auto& [code, use] : codes_) {
-        const bool tagShaped = text::isTagShaped(code);
-        const auto found = text::literalOccurrences(output, g, code, [&](TextRange r) {
-            return tagShaped || text::standsAsWord(output, g, r);
-        });
+        const auto found = codeOccurrences(output, code, units);
         const std::set<TextRange> counted(found.begin(), found.end());
         if (!use.hasDifferentOriginals && use.hasOriginal && counted == use.outputRanges) {
             mapping_[code] = use.original;

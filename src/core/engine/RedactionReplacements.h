@@ -31,8 +31,14 @@ public:
     std::u16string_view token(const RedactionCandidate& candidate, std::u16string_view original,
                               int32_t outputPosition);
 
-    // Moves each trustworthy code name into the restore map, warns about the others.
-    void checkCodes(std::u16string_view output);
+    // Moves each trustworthy code name into the restore map, warns about the others. The
+    // output is searched as for a text of `units` units (see codeOccurrences).
+    void checkCodes(std::u16string_view output, size_t units = 0);
+
+    // Where a code name stands in the output: as text::literalOccurrences finds it, a
+    // tag-shaped name anywhere, any other as a word. A long output is searched in pieces
+    // side by side (for a text of `units` units), with the same result.
+    static std::vector<TextRange> codeOccurrences(std::u16string_view output, std::u16string_view code, size_t units);
 
     // The label of an automatic category: "ID" for identifier, else the raw value upper-cased.
     static std::u16string label(Category category);

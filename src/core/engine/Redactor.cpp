@@ -14,12 +14,13 @@
 #include "core/engine/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <climits>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <span>
 #include <unordered_set>
 
 namespace hushmark::Redactor {
@@ -160,58 +161,128 @@ std::vector<RedactionCandidate> modelCandidates(const std::vector<ModelSpan>& sp
     return out;
 }
 
-// Sorts keys of which no two are equal (each carries an index), so that every correct
-// sort gives the one order. The candidates come job by job, each job's mostly in order
-// of location: runs already in order are merged rather than sorted again; keys in many
-// runs are first sorted in pieces. Many keys of a text of `units` units are sorted
-// side by side; for fewer, waking threads costs more than it saves.
-template <typename Key>
-void sortDistinct(std::vector<Key>& keys, size_t units)
+// The candidates in ascending order of location, those at one location in the order
+// given, as keys that carry each candidate's index (plain numbers sort much faster than
+// candidates).
+//
+// A cluster is a run of these candidates in which each starts before the furthest end
+// of those before it. No candidate overlaps one of another cluster, so each cluster is
+// merged and selected on its own, as among all the others. On a long text the
+// candidates are dealt by location into pieces that end between clusters; each piece is
+// sorted and used on its own, the pieces side by side.
+class LocationOrder {
+public:
+    LocationOrder(const std::vector<RedactionCandidate>& candidates, size_t units) : candidates_(candidates)
+    {
+        const bool inPieces = concurrency::threadsFor(kPieces, units) > 1;
+        const size_t bins = inPieces ? kBins : 1;
+        uint32_t last = 0;
+        for (const RedactionCandidate& c : candidates) last = std::max(last, uint32_t(c.range.location));
+        // Evenly by location, in fixed point: (last * scale) >> 32 stays below the bins.
+        const uint64_t scale = (uint64_t(bins) << 32) / (uint64_t(last) + 1);
+        const auto binOf = [&](const RedactionCandidate& c) {
+            return size_t((uint64_t(uint32_t(c.range.location)) * scale) >> 32);
+        };
+        std::array<size_t, kBins> count{};
+        std::array<int32_t, kBins> furthest;  // end
+        std::array<int32_t, kBins> least;     // location
+        furthest.fill(INT32_MIN);
+        least.fill(INT32_MAX);
+        for (const RedactionCandidate& c : candidates) {
+            const size_t bin = binOf(c);
+            ++count[bin];
+            furthest[bin] = std::max(furthest[bin], c.range.end());
+            least[bin] = std::min(least[bin], c.range.location);
+        }
+        // A piece ends after a bin when no candidate before the cut reaches past the first
+        // after it, and once it holds its share of the candidates.
+        std::array<int32_t, kBins> leastAfter;
+        leastAfter[bins - 1] = INT32_MAX;
+        for (size_t b = bins - 1; b > 0; --b) leastAfter[b - 1] = std::min(leastAfter[b], least[b]);
+        std::array<uint8_t, kBins> pieceOfBin;
+        pieceStart_[0] = 0;
+        size_t piece = 0;
+        size_t held = 0;
+        int32_t reach = INT32_MIN;
+        for (size_t b = 0; b < bins; ++b) {
+            pieceOfBin[b] = uint8_t(piece);
+            held += count[b];
+            reach = std::max(reach, furthest[b]);
+            if (b + 1 < bins && piece + 1 < kPieces && held * kPieces >= candidates.size() * (piece + 1) &&
+                reach <= leastAfter[b])
+                pieceStart_[++piece] = held;
+        }
+        pieces_ = piece + 1;
+        pieceStart_[pieces_] = candidates.size();
+        keys_.resize(candidates.size());
+        std::array<size_t, kPieces> fill;
+        std::copy(pieceStart_.begin(), pieceStart_.begin() + ptrdiff_t(pieces_), fill.begin());
+        for (size_t i = 0; i < candidates.size(); ++i)
+            keys_[fill[pieceOfBin[binOf(candidates[i])]]++] = uint64_t(uint32_t(candidates[i].range.location)) << 32 | i;
+    }
+
+    size_t pieces() const { return pieces_; }
+
+    // Calls fn(cluster) with the candidates of each cluster of piece k, in order.
+    // `members` is scratch.
+    template <typename Fn>
+    void forEachCluster(size_t k, std::vector<RedactionCandidate>& members, Fn&& fn)
+    {
+        const auto first = keys_.begin() + ptrdiff_t(pieceStart_[k]);
+        const auto last = keys_.begin() + ptrdiff_t(pieceStart_[k + 1]);
+        // Each job's candidates come mostly in order: a piece holds a few runs.
+        if (!std::is_sorted(first, last)) std::sort(first, last);
+        for (size_t i = pieceStart_[k]; i < pieceStart_[k + 1];) {
+            members.assign(1, at(i++));
+            int32_t reach = members.front().range.end();
+            for (; i < pieceStart_[k + 1] && at(i).range.location < reach; ++i) {
+                members.push_back(at(i));
+                reach = std::max(reach, at(i).range.end());
+            }
+            fn(std::span<const RedactionCandidate>(members));
+        }
+    }
+
+private:
+    static constexpr size_t kPieces = 16;
+    static constexpr size_t kBins = 256;
+
+    const RedactionCandidate& at(size_t i) const { return candidates_[size_t(uint32_t(keys_[i]))]; }
+
+    const std::vector<RedactionCandidate>& candidates_;
+    size_t pieces_ = 1;
+    std::vector<uint64_t> keys_;
+    std::array<size_t, kPieces + 1> pieceStart_;
+};
+
+// A cluster that holds a secret becomes one secret over all of it.
+std::optional<RedactionCandidate> mergedSecret(std::span<const RedactionCandidate> cluster)
 {
-    constexpr size_t kMostRuns = 64;
-    constexpr size_t kPieces = 8;
-    constexpr size_t kWorthSharing = 64 * 1024;
-    if (keys.size() < kWorthSharing) units = 0;
-    std::vector<size_t> bounds{0};  // where each run begins, then the end
-    for (size_t i = 1; i < keys.size() && bounds.size() <= kMostRuns; ++i)
-        if (keys[i] < keys[i - 1]) bounds.push_back(i);
-    if (bounds.size() > kMostRuns) {
-        bounds.clear();
-        for (size_t k = 0; k < kPieces; ++k) bounds.push_back(keys.size() * k / kPieces);
-        concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, units), [&](size_t k) {
-            std::sort(keys.begin() + ptrdiff_t(bounds[k]),
-                      keys.begin() + ptrdiff_t(k + 1 < kPieces ? bounds[k + 1] : keys.size()));
-        });
-    }
-    bounds.push_back(keys.size());
-    std::vector<Key> merged(keys.size());
-    while (bounds.size() > 2) {
-        const size_t runs = bounds.size() - 1;
-        const size_t pairs = (runs + 1) / 2;  // the last run alone when their number is odd
-        concurrency::forEach(pairs, concurrency::threadsFor(pairs, units), [&](size_t p) {
-            const auto at = [&](size_t run) { return keys.begin() + ptrdiff_t(bounds[std::min(run, runs)]); };
-            std::merge(at(2 * p), at(2 * p + 1), at(2 * p + 1), at(2 * p + 2), merged.begin() + ptrdiff_t(bounds[2 * p]));
-        });
-        keys.swap(merged);
-        std::vector<size_t> joined;
-        for (size_t r = 0; r < runs; r += 2) joined.push_back(bounds[r]);
-        joined.push_back(keys.size());
-        bounds = std::move(joined);
-    }
+    if (std::none_of(cluster.begin(), cluster.end(), isSecret)) return std::nullopt;
+    int32_t end = 0;
+    for (const auto& c : cluster) end = std::max(end, c.range.end());
+    const int32_t start = cluster.front().range.location;
+    return RedactionCandidate::automatic({start, end - start}, Category::secret, Evidence::structured);
 }
 
-// The candidates in ascending order of location, those at one location in the order given.
-std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candidates, size_t units)
-{
-    // Sorting plain numbers that carry the index is much faster than sorting candidates.
-    std::vector<uint64_t> keys(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i) keys[i] = uint64_t(uint32_t(candidates[i].range.location)) << 32 | i;
-    sortDistinct(keys, units);
-    std::vector<RedactionCandidate> out;
-    out.reserve(candidates.size());
-    for (uint64_t key : keys) out.push_back(candidates[size_t(uint32_t(key))]);
-    return out;
-}
+// The allowlist's entries: a match that equals one (in composed form) and stands as a
+// word stays visible. Secrets are never allowlisted.
+class Allowlist {
+public:
+    explicit Allowlist(const std::vector<std::u16string>& entries)
+    {
+        for (const std::u16string& entry : entries) exceptions_.insert(text::nfc(text::trim(entry)));
+    }
+
+    bool allows(std::u16string_view text, const text::Graphemes& g, const RedactionCandidate& c) const
+    {
+        if (exceptions_.empty() || isSecret(c)) return false;
+        return exceptions_.contains(text::nfc(text::slice(text, c.range))) && text::standsAsWord(text, g, c.range);
+    }
+
+private:
+    std::unordered_set<std::u16string> exceptions_;
+};
 
 } // namespace
 
@@ -219,67 +290,58 @@ std::vector<RedactionCandidate> byLocation(std::vector<RedactionCandidate> candi
 std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates, size_t units)
 {
     if (std::none_of(candidates.begin(), candidates.end(), isSecret)) return candidates;
-    candidates = byLocation(std::move(candidates), units);
-
+    LocationOrder order(candidates, units);
     std::vector<RedactionCandidate> out;
-    std::vector<RedactionCandidate> cluster;
-    int32_t maxEnd = 0;
-    auto close = [&] {
-        if (cluster.empty()) return;
-        if (std::any_of(cluster.begin(), cluster.end(), isSecret)) {
-            int32_t start = cluster.front().range.location;
-            int32_t end = 0;
-            for (const auto& c : cluster) end = std::max(end, c.range.end());
-            out.push_back(RedactionCandidate::automatic({start, end - start}, Category::secret, Evidence::structured));
-        } else {
-            out.insert(out.end(), cluster.begin(), cluster.end());
-        }
-        cluster.clear();
-    };
-    for (const auto& c : candidates) {
-        if (cluster.empty() || c.range.location >= maxEnd) close();
-        cluster.push_back(c);
-        maxEnd = std::max(maxEnd, c.range.end());
+    std::vector<RedactionCandidate> members;
+    for (size_t k = 0; k < order.pieces(); ++k) {
+        order.forEachCluster(k, members, [&](std::span<const RedactionCandidate> cluster) {
+            if (const auto secret = mergedSecret(cluster)) out.push_back(*secret);
+            else out.insert(out.end(), cluster.begin(), cluster.end());
+        });
     }
-    close();
     return out;
 }
 
 namespace {
 
+// Chooses the candidates of one cluster that take text. Clusters share no text, so one
+// is chosen as it would be among all the others. Reads the text's clusters lazily, so
+// each thread needs its own.
 class Selection {
 public:
-    Selection(std::u16string_view text, const text::Graphemes& g, const std::vector<std::u16string>& allowlist)
-        : text_(text), g_(g), covered_(text.size(), 0)
-    {
-        for (const std::u16string& entry : allowlist) exceptions_.insert(text::nfc(text::trim(entry)));
-    }
+    Selection(std::u16string_view text, const Allowlist& allowlist) : text_(text), g_(text), allowlist_(allowlist) {}
 
-    // Whether the allowlist leaves this match visible.
-    bool allows(const RedactionCandidate& c) const { return isAllowed(c); }
-
-    std::vector<RedactionCandidate> select(std::vector<RedactionCandidate> candidates)
+    // Appends the accepted candidates, in ascending order of location; `cluster` is in
+    // ascending order of location, those at one location in the order given.
+    void select(std::span<const RedactionCandidate> cluster, std::vector<RedactionCandidate>& result)
     {
-        std::vector<RedactionCandidate> result;
-        for (const Rank& rank : ranked(candidates, text_.size())) {
-            const RedactionCandidate& c = candidates[rank.index()];
+        if (cluster.size() == 1) {  // most are alone, and take their text unless allowlisted
+            if (!isAllowed(cluster.front())) accept(cluster.front(), result);
+            return;
+        }
+        const size_t first = result.size();
+        base_ = cluster.front().range.location;
+        int32_t reach = base_;
+        for (const RedactionCandidate& c : cluster) reach = std::max(reach, c.range.end());
+        covered_.assign(size_t(reach - base_), 0);
+        for (const Rank& rank : ranked(cluster)) {
+            const RedactionCandidate& c = cluster[rank.index()];
             if (isAllowed(c)) continue;
             if (isFree(c.range)) {
-                accept(c, result);
+                take(c, result);
             } else if (isFiller(c)) {
                 for (TextRange part : uncoveredParts(c.range)) {
                     auto content = text::contentRange(text_, part);
                     if (!content) continue;
                     RedactionCandidate piece{alignWithin(*content, part), c.source, c.evidence};
                     if (piece.range.length < 1 || isAllowed(piece)) continue;
-                    accept(piece, result);
+                    take(piece, result);
                 }
             }
         }
         // Accepted ranges never overlap, so no two share a location.
-        std::sort(result.begin(), result.end(),
+        std::sort(result.begin() + ptrdiff_t(first), result.end(),
                   [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
-        return result;
     }
 
 private:
@@ -297,40 +359,44 @@ private:
         static constexpr uint64_t kIndexMask = (uint64_t(1) << 29) - 1;
     };
 
-    static std::vector<Rank> ranked(const std::vector<RedactionCandidate>& candidates, size_t units)
+    const std::vector<Rank>& ranked(std::span<const RedactionCandidate> cluster)
     {
-        assert(candidates.size() <= Rank::kIndexMask);
-        std::vector<Rank> ranks(candidates.size());
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const RedactionCandidate& c = candidates[i];
+        assert(cluster.size() <= Rank::kIndexMask);
+        ranks_.resize(cluster.size());
+        for (size_t i = 0; i < cluster.size(); ++i) {
+            const RedactionCandidate& c = cluster[i];
             const uint64_t priorityFirst = uint64_t(255 - priority(c));
             const uint64_t longerFirst = uint64_t(INT32_MAX - c.range.length);
             const uint64_t strongerFirst = uint64_t(4 - evidenceRank(c.evidence));  // ranks -1 to 4
-            ranks[i].high = uint64_t(isFiller(c)) << 39 | priorityFirst << 31 | longerFirst;
-            ranks[i].low = uint64_t(uint32_t(c.range.location)) << 32 | strongerFirst << 29 | i;
+            ranks_[i].high = uint64_t(isFiller(c)) << 39 | priorityFirst << 31 | longerFirst;
+            ranks_[i].low = uint64_t(uint32_t(c.range.location)) << 32 | strongerFirst << 29 | i;
         }
-        sortDistinct(ranks, units);
-        return ranks;
+        std::sort(ranks_.begin(), ranks_.end());
+        return ranks_;
     }
 
-    bool isAllowed(const RedactionCandidate& c) const
-    {
-        if (exceptions_.empty() || isSecret(c)) return false;
-        return exceptions_.contains(text::nfc(text::slice(text_, c.range))) && text::standsAsWord(text_, g_, c.range);
-    }
+    bool isAllowed(const RedactionCandidate& c) const { return allowlist_.allows(text_, g_, c); }
+
+    bool isCovered(int32_t i) const { return covered_[size_t(i - base_)]; }
 
     bool isFree(TextRange r) const
     {
         for (int32_t i = r.location; i < r.end(); ++i)
-            if (covered_[size_t(i)]) return false;
+            if (isCovered(i)) return false;
         return true;
     }
 
     void accept(const RedactionCandidate& c, std::vector<RedactionCandidate>& result)
     {
         assert(g_.isAligned(c.range));
-        std::fill(covered_.begin() + c.range.location, covered_.begin() + c.range.end(), 1);
         result.push_back(c);
+    }
+
+    // Accepts a candidate of a cluster of several, whose text it covers.
+    void take(const RedactionCandidate& c, std::vector<RedactionCandidate>& result)
+    {
+        std::fill(covered_.begin() + (c.range.location - base_), covered_.begin() + (c.range.end() - base_), 1);
+        accept(c, result);
     }
 
     std::vector<TextRange> uncoveredParts(TextRange r) const
@@ -338,9 +404,9 @@ private:
         std::vector<TextRange> parts;
         int32_t i = r.location;
         while (i < r.end()) {
-            while (i < r.end() && covered_[size_t(i)]) ++i;
+            while (i < r.end() && isCovered(i)) ++i;
             const int32_t start = i;
-            while (i < r.end() && !covered_[size_t(i)]) ++i;
+            while (i < r.end() && !isCovered(i)) ++i;
             if (i > start) parts.push_back({start, i - start});
         }
         return parts;
@@ -357,10 +423,54 @@ private:
     }
 
     std::u16string_view text_;
-    const text::Graphemes& g_;
-    std::vector<uint8_t> covered_;
-    std::unordered_set<std::u16string> exceptions_;
+    const text::Graphemes g_;
+    const Allowlist& allowlist_;
+    std::vector<Rank> ranks_;
+    std::vector<uint8_t> covered_;  // of the cluster's text, from base_
+    int32_t base_ = 0;
 };
+
+// The candidates that take text, in ascending order of location, in pieces: each cluster
+// is merged if it holds a secret, then selected; the pieces' clusters side by side on a
+// long text.
+std::vector<std::vector<RedactionCandidate>> chosen(std::u16string_view text,
+                                                    const std::vector<RedactionCandidate>& candidates,
+                                                    const Allowlist& allowlist, size_t units)
+{
+    LocationOrder order(candidates, units);
+    std::vector<std::vector<RedactionCandidate>> pieces(order.pieces());
+    concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), units), [&](size_t k) {
+        Selection selection(text, allowlist);
+        std::vector<RedactionCandidate> members;
+        order.forEachCluster(k, members, [&](std::span<const RedactionCandidate> cluster) {
+            if (const auto secret = mergedSecret(cluster)) selection.select({&*secret, 1}, pieces[k]);
+            else selection.select(cluster, pieces[k]);
+        });
+    });
+    return pieces;
+}
+
+std::vector<RedactionCandidate> joined(const std::vector<std::vector<RedactionCandidate>>& pieces)
+{
+    size_t count = 0;
+    for (const auto& piece : pieces) count += piece.size();
+    std::vector<RedactionCandidate> out;
+    out.reserve(count);
+    for (const auto& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+
+// The characters of each piece's matches for the search of their repeats, read side by
+// side in room made on this thread.
+std::vector<MatchCharacters> characters(std::u16string_view text,
+                                        const std::vector<std::vector<RedactionCandidate>>& pieces)
+{
+    std::vector<MatchCharacters> read(pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) read[k].reserve(pieces[k]);
+    concurrency::forEach(pieces.size(), concurrency::threadsFor(pieces.size(), text.size()),
+                         [&](size_t k) { read[k].read(text, pieces[k]); });
+    return read;
+}
 
 } // namespace
 
@@ -385,11 +495,21 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
 }
 
 std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,
-                                       const std::vector<std::u16string>& allowlist)
+                                       const std::vector<std::u16string>& allowlist, SelectionScope scope,
+                                       size_t units)
 {
-    const text::Graphemes g(text);
-    Selection selection(text, g, allowlist);
-    return selection.select(std::move(candidates));
+    const Allowlist allowed(allowlist);
+    if (scope == SelectionScope::byCluster) return joined(chosen(text, candidates, allowed, units));
+    // All at once, as one cluster: the reference the clusters are tested against.
+    LocationOrder order(candidates, 0);
+    std::vector<RedactionCandidate> sorted;
+    std::vector<RedactionCandidate> members;
+    order.forEachCluster(0, members, [&](std::span<const RedactionCandidate> cluster) {
+        sorted.insert(sorted.end(), cluster.begin(), cluster.end());
+    });
+    std::vector<RedactionCandidate> out;
+    if (!sorted.empty()) Selection(text, allowed).select(sorted, out);
+    return out;
 }
 
 namespace {
@@ -440,9 +560,16 @@ std::vector<std::u16string_view> makeTokens(std::u16string_view text, const std:
     p.ranges.resize(selected.size());
     // The token made from each value range, by where it starts: matches made from one
     // range and of one source have one token, except code names, which note each place
-    // they stand.
-    std::unordered_map<int32_t, std::pair<RedactionCandidate::Source, std::u16string_view>> byValue;
-    byValue.reserve(selected.size());
+    // they stand. Found by the start in open addressing, a table at most half full.
+    struct Made {
+        int32_t location;
+        RedactionCandidate::Source source;
+        std::u16string_view token;
+    };
+    std::vector<Made> made;
+    size_t slots = 16;
+    while (slots < 2 * selected.size()) slots *= 2;
+    std::vector<int32_t> byValue(slots, -1);
     int64_t growth = 0;  // how much longer than the text the output is so far
     for (size_t i = 0; i < selected.size(); ++i) {
         const RedactionCandidate& c = selected[i];
@@ -450,11 +577,16 @@ std::vector<std::u16string_view> makeTokens(std::u16string_view text, const std:
         if (const GlossaryRule* rule = c.rule(); rule && rule->mode == ReplacementMode::code) {
             tokens[i] = replacements.token(c, text::slice(text, values[i]), position);
         } else {
-            const auto [made, isNew] = byValue.try_emplace(values[i].location);
-            if (isNew || made->second.first != c.source) {
-                made->second = {c.source, replacements.token(c, text::slice(text, values[i]), position)};
+            const int32_t location = values[i].location;
+            size_t slot = size_t((uint64_t(uint32_t(location)) * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1);
+            while (byValue[slot] >= 0 && made[size_t(byValue[slot])].location != location) slot = (slot + 1) & (slots - 1);
+            if (byValue[slot] < 0) {
+                byValue[slot] = int32_t(made.size());
+                made.push_back({location, c.source, replacements.token(c, text::slice(text, values[i]), position)});
+            } else if (Made& m = made[size_t(byValue[slot])]; m.source != c.source) {
+                m = {location, c.source, replacements.token(c, text::slice(text, values[i]), position)};
             }
-            tokens[i] = made->second.second;
+            tokens[i] = made[size_t(byValue[slot])].token;
         }
         p.ranges[i] = {position, int32_t(tokens[i].size())};
         growth += int64_t(tokens[i].size()) - c.range.length;
@@ -516,15 +648,21 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         });
         candidates = jobs.run(text.size());
     }
-    // Made once the index is gone, which keeps the peak of memory down.
-    Selection selection(text, g, allowlist);
-    const Repeated repeated = withRepeats(text, g, selection.select(mergingSecretSpans(std::move(candidates), text.size())),
-                                          [&](const RedactionCandidate& c) { return selection.allows(c); });
+    const Allowlist allowed(allowlist);
+    Repeated repeated;
+    {
+        std::vector<std::vector<RedactionCandidate>> pieces = chosen(text, candidates, allowed, text.size());
+        candidates = {};  // let go before the matches are read, which keeps the peak of memory down
+        std::vector<MatchCharacters> read = characters(text, pieces);
+        repeated = withRepeats(text, g, joined(pieces), std::move(read),
+                               [&](const RedactionCandidate& c) { return allowed.allows(text, g, c); });
+    }
     const std::vector<RedactionCandidate>& selected = repeated.matches;
 
     Protection p;
     // Only making the tokens must go in order; the output and what each match was found
-    // as are written in a few pieces side by side on a long text.
+    // as are written in a few pieces side by side on a long text. Their lists are made
+    // on this thread, in memory the steps before let go of.
     const std::vector<std::u16string_view> tokens = makeTokens(text, selected, repeated.values, *replacements, p);
     p.sourceRanges.resize(selected.size());
     p.findings.resize(selected.size());
@@ -535,7 +673,7 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
         writeTokens(text, selected, tokens, begin, end, piece + 1 == kPieces, p);
         describe(selected, begin, end, p);
     });
-    replacements->checkCodes(p.text);
+    replacements->checkCodes(p.text, text.size());
 
     p.count = int32_t(p.ranges.size());
     p.mapping = std::move(replacements->mapping());

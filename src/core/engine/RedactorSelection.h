@@ -33,8 +33,15 @@ std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const 
 // Sorting is shared out among threads as for a text of `units` units, with the same result.
 std::vector<RedactionCandidate> mergingSecretSpans(std::vector<RedactionCandidate> candidates, size_t units = 0);
 
-// Returns the accepted candidates in ascending order of location.
+// Candidates that overlap none of another cluster (a run of overlapping candidates) are
+// selected cluster by cluster; `whole` ranks all at once, for the tests to hold the
+// clusters against.
+enum class SelectionScope { byCluster, whole };
+
+// Returns the accepted candidates in ascending order of location. Clusters are shared
+// out among threads as for a text of `units` units, with the same result.
 std::vector<RedactionCandidate> select(std::u16string_view text, std::vector<RedactionCandidate> candidates,
-                                       const std::vector<std::u16string>& allowlist);
+                                       const std::vector<std::u16string>& allowlist,
+                                       SelectionScope scope = SelectionScope::byCluster, size_t units = 0);
 
 } // namespace hushmark::Redactor

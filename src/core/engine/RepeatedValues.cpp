@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <cassert>
 #include <optional>
 #include <span>
 #include <string>
@@ -96,6 +96,12 @@ public:
     explicit Automaton(const std::vector<std::span<const UChar32>>& sortedValues, const std::vector<int32_t>& ids)
         : nextOutput_(sortedValues.size(), -1)
     {
+        size_t most = 1;  // nodes: at most one per character
+        for (const auto& value : sortedValues) most += value.size();
+        edges_.reserve(most);
+        fail_.reserve(most);
+        report_.reserve(most);
+        firstOutput_.reserve(most);
         rootAscii_.fill(-1);
         addNode();
         std::vector<int32_t> path{0};  // the nodes of the previous value, root first
@@ -126,6 +132,10 @@ public:
     // chain that does.
     void finish()
     {
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            const UChar32 read = isSpace(unit) ? kBlank : UChar32(unit);
+            rootClass_[unit] = uint8_t((isWordScalar(read) ? kWord : 0) | (rootAscii_[size_t(folded(read))] >= 0 ? kBegins : 0));
+        }
         // Counting sort by node; a node's edges were made in ascending order of character.
         edgeStart_.assign(fail_.size() + 1, 0);
         for (const Edge& e : edges_) ++edgeStart_[size_t(e.from) + 1];
@@ -135,16 +145,19 @@ public:
         for (const Edge& e : edges_) byNode[size_t(fill[size_t(e.from)]++)] = e;
         edges_ = std::move(byNode);
 
-        std::deque<int32_t> queue;
+        // Breadth first: every node but the root is queued once.
+        std::vector<int32_t> queue;
+        queue.reserve(fail_.size());
         for (int32_t e = edgeStart_[0]; e < edgeStart_[1]; ++e) queue.push_back(edges_[size_t(e)].to);
-        while (!queue.empty()) {
-            const int32_t node = queue.front();
-            queue.pop_front();
+        for (size_t next = 0; next < queue.size(); ++next) {
+            const int32_t node = queue[next];
             for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
                 const Edge edgeOut = edges_[size_t(e)];
-                int32_t f = fail_[size_t(node)];
-                while (f > 0 && edge(f, edgeOut.c) < 0) f = fail_[size_t(f)];
-                const int32_t target = edge(f, edgeOut.c);
+                int32_t target = -1;  // the edge by this character from the nearest node on the failure chain
+                for (int32_t f = fail_[size_t(node)];; f = fail_[size_t(f)]) {
+                    target = edge(f, edgeOut.c);
+                    if (target >= 0 || f == 0) break;
+                }
                 const int32_t via = target >= 0 && target != edgeOut.to ? target : 0;
                 fail_[size_t(edgeOut.to)] = via;
                 report_[size_t(edgeOut.to)] =
@@ -170,8 +183,18 @@ public:
             U16_PREV(text.data(), 0, before, c);
             afterWord = !isSpace(c) && isWordScalar(c);
         }
-        const int32_t n = int32_t(text.size());
-        for (int32_t pos = from; pos < n && pos < to;) {
+        const int32_t limit = std::min(int32_t(text.size()), to);
+        for (int32_t pos = from; pos < limit;) {
+            if (node == 0) {
+                // Most of the text begins no value: passed over an ASCII unit at a time.
+                // A run of white space reads as one blank, which passes alike.
+                for (; pos < limit && text[size_t(pos)] < 0x80; ++pos) {
+                    const uint8_t kind = rootClass_[text[size_t(pos)]];
+                    if (!afterWord && (kind & kBegins)) break;
+                    afterWord = kind & kWord;
+                }
+                if (pos == limit) break;
+            }
             const char16_t unit = text[size_t(pos)];
             UChar32 raw = unit;
             if (unit < 0x80 && unit > u' ') {
@@ -232,7 +255,12 @@ private:
         return int32_t(fail_.size() - 1);
     }
 
+    // What an ASCII unit is at the root: a word's, and whether a value begins with it.
+    static constexpr uint8_t kWord = 1;
+    static constexpr uint8_t kBegins = 2;
+
     std::array<int32_t, 128> rootAscii_;
+    std::array<uint8_t, 128> rootClass_;
     std::vector<Edge> edges_;                          // after finish(): node by node, by character
     std::vector<int32_t> edgeStart_;
     std::vector<int32_t> fail_;
@@ -244,10 +272,20 @@ private:
 struct Value {
     size_t first;  // the selected match it was first found as
     bool anyCase;
-    uint32_t offset;  // of its characters in Values::chars and Values::folded
+    const UChar32* chars;   // as read (MatchCharacters::chars)
+    const UChar32* folded;  // the same, case-folded
     uint32_t length;
     uint64_t keyHash;
 };
+
+// The range without white space at either end, as text::contentRange gives it; told at
+// once when both ends are ASCII and no white space, as most are.
+std::optional<TextRange> contentOf(std::u16string_view text, TextRange range)
+{
+    const auto plain = [](char16_t unit) { return unit > u' ' && unit < 0x80; };
+    if (range.length > 0 && plain(text[size_t(range.location)]) && plain(text[size_t(range.end() - 1)])) return range;
+    return text::contentRange(text, range);
+}
 
 // Names of two or more words are the same name in any letter case; a one-word value is
 // not ("Price" is a name, "price" a word).
@@ -269,6 +307,7 @@ bool sameCharacters(std::u16string_view text, TextRange range, std::span<const U
 struct Hit {
     TextRange range;
     int32_t value;
+    uint32_t firstAfter;  // the first selected match ending after the hit's start
 };
 
 // Which text the occurrences took, one bit per unit.
@@ -291,23 +330,16 @@ private:
 };
 
 // The distinct values of the selected matches, and per match the match whose range its
-// token is made from. The values' characters lie side by side in two arrays, which
-// spares an allocation per match.
+// token is made from.
 struct Values {
     std::vector<Value> list;
     std::vector<size_t> rangeOf;
-    // Per match: how many characters it holds when its range has no white space at
-    // either end, else kUntrimmed. A value that many characters long ending where the
-    // match ends is the match itself.
-    std::vector<uint32_t> ownLength;
-    static constexpr uint32_t kUntrimmed = UINT32_MAX;
-    std::vector<UChar32> chars;   // as in the text, white space runs read as one blank
-    std::vector<UChar32> folded;  // the same, case-folded
+    std::vector<uint32_t> ownLength;  // per match, see MatchCharacters::Match
 
-    std::span<const UChar32> charsOf(const Value& v) const { return {chars.data() + v.offset, v.length}; }
-    std::span<const UChar32> foldedOf(const Value& v) const { return {folded.data() + v.offset, v.length}; }
+    static std::span<const UChar32> charsOf(const Value& v) { return {v.chars, v.length}; }
+    static std::span<const UChar32> foldedOf(const Value& v) { return {v.folded, v.length}; }
     // What tells values apart: a value of any case by its folded characters.
-    std::span<const UChar32> keyOf(const Value& v) const { return v.anyCase ? foldedOf(v) : charsOf(v); }
+    static std::span<const UChar32> keyOf(const Value& v) { return v.anyCase ? foldedOf(v) : charsOf(v); }
 };
 
 uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
@@ -317,71 +349,44 @@ uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
     return hash;
 }
 
-// Every match's characters, each at the place its range has in the arrays (no match
-// holds more characters than units); on a long text in a few pieces side by side. A match
-// with no content is left with a length of zero and no hash.
-std::vector<Value> readMatches(std::u16string_view text, const std::vector<RedactionCandidate>& selected, Values& values)
-{
-    std::vector<Value> read(selected.size());
-    size_t units = 0;
-    for (size_t i = 0; i < selected.size(); ++i) {
-        read[i] = {i, false, uint32_t(units), 0, 0};
-        units += size_t(selected[i].range.length);
-    }
-    values.chars.resize(units);
-    values.folded.resize(units);
-    constexpr size_t kPieces = 16;
-    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, text.size()), [&](size_t piece) {
-        for (size_t i = selected.size() * piece / kPieces; i < selected.size() * (piece + 1) / kPieces; ++i) {
-            const auto content = text::contentRange(text, selected[i].range);
-            if (!content) continue;
-            Value& v = read[i];
-            uint32_t at = v.offset;
-            for (int32_t pos = content->location; pos < content->end(); ++at) {
-                const UChar32 c = nextCharacter(text, pos);
-                values.chars[at] = c;
-                values.folded[at] = folded(c);
-            }
-            v.length = at - v.offset;
-            if (*content == selected[i].range) values.ownLength[i] = v.length;
-            v.anyCase = matchesAnyCase(selected[i], values.charsOf(v));
-            v.keyHash = keyHash(v.anyCase, values.keyOf(v)) | 1;  // never 0, which marks no content
-        }
-    });
-    return read;
-}
-
 // The values, each from the first match that holds it; a later match of the same value
 // and source takes the first one's token.
-Values collectValues(std::u16string_view text, const std::vector<RedactionCandidate>& selected)
+Values collectValues(const std::vector<RedactionCandidate>& selected, const std::vector<MatchCharacters>& read)
 {
     Values values;
     values.rangeOf.resize(selected.size());
-    values.ownLength.assign(selected.size(), Values::kUntrimmed);
-    const std::vector<Value> read = readMatches(text, selected, values);
+    values.ownLength.resize(selected.size());
     // The values by key, in open addressing; a table at most half full.
     size_t slots = 16;
     while (slots < 2 * selected.size()) slots *= 2;
     std::vector<int32_t> byKey(slots, -1);
-    for (size_t i = 0; i < selected.size(); ++i) {
-        values.rangeOf[i] = i;
-        const Value& v = read[i];
-        if (v.keyHash == 0) continue;
-        const std::span<const UChar32> key = values.keyOf(v);
-        size_t slot = size_t(v.keyHash >> 1) & (slots - 1);
-        for (; byKey[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
-            const Value& other = values.list[size_t(byKey[slot])];
-            if (other.keyHash == v.keyHash && other.anyCase == v.anyCase && std::ranges::equal(values.keyOf(other), key))
-                break;
+    size_t i = 0;
+    for (const MatchCharacters& piece : read) {
+        for (const MatchCharacters::Match& m : piece.matches) {
+            assert(i < selected.size());
+            values.rangeOf[i] = i;
+            values.ownLength[i] = m.ownLength;
+            const Value v{i, m.anyCase, piece.chars.data() + m.offset, piece.folded.data() + m.offset, m.length,
+                          m.keyHash};
+            ++i;
+            if (v.keyHash == 0) continue;
+            const std::span<const UChar32> key = Values::keyOf(v);
+            size_t slot = size_t(v.keyHash >> 1) & (slots - 1);
+            for (; byKey[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
+                const Value& other = values.list[size_t(byKey[slot])];
+                if (other.keyHash == v.keyHash && other.anyCase == v.anyCase && std::ranges::equal(Values::keyOf(other), key))
+                    break;
+            }
+            if (byKey[slot] < 0) {
+                byKey[slot] = int32_t(values.list.size());
+                values.list.push_back(v);
+                continue;
+            }
+            const Value& found = values.list[size_t(byKey[slot])];
+            if (selected[found.first].source == selected[v.first].source) values.rangeOf[v.first] = found.first;
         }
-        if (byKey[slot] < 0) {
-            byKey[slot] = int32_t(values.list.size());
-            values.list.push_back(v);
-            continue;
-        }
-        const Value& found = values.list[size_t(byKey[slot])];
-        if (selected[found.first].source == selected[i].source) values.rangeOf[i] = found.first;
     }
+    assert(i == selected.size());
     return values;
 }
 
@@ -396,21 +401,21 @@ Automaton automatonOf(const Values& values)
     };
     std::vector<Sortable> sortable(values.list.size());
     for (size_t v = 0; v < sortable.size(); ++v) {
-        const std::span<const UChar32> chars = values.foldedOf(values.list[v]);
+        const std::span<const UChar32> chars = Values::foldedOf(values.list[v]);
         uint64_t prefix = 0;
         for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < chars.size() ? uint64_t(chars[k]) + 1 : 0);
         sortable[v] = {prefix, int32_t(v)};
     }
     std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return std::ranges::lexicographical_compare(values.foldedOf(values.list[size_t(a.value)]),
-                                                    values.foldedOf(values.list[size_t(b.value)]));
+        return std::ranges::lexicographical_compare(Values::foldedOf(values.list[size_t(a.value)]),
+                                                    Values::foldedOf(values.list[size_t(b.value)]));
     });
     std::vector<int32_t> order(sortable.size());
     std::vector<std::span<const UChar32>> sorted(sortable.size());
     for (size_t k = 0; k < sortable.size(); ++k) {
         order[k] = sortable[k].value;
-        sorted[k] = values.foldedOf(values.list[size_t(order[k])]);
+        sorted[k] = Values::foldedOf(values.list[size_t(order[k])]);
     }
     Automaton automaton(sorted, order);
     automaton.finish();
@@ -462,11 +467,11 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
                 return;
             const int32_t start = startOfLast(text, end, value.length);
             const TextRange range{start, end - start};
-            if (const auto at = firstEndingAfter(selected, range.location); at != selected.end() && at->range == range)
-                return;
-            if (!value.anyCase && !sameCharacters(text, range, values.charsOf(value))) return;
+            const auto at = firstEndingAfter(selected, range.location);
+            if (at != selected.end() && at->range == range) return;
+            if (!value.anyCase && !sameCharacters(text, range, Values::charsOf(value))) return;
             if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
-            found[piece].push_back({range, v});
+            found[piece].push_back({range, v, uint32_t(at - selected.begin())});
         });
     });
     std::vector<Hit> hits;
@@ -479,24 +484,27 @@ using Repeat = std::pair<RedactionCandidate, size_t>;
 
 // The occurrences that claim their text, longer ones first, then earlier ones; the
 // selected matches they swallow are marked as taken over.
-std::vector<Repeat> claimRepeats(std::u16string_view text, std::vector<Hit>& hits,
+std::vector<Repeat> claimRepeats(std::u16string_view text, const std::vector<Hit>& hits,
                                  const std::vector<RedactionCandidate>& selected, const Values& values,
                                  const std::function<bool(const RedactionCandidate&)>& allowed,
                                  std::vector<bool>& takenOver)
 {
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        if (a.range.length != b.range.length) return a.range.length > b.range.length;
-        return a.range.location < b.range.location;
-    });
+    // The hits come in order of their ends, so those of one length in order of location:
+    // longer ones first, then in the order found, is the order to claim in. Sorted as
+    // plain numbers that carry the hit's index.
+    std::vector<uint64_t> order(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i) order[i] = uint64_t(INT32_MAX - hits[i].range.length) << 32 | i;
+    std::sort(order.begin(), order.end());
     Taken taken(text.size());
     std::vector<Repeat> repeats;
     std::vector<size_t> inside;
-    for (const Hit& hit : hits) {
+    for (const uint64_t key : order) {
+        const Hit& hit = hits[size_t(uint32_t(key))];
         if (taken.any(hit.range)) continue;
         // Matches it overlaps must lie wholly inside it and be no secret.
         inside.clear();
         bool free = true;
-        for (auto it = firstEndingAfter(selected, hit.range.location);
+        for (auto it = selected.begin() + ptrdiff_t(hit.firstAfter);
              it != selected.end() && it->range.location < hit.range.end(); ++it) {
             free = it->range.location >= hit.range.location && it->range.end() <= hit.range.end() &&
                    it->range != hit.range && !it->isAutomatic(Category::secret) && !takenOver[size_t(it - selected.begin())];
@@ -540,12 +548,43 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 } // namespace
 
+void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
+{
+    size_t units = chars.size();
+    for (const RedactionCandidate& c : selected) units += size_t(c.range.length);  // at most a character each
+    chars.reserve(units);
+    folded.reserve(units);
+    matches.reserve(matches.size() + selected.size());
+}
+
+void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCandidate> selected)
+{
+    reserve(selected);
+    for (const RedactionCandidate& c : selected) {
+        Match& m = matches.emplace_back();
+        m.offset = uint32_t(chars.size());
+        const auto content = contentOf(text, c.range);
+        if (!content) continue;
+        for (int32_t pos = content->location; pos < content->end();) {
+            const UChar32 read = nextCharacter(text, pos);
+            chars.push_back(read);
+            folded.push_back(hushmark::Redactor::folded(read));
+        }
+        m.length = uint32_t(chars.size()) - m.offset;
+        if (*content == c.range) m.ownLength = m.length;
+        const std::span<const UChar32> own{chars.data() + m.offset, m.length};
+        m.anyCase = matchesAnyCase(c, own);
+        m.keyHash = keyHash(m.anyCase, m.anyCase ? std::span<const UChar32>{folded.data() + m.offset, m.length} : own) | 1;
+    }
+}
+
 Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
+                     std::vector<MatchCharacters> read,
                      const std::function<bool(const RedactionCandidate&)>& allowed)
 {
     Repeated out;
     if (selected.empty()) return out;
-    const Values values = collectValues(text, selected);
+    const Values values = collectValues(selected, read);
     const Automaton automaton = automatonOf(values);
     std::vector<Hit> hits = findHits(text, g, selected, values, automaton);
     if (hits.empty()) {
