@@ -1,5 +1,6 @@
 #include "core/engine/SecretDetector.h"
 
+#include "core/engine/Concurrency.h"
 #include "core/engine/DetectorWords.h"
 #include "core/engine/FoldedKeywords.h"
 #include "core/engine/PatternScan.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace hushmark::SecretDetector {
@@ -179,7 +181,8 @@ struct Marks {
     bool semicolon = false;
 };
 
-Marks marksIn(std::u16string_view text)
+// The marks of the units in [from, to); they may look at the units around.
+Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
 {
     static constexpr std::u16string_view beginKey = u"-----BEGIN ";
     static constexpr std::array<bool, 128> wanted = [] {
@@ -191,7 +194,7 @@ Marks marksIn(std::u16string_view text)
     const int32_t n = int32_t(text.size());
     const char16_t* s = text.data();
     auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = from; i < to; ++i) {
         const char16_t u = s[i];
         // Letters and blanks, most of any text, lie outside "+" to "J".
         if (char16_t(u - u'+') > u'J' - u'+' || !wanted[u]) continue;
@@ -222,7 +225,7 @@ struct WordStarts {
     std::vector<int32_t> connectionKeys;
 };
 
-WordStarts wordStartsIn(const TextIndex& index)
+WordStarts wordStartsIn(const TextIndex& index, std::span<const TextIndex::Word> words)
 {
     // The known tokens' prefixes are case-sensitive and follow no letter, mark, number or
     // "_": they are looked up in the text; the other keywords in the words' folded keys.
@@ -244,7 +247,7 @@ WordStarts wordStartsIn(const TextIndex& index)
     }();
     const std::u16string_view text = index.text();
     WordStarts starts;
-    for (const TextIndex::Word& w : index.words()) {
+    for (const TextIndex::Word& w : words) {
         const std::u16string_view key = index.key(w);
         const uint8_t inText = pairs[firstPair(text.substr(size_t(w.start), 2))] & tokenPrefix;
         const uint8_t inKey = pairs[firstPair(key)] & ~tokenPrefix;
@@ -265,9 +268,45 @@ struct Places {
     WordStarts words;
 };
 
+// Gathered in pieces of the text and of its words side by side, then joined in order.
 Places placesIn(const TextIndex& index)
 {
-    return {marksIn(index.text()), wordStartsIn(index)};
+    constexpr size_t kMarkPieces = 4;
+    constexpr size_t kWordPieces = 4;
+    const std::u16string_view text = index.text();
+    const auto n = size_t(text.size());
+    std::array<Marks, kMarkPieces> marks;
+    std::array<WordStarts, kWordPieces> words;
+    constexpr size_t kPieces = kMarkPieces + kWordPieces;
+    concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, n), [&](size_t k) {
+        if (k < kMarkPieces) {
+            marks[k] = marksIn(text, int32_t(n * k / kMarkPieces), int32_t(n * (k + 1) / kMarkPieces));
+            return;
+        }
+        const std::span<const TextIndex::Word> all = index.words();
+        const size_t j = k - kMarkPieces;
+        words[j] = wordStartsIn(index, all.subspan(all.size() * j / kWordPieces,
+                                                   all.size() * (j + 1) / kWordPieces - all.size() * j / kWordPieces));
+    });
+    auto append = [](std::vector<int32_t>& to, const std::vector<int32_t>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
+    Places places;
+    for (const Marks& m : marks) {
+        append(places.marks.privateKeys, m.privateKeys);
+        append(places.marks.webTokens, m.webTokens);
+        append(places.marks.schemes, m.schemes);
+        append(places.marks.separators, m.separators);
+        places.marks.equals |= m.equals;
+        places.marks.semicolon |= m.semicolon;
+    }
+    for (const WordStarts& w : words) {
+        append(places.words.knownTokens, w.knownTokens);
+        append(places.words.bearers, w.bearers);
+        append(places.words.headers, w.headers);
+        append(places.words.connectionKeys, w.connectionKeys);
+    }
+    return places;
 }
 
 // Each expression's plan, picked from the places.
@@ -802,67 +841,157 @@ bool containsURLSecret(std::u16string_view url)
     return false;
 }
 
+// ---- The scans ----
+// Each scan is a piece of work of its own; the hits of all are put together in the order
+// of this list, which is the order in which they were once found one after the other.
+
+// One scan's hits, in the order found, before they are widened to whole characters.
+using Hits = std::vector<TextRange>;
+
+enum Scan : size_t {
+    privateKeyScan,  // the direct matches, in the order of directMatches()
+    knownTokenScan,
+    jwtScan,
+    bearerScan,
+    assignmentScan,
+    headerScan,
+    urlScan,
+    connectionScan,
+    scanCount
+};
+
+// The order in which the pieces are taken up: the longest first.
+constexpr std::array<Scan, scanCount> kLongestFirst = {assignmentScan, urlScan,    knownTokenScan, connectionScan,
+                                                       headerScan,     bearerScan, jwtScan,        privateKeyScan};
+
+struct ScanInput {
+    const scan::TextIndex& index;
+    scan::ScanMode mode;
+    const Places& places;  // empty for wholeText
+
+    bool planned() const { return mode == scan::ScanMode::planned; }
+};
+
+Hits directHits(const ScanInput& in, const SecretPattern& direct)
+{
+    Hits hits;
+    const Plan plan = in.planned() ? direct.places(in.places) : Plan::whole();
+    if (plan.none()) return hits;
+    scan::forEachMatch(direct.pattern.expression(), in.index.text(), plan, {0, in.index.length()},
+                       [&](icu::RegexMatcher& m) {
+                           if (auto r = text::groupRange(m, direct.group)) hits.push_back(*r);
+                       });
+    return hits;
+}
+
+// The values after the keys of one kind of assignment. The cursor keeps a key word
+// inside a value already taken (say "token" inside a password) from yielding a second,
+// shorter value.
+class ValueTaker {
+public:
+    explicit ValueTaker(std::u16string_view text) : text_(text) {}
+
+    void take(icu::RegexMatcher& m, bool keepSpaces)
+    {
+        const auto whole = text::groupRange(m);
+        if (!whole || whole->end() < cursor_) return;
+        TextRange value = valueRange(whole->end(), text_, keepSpaces);
+        // A key that ends its line (a form's label cell) takes a value that stands alone
+        // on the next line.
+        if (value.length == 0) value = valueBelow(whole->end(), text_);
+        cursor_ = value.end();
+        // An operator written apart from its key ("password : = x") leaves only
+        // operator characters here: masking them would hide nothing.
+        const std::u16string_view taken = text::slice(text_, value);
+        if (std::all_of(taken.begin(), taken.end(), [](char16_t u) { return isOperatorUnit(u) || scan::isHorizontalSpace(u); }))
+            return;
+        hits_.push_back(value);
+    }
+
+    Hits hits() && { return std::move(hits_); }
+
+private:
+    std::u16string_view text_;
+    int32_t cursor_ = 0;
+    Hits hits_;
+};
+
+Hits assignmentHits(const ScanInput& in)
+{
+    ValueTaker values(in.index.text());
+    forEachAssignment(in.index.text(), in.mode, in.places.marks.separators, [&](icu::RegexMatcher& m) {
+        values.take(m, text::groupRange(m, 1).has_value());  // a key that opens a line
+    });
+    return std::move(values).hits();
+}
+
+Hits headerHits(const ScanInput& in)
+{
+    ValueTaker values(in.index.text());
+    const Plan plan = in.planned() ? headerPlaces(in.places) : Plan::whole();
+    if (!plan.none())
+        scan::forEachMatch(headerAssignmentPattern().pattern.expression(), in.index.text(), plan,
+                           {0, in.index.length()}, [&](icu::RegexMatcher& m) { values.take(m, true); });
+    return std::move(values).hits();
+}
+
+Hits urlHits(const ScanInput& in)
+{
+    const std::u16string_view text = in.index.text();
+    Hits hits;
+    forEachURL(text, in.mode, in.places.marks.schemes, [&](icu::RegexMatcher& m) {
+        if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) hits.push_back(*r);
+    });
+    return hits;
+}
+
+Hits connectionHits(const ScanInput& in)
+{
+    const std::u16string_view text = in.index.text();
+    Hits hits;
+    const Plan plan = in.planned() ? connectionStringPlaces(in.places) : Plan::whole();
+    if (!plan.none())
+        scan::forEachMatch(connectionStringPattern().pattern.expression(), text, plan, {0, in.index.length()},
+                           [&](icu::RegexMatcher& m) {
+                               if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
+                                   hits.push_back(*r);
+                           });
+    return hits;
+}
+
+Hits hitsOf(Scan scan, const ScanInput& in)
+{
+    switch (scan) {
+    case assignmentScan: return assignmentHits(in);
+    case headerScan: return headerHits(in);
+    case urlScan: return urlHits(in);
+    case connectionScan: return connectionHits(in);
+    default: return directHits(in, directMatches()[scan]);
+    }
+}
+
 } // namespace
 
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMode mode)
 {
+    // Planned, every expression runs at the places gathered once for all of them.
+    const Places places = mode == scan::ScanMode::planned ? placesIn(index) : Places{};
+    const ScanInput in{index, mode, places};
+    std::array<Hits, scanCount> hits;
+    concurrency::forEach(scanCount, concurrency::threadsFor(scanCount, size_t(index.length())),
+                         [&](size_t k) { hits[kLongestFirst[k]] = hitsOf(kLongestFirst[k], in); });
+
     const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     std::optional<text::Graphemes> graphemes;  // made on the first hit only
-    auto add = [&](TextRange r) {
-        if (r.length < 1) return;
-        if (r.length == 8 && text::slice(text, r) == u"[SECRET]") return;  // already masked
-        if (!graphemes) graphemes.emplace(text);
-        out.push_back(RedactionCandidate::automatic(graphemes->widen(r), Category::secret,
-                                                    RedactionCandidate::Evidence::structured));
-    };
-
-    // Planned, every expression runs at the places gathered once for all of them.
-    const bool planned = mode == scan::ScanMode::planned;
-    const Places places = planned ? placesIn(index) : Places{};
-    auto run = [&](const SecretPattern& (*secret)(), PlaceList list, const std::function<void(icu::RegexMatcher&)>& fn) {
-        const Plan plan = planned ? list(places) : Plan::whole();
-        if (!plan.none()) scan::forEachMatch(secret().pattern.expression(), text, plan, {0, index.length()}, fn);
-    };
-    for (const SecretPattern& direct : directMatches()) {
-        const Plan plan = planned ? direct.places(places) : Plan::whole();
-        if (plan.none()) continue;
-        scan::forEachMatch(direct.pattern.expression(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
-            if (auto r = text::groupRange(m, direct.group)) add(*r);
-        });
-    }
-
-    // The cursor keeps a key word inside a value already taken (say "token" inside a
-    // password) from yielding a second, shorter value.
-    int32_t cursor = 0;
-    auto takeValue = [&](icu::RegexMatcher& m, bool keepSpaces) {
-        const auto whole = text::groupRange(m);
-        if (!whole || whole->end() < cursor) return;
-        TextRange value = valueRange(whole->end(), text, keepSpaces);
-        // A key that ends its line (a form's label cell) takes a value that stands alone
-        // on the next line.
-        if (value.length == 0) value = valueBelow(whole->end(), text);
-        cursor = value.end();
-        // An operator written apart from its key ("password : = x") leaves only
-        // operator characters here: masking them would hide nothing.
-        const std::u16string_view taken = text::slice(text, value);
-        if (std::all_of(taken.begin(), taken.end(), [](char16_t u) { return isOperatorUnit(u) || scan::isHorizontalSpace(u); }))
-            return;
-        add(value);
-    };
-    forEachAssignment(text, mode, places.marks.separators, [&](icu::RegexMatcher& m) {
-        takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
-    });
-    cursor = 0;
-    run(headerAssignmentPattern, headerPlaces, [&](icu::RegexMatcher& m) { takeValue(m, true); });
-
-    forEachURL(text, mode, places.marks.schemes, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
-    });
-
-    run(connectionStringPattern, connectionStringPlaces, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r))) add(*r);
-    });
+    for (const Hits& scanHits : hits)
+        for (const TextRange r : scanHits) {
+            if (r.length < 1) continue;
+            if (r.length == 8 && text::slice(text, r) == u"[SECRET]") continue;  // already masked
+            if (!graphemes) graphemes.emplace(text);
+            out.push_back(RedactionCandidate::automatic(graphemes->widen(r), Category::secret,
+                                                        RedactionCandidate::Evidence::structured));
+        }
     return out;
 }
 
