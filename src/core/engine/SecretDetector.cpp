@@ -4,6 +4,7 @@
 #include "core/engine/DetectorWords.h"
 #include "core/engine/FoldedKeywords.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/SecretMatchers.h"
 #include "core/engine/Text.h"
 #include "core/engine/WebhookHosts.h"
 
@@ -700,40 +701,34 @@ bool isSchemeUnit(UChar32 c)
            c == u'.' || c == u'-';
 }
 
-// Ends a URL: white space, angle brackets, quotes and the backquote.
-bool endsURL(UChar32 c)
-{
-    return text::isWhiteSpace(c) || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u'`' ||
-           c == u'\u201C' || c == u'\u201D' || c == u'\u2018' || c == u'\u2019';
-}
-
-// A URL match holds "://" (marksIn's schemes) right after its scheme and runs to the next
-// unit that ends a URL.
+// A URL match holds "://" (marksIn's schemes) right after its scheme, so planned, each
+// search starts at the run of scheme units before one and ends where a match from there
+// would; like a full scan it resumes after its last match.
 void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& marks,
-                const std::function<void(icu::RegexMatcher&)>& fn)
+                const std::function<void(TextRange)>& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
-            fn(m);
+            if (auto r = text::groupRange(m)) fn(*r);
             return true;
         });
         return;
     }
-    const int32_t n = int32_t(text.size());
-    forEachMatchNear(urls, text, marks,
-                     [&](int32_t j, int32_t searched) {
-                         const int32_t from = runStart(text, j, searched, isSchemeUnit);
-                         int32_t to = j + 3;
-                         while (to < n) {
-                             int32_t k = to;
-                             UChar32 c;
-                             U16_NEXT(text.data(), k, n, c);
-                             if (endsURL(c)) break;
-                             to = k;
-                         }
-                         return TextRange{from, to - from};
-                     },
-                     nullptr, fn);
+    const auto n = int32_t(text.size());
+    int32_t searched = 0;
+    for (int32_t j : marks) {
+        if (j < searched) continue;
+        const int32_t from = runStart(text, j, searched, isSchemeUnit);
+        // The end of a match from `from`; none from further on ends later.
+        const int32_t to = SecretMatchers::linkEnd(text, j + 3, n);
+        for (int32_t p = from; p < to; ++p) {
+            if (const auto r = SecretMatchers::url(text, p, to)) {
+                fn(*r);
+                searched = r->end();
+                break;
+            }
+        }
+    }
 }
 
 bool hasMatch(const icu::RegexPattern& pattern, std::u16string_view text)
@@ -804,17 +799,22 @@ bool isWebhook(std::u16string_view authority, std::u16string_view rest)
     return discord && rest.starts_with(u"/api/") && rest.find(u"/webhooks/") != std::u16string_view::npos;
 }
 
-// The prefixes without which `knownToken` cannot match (it is case-sensitive); most
-// addresses hold none, which spares a scan per address.
-bool mayHoldKnownToken(std::u16string_view s)
+// Whether `knownToken` matches somewhere in s.
+bool holdsKnownToken(std::u16string_view s)
 {
-    return std::any_of(std::begin(DetectorWords::knownTokens), std::end(DetectorWords::knownTokens),
-                       [&](const DetectorWords::KnownToken& t) { return s.find(t.prefix) != std::u16string_view::npos; });
+    for (int32_t i = 0; i < int32_t(s.size()); ++i) {
+        switch (SecretMatchers::knownToken(s, i).kind) {
+        case SecretMatchers::Verdict::Kind::none: break;
+        case SecretMatchers::Verdict::Kind::match: return true;
+        case SecretMatchers::Verdict::Kind::undecided: return hasMatch(knownToken(), s);
+        }
+    }
+    return false;
 }
 
 bool containsURLSecret(std::u16string_view url)
 {
-    if (mayHoldKnownToken(url) && hasMatch(knownToken(), url)) return true;
+    if (holdsKnownToken(url)) return true;
     if (url.find(u"eyJ") != std::u16string_view::npos && hasMatch(jwt(), url)) return true;
 
     const size_t scheme = url.find(u"://");
@@ -871,6 +871,39 @@ struct ScanInput {
 
     bool planned() const { return mode == scan::ScanMode::planned; }
 };
+
+// The matches at ascending starts, as scan::forEachMatch finds them at a plan's starts, by
+// a hand matcher that leaves to the expression only the starts it cannot decide.
+template <typename ByHand>
+void forEachMatchAt(const icu::RegexPattern& expression, std::u16string_view text, const std::vector<int32_t>& starts,
+                    ByHand byHand, const std::function<void(TextRange)>& fn)
+{
+    using Kind = SecretMatchers::Verdict::Kind;
+    const auto n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> m;  // made at the first start left undecided
+    int32_t lastEnd = 0;
+    for (int32_t start : starts) {
+        if (start < lastEnd || start >= n) continue;
+        SecretMatchers::Verdict v = byHand(text, start);
+        if (v.kind == Kind::undecided) {
+            UErrorCode status = U_ZERO_ERROR;
+            if (!m) {
+                m.reset(expression.matcher(view, status));
+                if (U_FAILURE(status) || !m) return;
+                m->useTransparentBounds(true);
+                m->useAnchoringBounds(false);
+            }
+            m->region(start, n, status);
+            const bool matched = U_SUCCESS(status) && m->lookingAt(status);
+            v = {matched ? Kind::match : Kind::none, matched ? m->end(status) : 0};
+            if (U_FAILURE(status)) return;  // an ICU error ends the scan quietly, as forEachMatch's
+        }
+        if (v.kind != Kind::match) continue;
+        fn({start, v.end - start});
+        lastEnd = v.end;
+    }
+}
 
 Hits directHits(const ScanInput& in, const SecretPattern& direct)
 {
@@ -939,8 +972,8 @@ Hits urlHits(const ScanInput& in)
 {
     const std::u16string_view text = in.index.text();
     Hits hits;
-    forEachURL(text, in.mode, in.places.marks.schemes, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) hits.push_back(*r);
+    forEachURL(text, in.mode, in.places.marks.schemes, [&](TextRange r) {
+        if (containsURLSecret(text::slice(text, r))) hits.push_back(r);
     });
     return hits;
 }
@@ -966,6 +999,14 @@ Hits hitsOf(Scan scan, const ScanInput& in)
     case headerScan: return headerHits(in);
     case urlScan: return urlHits(in);
     case connectionScan: return connectionHits(in);
+    case knownTokenScan:
+        if (in.planned()) {
+            Hits hits;
+            forEachMatchAt(knownToken(), in.index.text(), knownTokenPlaces(in.places).starts, SecretMatchers::knownToken,
+                           [&](TextRange r) { hits.push_back(r); });
+            return hits;
+        }
+        return directHits(in, directMatches()[scan]);
     default: return directHits(in, directMatches()[scan]);
     }
 }
@@ -1008,6 +1049,16 @@ std::vector<scan::PlannedPattern> plannedPatterns()
     out.push_back(headerAssignmentPattern().pattern);
     out.push_back(connectionStringPattern().pattern);
     return out;
+}
+
+const icu::RegexPattern& assignmentExpression()
+{
+    return assignments();
+}
+
+const icu::RegexPattern& linkExpression()
+{
+    return urls();
 }
 
 } // namespace hushmark::SecretDetector
