@@ -218,6 +218,40 @@ Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
     return marks;
 }
 
+// The first unit at or after pos that is not one of `skipped`, where every unit outside
+// ASCII counts as one of them.
+template <typename Skipped>
+char16_t firstUnitNotIn(std::u16string_view text, int32_t pos, Skipped skipped)
+{
+    const auto n = int32_t(text.size());
+    while (pos < n && (text[size_t(pos)] >= 0x80 || skipped(text[size_t(pos)]))) ++pos;
+    return pos < n ? text[size_t(pos)] : u'\0';
+}
+
+bool isAsciiLetter(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+// A header assignment can start at pos only if, after its quote, name (ASCII letters and
+// "-" or any unit outside ASCII, which may fold to them) and closing quote, blanks lead to
+// ":"; most words such as "set" are followed by none.
+bool mayOpenHeader(std::u16string_view text, int32_t pos)
+{
+    int32_t i = pos;
+    const auto n = int32_t(text.size());
+    while (i < n && (text[size_t(i)] >= 0x80 || isAsciiLetter(text[size_t(i)]) || text[size_t(i)] == u'-' ||
+                     text[size_t(i)] == u'"' || text[size_t(i)] == u'\''))
+        ++i;
+    return firstUnitNotIn(text, i, [](char16_t u) { return u == u' ' || u == u'\t'; }) == u':';
+}
+
+// Likewise a connection string's first key (letters, and blanks in "data source") leads to "=".
+bool mayOpenConnectionString(std::u16string_view text, int32_t pos)
+{
+    return firstUnitNotIn(text, pos, [](char16_t u) { return isAsciiLetter(u) || u == u' ' || u == u'\t'; }) == u'=';
+}
+
 // Where the expressions that open with a word can start, from one pass over the words.
 struct WordStarts {
     std::vector<int32_t> knownTokens;
@@ -255,11 +289,12 @@ WordStarts wordStartsIn(const TextIndex& index, std::span<const TextIndex::Word>
         if (!(inText | inKey)) continue;
         if (inText && prefixes.startsAt(text, w.start)) starts.knownTokens.push_back(w.start);
         if ((inKey & bearerWord) && bearerWords.prefixOf(key)) starts.bearers.push_back(w.start);
-        if ((inKey & headerWord) && headerWords.prefixOf(key)) {
+        if ((inKey & headerWord) && headerWords.prefixOf(key) && mayOpenHeader(text, w.start)) {
             if (isOpeningQuote(index.at(w.start - 1))) starts.headers.push_back(w.start - 1);
             starts.headers.push_back(w.start);
         }
-        if ((inKey & connectionKey) && connectionKeys.prefixOf(key)) starts.connectionKeys.push_back(w.start);
+        if ((inKey & connectionKey) && connectionKeys.prefixOf(key) && mayOpenConnectionString(text, w.start))
+            starts.connectionKeys.push_back(w.start);
     }
     return starts;
 }
@@ -542,9 +577,20 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
         start = k;
     }
     if (start == i) return false;
-    const std::u16string folded = text::foldCase(text.substr(size_t(start), size_t(i - start)));
-    return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(),
-                       [&](std::u16string_view w) { return folded.ends_with(w); });
+    const std::u16string_view letters = text.substr(size_t(start), size_t(i - start));
+    // ASCII letters fold to lower case; others take ICU's full case folding.
+    std::array<char16_t, kLongestKeyWordEnding> lower{};
+    std::u16string folded;
+    std::u16string_view key;
+    if (std::all_of(letters.begin(), letters.end(), [](char16_t u) { return u < 0x80; })) {
+        std::transform(letters.begin(), letters.end(), lower.begin(),
+                       [](char16_t u) { return u <= u'Z' ? char16_t(u + 32) : u; });
+        key = std::u16string_view(lower.data(), letters.size());
+    } else {
+        folded = text::foldCase(letters);
+        key = folded;
+    }
+    return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(), [&](std::u16string_view w) { return key.ends_with(w); });
 }
 
 // Runs a pattern only in windows that hold every match of it: each match contains an

@@ -5,6 +5,7 @@
 
 #include <unicode/utf16.h>
 
+#include <array>
 #include <bitset>
 #include <vector>
 
@@ -90,19 +91,14 @@ Body bodyOf(const DetectorWords::KnownToken& token)
     return body;
 }
 
-struct Bodies {
-    std::vector<Body> list;  // in the expression's order
-    std::bitset<128> firstUnits;
-};
+// The bodies by the first unit of their prefix, each list in the expression's order.
+using Bodies = std::array<std::vector<Body>, 128>;
 
 const Bodies& bodies()
 {
     static const Bodies all = [] {
         Bodies b;
-        for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) {
-            b.list.push_back(bodyOf(t));
-            b.firstUnits.set(t.prefix[0]);
-        }
+        for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) b[t.prefix[0]].push_back(bodyOf(t));
         return b;
     }();
     return all;
@@ -141,13 +137,17 @@ bool endsURL(UChar32 c)
 
 Verdict knownToken(std::u16string_view text, int32_t start)
 {
-    const Bodies& all = bodies();
     const auto n = int32_t(text.size());
-    if (start >= n || text[size_t(start)] >= 0x80 || !all.firstUnits.test(text[size_t(start)])) return {};
-    if (followsTokenNeighbour(text, start)) return {};
+    if (start >= n || text[size_t(start)] >= 0x80) return {};
+    const std::vector<Body>& candidates = bodies()[text[size_t(start)]];
+    if (candidates.empty()) return {};
     const std::u16string_view rest = text.substr(size_t(start));
-    for (const Body& body : all.list) {
+    // The look-behind, once a prefix stands here; the alternatives are tried in turn.
+    bool lookedBehind = false;
+    for (const Body& body : candidates) {
         if (!rest.starts_with(body.prefix)) continue;
+        if (!lookedBehind && followsTokenNeighbour(text, start)) return {};
+        lookedBehind = true;
         if (!body.understood) return {Verdict::Kind::undecided};
         const int32_t end = stepsEnd(text, start + int32_t(body.prefix.size()), body.steps);
         if (end >= 0 && !precedesTokenNeighbour(text, end)) return {Verdict::Kind::match, end};
