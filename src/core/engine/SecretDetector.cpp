@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -156,7 +157,10 @@ int32_t firstPair(std::u16string_view s)
 class PairTable {
 public:
     void add(std::u16string_view keyword, uint8_t bit) { bits_[size_t(firstPair(keyword))] |= bit; }
-    uint8_t operator[](int32_t pair) const { return pair < 0 ? 0 : bits_[size_t(pair)]; }
+    uint8_t at(char16_t first, char16_t second) const
+    {
+        return (first | second) < 0x80 ? bits_[size_t(first) << 7 | second] : 0;
+    }
 
 private:
     std::array<uint8_t, 128 * 128> bits_{};
@@ -182,13 +186,32 @@ struct Marks {
     bool semicolon = false;
 };
 
+// The units marksIn looks at.
+constexpr std::u16string_view kMarkUnits = u"-J:=?+;";
+
+// Eight units compared at once with the compiler's vector extension (SSE2 or NEON
+// instructions, or plain code where there are none): most runs of eight hold no mark unit.
+using EightUnits = uint16_t __attribute__((vector_size(16)));
+constexpr int32_t kUnitsAtOnce = 8;
+
+bool holdsMarkUnit(const char16_t* s)
+{
+    EightUnits units;
+    std::memcpy(&units, s, sizeof units);
+    EightUnits hits{};
+    for (char16_t u : kMarkUnits) hits |= units == u;
+    std::array<uint64_t, 2> halves;
+    std::memcpy(halves.data(), &hits, sizeof hits);
+    return (halves[0] | halves[1]) != 0;
+}
+
 // The marks of the units in [from, to); they may look at the units around.
 Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
 {
     static constexpr std::u16string_view beginKey = u"-----BEGIN ";
     static constexpr std::array<bool, 128> wanted = [] {
         std::array<bool, 128> b{};
-        for (char16_t u : std::u16string_view(u"-J:=?+;")) b[u] = true;
+        for (char16_t u : kMarkUnits) b[u] = true;
         return b;
     }();
     Marks marks;
@@ -196,6 +219,10 @@ Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
     const char16_t* s = text.data();
     auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
     for (int32_t i = from; i < to; ++i) {
+        if ((i - from) % kUnitsAtOnce == 0 && to - i >= kUnitsAtOnce && !holdsMarkUnit(s + i)) {
+            i += kUnitsAtOnce - 1;
+            continue;
+        }
         const char16_t u = s[i];
         // Letters and blanks, most of any text, lie outside "+" to "J".
         if (char16_t(u - u'+') > u'J' - u'+' || !wanted[u]) continue;
@@ -283,9 +310,12 @@ WordStarts wordStartsIn(const TextIndex& index, std::span<const TextIndex::Word>
     const std::u16string_view text = index.text();
     WordStarts starts;
     for (const TextIndex::Word& w : words) {
+        // A word and its key hold a unit at least; the unit after the first is 0 when
+        // there is none, which no keyword holds.
         const std::u16string_view key = index.key(w);
-        const uint8_t inText = pairs[firstPair(text.substr(size_t(w.start), 2))] & tokenPrefix;
-        const uint8_t inKey = pairs[firstPair(key)] & ~tokenPrefix;
+        const auto second = [](std::u16string_view s, size_t at) { return at + 1 < s.size() ? s[at + 1] : u'\0'; };
+        const uint8_t inText = pairs.at(text[size_t(w.start)], second(text, size_t(w.start))) & tokenPrefix;
+        const uint8_t inKey = pairs.at(key[0], second(key, 0)) & ~tokenPrefix;
         if (!(inText | inKey)) continue;
         if (inText && prefixes.startsAt(text, w.start)) starts.knownTokens.push_back(w.start);
         if ((inKey & bearerWord) && bearerWords.prefixOf(key)) starts.bearers.push_back(w.start);
