@@ -146,23 +146,25 @@ using scan::Plan;
 using scan::TextIndex;
 using scan::Vocabulary;
 
-// The first two units of a word, as one index, when both are ASCII; -1 otherwise.
-int32_t firstPair(std::u16string_view s)
-{
-    return s.size() >= 2 && (s[0] | s[1]) < 0x80 ? int32_t(s[0]) << 7 | s[1] : -1;
-}
-
 // Vocabularies of ASCII keywords of at least two units, each with a bit in a table of
 // the keywords' first two units, which turns almost every word away with one lookup.
 class PairTable {
 public:
-    void add(std::u16string_view keyword, uint8_t bit) { bits_[size_t(firstPair(keyword))] |= bit; }
+    void add(std::u16string_view keyword, uint8_t bit) { bits_[size_t(keyword[0]) << 7 | keyword[1]] |= bit; }
+    // In every letter case, for folded keywords looked up by a word's own first units.
+    void addAnyCase(std::u16string_view keyword, uint8_t bit)
+    {
+        for (char16_t first : {keyword[0], upper(keyword[0])})
+            for (char16_t second : {keyword[1], upper(keyword[1])}) bits_[size_t(first) << 7 | second] |= bit;
+    }
     uint8_t at(char16_t first, char16_t second) const
     {
         return (first | second) < 0x80 ? bits_[size_t(first) << 7 | second] : 0;
     }
 
 private:
+    static char16_t upper(char16_t u) { return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u; }
+
     std::array<uint8_t, 128 * 128> bits_{};
 };
 
@@ -302,21 +304,28 @@ WordStarts wordStartsIn(const TextIndex& index, std::span<const TextIndex::Word>
     static const PairTable pairs = [] {
         PairTable t;
         for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) t.add(k.prefix, tokenPrefix);
-        for (std::u16string_view w : bearer) t.add(w, bearerWord);
-        for (std::u16string_view w : headers) t.add(w, headerWord);
-        for (std::u16string_view w : keys) t.add(w, connectionKey);
+        for (std::u16string_view w : bearer) t.addAnyCase(w, bearerWord);
+        for (std::u16string_view w : headers) t.addAnyCase(w, headerWord);
+        for (std::u16string_view w : keys) t.addAnyCase(w, connectionKey);
         return t;
     }();
     const std::u16string_view text = index.text();
     WordStarts starts;
     for (const TextIndex::Word& w : words) {
-        // A word and its key hold a unit at least; the unit after the first is 0 when
-        // there is none, which no keyword holds.
+        // Looked up by the word's first unit and the one after it. When both are ASCII, the
+        // key's are the same in lower case, or the key has one unit and the unit after the
+        // word is no letter, which no keyword holds second; otherwise the key's are looked up.
+        const char16_t first = text[size_t(w.start)];
+        const char16_t second = size_t(w.start) + 1 < text.size() ? text[size_t(w.start) + 1] : u'\0';
+        uint8_t found = pairs.at(first, second);
+        if ((first | second) >= 0x80) {
+            const std::u16string_view key = index.key(w);
+            found = pairs.at(key[0], key.size() > 1 ? key[1] : u'\0') & ~tokenPrefix;
+        }
+        if (!found) continue;
+        const uint8_t inText = found & tokenPrefix;
+        const uint8_t inKey = found & ~tokenPrefix;
         const std::u16string_view key = index.key(w);
-        const auto second = [](std::u16string_view s, size_t at) { return at + 1 < s.size() ? s[at + 1] : u'\0'; };
-        const uint8_t inText = pairs.at(text[size_t(w.start)], second(text, size_t(w.start))) & tokenPrefix;
-        const uint8_t inKey = pairs.at(key[0], second(key, 0)) & ~tokenPrefix;
-        if (!(inText | inKey)) continue;
         if (inText && prefixes.startsAt(text, w.start)) starts.knownTokens.push_back(w.start);
         if ((inKey & bearerWord) && bearerWords.prefixOf(key)) starts.bearers.push_back(w.start);
         if ((inKey & headerWord) && headerWords.prefixOf(key) && mayOpenHeader(text, w.start)) {
