@@ -29,19 +29,28 @@ const icu::RegexPattern& expression(const char* name)
     throw std::runtime_error(name);
 }
 
-std::string shown(const std::optional<TextRange>& r)
-{
-    return r ? std::to_string(r->location) + "+" + std::to_string(r->length) : "none";
-}
+// A match's range, and whether the expression's first group took part in it where that
+// counts; or none.
+struct Found {
+    bool decided = true;
+    std::optional<TextRange> match;
+    bool firstGroup = false;
 
-// A hand matcher's answer at a start, for a region that ends at `end`; none for a start it
-// leaves undecided.
-using ByHand = std::function<std::optional<std::optional<TextRange>>(std::u16string_view text, int32_t start, int32_t end)>;
+    std::string shown() const
+    {
+        if (!match) return "none";
+        return std::to_string(match->location) + "+" + std::to_string(match->length) + (firstGroup ? " (group 1)" : "");
+    }
+};
 
-// What lookingAt finds at each start of a region running to each of `ends` (the text's end
-// when empty), as the planned scans run it. Returns how many starts were left undecided.
+// A hand matcher's answer at a start, for a region that ends at `end`.
+using ByHand = std::function<Found(std::u16string_view text, int32_t start, int32_t end)>;
+
+// What lookingAt finds at each start of a region running to the text's end, or to every
+// end after the start, as the planned scans run it; with firstGroup, whether the first
+// group took part too. Returns how many were left undecided.
 int expectSameAtEveryStart(const icu::RegexPattern& pattern, const ByHand& byHand,
-                           const std::vector<std::u16string>& texts, bool everyEnd = false)
+                           const std::vector<std::u16string>& texts, bool everyEnd = false, bool firstGroup = false)
 {
     int undecided = 0;
     int failures = 0;
@@ -53,14 +62,17 @@ int expectSameAtEveryStart(const icu::RegexPattern& pattern, const ByHand& byHan
             for (int32_t end = everyEnd ? start : n; end <= n; ++end) {
                 UErrorCode status = U_ZERO_ERROR;
                 m->region(start, end, status);
-                std::optional<TextRange> expected;
-                if (m->lookingAt(status) && U_SUCCESS(status)) expected = text::groupRange(*m, 0);
+                Found expected;
+                if (m->lookingAt(status) && U_SUCCESS(status)) {
+                    expected.match = text::groupRange(*m, 0);
+                    expected.firstGroup = firstGroup && text::groupRange(*m, 1).has_value();
+                }
                 EXPECT_TRUE(U_SUCCESS(status));
-                const auto found = byHand(text, start, end);
-                if (!found) ++undecided;
-                if (!found || *found == expected) continue;
+                const Found found = byHand(text, start, end);
+                if (!found.decided) ++undecided;
+                if (!found.decided || found.shown() == expected.shown()) continue;
                 ADD_FAILURE() << "at " << start << " to " << end << " of \"" << escaped(text) << "\": expression "
-                              << shown(expected) << ", by hand " << shown(*found);
+                              << expected.shown() << ", by hand " << found.shown();
                 if (++failures == 5) return undecided;
             }
         }
@@ -68,12 +80,12 @@ int expectSameAtEveryStart(const icu::RegexPattern& pattern, const ByHand& byHan
     return undecided;
 }
 
-std::optional<std::optional<TextRange>> fromVerdict(Verdict v, int32_t start)
+Found fromVerdict(Verdict v, int32_t start)
 {
     switch (v.kind) {
-    case Verdict::Kind::match: return std::optional<TextRange>(TextRange{start, v.end - start});
-    case Verdict::Kind::none: return std::optional<TextRange>();
-    default: return std::nullopt;
+    case Verdict::Kind::match: return {true, TextRange{start, v.end - start}};
+    case Verdict::Kind::none: return {};
+    default: return {false};
     }
 }
 
@@ -129,7 +141,7 @@ TEST(SecretDetectorMatchers, KnownTokenAgreesWithItsExpression)
 TEST(SecretDetectorMatchers, LinkAgreesWithItsExpression)
 {
     const ByHand byHand = [](std::u16string_view text, int32_t start, int32_t end) {
-        return std::optional<std::optional<TextRange>>(SecretMatchers::url(text, start, end));
+        return Found{true, SecretMatchers::url(text, start, end)};
     };
     const std::u16string scheme31 = u"a" + std::u16string(30, u'b');
     const std::vector<std::u16string> texts = {
@@ -153,6 +165,52 @@ TEST(SecretDetectorMatchers, LinkAgreesWithItsExpression)
                                               u"\u200B", u"\u2028", u"\u2029", u"\u202F", u"\u205F", u"\u3000",
                                               u"\uFEFF"};
     expectSameAtEveryStart(SecretDetector::linkExpression(), byHand, randomTexts(8080, 4000, pieces, gaps));
+}
+
+TEST(SecretDetectorMatchers, AssignmentAgreesWithItsExpression)
+{
+    const ByHand byHand = [](std::u16string_view text, int32_t start, int32_t end) {
+        const SecretMatchers::AssignmentVerdict v = SecretMatchers::assignment(text, start, end);
+        Found found = fromVerdict(v.verdict, start);
+        found.firstGroup = v.opensLine;
+        return found;
+    };
+    const auto& expression = SecretDetector::assignmentExpression();
+    const std::vector<std::u16string> texts = {
+        u"api_key = x, API-KEY: y, api key=z, api    key=w, apikey:=v, my.api.key => u, a1.b2_c3-api_key ?= t",
+        u"password: p passwd=1 pwd+=2 passphrase : 3 PASSWORT=4 password==5 password::=6 password=>7 password?:8",
+        u"  export TOKEN=a\n\texport  auth_token=b\nexportpassword=c\nexport password\n=d\n\r\nsecret=e\r\nx secret=f",
+        u"access_token=1 id token:2 oauth2token=3 oauth3token=4 authentication-token=5 bearer___token=6 bearer____token=7",
+        u"client_secret=1 jwt.secret=2 secret_access_key=3 secret access key=4 secret-key=5 private key=6 shared access signature=7",
+        u"connection_string=1 database_url=2 DB-URI=3 redis.dsn=4 mongodb_url=5 mongourl=6 account key=7 credentials=8",
+        u"credential=1 sessionid=2 JSESSIONID=3 session_id=4 sharedaccesskey=5 shared_access_keys=6 xsessionid=7",
+        u"dbPassword=1 myApiKey=2 AwsSecretAccessKey=3 githubAccessToken=4 Password=5 x1ClientSecret=6 1ConnectionString=7",
+        u"dbpassword=1 DBPASSWORD=2 a" + std::u16string(47, u'b') + u"Password=3 a" + std::u16string(48, u'b') + u"Password=4",
+        u"\"password\": 1, 'token' = 2, \"api_key' = 3, password\" = 4, \"password \"=5, password \"=6, \"\"password=7",
+        u"a.b.c.d.e.f.password=1 a.b.c.d.e.f.g.password=2 " + std::u16string(32, u'a') + u"_password=3 " +
+            std::u16string(33, u'a') + u"_password=4 a..password=5 .password=6 -password=7 _password=8",
+        u"xpassword=1 password_=2 password.=3 pass word=4 password x=5 token token=6 api  key=7 api key key=8",
+        u"password=\tx password=\u00A0x password\u00A0=x \u00E9password=x password=\u00E9 p\u00E1ssword=x",
+        u"pa\u017Fsword=1 \u212Aey=2 api_\u212Aey=3 pa\u00DFwort=4 \u0301password=5 \u0661password=6 \U0001D400password=7",
+        u"password\u2028=1\u2028password=2\u0085password=3\u000Bpassword=4 a\rpassword=5 \u24B6password=6",
+    };
+    expectSameAtEveryStart(expression, byHand, texts, true, true);
+    const std::vector<std::u16string> pieces = {
+        u"api", u"key", u"password", u"passwd", u"pwd", u"passphrase", u"passwort", u"access", u"auth",
+        u"authentication", u"oauth2", u"id", u"token", u"client", u"secret", u"private", u"connection", u"string",
+        u"database", u"db", u"mongo", u"mongodb", u"url", u"dsn", u"account", u"shared", u"signature",
+        u"credentials", u"sessionid", u"jsessionid", u"export", u"ApiKey", u"Password", u"AccessToken", u"dbPassword",
+        u"API", u"KEY", u"Token", u"x", u"a1", u"my", u"=", u":", u"?=", u"+=", u"==", u"=>", u"::=", u"?", u"+",
+        u"\"", u"'", u".", u"_", u"-", u"1"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u"", u"_", u".", u"-", u" ", u" ", u"  ",
+                                              u"\t", u"\n", u"\r\n", u"\r", u"__", u"_._", u"._-_", u", "};
+    EXPECT_EQ(expectSameAtEveryStart(expression, byHand, randomTexts(4242, 6000, pieces, gaps), false, true), 0);
+    std::vector<std::u16string> unusual = pieces;
+    for (const char16_t* u : {u"\u017F", u"\u212A", u"\u00DF", u"\u00E9", u"\u0301", u"\u0661", u"\u00A0", u"\u2028",
+                              u"\u0085", u"\u201C", u"\u201D", u"\u2018", u"\u2019", u"\U0001D400"})
+        unusual.emplace_back(u);
+    const std::vector<std::u16string> shortTexts = randomTexts(1717, 3000, unusual, gaps);
+    expectSameAtEveryStart(expression, byHand, shortTexts, true, true);
 }
 
 } // namespace

@@ -632,56 +632,6 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
     return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(), [&](std::u16string_view w) { return key.ends_with(w); });
 }
 
-// Runs a pattern only in windows that hold every match of it: each match contains an
-// anchor (found by a cheap scan), starts no earlier than window(anchor).location and ends
-// at window(anchor).end() at the latest. Like a full scan it resumes after its last
-// match, so it yields exactly the matches of a full scan. A window that trips ICU's
-// limits yields nothing, and the next window still runs.
-// With mayStart, only the positions it admits are tried, as a search of the window
-// would try them (each as the start of a region that runs to the window's end); it
-// must admit every position where a match can start.
-// The pattern is compiled only when there is an anchor.
-void forEachMatchNear(const icu::RegexPattern& (*pattern)(), std::u16string_view text,
-                      const std::vector<int32_t>& anchors,
-                      const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
-                      bool (*mayStart)(std::u16string_view text, int32_t pos),
-                      const std::function<void(icu::RegexMatcher&)>& fn)
-{
-    if (anchors.empty()) return;
-    const icu::UnicodeString view = text::alias(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern().matcher(view, status));
-    if (U_FAILURE(status) || !m) return;
-    // Look-behinds and "^" see the text before the window, as in a full scan.
-    auto search = [&](int32_t from, int32_t to, bool anchored) {
-        status = U_ZERO_ERROR;
-        m->region(from, to, status);
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
-        if (U_FAILURE(status)) return false;
-        const bool found = anchored ? m->lookingAt(status) : m->find(status);
-        return found && U_SUCCESS(status);
-    };
-    int32_t searched = 0;
-    for (int32_t anchor : anchors) {
-        if (anchor < searched) continue;
-        const TextRange w = window(anchor, searched);
-        bool found = false;
-        if (!mayStart) {
-            found = search(w.location, w.end(), false);
-        } else {
-            for (int32_t p = w.location; p < w.end() && !found && U_SUCCESS(status); ++p) {
-                // A search steps by code points, never into a pair.
-                if (p > w.location && U16_IS_TRAIL(text[size_t(p)]) && U16_IS_LEAD(text[size_t(p - 1)])) continue;
-                if (mayStart(text, p)) found = search(p, w.end(), true);
-            }
-        }
-        if (!found) continue;
-        fn(*m);
-        searched = m->end(status);
-    }
-}
-
 // The start of the run of units that pass `inRun` and end before `pos`, not before `floor`.
 template <typename Pred>
 int32_t runStart(std::u16string_view text, int32_t pos, int32_t floor, Pred inRun)
@@ -754,30 +704,65 @@ int32_t keyStart(std::u16string_view text, int32_t j, int32_t floor)
     return p == i ? floor : i;
 }
 
+// An assignment's whole match, and whether its key opens its line (the expression's
+// first group takes part).
+using AssignmentFound = std::function<void(TextRange, bool opensLine)>;
+
 // Planned, the matches near the separators (marksIn's); wholeText, over the whole text.
+// Scanning from every word start is most of the detector's cost on large texts, so a
+// search runs only in the window that holds every match ending at a separator: from the
+// start of its key to the end of its operator and blanks. Like a full scan it resumes
+// after its last match. Each start a search of the window would try is tried by hand, or
+// by the expression where the hand matcher leaves it undecided.
 void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& separators,
-                       const std::function<void(icu::RegexMatcher&)>& fn)
+                       const AssignmentFound& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(assignments(), text, [&](icu::RegexMatcher& m) {
-            fn(m);
+            if (auto r = text::groupRange(m)) fn(*r, text::groupRange(m, 1).has_value());
             return true;
         });
         return;
     }
-    const int32_t n = int32_t(text.size());
-    forEachMatchNear(assignments, text, separators,
-                     [&](int32_t j, int32_t searched) {
-                         const int32_t from = keyStart(text, j, runStart(text, j, searched, isKeyUnit));
-                         const char16_t first = text[size_t(j)];
-                         int32_t to = j + (first == u'?' || first == u'+' ? 2 : 1);
-                         while (to < n && (text[size_t(to)] == u':' || text[size_t(to)] == u'=' ||
-                                           text[size_t(to)] == u'>'))
-                             ++to;
-                         while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
-                         return TextRange{from, to - from};
-                     },
-                     mayOpenAssignment, fn);
+    const auto n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> m;  // made at the first start left undecided
+    UErrorCode status = U_ZERO_ERROR;
+    auto byExpression = [&](int32_t from, int32_t to) {
+        SecretMatchers::AssignmentVerdict v;
+        if (!m) {
+            m.reset(assignments().matcher(view, status));
+            if (U_FAILURE(status) || !m) return v;
+        }
+        m->region(from, to, status);
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_SUCCESS(status) && m->lookingAt(status) && U_SUCCESS(status))
+            v = {{SecretMatchers::Verdict::Kind::match, m->end(status)}, text::groupRange(*m, 1).has_value()};
+        return v;
+    };
+    int32_t searched = 0;
+    for (int32_t j : separators) {
+        if (j < searched) continue;
+        const int32_t from = keyStart(text, j, runStart(text, j, searched, isKeyUnit));
+        const char16_t first = text[size_t(j)];
+        int32_t to = j + (first == u'?' || first == u'+' ? 2 : 1);
+        while (to < n && (text[size_t(to)] == u':' || text[size_t(to)] == u'=' || text[size_t(to)] == u'>')) ++to;
+        while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
+        for (int32_t p = from; p < to && U_SUCCESS(status); ++p) {
+            // A search steps by code points, never into a pair.
+            if (p > from && U16_IS_TRAIL(text[size_t(p)]) && U16_IS_LEAD(text[size_t(p - 1)])) continue;
+            if (!mayOpenAssignment(text, p)) continue;
+            SecretMatchers::AssignmentVerdict v = SecretMatchers::assignment(text, p, to);
+            if (v.verdict.kind == SecretMatchers::Verdict::Kind::undecided) v = byExpression(p, to);
+            if (v.verdict.kind != SecretMatchers::Verdict::Kind::match) continue;
+            fn({p, v.verdict.end - p}, v.opensLine);
+            searched = v.verdict.end;
+            break;
+        }
+        // A window that trips ICU's limits yields nothing, and the next one still runs.
+        status = U_ZERO_ERROR;
+    }
 }
 
 bool isSchemeUnit(UChar32 c)
@@ -1009,14 +994,13 @@ class ValueTaker {
 public:
     explicit ValueTaker(std::u16string_view text) : text_(text) {}
 
-    void take(icu::RegexMatcher& m, bool keepSpaces)
+    void take(TextRange whole, bool keepSpaces)
     {
-        const auto whole = text::groupRange(m);
-        if (!whole || whole->end() < cursor_) return;
-        TextRange value = valueRange(whole->end(), text_, keepSpaces);
+        if (whole.end() < cursor_) return;
+        TextRange value = valueRange(whole.end(), text_, keepSpaces);
         // A key that ends its line (a form's label cell) takes a value that stands alone
         // on the next line.
-        if (value.length == 0) value = valueBelow(whole->end(), text_);
+        if (value.length == 0) value = valueBelow(whole.end(), text_);
         cursor_ = value.end();
         // An operator written apart from its key ("password : = x") leaves only
         // operator characters here: masking them would hide nothing.
@@ -1037,9 +1021,8 @@ private:
 Hits assignmentHits(const ScanInput& in)
 {
     ValueTaker values(in.index.text());
-    forEachAssignment(in.index.text(), in.mode, in.places.marks.separators, [&](icu::RegexMatcher& m) {
-        values.take(m, text::groupRange(m, 1).has_value());  // a key that opens a line
-    });
+    forEachAssignment(in.index.text(), in.mode, in.places.marks.separators,
+                      [&](TextRange whole, bool opensLine) { values.take(whole, opensLine); });
     return std::move(values).hits();
 }
 
@@ -1049,7 +1032,9 @@ Hits headerHits(const ScanInput& in)
     const Plan plan = in.planned() ? headerPlaces(in.places) : Plan::whole();
     if (!plan.none())
         scan::forEachMatch(headerAssignmentPattern().pattern.expression(), in.index.text(), plan,
-                           {0, in.index.length()}, [&](icu::RegexMatcher& m) { values.take(m, true); });
+                           {0, in.index.length()}, [&](icu::RegexMatcher& m) {
+                               if (auto whole = text::groupRange(m)) values.take(*whole, true);
+                           });
     return std::move(values).hits();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace hushmark::SecretMatchers {
@@ -28,5 +29,30 @@ Verdict knownToken(std::u16string_view text, int32_t start);
 std::optional<TextRange> url(std::u16string_view text, int32_t start, int32_t end);
 // Where the part of a link after its "://" ends when it starts at pos.
 int32_t linkEnd(std::u16string_view text, int32_t pos, int32_t end);
+
+// The key words an assignment's key ends in, in any letter case, each a form of parts in
+// turn: one word of each part, and up to three of "_", ".", "-" and blanks after every
+// part but the last. An optional part is left out with what follows it. The expression's
+// alternatives are written from the same table.
+struct KeyPart {
+    std::span<const std::u16string_view> words;
+    bool optional = false;
+};
+using KeyForm = std::span<const KeyPart>;
+std::span<const KeyForm> keyForms();
+// Key words written in camel case ("dbPassword"), compared in their own letter case after
+// a letter and up to 47 letters and digits.
+inline constexpr std::u16string_view kCamelKeyEndings[] = {u"ApiKey",     u"SecretAccessKey", u"AccessToken",
+                                                         u"Password",   u"Passphrase",      u"PrivateKey",
+                                                         u"ClientSecret", u"ConnectionString"};
+
+// An assignment's match, and whether its key opens its line (the expression's first group
+// takes part), in a region that ends at `end`. Undecided where the region holds a unit
+// outside ASCII, which ICU's case folding may bring to a key word.
+struct AssignmentVerdict {
+    Verdict verdict;
+    bool opensLine = false;
+};
+AssignmentVerdict assignment(std::u16string_view text, int32_t start, int32_t end);
 
 } // namespace hushmark::SecretMatchers
