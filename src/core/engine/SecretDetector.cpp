@@ -70,10 +70,33 @@ const icu::RegexPattern& bearer()
     return *p;
 }
 
+// The key words and camel-case endings of SecretMatchers' table as alternatives of the
+// expression (which is case-insensitive and ignores blanks in it).
+std::u16string keyWordAlternatives()
+{
+    constexpr std::u16string_view gap = uR"re([_.\-\h]{0,3})re";
+    auto oneOf = [](std::span<const std::u16string_view> words) {
+        std::u16string out = u"(?:";
+        for (size_t i = 0; i < words.size(); ++i) (out += i ? u"|" : u"") += words[i];
+        return out + u")";
+    };
+    std::u16string forms;
+    for (SecretMatchers::KeyForm form : SecretMatchers::keyForms()) {
+        if (!forms.empty()) forms += u"\n              | ";
+        for (size_t i = 0; i < form.size(); ++i) {
+            std::u16string part = oneOf(form[i].words);
+            if (i + 1 < form.size()) part += gap;
+            forms += form[i].optional ? u"(?:" + part + u")?" : part;
+        }
+    }
+    return u"(?:" + forms + u")\n          | (?-i:[a-zA-Z][a-zA-Z0-9]{0,47}" + oneOf(SecretMatchers::kCamelKeyEndings) + u")";
+}
+
 // The key of an assignment up to its separator; group 1 takes part when the key opens
-// a line (shell and environment files), where a value may hold blanks. The separator is
-// ":" or "=" or "?=" or "+=", with the operator characters that directly follow it
-// (":=", "::=", "=>", "=="), so the value is what comes after the whole operator.
+// a line (shell and environment files), where a value may hold blanks. The key is words
+// joined by "._-" that end in a key word, or a camel-case key. The separator is ":" or
+// "=" or "?=" or "+=", with the operator characters that directly follow it (":=",
+// "::=", "=>", "=="), so the value is what comes after the whole operator.
 const icu::RegexPattern& assignments()
 {
     static const auto p = text::compileBuiltin(uR"re((?mix)
@@ -81,26 +104,7 @@ const icu::RegexPattern& assignments()
         ["'\u201C\u2018]?
         (?:
             (?:[\p{L}\p{N}]{1,32}[._-]){0,6}
-            (?:
-                api[_.\-\h]{0,3}key
-              | password
-              | passwd
-              | pwd
-              | passphrase
-              | passwort
-              | (?:(?:access|refresh|auth(?:entication)?|bearer|session|id|oauth2?)[_.\-\h]{0,3})?token
-              | (?:(?:app|client|consumer|webhook|signing|shared|jwt|encryption)[_.\-\h]{0,3})?secret
-              | secret[_.\-\h]{0,3}(?:access[_.\-\h]{0,3})?key
-              | private[_.\-\h]{0,3}key
-              | connection[_.\-\h]{0,3}string
-              | (?:database|db|redis|mongo(?:db)?)[_.\-\h]{0,3}(?:url|uri|dsn)
-              | account[_.\-\h]{0,3}key
-              | shared[_.\-\h]{0,3}access[_.\-\h]{0,3}(?:key|signature)
-              | credentials?
-              | sessionid
-              | jsessionid
-            )
-          | (?-i:[a-zA-Z][a-zA-Z0-9]{0,47}(?:ApiKey|SecretAccessKey|AccessToken|Password|Passphrase|PrivateKey|ClientSecret|ConnectionString))
+            )re" + keyWordAlternatives() + uR"re(
         )
         ["'\u201D\u2019]?\h*+(?:[:=]|[?+]=)[:=>]*+\h*+
     )re");
