@@ -224,14 +224,9 @@ Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
     const int32_t n = int32_t(text.size());
     const char16_t* s = text.data();
     auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
-    for (int32_t i = from; i < to; ++i) {
-        if ((i - from) % kUnitsAtOnce == 0 && to - i >= kUnitsAtOnce && !holdsMarkUnit(s + i)) {
-            i += kUnitsAtOnce - 1;
-            continue;
-        }
+    auto mark = [&](int32_t i) {
         const char16_t u = s[i];
-        // Letters and blanks, most of any text, lie outside "+" to "J".
-        if (char16_t(u - u'+') > u'J' - u'+' || !wanted[u]) continue;
+        if (u >= 0x80 || !wanted[u]) return;
         switch (u) {
         case u'-':
             if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
@@ -247,6 +242,11 @@ Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
             if (opens && endsKeyWord(text, i)) marks.separators.push_back(i);
         }
         }
+    };
+    for (int32_t block = from; block < to; block += kUnitsAtOnce) {
+        const int32_t blockEnd = std::min(to, block + kUnitsAtOnce);
+        if (blockEnd - block == kUnitsAtOnce && !holdsMarkUnit(s + block)) continue;
+        for (int32_t i = block; i < blockEnd; ++i) mark(i);
     }
     return marks;
 }

@@ -93,16 +93,29 @@ Body bodyOf(const DetectorWords::KnownToken& token)
     return body;
 }
 
-// The bodies by the first unit of their prefix, each list in the expression's order.
-using Bodies = std::array<std::vector<Body>, 128>;
+// The bodies by the first unit of their prefix, each list in the expression's order, and
+// the prefixes' first two units (every prefix has two at least), which most places lack.
+static_assert(std::ranges::all_of(DetectorWords::knownTokens, [](const auto& t) { return t.prefix.size() >= 2; }));
+
+struct Bodies {
+    std::array<std::vector<Body>, 128> byFirstUnit;
+    std::bitset<128 * 128> firstPairs;
+};
+
+// Made once, apart from the quick test that reads it, which stays small.
+[[gnu::noinline]] Bodies madeBodies()
+{
+    Bodies b;
+    for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) {
+        b.byFirstUnit[t.prefix[0]].push_back(bodyOf(t));
+        b.firstPairs.set(size_t(t.prefix[0]) << 7 | t.prefix[1]);
+    }
+    return b;
+}
 
 const Bodies& bodies()
 {
-    static const Bodies all = [] {
-        Bodies b;
-        for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) b[t.prefix[0]].push_back(bodyOf(t));
-        return b;
-    }();
+    static const Bodies all = madeBodies();
     return all;
 }
 
@@ -137,12 +150,12 @@ bool endsURL(UChar32 c)
 
 } // namespace
 
-Verdict knownToken(std::u16string_view text, int32_t start)
+namespace {
+
+// Where a prefix's first two units stand; apart from the quick test before it, which
+// most places fail.
+[[gnu::noinline]] Verdict knownTokenAt(std::u16string_view text, int32_t start, const std::vector<Body>& candidates)
 {
-    const auto n = int32_t(text.size());
-    if (start >= n || text[size_t(start)] >= 0x80) return {};
-    const std::vector<Body>& candidates = bodies()[text[size_t(start)]];
-    if (candidates.empty()) return {};
     const std::u16string_view rest = text.substr(size_t(start));
     // The look-behind, once a prefix stands here; the alternatives are tried in turn.
     bool lookedBehind = false;
@@ -155,6 +168,19 @@ Verdict knownToken(std::u16string_view text, int32_t start)
         if (end >= 0 && !precedesTokenNeighbour(text, end)) return {Verdict::Kind::match, end};
     }
     return {};
+}
+
+} // namespace
+
+Verdict knownToken(std::u16string_view text, int32_t start)
+{
+    const auto n = int32_t(text.size());
+    if (start + 1 >= n) return {};
+    const char16_t first = text[size_t(start)];
+    const char16_t second = text[size_t(start) + 1];
+    const Bodies& all = bodies();
+    if ((first | second) >= 0x80 || !all.firstPairs[size_t(first) << 7 | second]) return {};
+    return knownTokenAt(text, start, all.byFirstUnit[first]);
 }
 
 std::optional<TextRange> url(std::u16string_view text, int32_t start, int32_t end)
