@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <bitset>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,13 +34,6 @@ const icu::RegexPattern& privateKey()
     static const auto p = text::compileBuiltin(
         uR"re((?s)-----BEGIN ((?:(?:RSA|EC|DSA|OPENSSH|ENCRYPTED|PGP) )?PRIVATE KEY(?: BLOCK)?)-----.*?(?:-----END \1-----|\z))re");
     return *p;
-}
-
-std::vector<std::u16string> knownTokenPrefixes()
-{
-    std::vector<std::u16string> prefixes;
-    for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) prefixes.emplace_back(t.prefix);
-    return prefixes;
 }
 
 const icu::RegexPattern& knownToken()
@@ -148,7 +143,6 @@ const icu::RegexPattern& connectionCredential()
 
 using scan::Plan;
 using scan::TextIndex;
-using scan::Vocabulary;
 
 // Vocabularies of ASCII keywords of at least two units, each with a bit in a table of
 // the keywords' first two units, which turns almost every word away with one lookup.
@@ -279,10 +273,23 @@ bool mayOpenHeader(std::u16string_view text, int32_t pos)
     return firstUnitNotIn(text, i, [](char16_t u) { return u == u' ' || u == u'\t'; }) == u':';
 }
 
-// Likewise a connection string's first key (letters, and blanks in "data source") leads to "=".
+// Likewise a connection string's first key, one or two runs of letters ("data source"),
+// leads over blanks to "="; a unit outside ASCII may be a letter or a blank.
 bool mayOpenConnectionString(std::u16string_view text, int32_t pos)
 {
-    return firstUnitNotIn(text, pos, [](char16_t u) { return isAsciiLetter(u) || u == u' ' || u == u'\t'; }) == u'=';
+    enum : uint8_t { firstRun = 1, afterFirst = 2, secondRun = 4, afterSecond = 8 };
+    uint8_t states = firstRun;  // where the key may stand so far
+    for (size_t i = size_t(pos); i < text.size() && states; ++i) {
+        const char16_t u = text[i];
+        const bool letter = u >= 0x80 || isAsciiLetter(u);
+        const bool blank = u >= 0x80 || u == u' ' || u == u'\t';
+        if (!letter && !blank) return u == u'=';
+        uint8_t next = 0;
+        if (letter) next |= (states & firstRun) | ((states & (afterFirst | secondRun)) ? secondRun : 0);
+        if (blank) next |= ((states & (firstRun | afterFirst)) ? afterFirst : 0) | ((states & (secondRun | afterSecond)) ? afterSecond : 0);
+        states = next;
+    }
+    return false;
 }
 
 // Where the expressions that open with a word can start, from one pass over the words.
@@ -293,52 +300,196 @@ struct WordStarts {
     std::vector<int32_t> connectionKeys;
 };
 
-WordStarts wordStartsIn(const TextIndex& index, std::span<const TextIndex::Word> words)
+bool isLetter(UChar32 c)
 {
-    // The known tokens' prefixes are case-sensitive and follow no letter, mark, number or
-    // "_": they are looked up in the text; the other keywords in the words' folded keys.
-    enum : uint8_t { tokenPrefix = 1, bearerWord = 2, headerWord = 4, connectionKey = 8 };
-    static constexpr std::initializer_list<std::u16string_view> bearer = {u"bearer"};
-    static constexpr std::initializer_list<std::u16string_view> headers = {u"authorization", u"proxy", u"cookie",
-                                                                           u"set"};
-    static constexpr std::initializer_list<std::u16string_view> keys = {
-        u"server", u"host", u"data", u"addr", u"port", u"endpoint", u"defaultendpointsprotocol", u"accountname"};
-    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
-    static const Vocabulary bearerWords(bearer), headerWords(headers), connectionKeys(keys);
-    static const PairTable pairs = [] {
-        PairTable t;
-        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) t.add(k.prefix, tokenPrefix);
-        for (std::u16string_view w : bearer) t.addAnyCase(w, bearerWord);
-        for (std::u16string_view w : headers) t.addAnyCase(w, headerWord);
-        for (std::u16string_view w : keys) t.addAnyCase(w, connectionKey);
-        return t;
-    }();
-    const std::u16string_view text = index.text();
-    WordStarts starts;
-    for (const TextIndex::Word& w : words) {
-        // Looked up by the word's first unit and the one after it. When both are ASCII, the
-        // key's are the same in lower case, or the key has one unit and the unit after the
-        // word is no letter, which no keyword holds second; otherwise the key's are looked up.
-        const char16_t first = text[size_t(w.start)];
-        const char16_t second = size_t(w.start) + 1 < text.size() ? text[size_t(w.start) + 1] : u'\0';
-        uint8_t found = pairs.at(first, second);
-        if ((first | second) >= 0x80) {
-            const std::u16string_view key = index.key(w);
-            found = pairs.at(key[0], key.size() > 1 ? key[1] : u'\0') & ~tokenPrefix;
+    if (c < 0x80) return char16_t((c | 0x20) - u'a') <= u'z' - u'a';
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
+}
+
+// Each letter in [from, to) that follows no letter: where the expressions that open with a
+// word can start (their look-behinds and word boundary refuse a letter before). Eight ASCII
+// units at a time with the compiler's vector extension, one by one elsewhere.
+template <typename Found>
+void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, Found found)
+{
+    const char16_t* s = text.data();
+    const auto n = int32_t(text.size());
+    // Whether the code point that ends right before i is a letter.
+    auto letterBefore = [&](int32_t i) {
+        if (i == 0) return false;
+        UChar32 c;
+        U16_PREV(s, 0, i, c);
+        return isLetter(c);
+    };
+    auto oneByOne = [&](int32_t i, int32_t end) {
+        if (i > 0 && U16_IS_TRAIL(s[i]) && U16_IS_LEAD(s[i - 1])) ++i;  // inside a pair
+        bool previous = letterBefore(i);
+        while (i < end) {
+            UChar32 c = s[i];
+            const int32_t at = i++;
+            if (U16_IS_LEAD(c) && i < n && U16_IS_TRAIL(s[i])) c = U16_GET_SUPPLEMENTARY(c, s[i++]);
+            const bool letter = isLetter(c);
+            if (letter && !previous) found(at);
+            previous = letter;
         }
-        if (!found) continue;
-        const uint8_t inText = found & tokenPrefix;
-        const uint8_t inKey = found & ~tokenPrefix;
-        const std::u16string_view key = index.key(w);
-        if (inText && prefixes.startsAt(text, w.start)) starts.knownTokens.push_back(w.start);
-        if ((inKey & bearerWord) && bearerWords.prefixOf(key)) starts.bearers.push_back(w.start);
-        if ((inKey & headerWord) && headerWords.prefixOf(key) && mayOpenHeader(text, w.start)) {
-            if (isOpeningQuote(index.at(w.start - 1))) starts.headers.push_back(w.start - 1);
-            starts.headers.push_back(w.start);
+    };
+    for (int32_t block = from; block < to; block += kUnitsAtOnce) {
+        const int32_t blockEnd = std::min(to, block + kUnitsAtOnce);
+        if (block == 0 || blockEnd - block < kUnitsAtOnce) {
+            oneByOne(block, blockEnd);
+            continue;
         }
-        if ((inKey & connectionKey) && connectionKeys.prefixOf(key) && mayOpenConnectionString(text, w.start))
-            starts.connectionKeys.push_back(w.start);
+        EightUnits units, before;
+        std::memcpy(&units, s + block, sizeof units);
+        std::memcpy(&before, s + block - 1, sizeof before);
+        std::array<uint64_t, 2> halves;
+        const EightUnits wide = (units | before) >= 0x80;
+        std::memcpy(halves.data(), &wide, sizeof wide);
+        if (halves[0] | halves[1]) {
+            // A pair that the block's end splits is read whole; the next block starts after it.
+            oneByOne(block, blockEnd);
+            if (U16_IS_LEAD(s[blockEnd - 1]) && blockEnd < n && U16_IS_TRAIL(s[blockEnd])) ++block;
+            continue;
+        }
+        const EightUnits starts = (((units | 0x20) - u'a') <= 25) & ~(((before | 0x20) - u'a') <= 25);
+        std::memcpy(halves.data(), &starts, sizeof starts);
+        // A start's lane has all its 16 bits set.
+        for (int half = 0; half < 2; ++half) {
+            for (uint64_t bits = halves[size_t(half)]; bits;) {
+                const int lane = std::countr_zero(bits) / 16;
+                found(block + half * 4 + lane);
+                bits &= ~(uint64_t(0xFFFF) << (16 * lane));
+            }
+        }
     }
+}
+
+// Whether a character's full case folding starts with an ASCII unit (the long s, the Kelvin
+// sign, ß, ligatures such as "ﬆ"): only then can it stand for a letter of an ASCII keyword.
+// Remembers the last characters asked about, as one text uses few of them.
+class FoldsToAscii {
+public:
+    bool operator()(UChar32 c)
+    {
+        Entry& e = entries_[size_t(c) % entries_.size()];
+        if (e.c != c) e = {c, startsAscii(c)};
+        return e.startsAscii;
+    }
+
+private:
+    static bool startsAscii(UChar32 c)
+    {
+        char16_t units[2];
+        int32_t length = 0;
+        U16_APPEND_UNSAFE(units, length, c);
+        const std::u16string folded = text::foldCase(std::u16string_view(units, size_t(length)));
+        return !folded.empty() && folded[0] < 0x80;
+    }
+
+    struct Entry {
+        UChar32 c = -1;
+        bool startsAscii = false;
+    };
+    std::array<Entry, 64> entries_{};
+};
+
+// Which expressions that open with a word may start at a letter, by its first units.
+class WordOpenings {
+public:
+    enum : uint8_t { tokenPrefix = 1, bearerWord = 2, headerWord = 4, connectionKey = 8 };
+
+    static const WordOpenings& shared()
+    {
+        static const WordOpenings openings;
+        return openings;
+    }
+
+    // Turns away most letters with two lookups: the known tokens' case-sensitive prefixes
+    // and the keywords' first two units, then their first three in any letter case, when
+    // ASCII. A character beyond ASCII that folds to ASCII may stand for a keyword's, which
+    // the keywords' own comparison decides.
+    uint8_t at(std::u16string_view text, int32_t p, FoldsToAscii& foldsToAscii) const
+    {
+        const auto n = size_t(text.size());
+        const char16_t first = text[size_t(p)];
+        const char16_t second = size_t(p) + 1 < n ? text[size_t(p) + 1] : u'\0';
+        if ((first | second) >= 0x80) {
+            // The keywords are ASCII: the first two characters' foldings start with ASCII.
+            UChar32 c;
+            int32_t i = p;
+            U16_NEXT(text.data(), i, int32_t(n), c);
+            if (c >= 0x80 && !foldsToAscii(c)) return 0;
+            if (size_t(i) < n) {
+                U16_NEXT(text.data(), i, int32_t(n), c);
+                if (c >= 0x80 && !foldsToAscii(c)) return 0;
+            }
+            return headerWord | connectionKey | bearerWord;
+        }
+        uint8_t found = pairs_.at(first, second);
+        const char16_t third = size_t(p) + 2 < n ? text[size_t(p) + 2] : u'\0';
+        if ((found & ~tokenPrefix) && third < 0x80 && !triples_[triple(first, second, third)]) found &= tokenPrefix;
+        return found;
+    }
+
+    // The starts at p of the expressions `found` names, into `starts`.
+    void add(std::u16string_view text, int32_t p, uint8_t found, WordStarts& starts) const;
+
+private:
+    static constexpr std::initializer_list<std::u16string_view> bearer_ = {u"bearer"};
+    static constexpr std::initializer_list<std::u16string_view> headers_ = {u"authorization", u"proxy", u"cookie",
+                                                                            u"set"};
+    static constexpr std::initializer_list<std::u16string_view> keys_ = {
+        u"server", u"host", u"data", u"addr", u"port", u"endpoint", u"defaultendpointsprotocol", u"accountname"};
+
+    WordOpenings() : bearerWords_(bearer_), headerWords_(headers_), connectionKeys_(keys_)
+    {
+        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) pairs_.add(k.prefix, tokenPrefix);
+        auto add = [&](std::initializer_list<std::u16string_view> words, uint8_t bit) {
+            for (std::u16string_view w : words) {
+                pairs_.addAnyCase(w, bit);
+                triples_.set(triple(w[0], w[1], w[2]));
+            }
+        };
+        add(bearer_, bearerWord);
+        add(headers_, headerWord);
+        add(keys_, connectionKey);
+    }
+
+    // Five bits of each unit, which tell ASCII letters apart in any letter case.
+    static size_t triple(char16_t a, char16_t b, char16_t c)
+    {
+        return size_t(a & 0x1F) << 10 | size_t(b & 0x1F) << 5 | size_t(c & 0x1F);
+    }
+
+    scan::Keywords bearerWords_, headerWords_, connectionKeys_;
+    PairTable pairs_;
+    std::bitset<1 << 15> triples_;
+};
+
+void WordOpenings::add(std::u16string_view text, int32_t p, uint8_t found, WordStarts& starts) const
+{
+    if (found & tokenPrefix) starts.knownTokens.push_back(p);
+    if ((found & bearerWord) && bearerWords_.startsAt(text, p)) starts.bearers.push_back(p);
+    // Outside ASCII the keywords' comparison folds, which costs more than the test after.
+    const bool ascii = (text[size_t(p)] | (size_t(p) + 1 < text.size() ? text[size_t(p) + 1] : 0)) < 0x80;
+    if ((found & headerWord) && (ascii ? headerWords_.startsAt(text, p) && mayOpenHeader(text, p)
+                                       : mayOpenHeader(text, p) && headerWords_.startsAt(text, p))) {
+        if (p > 0 && isOpeningQuote(text[size_t(p - 1)])) starts.headers.push_back(p - 1);
+        starts.headers.push_back(p);
+    }
+    if ((found & connectionKey) && (ascii ? connectionKeys_.startsAt(text, p) && mayOpenConnectionString(text, p)
+                                          : mayOpenConnectionString(text, p) && connectionKeys_.startsAt(text, p)))
+        starts.connectionKeys.push_back(p);
+}
+
+WordStarts wordStartsIn(std::u16string_view text, int32_t from, int32_t to)
+{
+    const WordOpenings& openings = WordOpenings::shared();
+    FoldsToAscii foldsToAscii;
+    WordStarts starts;
+    forEachLetterAfterNone(text, from, to, [&](int32_t p) {
+        if (const uint8_t found = openings.at(text, p, foldsToAscii)) openings.add(text, p, found, starts);
+    });
     return starts;
 }
 
@@ -347,25 +498,19 @@ struct Places {
     WordStarts words;
 };
 
-// Gathered in pieces of the text and of its words side by side, then joined in order.
+// Gathered in pieces of the text side by side, then joined in order.
 Places placesIn(const TextIndex& index)
 {
-    constexpr size_t kMarkPieces = 4;
-    constexpr size_t kWordPieces = 4;
+    constexpr size_t kPieces = 4;
     const std::u16string_view text = index.text();
     const auto n = size_t(text.size());
-    std::array<Marks, kMarkPieces> marks;
-    std::array<WordStarts, kWordPieces> words;
-    constexpr size_t kPieces = kMarkPieces + kWordPieces;
+    std::array<Marks, kPieces> marks;
+    std::array<WordStarts, kPieces> words;
     concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, n), [&](size_t k) {
-        if (k < kMarkPieces) {
-            marks[k] = marksIn(text, int32_t(n * k / kMarkPieces), int32_t(n * (k + 1) / kMarkPieces));
-            return;
-        }
-        const std::span<const TextIndex::Word> all = index.words();
-        const size_t j = k - kMarkPieces;
-        words[j] = wordStartsIn(index, all.subspan(all.size() * j / kWordPieces,
-                                                   all.size() * (j + 1) / kWordPieces - all.size() * j / kWordPieces));
+        const auto from = int32_t(n * k / kPieces);
+        const auto to = int32_t(n * (k + 1) / kPieces);
+        marks[k] = marksIn(text, from, to);
+        words[k] = wordStartsIn(text, from, to);
     });
     auto append = [](std::vector<int32_t>& to, const std::vector<int32_t>& from) {
         to.insert(to.end(), from.begin(), from.end());
