@@ -292,7 +292,7 @@ bool mayOpenConnectionString(std::u16string_view text, int32_t pos)
     return false;
 }
 
-// Where the expressions that open with a word can start, from one pass over the words.
+// Where the expressions that open with a word can start.
 struct WordStarts {
     std::vector<int32_t> knownTokens;
     std::vector<int32_t> bearers;
@@ -414,7 +414,8 @@ public:
         const char16_t first = text[size_t(p)];
         const char16_t second = size_t(p) + 1 < n ? text[size_t(p) + 1] : u'\0';
         if ((first | second) >= 0x80) {
-            // The keywords are ASCII: the first two characters' foldings start with ASCII.
+            // The keywords are ASCII and longer than any character's folding, so the first two
+            // characters' foldings start with ASCII.
             UChar32 c;
             int32_t i = p;
             U16_NEXT(text.data(), i, int32_t(n), c);
@@ -914,12 +915,6 @@ void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std:
     }
 }
 
-bool isSchemeUnit(UChar32 c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
-           c == u'.' || c == u'-';
-}
-
 // A URL match holds "://" (marksIn's schemes) right after its scheme, so planned, each
 // search starts at the run of scheme units before one and ends where a match from there
 // would; like a full scan it resumes after its last match.
@@ -937,7 +932,7 @@ void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::vector
     int32_t searched = 0;
     for (int32_t j : marks) {
         if (j < searched) continue;
-        const int32_t from = runStart(text, j, searched, isSchemeUnit);
+        const int32_t from = runStart(text, j, searched, SecretMatchers::isSchemeUnit);
         // The end of a match from `from`; none from further on ends later.
         const int32_t to = SecretMatchers::linkEnd(text, j + 3, n);
         for (int32_t p = from; p < to; ++p) {

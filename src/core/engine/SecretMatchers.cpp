@@ -135,12 +135,6 @@ int32_t stepsEnd(std::u16string_view text, int32_t pos, const std::vector<Step>&
     return pos;
 }
 
-bool isSchemeUnit(char16_t u)
-{
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'+' ||
-           u == u'.' || u == u'-';
-}
-
 // White space (ICU's \s), angle brackets, quotes and the backquote.
 bool endsURL(UChar32 c)
 {
@@ -171,6 +165,12 @@ namespace {
 }
 
 } // namespace
+
+bool isSchemeUnit(UChar32 c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+           c == u'.' || c == u'-';
+}
 
 Verdict knownToken(std::u16string_view text, int32_t start)
 {

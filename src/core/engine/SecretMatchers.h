@@ -7,6 +7,8 @@
 #include "core/engine/DetectorMatchers.h"
 #include "core/engine/TextRange.h"
 
+#include <unicode/umachine.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,6 +29,8 @@ Verdict knownToken(std::u16string_view text, int32_t start);
 // space, an angle bracket, a quote or the backquote; none of it at or after `end`, the
 // end of the region searched.
 std::optional<TextRange> url(std::u16string_view text, int32_t start, int32_t end);
+// What a link's scheme consists of: ASCII letters, digits, "+", "." and "-".
+bool isSchemeUnit(UChar32 c);
 // Where the part of a link after its "://" ends when it starts at pos.
 int32_t linkEnd(std::u16string_view text, int32_t pos, int32_t end);
 
