@@ -100,12 +100,18 @@ constexpr std::u16string_view kMarkUnits = u"-J:=?+;";
 using EightUnits = uint16_t __attribute__((vector_size(16)));
 constexpr int32_t kUnitsAtOnce = 8;
 
+// Written as a whole vector: Clang does not take a scalar on one side of a comparison.
+constexpr EightUnits eight(uint16_t u)
+{
+    return EightUnits{u, u, u, u, u, u, u, u};
+}
+
 bool holdsMarkUnit(const char16_t* s)
 {
     EightUnits units;
     std::memcpy(&units, s, sizeof units);
     EightUnits hits{};
-    for (char16_t u : kMarkUnits) hits |= units == u;
+    for (char16_t u : kMarkUnits) hits |= EightUnits(units == eight(u));
     std::array<uint64_t, 2> halves;
     std::memcpy(halves.data(), &hits, sizeof hits);
     return (halves[0] | halves[1]) != 0;
@@ -241,7 +247,7 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
         std::memcpy(&units, s + block, sizeof units);
         std::memcpy(&before, s + block - 1, sizeof before);
         std::array<uint64_t, 2> halves;
-        const EightUnits wide = (units | before) >= 0x80;
+        const EightUnits wide = EightUnits((units | before) >= eight(0x80));
         std::memcpy(halves.data(), &wide, sizeof wide);
         if (halves[0] | halves[1]) {
             // A pair that the block's end splits is read whole; the next block starts after it.
@@ -249,7 +255,8 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
             if (U16_IS_LEAD(s[blockEnd - 1]) && blockEnd < n && U16_IS_TRAIL(s[blockEnd])) ++block;
             continue;
         }
-        const EightUnits starts = (((units | 0x20) - u'a') <= 25) & ~(((before | 0x20) - u'a') <= 25);
+        auto letters = [](EightUnits v) { return EightUnits(((v | eight(0x20)) - eight(u'a')) <= eight(u'z' - u'a')); };
+        const EightUnits starts = letters(units) & ~letters(before);
         std::memcpy(halves.data(), &starts, sizeof starts);
         // A start's lane has all its 16 bits set.
         for (int half = 0; half < 2; ++half) {
