@@ -138,7 +138,8 @@ int32_t stepsEnd(std::u16string_view text, int32_t pos, const std::vector<Step>&
 // White space (ICU's \s), angle brackets, quotes and the backquote.
 bool endsURL(UChar32 c)
 {
-    if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u'`';
+    if (c < 0x80)
+        return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u'`';
     return text::isWhiteSpace(c) || c == u'\u201C' || c == u'\u201D' || c == u'\u2018' || c == u'\u2019';
 }
 
@@ -389,7 +390,8 @@ AssignmentVerdict assignment(std::u16string_view text, int32_t start, int32_t en
         if (wordAt(text.substr(0, size_t(end)), size_t(k), u"export") && afterExport < end &&
             isBlank(text[size_t(afterExport)])) {
             while (afterExport < end && isBlank(text[size_t(afterExport)])) ++afterExport;
-            if (const int32_t e = assignmentAt(text, afterExport, end); e >= 0) return {{Verdict::Kind::match, e}, true};
+            if (const int32_t e = assignmentAt(text, afterExport, end); e >= 0)
+                return {{Verdict::Kind::match, e}, true};
         }
         if (const int32_t e = assignmentAt(text, k, end); e >= 0) return {{Verdict::Kind::match, e}, true};
     } else if (start > 0) {

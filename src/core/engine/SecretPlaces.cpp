@@ -63,7 +63,8 @@ bool endsKeyWord(std::u16string_view text, int32_t j)
         folded = text::foldCase(letters);
         key = folded;
     }
-    return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(), [&](std::u16string_view w) { return key.ends_with(w); });
+    return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(),
+                       [&](std::u16string_view w) { return key.ends_with(w); });
 }
 // Vocabularies of ASCII keywords of at least two units, each with a bit in a table of
 // the keywords' first two units, which turns almost every word away with one lookup.
@@ -198,7 +199,9 @@ bool mayOpenConnectionString(std::u16string_view text, int32_t pos)
         if (!letter && !blank) return u == u'=';
         uint8_t next = 0;
         if (letter) next |= (states & firstRun) | ((states & (afterFirst | secondRun)) ? secondRun : 0);
-        if (blank) next |= ((states & (firstRun | afterFirst)) ? afterFirst : 0) | ((states & (secondRun | afterSecond)) ? afterSecond : 0);
+        if (blank)
+            next |= ((states & (firstRun | afterFirst)) ? afterFirst : 0) |
+                    ((states & (secondRun | afterSecond)) ? afterSecond : 0);
         states = next;
     }
     return false;
