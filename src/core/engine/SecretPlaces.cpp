@@ -214,8 +214,10 @@ bool isLetter(UChar32 c)
 }
 
 // Each letter in [from, to) that follows no letter: where the expressions that open with a
-// word can start (their look-behinds and word boundary refuse a letter before). Eight ASCII
-// units at a time with the compiler's vector extension, one by one elsewhere.
+// word can start (their look-behinds and word boundary refuse a letter before). Eight
+// units at a time with the compiler's vector extension, where every unit beyond ASCII
+// counts as a possible start and as no letter before one: some places more, which the
+// matchers turn away as they would any place where nothing matches.
 template <typename Found>
 void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, Found found)
 {
@@ -249,17 +251,11 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
         EightUnits units, before;
         std::memcpy(&units, s + block, sizeof units);
         std::memcpy(&before, s + block - 1, sizeof before);
+        auto asciiLetters = [](EightUnits v) {
+            return EightUnits(((v | eight(0x20)) - eight(u'a')) <= eight(u'z' - u'a'));
+        };
+        const EightUnits starts = (asciiLetters(units) | EightUnits(units >= eight(0x80))) & ~asciiLetters(before);
         std::array<uint64_t, 2> halves;
-        const EightUnits wide = EightUnits((units | before) >= eight(0x80));
-        std::memcpy(halves.data(), &wide, sizeof wide);
-        if (halves[0] | halves[1]) {
-            // A pair that the block's end splits is read whole; the next block starts after it.
-            oneByOne(block, blockEnd);
-            if (U16_IS_LEAD(s[blockEnd - 1]) && blockEnd < n && U16_IS_TRAIL(s[blockEnd])) ++block;
-            continue;
-        }
-        auto letters = [](EightUnits v) { return EightUnits(((v | eight(0x20)) - eight(u'a')) <= eight(u'z' - u'a')); };
-        const EightUnits starts = letters(units) & ~letters(before);
         std::memcpy(halves.data(), &starts, sizeof starts);
         // A start's lane has all its 16 bits set.
         for (int half = 0; half < 2; ++half) {
@@ -287,6 +283,8 @@ public:
 private:
     static bool startsAscii(UChar32 c)
     {
+        // Most characters beyond ASCII fold to themselves.
+        if (!u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)) return false;
         char16_t units[2];
         int32_t length = 0;
         U16_APPEND_UNSAFE(units, length, c);
@@ -298,7 +296,7 @@ private:
         UChar32 c = -1;
         bool startsAscii = false;
     };
-    std::array<Entry, 64> entries_{};
+    std::array<Entry, 256> entries_{};
 };
 
 // Which expressions that open with a word may start at a letter, by its first units.
