@@ -355,3 +355,37 @@ TEST(SecretDetectorRanges, WholeCharactersAndSurrogates)
     EXPECT_EQ(secrets(std::u16string_view(emoji)), std::vector<std::u16string>{u"ab\U0001F511cd"});
     EXPECT_THAT(secrets(std::u16string_view(u"")), IsEmpty());
 }
+
+// The planned places are gathered in pieces of the text and, where it is ASCII, eight units
+// at a time; a secret at every offset in such a run, after every kind of character, is
+// found as the whole-text scan finds it.
+TEST(SecretDetectorPlaces, EveryOffsetAndNeighbourAgreesWithWholeText)
+{
+    const std::vector<std::u16string> secretTexts = {
+        u"Authorization: Bearer abcdefgh1234", u"Set-Cookie: id=abc", u"\"cookie\" : x", u"bearer\u00A0abcd=",
+        u"Server=db;Password=hunter2", u"Data \u00A0 Source = x; Pwd=y", u"\u017Fet-cookie: a", u"HOST =h;pwd=x;",
+        u"ghp_abcdefghijklmnopqrstuvwxyz12", u"sk-abcdefghijklmnop1234", u"AKIAABCDEFGHIJKLMNOP",
+        u"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln", u"https://u:p@example.com/x", u"api_key = \"abc\"",
+        u"-----BEGIN RSA PRIVATE KEY-----\nabc\n-----END RSA PRIVATE KEY-----"};
+    const std::vector<std::u16string> neighbours = {
+        u"", u" ", u"x", u"1", u"_", u"\u00E9", u"e\u0301", u"\U0001D400", u"\U0001F600", u"\n", u"\"", u"\u00A0",
+        std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00))};
+    auto ranges = [](std::u16string_view text, scan::ScanMode mode) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const RedactionCandidate& c : SecretDetector::find(text, mode)) out.emplace_back(c.range.location, c.range.length);
+        return out;
+    };
+    std::u16string all;
+    for (int offset = 0; offset < 10; ++offset)
+        for (const std::u16string& before : neighbours)
+            for (const std::u16string& secret : secretTexts) {
+                const std::u16string text = std::u16string(size_t(offset), u'.') + before + secret + before + u" tail";
+                EXPECT_EQ(ranges(text, scan::ScanMode::planned), ranges(text, scan::ScanMode::wholeText))
+                    << text::toUtf8(text);
+                all += text + u"\n";
+            }
+    ASSERT_GT(all.size(), 16u * 1024u) << "long enough to be shared out among threads";
+    const auto planned = ranges(all, scan::ScanMode::planned);
+    EXPECT_GT(planned.size(), 1000u);
+    EXPECT_EQ(planned, ranges(all, scan::ScanMode::wholeText));
+}

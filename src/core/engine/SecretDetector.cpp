@@ -1,8 +1,10 @@
 #include "core/engine/SecretDetector.h"
 
+#include "core/engine/Concurrency.h"
 #include "core/engine/DetectorWords.h"
-#include "core/engine/FoldedKeywords.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/SecretMatchers.h"
+#include "core/engine/SecretPlaces.h"
 #include "core/engine/Text.h"
 #include "core/engine/WebhookHosts.h"
 
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace hushmark::SecretDetector {
@@ -28,13 +31,6 @@ const icu::RegexPattern& privateKey()
     static const auto p = text::compileBuiltin(
         uR"re((?s)-----BEGIN ((?:(?:RSA|EC|DSA|OPENSSH|ENCRYPTED|PGP) )?PRIVATE KEY(?: BLOCK)?)-----.*?(?:-----END \1-----|\z))re");
     return *p;
-}
-
-std::vector<std::u16string> knownTokenPrefixes()
-{
-    std::vector<std::u16string> prefixes;
-    for (const DetectorWords::KnownToken& t : DetectorWords::knownTokens) prefixes.emplace_back(t.prefix);
-    return prefixes;
 }
 
 const icu::RegexPattern& knownToken()
@@ -66,10 +62,33 @@ const icu::RegexPattern& bearer()
     return *p;
 }
 
+// The key words and camel-case endings of SecretMatchers' table as alternatives of the
+// expression (which is case-insensitive and ignores blanks in it).
+std::u16string keyWordAlternatives()
+{
+    constexpr std::u16string_view gap = uR"re([_.\-\h]{0,3})re";
+    auto oneOf = [](std::span<const std::u16string_view> words) {
+        std::u16string out = u"(?:";
+        for (size_t i = 0; i < words.size(); ++i) (out += i ? u"|" : u"") += words[i];
+        return out + u")";
+    };
+    std::u16string forms;
+    for (SecretMatchers::KeyForm form : SecretMatchers::keyForms()) {
+        if (!forms.empty()) forms += u"\n              | ";
+        for (size_t i = 0; i < form.size(); ++i) {
+            std::u16string part = oneOf(form[i].words);
+            if (i + 1 < form.size()) part += gap;
+            forms += form[i].optional ? u"(?:" + part + u")?" : part;
+        }
+    }
+    return u"(?:" + forms + u")\n          | (?-i:[a-zA-Z][a-zA-Z0-9]{0,47}" + oneOf(SecretMatchers::kCamelKeyEndings) + u")";
+}
+
 // The key of an assignment up to its separator; group 1 takes part when the key opens
-// a line (shell and environment files), where a value may hold blanks. The separator is
-// ":" or "=" or "?=" or "+=", with the operator characters that directly follow it
-// (":=", "::=", "=>", "=="), so the value is what comes after the whole operator.
+// a line (shell and environment files), where a value may hold blanks. The key is words
+// joined by "._-" that end in a key word, or a camel-case key. The separator is ":" or
+// "=" or "?=" or "+=", with the operator characters that directly follow it (":=",
+// "::=", "=>", "=="), so the value is what comes after the whole operator.
 const icu::RegexPattern& assignments()
 {
     static const auto p = text::compileBuiltin(uR"re((?mix)
@@ -77,26 +96,7 @@ const icu::RegexPattern& assignments()
         ["'\u201C\u2018]?
         (?:
             (?:[\p{L}\p{N}]{1,32}[._-]){0,6}
-            (?:
-                api[_.\-\h]{0,3}key
-              | password
-              | passwd
-              | pwd
-              | passphrase
-              | passwort
-              | (?:(?:access|refresh|auth(?:entication)?|bearer|session|id|oauth2?)[_.\-\h]{0,3})?token
-              | (?:(?:app|client|consumer|webhook|signing|shared|jwt|encryption)[_.\-\h]{0,3})?secret
-              | secret[_.\-\h]{0,3}(?:access[_.\-\h]{0,3})?key
-              | private[_.\-\h]{0,3}key
-              | connection[_.\-\h]{0,3}string
-              | (?:database|db|redis|mongo(?:db)?)[_.\-\h]{0,3}(?:url|uri|dsn)
-              | account[_.\-\h]{0,3}key
-              | shared[_.\-\h]{0,3}access[_.\-\h]{0,3}(?:key|signature)
-              | credentials?
-              | sessionid
-              | jsessionid
-            )
-          | (?-i:[a-zA-Z][a-zA-Z0-9]{0,47}(?:ApiKey|SecretAccessKey|AccessToken|Password|Passphrase|PrivateKey|ClientSecret|ConnectionString))
+            )re" + keyWordAlternatives() + uR"re(
         )
         ["'\u201D\u2019]?\h*+(?:[:=]|[?+]=)[:=>]*+\h*+
     )re");
@@ -140,135 +140,8 @@ const icu::RegexPattern& connectionCredential()
 
 using scan::Plan;
 using scan::TextIndex;
-using scan::Vocabulary;
-
-// The first two units of a word, as one index, when both are ASCII; -1 otherwise.
-int32_t firstPair(std::u16string_view s)
-{
-    return s.size() >= 2 && (s[0] | s[1]) < 0x80 ? int32_t(s[0]) << 7 | s[1] : -1;
-}
-
-// Vocabularies of ASCII keywords of at least two units, each with a bit in a table of
-// the keywords' first two units, which turns almost every word away with one lookup.
-class PairTable {
-public:
-    void add(std::u16string_view keyword, uint8_t bit) { bits_[size_t(firstPair(keyword))] |= bit; }
-    uint8_t operator[](int32_t pair) const { return pair < 0 ? 0 : bits_[size_t(pair)]; }
-
-private:
-    std::array<uint8_t, 128 * 128> bits_{};
-};
-
-bool isOpeningQuote(char16_t u)
-{
-    return u == u'"' || u == u'\'' || u == u'\u201C' || u == u'\u2018';
-}
-
-bool endsKeyWord(std::u16string_view text, int32_t j);
-
-// Where the expressions that open with a literal or end at a separator can match, from
-// one pass over the text.
-struct Marks {
-    std::vector<int32_t> privateKeys;  // "-----BEGIN "
-    std::vector<int32_t> webTokens;    // "eyJ"
-    std::vector<int32_t> schemes;      // "://"
-    // Each assignment separator's first unit (":", "=", or the "?" or "+" of "?=" and
-    // "+="), where it follows a key word.
-    std::vector<int32_t> separators;
-    bool equals = false;
-    bool semicolon = false;
-};
-
-Marks marksIn(std::u16string_view text)
-{
-    static constexpr std::u16string_view beginKey = u"-----BEGIN ";
-    static constexpr std::array<bool, 128> wanted = [] {
-        std::array<bool, 128> b{};
-        for (char16_t u : std::u16string_view(u"-J:=?+;")) b[u] = true;
-        return b;
-    }();
-    Marks marks;
-    const int32_t n = int32_t(text.size());
-    const char16_t* s = text.data();
-    auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t u = s[i];
-        // Letters and blanks, most of any text, lie outside "+" to "J".
-        if (char16_t(u - u'+') > u'J' - u'+' || !wanted[u]) continue;
-        switch (u) {
-        case u'-':
-            if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
-            break;
-        case u'J':
-            if (i >= 2 && text[size_t(i - 2)] == u'e' && text[size_t(i - 1)] == u'y') marks.webTokens.push_back(i - 2);
-            break;
-        case u';': marks.semicolon = true; break;
-        default: {
-            if (u == u':' && at(i + 1) == u'/' && at(i + 2) == u'/') marks.schemes.push_back(i);
-            if (u == u'=') marks.equals = true;
-            const bool opens = u == u':' || u == u'=' || at(i + 1) == u'=';
-            if (opens && endsKeyWord(text, i)) marks.separators.push_back(i);
-        }
-        }
-    }
-    return marks;
-}
-
-// Where the expressions that open with a word can start, from one pass over the words.
-struct WordStarts {
-    std::vector<int32_t> knownTokens;
-    std::vector<int32_t> bearers;
-    std::vector<int32_t> headers;  // the header name, or the quote before it
-    std::vector<int32_t> connectionKeys;
-};
-
-WordStarts wordStartsIn(const TextIndex& index)
-{
-    // The known tokens' prefixes are case-sensitive and follow no letter, mark, number or
-    // "_": they are looked up in the text; the other keywords in the words' folded keys.
-    enum : uint8_t { tokenPrefix = 1, bearerWord = 2, headerWord = 4, connectionKey = 8 };
-    static constexpr std::initializer_list<std::u16string_view> bearer = {u"bearer"};
-    static constexpr std::initializer_list<std::u16string_view> headers = {u"authorization", u"proxy", u"cookie",
-                                                                           u"set"};
-    static constexpr std::initializer_list<std::u16string_view> keys = {
-        u"server", u"host", u"data", u"addr", u"port", u"endpoint", u"defaultendpointsprotocol", u"accountname"};
-    static const scan::Keywords prefixes(knownTokenPrefixes(), true);
-    static const Vocabulary bearerWords(bearer), headerWords(headers), connectionKeys(keys);
-    static const PairTable pairs = [] {
-        PairTable t;
-        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) t.add(k.prefix, tokenPrefix);
-        for (std::u16string_view w : bearer) t.add(w, bearerWord);
-        for (std::u16string_view w : headers) t.add(w, headerWord);
-        for (std::u16string_view w : keys) t.add(w, connectionKey);
-        return t;
-    }();
-    const std::u16string_view text = index.text();
-    WordStarts starts;
-    for (const TextIndex::Word& w : index.words()) {
-        const std::u16string_view key = index.key(w);
-        const uint8_t inText = pairs[firstPair(text.substr(size_t(w.start), 2))] & tokenPrefix;
-        const uint8_t inKey = pairs[firstPair(key)] & ~tokenPrefix;
-        if (!(inText | inKey)) continue;
-        if (inText && prefixes.startsAt(text, w.start)) starts.knownTokens.push_back(w.start);
-        if ((inKey & bearerWord) && bearerWords.prefixOf(key)) starts.bearers.push_back(w.start);
-        if ((inKey & headerWord) && headerWords.prefixOf(key)) {
-            if (isOpeningQuote(index.at(w.start - 1))) starts.headers.push_back(w.start - 1);
-            starts.headers.push_back(w.start);
-        }
-        if ((inKey & connectionKey) && connectionKeys.prefixOf(key)) starts.connectionKeys.push_back(w.start);
-    }
-    return starts;
-}
-
-struct Places {
-    Marks marks;
-    WordStarts words;
-};
-
-Places placesIn(const TextIndex& index)
-{
-    return {marksIn(index.text()), wordStartsIn(index)};
-}
+using SecretPlaces::isKeyQuote;
+using SecretPlaces::Places;
 
 // Each expression's plan, picked from the places.
 using PlaceList = Plan (*)(const Places&);
@@ -309,7 +182,7 @@ Plan connectionStringPlaces(const Places& p)
 template <PlaceList list>
 Plan planFrom(const TextIndex& index)
 {
-    return list(placesIn(index));
+    return list(SecretPlaces::placesIn(index.text()));
 }
 
 struct SecretPattern {
@@ -456,26 +329,12 @@ TextRange valueBelow(int32_t p, std::u16string_view text)
     return value;
 }
 
-// Scanning `assignments` or `urls` from every word start is most of the detector's cost
-// on large texts, so both run only near what each of their matches must hold. An
-// assignment ends at a ":" or "=" that follows a key word, an optional closing quote and
-// blanks, and lies within one run of key characters; a URL holds "://" after its scheme.
-constexpr std::array<std::u16string_view, 16> kKeyWordEndings = {
-    u"key",    u"password", u"passwd", u"pwd",       u"passphrase", u"passwort",   u"token",
-    u"secret", u"string",   u"url",    u"uri",       u"dsn",        u"signature",  u"credential",
-    u"credentials", u"sessionid"};
-constexpr int32_t kLongestKeyWordEnding = 11;
-
 // What an assignment operator is made of (":=", "::=", "=>", "==", "?=", "+=").
 bool isOperatorUnit(char16_t u)
 {
     return u == u':' || u == u'=' || u == u'>' || u == u'?' || u == u'+';
 }
 
-bool isKeyQuote(char16_t u)
-{
-    return u == u'"' || u == u'\'' || (u >= u'\u2018' && u <= u'\u2019') || (u >= u'\u201C' && u <= u'\u201D');
-}
 
 // Anything a key (with its line-start indent, "export" and quotes) may consist of. Under
 // case-insensitive matching the key's letter classes stay within letters, marks and numbers.
@@ -485,77 +344,6 @@ bool isKeyUnit(UChar32 c)
            c == u'_' || c == u'-' || scan::isHorizontalSpace(c) || (c <= 0xFFFF && isKeyQuote(char16_t(c)));
 }
 
-// The separator at j follows blanks, an optional quote and letters whose case folding ends
-// in a key word's last word (every key form ends in one; letters that fold to ASCII, such
-// as the long s or the Kelvin sign, are letters too).
-bool endsKeyWord(std::u16string_view text, int32_t j)
-{
-    int32_t i = j;
-    while (i > 0 && scan::isHorizontalSpace(text[size_t(i - 1)])) --i;
-    if (i > 0 && isKeyQuote(text[size_t(i - 1)])) --i;
-    int32_t start = i;
-    for (int32_t count = 0; start > 0 && count < kLongestKeyWordEnding; ++count) {
-        int32_t k = start;
-        UChar32 c;
-        U16_PREV(text.data(), 0, k, c);
-        if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0) break;
-        start = k;
-    }
-    if (start == i) return false;
-    const std::u16string folded = text::foldCase(text.substr(size_t(start), size_t(i - start)));
-    return std::any_of(kKeyWordEndings.begin(), kKeyWordEndings.end(),
-                       [&](std::u16string_view w) { return folded.ends_with(w); });
-}
-
-// Runs a pattern only in windows that hold every match of it: each match contains an
-// anchor (found by a cheap scan), starts no earlier than window(anchor).location and ends
-// at window(anchor).end() at the latest. Like a full scan it resumes after its last
-// match, so it yields exactly the matches of a full scan. A window that trips ICU's
-// limits yields nothing, and the next window still runs.
-// With mayStart, only the positions it admits are tried, as a search of the window
-// would try them (each as the start of a region that runs to the window's end); it
-// must admit every position where a match can start.
-// The pattern is compiled only when there is an anchor.
-void forEachMatchNear(const icu::RegexPattern& (*pattern)(), std::u16string_view text,
-                      const std::vector<int32_t>& anchors,
-                      const std::function<TextRange(int32_t anchor, int32_t searched)>& window,
-                      bool (*mayStart)(std::u16string_view text, int32_t pos),
-                      const std::function<void(icu::RegexMatcher&)>& fn)
-{
-    if (anchors.empty()) return;
-    const icu::UnicodeString view = text::alias(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern().matcher(view, status));
-    if (U_FAILURE(status) || !m) return;
-    // Look-behinds and "^" see the text before the window, as in a full scan.
-    auto search = [&](int32_t from, int32_t to, bool anchored) {
-        status = U_ZERO_ERROR;
-        m->region(from, to, status);
-        m->useTransparentBounds(true);
-        m->useAnchoringBounds(false);
-        if (U_FAILURE(status)) return false;
-        const bool found = anchored ? m->lookingAt(status) : m->find(status);
-        return found && U_SUCCESS(status);
-    };
-    int32_t searched = 0;
-    for (int32_t anchor : anchors) {
-        if (anchor < searched) continue;
-        const TextRange w = window(anchor, searched);
-        bool found = false;
-        if (!mayStart) {
-            found = search(w.location, w.end(), false);
-        } else {
-            for (int32_t p = w.location; p < w.end() && !found && U_SUCCESS(status); ++p) {
-                // A search steps by code points, never into a pair.
-                if (p > w.location && U16_IS_TRAIL(text[size_t(p)]) && U16_IS_LEAD(text[size_t(p - 1)])) continue;
-                if (mayStart(text, p)) found = search(p, w.end(), true);
-            }
-        }
-        if (!found) continue;
-        fn(*m);
-        searched = m->end(status);
-    }
-}
 
 // The start of the run of units that pass `inRun` and end before `pos`, not before `floor`.
 template <typename Pred>
@@ -629,72 +417,95 @@ int32_t keyStart(std::u16string_view text, int32_t j, int32_t floor)
     return p == i ? floor : i;
 }
 
+// An assignment's whole match, and whether its key opens its line (the expression's
+// first group takes part).
+using AssignmentFound = std::function<void(TextRange, bool opensLine)>;
+
 // Planned, the matches near the separators (marksIn's); wholeText, over the whole text.
+// Scanning from every word start is most of the detector's cost on large texts, so a
+// search runs only in the window that holds every match ending at a separator: from the
+// start of its key to the end of its operator and blanks. Like a full scan it resumes
+// after its last match. Each start a search of the window would try is tried by hand, or
+// by the expression where the hand matcher leaves it undecided.
 void forEachAssignment(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& separators,
-                       const std::function<void(icu::RegexMatcher&)>& fn)
+                       const AssignmentFound& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(assignments(), text, [&](icu::RegexMatcher& m) {
-            fn(m);
+            if (auto r = text::groupRange(m)) fn(*r, text::groupRange(m, 1).has_value());
             return true;
         });
         return;
     }
-    const int32_t n = int32_t(text.size());
-    forEachMatchNear(assignments, text, separators,
-                     [&](int32_t j, int32_t searched) {
-                         const int32_t from = keyStart(text, j, runStart(text, j, searched, isKeyUnit));
-                         const char16_t first = text[size_t(j)];
-                         int32_t to = j + (first == u'?' || first == u'+' ? 2 : 1);
-                         while (to < n && (text[size_t(to)] == u':' || text[size_t(to)] == u'=' ||
-                                           text[size_t(to)] == u'>'))
-                             ++to;
-                         while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
-                         return TextRange{from, to - from};
-                     },
-                     mayOpenAssignment, fn);
+    const auto n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> m;  // made at the first start left undecided
+    UErrorCode status = U_ZERO_ERROR;
+    auto byExpression = [&](int32_t from, int32_t to) {
+        SecretMatchers::AssignmentVerdict v;
+        if (!m) {
+            m.reset(assignments().matcher(view, status));
+            if (U_FAILURE(status) || !m) return v;
+        }
+        m->region(from, to, status);
+        m->useTransparentBounds(true);
+        m->useAnchoringBounds(false);
+        if (U_SUCCESS(status) && m->lookingAt(status) && U_SUCCESS(status))
+            v = {{SecretMatchers::Verdict::Kind::match, m->end(status)}, text::groupRange(*m, 1).has_value()};
+        return v;
+    };
+    int32_t searched = 0;
+    for (int32_t j : separators) {
+        if (j < searched) continue;
+        const int32_t from = keyStart(text, j, runStart(text, j, searched, isKeyUnit));
+        const char16_t first = text[size_t(j)];
+        int32_t to = j + (first == u'?' || first == u'+' ? 2 : 1);
+        while (to < n && (text[size_t(to)] == u':' || text[size_t(to)] == u'=' || text[size_t(to)] == u'>')) ++to;
+        while (to < n && scan::isHorizontalSpace(text[size_t(to)])) ++to;
+        for (int32_t p = from; p < to && U_SUCCESS(status); ++p) {
+            // A search steps by code points, never into a pair.
+            if (p > from && U16_IS_TRAIL(text[size_t(p)]) && U16_IS_LEAD(text[size_t(p - 1)])) continue;
+            if (!mayOpenAssignment(text, p)) continue;
+            SecretMatchers::AssignmentVerdict v = SecretMatchers::assignment(text, p, to);
+            if (v.verdict.kind == SecretMatchers::Verdict::Kind::undecided) v = byExpression(p, to);
+            if (v.verdict.kind != SecretMatchers::Verdict::Kind::match) continue;
+            fn({p, v.verdict.end - p}, v.opensLine);
+            searched = v.verdict.end;
+            break;
+        }
+        // A window that trips ICU's limits yields nothing, and the next one still runs.
+        status = U_ZERO_ERROR;
+    }
 }
 
-bool isSchemeUnit(UChar32 c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
-           c == u'.' || c == u'-';
-}
-
-// Ends a URL: white space, angle brackets, quotes and the backquote.
-bool endsURL(UChar32 c)
-{
-    return text::isWhiteSpace(c) || c == u'<' || c == u'>' || c == u'"' || c == u'\'' || c == u'`' ||
-           c == u'\u201C' || c == u'\u201D' || c == u'\u2018' || c == u'\u2019';
-}
-
-// A URL match holds "://" (marksIn's schemes) right after its scheme and runs to the next
-// unit that ends a URL.
+// A URL match holds "://" (marksIn's schemes) right after its scheme, so planned, each
+// search starts at the run of scheme units before one and ends where a match from there
+// would; like a full scan it resumes after its last match.
 void forEachURL(std::u16string_view text, scan::ScanMode mode, const std::vector<int32_t>& marks,
-                const std::function<void(icu::RegexMatcher&)>& fn)
+                const std::function<void(TextRange)>& fn)
 {
     if (mode == scan::ScanMode::wholeText) {
         text::forEachMatch(urls(), text, [&](icu::RegexMatcher& m) {
-            fn(m);
+            if (auto r = text::groupRange(m)) fn(*r);
             return true;
         });
         return;
     }
-    const int32_t n = int32_t(text.size());
-    forEachMatchNear(urls, text, marks,
-                     [&](int32_t j, int32_t searched) {
-                         const int32_t from = runStart(text, j, searched, isSchemeUnit);
-                         int32_t to = j + 3;
-                         while (to < n) {
-                             int32_t k = to;
-                             UChar32 c;
-                             U16_NEXT(text.data(), k, n, c);
-                             if (endsURL(c)) break;
-                             to = k;
-                         }
-                         return TextRange{from, to - from};
-                     },
-                     nullptr, fn);
+    const auto n = int32_t(text.size());
+    int32_t searched = 0;
+    for (int32_t j : marks) {
+        if (j < searched) continue;
+        const int32_t from = runStart(text, j, searched, SecretMatchers::isSchemeUnit);
+        // The end of a match from `from`; none from further on ends later.
+        const int32_t to = SecretMatchers::linkEnd(text, j + 3, n);
+        for (int32_t p = from; p < to; ++p) {
+            if (const auto r = SecretMatchers::url(text, p, to)) {
+                fn(*r);
+                searched = r->end();
+                break;
+            }
+        }
+    }
 }
 
 bool hasMatch(const icu::RegexPattern& pattern, std::u16string_view text)
@@ -765,17 +576,22 @@ bool isWebhook(std::u16string_view authority, std::u16string_view rest)
     return discord && rest.starts_with(u"/api/") && rest.find(u"/webhooks/") != std::u16string_view::npos;
 }
 
-// The prefixes without which `knownToken` cannot match (it is case-sensitive); most
-// addresses hold none, which spares a scan per address.
-bool mayHoldKnownToken(std::u16string_view s)
+// Whether `knownToken` matches somewhere in s.
+bool holdsKnownToken(std::u16string_view s)
 {
-    return std::any_of(std::begin(DetectorWords::knownTokens), std::end(DetectorWords::knownTokens),
-                       [&](const DetectorWords::KnownToken& t) { return s.find(t.prefix) != std::u16string_view::npos; });
+    for (int32_t i = 0; i < int32_t(s.size()); ++i) {
+        switch (SecretMatchers::knownToken(s, i).kind) {
+        case SecretMatchers::Verdict::Kind::none: break;
+        case SecretMatchers::Verdict::Kind::match: return true;
+        case SecretMatchers::Verdict::Kind::undecided: return hasMatch(knownToken(), s);
+        }
+    }
+    return false;
 }
 
 bool containsURLSecret(std::u16string_view url)
 {
-    if (mayHoldKnownToken(url) && hasMatch(knownToken(), url)) return true;
+    if (holdsKnownToken(url)) return true;
     if (url.find(u"eyJ") != std::u16string_view::npos && hasMatch(jwt(), url)) return true;
 
     const size_t scheme = url.find(u"://");
@@ -802,67 +618,198 @@ bool containsURLSecret(std::u16string_view url)
     return false;
 }
 
+// ---- The scans ----
+// Each scan is a piece of work of its own; the hits of all are put together in the order
+// of this list, which is the order in which they were once found one after the other.
+
+// One scan's hits, in the order found, before they are widened to whole characters.
+using Hits = std::vector<TextRange>;
+
+enum Scan : size_t {
+    privateKeyScan,  // the direct matches, in the order of directMatches()
+    knownTokenScan,
+    jwtScan,
+    bearerScan,
+    assignmentScan,
+    headerScan,
+    urlScan,
+    connectionScan,
+    scanCount
+};
+
+// The order in which the pieces are taken up: the longest first.
+constexpr std::array<Scan, scanCount> kLongestFirst = {assignmentScan, urlScan,    knownTokenScan, connectionScan,
+                                                       headerScan,     bearerScan, jwtScan,        privateKeyScan};
+
+struct ScanInput {
+    const scan::TextIndex& index;
+    scan::ScanMode mode;
+    const Places& places;  // empty for wholeText
+
+    bool planned() const { return mode == scan::ScanMode::planned; }
+};
+
+// The matches at ascending starts, as scan::forEachMatch finds them at a plan's starts, by
+// a hand matcher that leaves to the expression only the starts it cannot decide.
+template <typename ByHand>
+void forEachMatchAt(const icu::RegexPattern& expression, std::u16string_view text, const std::vector<int32_t>& starts,
+                    ByHand byHand, const std::function<void(TextRange)>& fn)
+{
+    using Kind = SecretMatchers::Verdict::Kind;
+    const auto n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> m;  // made at the first start left undecided
+    int32_t lastEnd = 0;
+    for (int32_t start : starts) {
+        if (start < lastEnd || start >= n) continue;
+        SecretMatchers::Verdict v = byHand(text, start);
+        if (v.kind == Kind::undecided) {
+            UErrorCode status = U_ZERO_ERROR;
+            if (!m) {
+                m.reset(expression.matcher(view, status));
+                if (U_FAILURE(status) || !m) return;
+                m->useTransparentBounds(true);
+                m->useAnchoringBounds(false);
+            }
+            m->region(start, n, status);
+            const bool matched = U_SUCCESS(status) && m->lookingAt(status);
+            v = {matched ? Kind::match : Kind::none, matched ? m->end(status) : 0};
+            if (U_FAILURE(status)) return;  // an ICU error ends the scan quietly, as forEachMatch's
+        }
+        if (v.kind != Kind::match) continue;
+        fn({start, v.end - start});
+        lastEnd = v.end;
+    }
+}
+
+Hits directHits(const ScanInput& in, const SecretPattern& direct)
+{
+    Hits hits;
+    const Plan plan = in.planned() ? direct.places(in.places) : Plan::whole();
+    if (plan.none()) return hits;
+    scan::forEachMatch(direct.pattern.expression(), in.index.text(), plan, {0, in.index.length()},
+                       [&](icu::RegexMatcher& m) {
+                           if (auto r = text::groupRange(m, direct.group)) hits.push_back(*r);
+                       });
+    return hits;
+}
+
+// The values after the keys of one kind of assignment. The cursor keeps a key word
+// inside a value already taken (say "token" inside a password) from yielding a second,
+// shorter value.
+class ValueTaker {
+public:
+    explicit ValueTaker(std::u16string_view text) : text_(text) {}
+
+    void take(TextRange whole, bool keepSpaces)
+    {
+        if (whole.end() < cursor_) return;
+        TextRange value = valueRange(whole.end(), text_, keepSpaces);
+        // A key that ends its line (a form's label cell) takes a value that stands alone
+        // on the next line.
+        if (value.length == 0) value = valueBelow(whole.end(), text_);
+        cursor_ = value.end();
+        // An operator written apart from its key ("password : = x") leaves only
+        // operator characters here: masking them would hide nothing.
+        const std::u16string_view taken = text::slice(text_, value);
+        if (std::all_of(taken.begin(), taken.end(), [](char16_t u) { return isOperatorUnit(u) || scan::isHorizontalSpace(u); }))
+            return;
+        hits_.push_back(value);
+    }
+
+    Hits hits() && { return std::move(hits_); }
+
+private:
+    std::u16string_view text_;
+    int32_t cursor_ = 0;
+    Hits hits_;
+};
+
+Hits assignmentHits(const ScanInput& in)
+{
+    ValueTaker values(in.index.text());
+    forEachAssignment(in.index.text(), in.mode, in.places.marks.separators,
+                      [&](TextRange whole, bool opensLine) { values.take(whole, opensLine); });
+    return std::move(values).hits();
+}
+
+Hits headerHits(const ScanInput& in)
+{
+    ValueTaker values(in.index.text());
+    const Plan plan = in.planned() ? headerPlaces(in.places) : Plan::whole();
+    if (!plan.none())
+        scan::forEachMatch(headerAssignmentPattern().pattern.expression(), in.index.text(), plan,
+                           {0, in.index.length()}, [&](icu::RegexMatcher& m) {
+                               if (auto whole = text::groupRange(m)) values.take(*whole, true);
+                           });
+    return std::move(values).hits();
+}
+
+Hits urlHits(const ScanInput& in)
+{
+    const std::u16string_view text = in.index.text();
+    Hits hits;
+    forEachURL(text, in.mode, in.places.marks.schemes, [&](TextRange r) {
+        if (containsURLSecret(text::slice(text, r))) hits.push_back(r);
+    });
+    return hits;
+}
+
+Hits connectionHits(const ScanInput& in)
+{
+    const std::u16string_view text = in.index.text();
+    Hits hits;
+    const Plan plan = in.planned() ? connectionStringPlaces(in.places) : Plan::whole();
+    if (!plan.none())
+        scan::forEachMatch(connectionStringPattern().pattern.expression(), text, plan, {0, in.index.length()},
+                           [&](icu::RegexMatcher& m) {
+                               if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r)))
+                                   hits.push_back(*r);
+                           });
+    return hits;
+}
+
+Hits hitsOf(Scan scan, const ScanInput& in)
+{
+    switch (scan) {
+    case assignmentScan: return assignmentHits(in);
+    case headerScan: return headerHits(in);
+    case urlScan: return urlHits(in);
+    case connectionScan: return connectionHits(in);
+    case knownTokenScan:
+        if (in.planned()) {
+            Hits hits;
+            forEachMatchAt(knownToken(), in.index.text(), knownTokenPlaces(in.places).starts, SecretMatchers::knownToken,
+                           [&](TextRange r) { hits.push_back(r); });
+            return hits;
+        }
+        return directHits(in, directMatches()[scan]);
+    default: return directHits(in, directMatches()[scan]);
+    }
+}
+
 } // namespace
 
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, scan::ScanMode mode)
 {
+    // Planned, every expression runs at the places gathered once for all of them.
+    const Places places = mode == scan::ScanMode::planned ? SecretPlaces::placesIn(index.text()) : Places{};
+    const ScanInput in{index, mode, places};
+    std::array<Hits, scanCount> hits;
+    concurrency::forEach(scanCount, concurrency::threadsFor(scanCount, size_t(index.length())),
+                         [&](size_t k) { hits[kLongestFirst[k]] = hitsOf(kLongestFirst[k], in); });
+
     const std::u16string_view text = index.text();
     std::vector<RedactionCandidate> out;
     std::optional<text::Graphemes> graphemes;  // made on the first hit only
-    auto add = [&](TextRange r) {
-        if (r.length < 1) return;
-        if (r.length == 8 && text::slice(text, r) == u"[SECRET]") return;  // already masked
-        if (!graphemes) graphemes.emplace(text);
-        out.push_back(RedactionCandidate::automatic(graphemes->widen(r), Category::secret,
-                                                    RedactionCandidate::Evidence::structured));
-    };
-
-    // Planned, every expression runs at the places gathered once for all of them.
-    const bool planned = mode == scan::ScanMode::planned;
-    const Places places = planned ? placesIn(index) : Places{};
-    auto run = [&](const SecretPattern& (*secret)(), PlaceList list, const std::function<void(icu::RegexMatcher&)>& fn) {
-        const Plan plan = planned ? list(places) : Plan::whole();
-        if (!plan.none()) scan::forEachMatch(secret().pattern.expression(), text, plan, {0, index.length()}, fn);
-    };
-    for (const SecretPattern& direct : directMatches()) {
-        const Plan plan = planned ? direct.places(places) : Plan::whole();
-        if (plan.none()) continue;
-        scan::forEachMatch(direct.pattern.expression(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
-            if (auto r = text::groupRange(m, direct.group)) add(*r);
-        });
-    }
-
-    // The cursor keeps a key word inside a value already taken (say "token" inside a
-    // password) from yielding a second, shorter value.
-    int32_t cursor = 0;
-    auto takeValue = [&](icu::RegexMatcher& m, bool keepSpaces) {
-        const auto whole = text::groupRange(m);
-        if (!whole || whole->end() < cursor) return;
-        TextRange value = valueRange(whole->end(), text, keepSpaces);
-        // A key that ends its line (a form's label cell) takes a value that stands alone
-        // on the next line.
-        if (value.length == 0) value = valueBelow(whole->end(), text);
-        cursor = value.end();
-        // An operator written apart from its key ("password : = x") leaves only
-        // operator characters here: masking them would hide nothing.
-        const std::u16string_view taken = text::slice(text, value);
-        if (std::all_of(taken.begin(), taken.end(), [](char16_t u) { return isOperatorUnit(u) || scan::isHorizontalSpace(u); }))
-            return;
-        add(value);
-    };
-    forEachAssignment(text, mode, places.marks.separators, [&](icu::RegexMatcher& m) {
-        takeValue(m, text::groupRange(m, 1).has_value());  // a key that opens a line
-    });
-    cursor = 0;
-    run(headerAssignmentPattern, headerPlaces, [&](icu::RegexMatcher& m) { takeValue(m, true); });
-
-    forEachURL(text, mode, places.marks.schemes, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && containsURLSecret(text::slice(text, *r))) add(*r);
-    });
-
-    run(connectionStringPattern, connectionStringPlaces, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m); r && hasMatch(connectionCredential(), text::slice(text, *r))) add(*r);
-    });
+    for (const Hits& scanHits : hits)
+        for (const TextRange r : scanHits) {
+            if (r.length < 1) continue;
+            if (r.length == 8 && text::slice(text, r) == u"[SECRET]") continue;  // already masked
+            if (!graphemes) graphemes.emplace(text);
+            out.push_back(RedactionCandidate::automatic(graphemes->widen(r), Category::secret,
+                                                        RedactionCandidate::Evidence::structured));
+        }
     return out;
 }
 
@@ -879,6 +826,16 @@ std::vector<scan::PlannedPattern> plannedPatterns()
     out.push_back(headerAssignmentPattern().pattern);
     out.push_back(connectionStringPattern().pattern);
     return out;
+}
+
+const icu::RegexPattern& assignmentExpression()
+{
+    return assignments();
+}
+
+const icu::RegexPattern& linkExpression()
+{
+    return urls();
 }
 
 } // namespace hushmark::SecretDetector

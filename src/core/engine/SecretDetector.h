@@ -19,5 +19,8 @@ std::vector<RedactionCandidate> find(std::u16string_view text, scan::ScanMode mo
 // The expressions with their plans (but assignments and links), for the tests that
 // hold every plan against a whole-text enumeration.
 std::vector<scan::PlannedPattern> plannedPatterns();
+// Those two, for the tests that hold the hand matchers against them.
+const icu::RegexPattern& assignmentExpression();
+const icu::RegexPattern& linkExpression();
 
 } // namespace hushmark::SecretDetector
