@@ -74,14 +74,20 @@ bool isRegexWordCharacter(UChar32 c)
 
 const std::vector<TextIndex::Word>& TextIndex::words() const
 {
-    std::call_once(wordsOnce_, [this] { gatherWords(); });
+    std::call_once(wordsOnce_, [this] {
+        std::vector<Word> words;
+        std::u16string keys;
+        gatherWords(words, keys);
+        words_ = std::move(words);
+        keys_ = std::move(keys);
+    });
     return words_;
 }
 
-void TextIndex::gatherWords() const
+void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) const
 {
-    words_.reserve(text_.size() / 6);
-    keys_.reserve(text_.size());
+    words.reserve(text_.size() / 6);
+    keys.reserve(text_.size());
     const char16_t* s = text_.data();
     const int32_t n = length();
     int32_t i = 0;
@@ -117,24 +123,24 @@ void TextIndex::gatherWords() const
             }
             end = next;
         }
-        Word w{start, end, uint32_t(keys_.size()), 0};
+        Word w{start, end, uint32_t(keys.size()), 0};
         if (ascii) {
-            const size_t at = keys_.size();
-            keys_.append(s + start, size_t(end - start));
-            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = text::asciiLower(keys_[k]);
+            const size_t at = keys.size();
+            keys.append(s + start, size_t(end - start));
+            for (size_t k = at; k < keys.size(); ++k) keys[k] = text::asciiLower(keys[k]);
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) {
                 char16_t buffer[2];
-                keys_.append(text::foldLatin1(s[k], buffer));
+                keys.append(text::foldLatin1(s[k], buffer));
             }
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);
-            keys_.append(folded.getBuffer(), size_t(folded.length()));
+            keys.append(folded.getBuffer(), size_t(folded.length()));
         }
-        w.keyLength = uint32_t(keys_.size() - w.keyOffset);
-        w.keyHash = keyHash(std::u16string_view(keys_).substr(w.keyOffset, w.keyLength));
-        words_.push_back(w);
+        w.keyLength = uint32_t(keys.size() - w.keyOffset);
+        w.keyHash = keyHash(std::u16string_view(keys).substr(w.keyOffset, w.keyLength));
+        words.push_back(w);
         i = end;
     }
 }
@@ -201,24 +207,29 @@ constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
 } // namespace
 
-void TextIndex::scanCharacters() const
+const TextIndex::Characters& TextIndex::characters() const
 {
-    std::call_once(scanOnce_, [this] { gatherCharacters(); });
+    std::call_once(charactersOnce_, [this] {
+        Characters gathered;
+        gatherCharacters(gathered);
+        characters_ = std::move(gathered);
+    });
+    return characters_;
 }
 
-void TextIndex::gatherCharacters() const
+void TextIndex::gatherCharacters(Characters& out) const
 {
     const int32_t n = length();
     // About one run per word: reserved once, the runs are never copied to grow, which
     // would hold them twice for a moment. Pages not written to cost no memory.
-    runs_.reserve(text_.size() / 5);
-    int32_t i = skipSeparators(0);
-    while (i < n) i = skipSeparators(readRun(i));
+    out.runs.reserve(text_.size() / 5);
+    int32_t i = skipSeparators(0, out);
+    while (i < n) i = skipSeparators(readRun(i, out), out);
 }
 
 // Between runs: the separators, and the line breaks among them. Returns where the next
 // run starts, or the end of the text.
-int32_t TextIndex::skipSeparators(int32_t i) const
+int32_t TextIndex::skipSeparators(int32_t i, Characters& out) const
 {
     const char16_t* s = text_.data();
     const int32_t n = length();
@@ -226,19 +237,19 @@ int32_t TextIndex::skipSeparators(int32_t i) const
         const char16_t c = s[i];
         if (c < 0x80) {
             const Ascii k = kAscii[c];
-            if (k == Ascii::lineSeparator) lineBreaks_.push_back(i);
+            if (k == Ascii::lineSeparator) out.lineBreaks.push_back(i);
             else if (k != Ascii::separator) break;
         } else if (!separatesRuns(c)) {
             break;
         } else if (isLineBreak(c)) {
-            lineBreaks_.push_back(i);
+            out.lineBreaks.push_back(i);
         }
     }
     return i;
 }
 
 // The run that starts at i, with its digit runs, symbols and marks. Returns its end.
-int32_t TextIndex::readRun(int32_t i) const
+int32_t TextIndex::readRun(int32_t i, Characters& out) const
 {
     const char16_t* s = text_.data();
     const int32_t n = length();
@@ -249,11 +260,11 @@ int32_t TextIndex::readRun(int32_t i) const
             scan.previousDigit = false;
             if (separatesRuns(c)) break;
             switch (c) {
-            case 0x85: lineBreaks_.push_back(i); break;
+            case 0x85: out.lineBreaks.push_back(i); break;
             case u'\u20AC':
             case u'\u00A3':
             case u'\u00A5':
-            case u'\u20B9': symbols_.push_back(i); break;
+            case u'\u20B9': out.symbols.push_back(i); break;
             default: break;
             }
             continue;
@@ -264,22 +275,22 @@ int32_t TextIndex::readRun(int32_t i) const
             continue;
         }
         if (k == Ascii::digit) {
-            if (scan.previousDigit) ++digitRuns_.back().length;
-            else digitRuns_.push_back({i, 1});
+            if (scan.previousDigit) ++out.digitRuns.back().length;
+            else out.digitRuns.push_back({i, 1});
             scan.previousDigit = true;
             continue;
         }
         scan.previousDigit = false;
         if (k != Ascii::special) break;  // a separator ends the run
-        readSpecial(i, scan);
+        readSpecial(i, scan, out);
     }
     scan.run.end = i;
-    runs_.push_back(scan.run);
+    out.runs.push_back(scan.run);
     return i;
 }
 
 // ASCII punctuation (and 'w', VT) inside a run: what it tells about the run.
-void TextIndex::readSpecial(int32_t i, RunScan& scan) const
+void TextIndex::readSpecial(int32_t i, RunScan& scan, Characters& out) const
 {
     const char16_t* s = text_.data();
     const int32_t n = length();
@@ -303,7 +314,7 @@ void TextIndex::readSpecial(int32_t i, RunScan& scan) const
         if (i + 3 < n && text::asciiLower(s[i + 1]) == u'w' && text::asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
             run.flags |= Run::scheme;
         break;
-    case 0x0B: lineBreaks_.push_back(i); break;
+    case 0x0B: out.lineBreaks.push_back(i); break;
     case u'@': run.flags |= Run::at; break;
     case u':':
         if (++scan.colons >= 2) run.flags |= Run::twoColons;
@@ -318,33 +329,29 @@ void TextIndex::readSpecial(int32_t i, RunScan& scan) const
         break;
     case u'+':
     case u'(':
-    case u'$': symbols_.push_back(i); break;
+    case u'$': out.symbols.push_back(i); break;
     default: break;
     }
 }
 
 const std::vector<TextIndex::DigitRun>& TextIndex::digitRuns() const
 {
-    scanCharacters();
-    return digitRuns_;
+    return characters().digitRuns;
 }
 
 const std::vector<TextIndex::Run>& TextIndex::runs() const
 {
-    scanCharacters();
-    return runs_;
+    return characters().runs;
 }
 
 const std::vector<int32_t>& TextIndex::symbols() const
 {
-    scanCharacters();
-    return symbols_;
+    return characters().symbols;
 }
 
 const std::vector<int32_t>& TextIndex::lineBreaks() const
 {
-    scanCharacters();
-    return lineBreaks_;
+    return characters().lineBreaks;
 }
 
 bool TextIndex::breakBetween(int32_t from, int32_t to) const

@@ -92,6 +92,13 @@ public:
     char16_t at(int32_t pos) const { return pos >= 0 && pos < length() ? text_[size_t(pos)] : u'\0'; }
 
 private:
+    // What the character pass gathers.
+    struct Characters {
+        std::vector<DigitRun> digitRuns;
+        std::vector<Run> runs;
+        std::vector<int32_t> symbols;
+        std::vector<int32_t> lineBreaks;
+    };
     // The state of one run while its characters are read.
     struct RunScan {
         Run run;
@@ -100,22 +107,22 @@ private:
         bool previousDigit = false;
     };
 
-    void gatherWords() const;
-    void scanCharacters() const;
-    void gatherCharacters() const;
-    int32_t skipSeparators(int32_t i) const;
-    int32_t readRun(int32_t i) const;
-    void readSpecial(int32_t i, RunScan& scan) const;
+    // Each part is gathered into the gathering thread's own containers and moved into
+    // the index once complete: growing the members in place would write, at every word,
+    // to the cache lines that every other detector thread reads the text's view from.
+    void gatherWords(std::vector<Word>& words, std::u16string& keys) const;
+    const Characters& characters() const;
+    void gatherCharacters(Characters& out) const;
+    int32_t skipSeparators(int32_t i, Characters& out) const;
+    int32_t readRun(int32_t i, Characters& out) const;
+    void readSpecial(int32_t i, RunScan& scan, Characters& out) const;
 
     std::u16string_view text_;
     mutable std::once_flag wordsOnce_;
     mutable std::vector<Word> words_;
     mutable std::u16string keys_;
-    mutable std::once_flag scanOnce_;
-    mutable std::vector<DigitRun> digitRuns_;
-    mutable std::vector<Run> runs_;
-    mutable std::vector<int32_t> symbols_;
-    mutable std::vector<int32_t> lineBreaks_;
+    mutable std::once_flag charactersOnce_;
+    mutable Characters characters_;
 };
 
 uint32_t keyHash(std::u16string_view key);
