@@ -30,12 +30,16 @@ TEST(TextIndex, WordsCarryTheirFoldedKeys)
 {
     // Keys are what ICU's case-insensitive literals compare: full case folding.
     const std::u16string text =
-        u"ADDRE\u017F\u017F \uFB01nance HAUPTSTRA\u1E9EE pun\u212At \u00DCber-ID GR\u00DC\u00DFE \u00B5m";
+        u"ADDRE\u017F\u017F \uFB01nance HAUPTSTRA\u1E9EE pun\u212At \u00DCber-ID GR\u00DC\u00DFE \u00B5m Mixed CASE";
     const scan::TextIndex index(text);
     std::vector<std::u16string> keys;
-    for (const auto& w : index.words()) keys.emplace_back(index.key(w));
+    for (const auto& w : index.words()) {
+        keys.emplace_back(index.key(w));
+        // ASCII words are hashed as they are lowered, the others after folding.
+        EXPECT_EQ(w.keyHash, scan::keyHash(index.key(w))) << text::toUtf8(index.key(w));
+    }
     EXPECT_EQ(describe(keys), describe({u"address", u"finance", u"hauptstrasse", u"punkt", u"\u00FCber", u"id", u"gr\u00FCsse",
-                                u"\u03BCm"}));
+                                u"\u03BCm", u"mixed", u"case"}));
 }
 
 TEST(TextIndex, ALetterAfterMarksOpensAWord)

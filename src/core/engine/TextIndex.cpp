@@ -39,6 +39,13 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// keyHash is FNV-1a over the key's units.
+constexpr uint32_t kKeyHashBasis = 2166136261u;
+uint32_t keyHashStep(uint32_t hash, char16_t c)
+{
+    return (hash ^ c) * 16777619u;
+}
+
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
 bool separatesRuns(char16_t c)
 {
@@ -125,9 +132,14 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         }
         Word w{start, end, uint32_t(keys.size()), 0};
         if (ascii) {
-            const size_t at = keys.size();
+            // Most words: lowered and hashed in one pass.
             keys.append(s + start, size_t(end - start));
-            for (size_t k = at; k < keys.size(); ++k) keys[k] = text::asciiLower(keys[k]);
+            uint32_t hash = kKeyHashBasis;
+            for (char16_t* k = keys.data() + w.keyOffset; k != keys.data() + keys.size(); ++k) {
+                *k = text::asciiLower(*k);
+                hash = keyHashStep(hash, *k);
+            }
+            w.keyHash = hash;
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) {
                 char16_t buffer[2];
@@ -139,7 +151,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
             keys.append(folded.getBuffer(), size_t(folded.length()));
         }
         w.keyLength = uint32_t(keys.size() - w.keyOffset);
-        w.keyHash = keyHash(std::u16string_view(keys).substr(w.keyOffset, w.keyLength));
+        if (!ascii) w.keyHash = keyHash(std::u16string_view(keys).substr(w.keyOffset, w.keyLength));
         words.push_back(w);
         i = end;
     }
@@ -373,11 +385,8 @@ TextRange TextIndex::lineAt(int32_t pos) const
 
 uint32_t keyHash(std::u16string_view key)
 {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (char16_t c : key) {
-        h ^= c;
-        h *= 16777619u;
-    }
+    uint32_t h = kKeyHashBasis;
+    for (char16_t c : key) h = keyHashStep(h, c);
     return h;
 }
 
