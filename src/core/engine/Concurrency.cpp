@@ -97,16 +97,15 @@ public:
         return pool;
     }
 
-    // Up to `helpers` idle workers take pieces of the batch. One worker is woken per
-    // offer, not every idle one: a worker woken for nothing costs a wake-up and a sleep,
-    // which on a virtual machine is two exits to the host.
+    // Up to `helpers` idle workers take pieces of the batch.
     void offer(const std::shared_ptr<Batch>& batch, size_t helpers)
     {
         {
             const std::lock_guard lock(lock_);
             offers_.insert(offers_.end(), helpers, batch);
         }
-        for (size_t k = 0; k < helpers; ++k) wake_.notify_one();
+        if (helpers == 1) wake_.notify_one();
+        else wake_.notify_all();
     }
 
     // The offers no worker took up are taken back; no worker joins the batch afterwards.
