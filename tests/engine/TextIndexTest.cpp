@@ -56,6 +56,37 @@ TEST(TextIndex, ALetterAfterMarksOpensAWord)
     EXPECT_EQ(index.wordStartingAt(3), nullptr);
 }
 
+TEST(TextIndex, WordLookupsInAnyOrderFindWhatAScanFinds)
+{
+    // Lookups start from where this thread's last one ended: steps of every size, forward
+    // and back, and positions outside the text.
+    std::u16string text;
+    for (int k = 0; k < 2000; ++k) text += k % 5 == 0 ? u"Alpha, " : k % 3 == 0 ? u"b  " : u"cd\u0301e.";
+    const scan::TextIndex index(text);
+    const std::vector<scan::TextIndex::Word>& words = index.words();
+    auto expected = [&](int32_t pos, bool starting) -> const scan::TextIndex::Word* {
+        for (const auto& w : words)
+            if ((starting ? w.start : w.end) == pos) return &w;
+        return nullptr;
+    };
+    std::vector<int32_t> positions;
+    for (int32_t step : {1, 3, 40, 700, -1, -9, -300, 5000, -20000}) {
+        int32_t pos = step > 0 ? 0 : index.length();
+        for (int k = 0; k < 60; ++k, pos += step) positions.push_back(pos);
+    }
+    uint32_t random = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        random = random * 1103515245u + 12345u;
+        positions.push_back(int32_t(random >> 8) % (index.length() + 20) - 10);
+    }
+    int wrong = 0;
+    for (const int32_t pos : positions) {
+        if (index.wordStartingAt(pos) != expected(pos, true) && ++wrong < 5) ADD_FAILURE() << "starting at " << pos;
+        if (index.wordEndingAt(pos) != expected(pos, false) && ++wrong < 5) ADD_FAILURE() << "ending at " << pos;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(TextIndex, RunsAndLines)
 {
     const std::u16string text = u"a@b.c x\u00A0www.y 1.2.3.4\r\n2001::1 12-3\u2028z";

@@ -164,18 +164,39 @@ namespace {
 // Only a hint (any value gives the right word), so one left by another index does no harm.
 thread_local size_t finger = 0;
 
-// The first word that starts at or after pos, searching forward from the finger for a
-// few steps before falling back to a binary search.
+// The first word that starts at or after pos: from the finger, steps of doubling length
+// in the direction of pos bracket it, and a binary search finds it between, so a lookup
+// costs about twice the logarithm of how many words it moves over.
 size_t firstWordFrom(const std::vector<TextIndex::Word>& all, int32_t pos)
 {
-    size_t i = std::min(finger, all.size());
-    if (i > 0 && all[i - 1].start >= pos) i = 0;  // moved backwards: start over
-    // Now every word before i starts before pos.
-    for (int steps = 0; steps < 8 && i < all.size() && all[i].start < pos; ++steps) ++i;
-    if (i < all.size() && all[i].start < pos)
-        i = size_t(std::lower_bound(all.begin() + ptrdiff_t(i), all.end(), pos,
-                                    [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
-                   all.begin());
+    const auto startsBefore = [&](size_t k) { return all[k].start < pos; };  // holds below the answer
+    const size_t here = std::min(finger, all.size());
+    size_t low = here;  // the answer lies in [low, high]
+    size_t high = here;
+    if (here < all.size() && startsBefore(here)) {
+        low = here + 1;
+        high = all.size();
+        for (size_t step = 1; low + step - 1 < all.size(); step *= 2) {
+            if (!startsBefore(low + step - 1)) {
+                high = low + step - 1;
+                break;
+            }
+            low += step;
+        }
+    } else if (here > 0 && !startsBefore(here - 1)) {
+        high = here - 1;
+        low = 0;
+        for (size_t step = 1; step <= high; step *= 2) {
+            if (startsBefore(high - step)) {
+                low = high - step + 1;
+                break;
+            }
+            high -= step;
+        }
+    }
+    const size_t i = size_t(std::lower_bound(all.begin() + ptrdiff_t(low), all.begin() + ptrdiff_t(high), pos,
+                                             [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
+                            all.begin());
     finger = i;
     return i;
 }
