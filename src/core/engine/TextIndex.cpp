@@ -55,11 +55,6 @@ bool separatesRuns(char16_t c)
 
 } // namespace
 
-bool isHorizontalSpace(UChar32 c)
-{
-    if (c < 0x80) return c == u' ' || c == u'\t';
-    return u_charType(c) == U_SPACE_SEPARATOR;
-}
 
 bool isLineBreak(char16_t c)
 {

@@ -8,6 +8,7 @@
 
 #include "core/engine/TextRange.h"
 
+#include <unicode/uchar.h>
 #include <unicode/umachine.h>
 
 #include <array>
@@ -21,8 +22,13 @@
 namespace hushmark::scan {
 
 // Horizontal white space as ICU's \h: tab and the space separators (Zs). The one
-// blank rule of the detectors and the name tagger.
-bool isHorizontalSpace(UChar32 c);
+// blank rule of the detectors and the name tagger, asked of nearly every character they
+// read: inline.
+inline bool isHorizontalSpace(UChar32 c)
+{
+    if (c < 0x80) return c == u' ' || c == u'\t';
+    return u_charType(c) == U_SPACE_SEPARATOR;
+}
 // A line break as ICU's \R (CR LF counts as one break).
 bool isLineBreak(char16_t c);
 // A word character as ICU's \w: Alphabetic, marks, decimal digits, connector
