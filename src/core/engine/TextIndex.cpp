@@ -74,7 +74,7 @@ bool isRegexWordCharacter(UChar32 c)
     return set->contains(c);
 }
 
-const std::vector<TextIndex::Word>& TextIndex::words() const
+void TextIndex::gatherWordsOnce() const
 {
     std::call_once(wordsOnce_, [this] {
         std::vector<Word> words;
@@ -82,8 +82,8 @@ const std::vector<TextIndex::Word>& TextIndex::words() const
         gatherWords(words, keys);
         words_ = std::move(words);
         keys_ = std::move(keys);
+        wordsReady_.store(true, std::memory_order_release);
     });
-    return words_;
 }
 
 void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) const
@@ -235,14 +235,14 @@ constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
 } // namespace
 
-const TextIndex::Characters& TextIndex::characters() const
+void TextIndex::gatherCharactersOnce() const
 {
     std::call_once(charactersOnce_, [this] {
         Characters gathered;
         gatherCharacters(gathered);
         characters_ = std::move(gathered);
+        charactersReady_.store(true, std::memory_order_release);
     });
-    return characters_;
 }
 
 void TextIndex::gatherCharacters(Characters& out) const
@@ -360,26 +360,6 @@ void TextIndex::readSpecial(int32_t i, RunScan& scan, Characters& out) const
     case u'$': out.symbols.push_back(i); break;
     default: break;
     }
-}
-
-const std::vector<TextIndex::DigitRun>& TextIndex::digitRuns() const
-{
-    return characters().digitRuns;
-}
-
-const std::vector<TextIndex::Run>& TextIndex::runs() const
-{
-    return characters().runs;
-}
-
-const std::vector<int32_t>& TextIndex::symbols() const
-{
-    return characters().symbols;
-}
-
-const std::vector<int32_t>& TextIndex::lineBreaks() const
-{
-    return characters().lineBreaks;
 }
 
 bool TextIndex::breakBetween(int32_t from, int32_t to) const

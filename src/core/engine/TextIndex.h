@@ -12,6 +12,7 @@
 #include <unicode/umachine.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -75,7 +76,11 @@ public:
     std::u16string_view text() const { return text_; }
     int32_t length() const { return int32_t(text_.size()); }
 
-    const std::vector<Word>& words() const;
+    const std::vector<Word>& words() const
+    {
+        if (!wordsReady_.load(std::memory_order_acquire)) gatherWordsOnce();
+        return words_;
+    }
     // The word that starts at pos, or the one that ends at pos. Fastest when successive
     // lookups move forward through the text.
     const Word* wordStartingAt(int32_t pos) const;
@@ -84,12 +89,12 @@ public:
     {
         return std::u16string_view(keys_).substr(w.keyOffset, w.keyLength);
     }
-    const std::vector<DigitRun>& digitRuns() const;
-    const std::vector<Run>& runs() const;
+    const std::vector<DigitRun>& digitRuns() const { return characters().digitRuns; }
+    const std::vector<Run>& runs() const { return characters().runs; }
     // Positions of '+', '(' and the currency signs $ € £ ¥ ₹, ascending.
-    const std::vector<int32_t>& symbols() const;
+    const std::vector<int32_t>& symbols() const { return characters().symbols; }
     // Positions of the line breaks (CR LF gives two), ascending.
-    const std::vector<int32_t>& lineBreaks() const;
+    const std::vector<int32_t>& lineBreaks() const { return characters().lineBreaks; }
     // Whether a line break lies in [from, to).
     bool breakBetween(int32_t from, int32_t to) const;
     // The line holding pos, without its break.
@@ -116,8 +121,16 @@ private:
     // Each part is gathered into the gathering thread's own containers and moved into
     // the index once complete: growing the members in place would write, at every word,
     // to the cache lines that every other detector thread reads the text's view from.
+    // Parts are asked for at nearly every lookup: once gathered, a flag answers, without
+    // a call.
+    void gatherWordsOnce() const;
     void gatherWords(std::vector<Word>& words, std::u16string& keys) const;
-    const Characters& characters() const;
+    const Characters& characters() const
+    {
+        if (!charactersReady_.load(std::memory_order_acquire)) gatherCharactersOnce();
+        return characters_;
+    }
+    void gatherCharactersOnce() const;
     void gatherCharacters(Characters& out) const;
     int32_t skipSeparators(int32_t i, Characters& out) const;
     int32_t readRun(int32_t i, Characters& out) const;
@@ -125,9 +138,11 @@ private:
 
     std::u16string_view text_;
     mutable std::once_flag wordsOnce_;
+    mutable std::atomic<bool> wordsReady_{false};
     mutable std::vector<Word> words_;
     mutable std::u16string keys_;
     mutable std::once_flag charactersOnce_;
+    mutable std::atomic<bool> charactersReady_{false};
     mutable Characters characters_;
 };
 
