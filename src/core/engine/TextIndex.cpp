@@ -106,6 +106,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         bool ascii = c < 0x80;
         bool marks = false;
         int32_t end = i;
+        while (end < n && isAsciiLetter(s[end])) ++end;  // most words, to their end
         while (end < n) {
             const char16_t unit = s[end];
             if (unit < 0x80) {
@@ -300,6 +301,7 @@ int32_t TextIndex::readRun(int32_t i, Characters& out) const
         const Ascii k = kAscii[c];
         if (k == Ascii::plain) {
             scan.previousDigit = false;
+            while (i + 1 < n && s[i + 1] < 0x80 && kAscii[s[i + 1]] == Ascii::plain) ++i;  // most of a word
             continue;
         }
         if (k == Ascii::digit) {
