@@ -42,6 +42,28 @@ TEST(TextIndex, WordsCarryTheirFoldedKeys)
                                 u"\u03BCm", u"mixed", u"case"}));
 }
 
+TEST(TextIndex, KeysLongerThanTheText)
+{
+    // Folding lengthens a key (ß to "ss", the ligature ﬁ to "fi"): the keys outgrow the
+    // room reserved for them, the length of the text.
+    std::u16string sharp(600, u'\u00DF');
+    std::u16string ligatures(300, u'\uFB01');
+    std::u16string letters;
+    for (int k = 0; k < 200; ++k) letters += u"AbC";
+    const std::u16string text = sharp + u" " + ligatures + u" " + letters;
+    const scan::TextIndex index(text);
+    std::vector<std::u16string> keys;
+    for (const auto& w : index.words()) {
+        keys.emplace_back(index.key(w));
+        EXPECT_EQ(w.keyHash, scan::keyHash(index.key(w)));
+    }
+    std::u16string ss, fi, abc;
+    for (int k = 0; k < 600; ++k) ss += u"ss";
+    for (int k = 0; k < 300; ++k) fi += u"fi";
+    for (int k = 0; k < 200; ++k) abc += u"abc";
+    EXPECT_EQ(keys, (std::vector<std::u16string>{ss, fi, abc}));
+}
+
 TEST(TextIndex, ALetterAfterMarksOpensAWord)
 {
     // ICU's \b looks through marks, so "card" after a lone mark may open a label.

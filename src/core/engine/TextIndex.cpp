@@ -90,6 +90,18 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
 {
     words.reserve(text_.size() / 6);
     keys.reserve(text_.size());
+    // The keys are written in place, into room made a little ahead of them (never past
+    // the room reserved, which would copy them), and the string is cut to what was
+    // written at the end: appending word by word cost more than the letters.
+    constexpr size_t kAhead = 256;
+    size_t written = 0;
+    const auto room = [&](size_t length) {
+        if (written + length > keys.size())
+            keys.resize(std::max(written + length, std::min(written + length + kAhead, keys.capacity())));
+        char16_t* at = keys.data() + written;
+        written += length;
+        return at;
+    };
     const char16_t* s = text_.data();
     const int32_t n = length();
     int32_t i = 0;
@@ -126,31 +138,33 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
             }
             end = next;
         }
-        Word w{start, end, uint32_t(keys.size()), 0};
+        Word w{start, end, uint32_t(written), 0};
         if (ascii) {
             // Most words: lowered and hashed in one pass.
-            keys.append(s + start, size_t(end - start));
+            char16_t* key = room(size_t(end - start));
             uint32_t hash = kKeyHashBasis;
-            for (char16_t* k = keys.data() + w.keyOffset; k != keys.data() + keys.size(); ++k) {
-                *k = text::asciiLower(*k);
-                hash = keyHashStep(hash, *k);
+            for (int32_t k = start; k < end; ++k, ++key) {
+                *key = text::asciiLower(s[k]);
+                hash = keyHashStep(hash, *key);
             }
             w.keyHash = hash;
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) {
                 char16_t buffer[2];
-                keys.append(text::foldLatin1(s[k], buffer));
+                const std::u16string_view folded = text::foldLatin1(s[k], buffer);
+                std::copy(folded.begin(), folded.end(), room(folded.size()));
             }
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);
-            keys.append(folded.getBuffer(), size_t(folded.length()));
+            std::copy(folded.getBuffer(), folded.getBuffer() + folded.length(), room(size_t(folded.length())));
         }
-        w.keyLength = uint32_t(keys.size() - w.keyOffset);
-        if (!ascii) w.keyHash = keyHash(std::u16string_view(keys).substr(w.keyOffset, w.keyLength));
+        w.keyLength = uint32_t(written - w.keyOffset);
+        if (!ascii) w.keyHash = keyHash(std::u16string_view(keys.data() + w.keyOffset, w.keyLength));
         words.push_back(w);
         i = end;
     }
+    keys.resize(written);
 }
 
 namespace {
