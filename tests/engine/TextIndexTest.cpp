@@ -109,6 +109,24 @@ TEST(TextIndex, WordLookupsInAnyOrderFindWhatAScanFinds)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(Vocabulary, AnswersAsTheListDoes)
+{
+    // "glbvs" and "yacxa" share a hash, as do "glbvp" and "yacxb": keys are told apart
+    // by their units once their hashes agree, listed or not.
+    const std::vector<std::u16string> listed = {u"iban", u"id",    u"identifier", u"kto",
+                                                u"glbvs", u"yacxa", u"yacxb",      u"stra\u00DFe"};
+    const scan::Vocabulary vocabulary(listed);
+    const std::vector<std::pair<std::u16string, bool>> cases = {
+        {u"iban", true},   {u"id", true},      {u"identifier", true}, {u"glbvs", true},      {u"yacxb", true},
+        {u"yacxa", true},  {u"glbvp", false},  {u"i", false},         {u"ibans", false},     {u"identifie", false},
+        {u"", false},      {u"stra\u00DFe", true}, {u"strasse", false}, {u"kto", true},       {u"KTO", false}};
+    ASSERT_EQ(scan::keyHash(u"glbvs"), scan::keyHash(u"yacxa"));
+    ASSERT_EQ(scan::keyHash(u"glbvp"), scan::keyHash(u"yacxb"));
+    for (const auto& [key, expected] : cases) EXPECT_EQ(vocabulary.contains(key), expected) << text::toUtf8(key);
+    EXPECT_TRUE(vocabulary.prefixOf(u"identifiers"));
+    EXPECT_FALSE(vocabulary.prefixOf(u"i"));
+}
+
 TEST(TextIndex, RunsAndLines)
 {
     const std::u16string text = u"a@b.c x\u00A0www.y 1.2.3.4\r\n2001::1 12-3\u2028z";

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace hushmark::scan {
 
@@ -411,18 +412,25 @@ Vocabulary::Vocabulary(const std::vector<std::u16string>& folded)
 {
     shortest_ = SIZE_MAX;
     for (std::u16string_view w : folded) shortest_ = std::min(shortest_, w.size());
+    std::vector<std::pair<uint32_t, std::u16string_view>> byHash;
     for (std::u16string_view w : folded) {
-        words_.emplace_back(w);
-        keys_.set(keyHash(w));
+        byHash.emplace_back(keyHash(w), w);
+        keys_.set(byHash.back().first);
         prefixes_.set(keyHash(w.substr(0, shortest_)));
     }
-    std::sort(words_.begin(), words_.end());
+    std::sort(byHash.begin(), byHash.end());
+    for (const auto& [hash, w] : byHash) {
+        hashes_.push_back(hash);
+        words_.emplace_back(w);
+    }
 }
 
-bool Vocabulary::listed(std::u16string_view key) const
+bool Vocabulary::listed(std::u16string_view key, uint32_t hash) const
 {
-    return std::binary_search(words_.begin(), words_.end(), key,
-                              [](std::u16string_view a, std::u16string_view b) { return a < b; });
+    for (auto i = size_t(std::lower_bound(hashes_.begin(), hashes_.end(), hash) - hashes_.begin());
+         i < hashes_.size() && hashes_[i] == hash; ++i)
+        if (words_[i] == key) return true;
+    return false;
 }
 
 bool Vocabulary::prefixOf(std::u16string_view key) const

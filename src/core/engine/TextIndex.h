@@ -157,7 +157,7 @@ public:
     bool contains(std::u16string_view key) const { return contains(key, keyHash(key)); }
     bool contains(std::u16string_view key, uint32_t hash) const
     {
-        return Filter::test(keys_, hash) && listed(key);
+        return Filter::test(keys_, hash) && listed(key, hash);
     }
     bool contains(const TextIndex& index, const TextIndex::Word& w) const
     {
@@ -180,9 +180,11 @@ private:
             for (uint32_t i : {hash % kBits, (hash >> 16) % kBits}) words[i / 64] |= uint64_t(1) << (i % 64);
         }
     };
-    bool listed(std::u16string_view key) const;
+    // Looked up by hash: a search among numbers, then a comparison or two of keys.
+    bool listed(std::u16string_view key, uint32_t hash) const;
 
-    std::vector<std::u16string> words_;  // sorted
+    std::vector<std::u16string> words_;  // in the order of their hashes
+    std::vector<uint32_t> hashes_;       // the words' keyHash, ascending
     size_t shortest_ = 0;
     Filter keys_;      // hashes of the keywords
     Filter prefixes_;  // hashes of their first `shortest_` units
