@@ -261,77 +261,66 @@ void TextIndex::gatherCharactersOnce() const
     });
 }
 
+// The runs, each with its digit runs, symbols and marks, and between them the separators
+// with the line breaks among them: one loop, as a call per run and per gap between runs
+// cost about a tenth of the pass.
 void TextIndex::gatherCharacters(Characters& out) const
 {
+    const char16_t* s = text_.data();
     const int32_t n = length();
     // About one run per word: reserved once, the runs are never copied to grow, which
     // would hold them twice for a moment. Pages not written to cost no memory.
     out.runs.reserve(text_.size() / 5);
-    int32_t i = skipSeparators(0, out);
-    while (i < n) i = skipSeparators(readRun(i, out), out);
-}
-
-// Between runs: the separators, and the line breaks among them. Returns where the next
-// run starts, or the end of the text.
-int32_t TextIndex::skipSeparators(int32_t i, Characters& out) const
-{
-    const char16_t* s = text_.data();
-    const int32_t n = length();
-    for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80) {
-            const Ascii k = kAscii[c];
-            if (k == Ascii::lineSeparator) out.lineBreaks.push_back(i);
-            else if (k != Ascii::separator) break;
-        } else if (!separatesRuns(c)) {
-            break;
-        } else if (isLineBreak(c)) {
-            out.lineBreaks.push_back(i);
-        }
-    }
-    return i;
-}
-
-// The run that starts at i, with its digit runs, symbols and marks. Returns its end.
-int32_t TextIndex::readRun(int32_t i, Characters& out) const
-{
-    const char16_t* s = text_.data();
-    const int32_t n = length();
-    RunScan scan{Run{i, i, 0}};
-    for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c >= 0x80) {
-            scan.previousDigit = false;
-            if (separatesRuns(c)) break;
-            switch (c) {
-            case 0x85: out.lineBreaks.push_back(i); break;
-            case u'\u20AC':
-            case u'\u00A3':
-            case u'\u00A5':
-            case u'\u20B9': out.symbols.push_back(i); break;
-            default: break;
+    int32_t i = 0;
+    for (;;) {
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c < 0x80) {
+                const Ascii k = kAscii[c];
+                if (k == Ascii::lineSeparator) out.lineBreaks.push_back(i);
+                else if (k != Ascii::separator) break;
+            } else if (!separatesRuns(c)) {
+                break;
+            } else if (isLineBreak(c)) {
+                out.lineBreaks.push_back(i);
             }
-            continue;
         }
-        const Ascii k = kAscii[c];
-        if (k == Ascii::plain) {
+        if (i == n) return;
+        RunScan scan{Run{i, i, 0}};
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c >= 0x80) {
+                scan.previousDigit = false;
+                if (separatesRuns(c)) break;
+                switch (c) {
+                case 0x85: out.lineBreaks.push_back(i); break;
+                case u'\u20AC':
+                case u'\u00A3':
+                case u'\u00A5':
+                case u'\u20B9': out.symbols.push_back(i); break;
+                default: break;
+                }
+                continue;
+            }
+            const Ascii k = kAscii[c];
+            if (k == Ascii::plain) {
+                scan.previousDigit = false;
+                while (i + 1 < n && s[i + 1] < 0x80 && kAscii[s[i + 1]] == Ascii::plain) ++i;  // most of a word
+                continue;
+            }
+            if (k == Ascii::digit) {
+                if (scan.previousDigit) ++out.digitRuns.back().length;
+                else out.digitRuns.push_back({i, 1});
+                scan.previousDigit = true;
+                continue;
+            }
             scan.previousDigit = false;
-            while (i + 1 < n && s[i + 1] < 0x80 && kAscii[s[i + 1]] == Ascii::plain) ++i;  // most of a word
-            continue;
+            if (k != Ascii::special) break;  // a separator ends the run
+            readSpecial(i, scan, out);
         }
-        if (k == Ascii::digit) {
-            if (scan.previousDigit) ++out.digitRuns.back().length;
-            else out.digitRuns.push_back({i, 1});
-            scan.previousDigit = true;
-            continue;
-        }
-        scan.previousDigit = false;
-        if (k != Ascii::special) break;  // a separator ends the run
-        readSpecial(i, scan, out);
+        scan.run.end = i;
+        out.runs.push_back(scan.run);
     }
-    scan.run.end = i;
-    out.runs.push_back(scan.run);
-    return i;
 }
 
 // ASCII punctuation (and 'w', VT) inside a run: what it tells about the run.

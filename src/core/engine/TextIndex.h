@@ -132,8 +132,6 @@ private:
     }
     void gatherCharactersOnce() const;
     void gatherCharacters(Characters& out) const;
-    int32_t skipSeparators(int32_t i, Characters& out) const;
-    int32_t readRun(int32_t i, Characters& out) const;
     void readSpecial(int32_t i, RunScan& scan, Characters& out) const;
 
     std::u16string_view text_;
