@@ -56,7 +56,6 @@ bool separatesRuns(char16_t c)
 
 } // namespace
 
-
 bool isLineBreak(char16_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;

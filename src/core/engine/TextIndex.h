@@ -82,7 +82,7 @@ public:
         return words_;
     }
     // The word that starts at pos, or the one that ends at pos. Fastest when successive
-    // lookups move forward through the text.
+    // lookups on one thread lie near each other.
     const Word* wordStartingAt(int32_t pos) const;
     const Word* wordEndingAt(int32_t pos) const;
     std::u16string_view key(const Word& w) const
