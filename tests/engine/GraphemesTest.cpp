@@ -45,6 +45,24 @@ TEST(GraphemesTest, graphemeShortcutAgreesWithTheBreakIterator)
     }
 }
 
+TEST(GraphemesTest, anAsciiCharacterTouchesAWordAsItsCategoryTells)
+{
+    // A cluster of one ASCII character is answered without a category lookup.
+    for (char16_t c = 0; c < 0x80; ++c) {
+        for (const std::u16string& text : {std::u16string(1, c), u"." + std::u16string(1, c) + u"."}) {
+            const text::Graphemes g(text);
+            const int32_t pos = int32_t(text.size() / 2);
+            EXPECT_EQ(text::touchesWord(text, g, pos), c == u'_' || text::isWordScalar(c)) << int(c);
+        }
+    }
+    // A character beyond ASCII, and an ASCII letter in a cluster with a mark.
+    const std::u16string text = u"\u00E9 e\u0301 \u00A0";
+    const text::Graphemes g(text);
+    EXPECT_TRUE(text::touchesWord(text, g, 0));
+    EXPECT_TRUE(text::touchesWord(text, g, 2));
+    EXPECT_FALSE(text::touchesWord(text, g, 5));
+}
+
 } // namespace
 } // namespace hushmark
 

@@ -30,12 +30,38 @@ TEST(TextIndex, WordsCarryTheirFoldedKeys)
 {
     // Keys are what ICU's case-insensitive literals compare: full case folding.
     const std::u16string text =
-        u"ADDRE\u017F\u017F \uFB01nance HAUPTSTRA\u1E9EE pun\u212At \u00DCber-ID GR\u00DC\u00DFE \u00B5m";
+        u"ADDRE\u017F\u017F \uFB01nance HAUPTSTRA\u1E9EE pun\u212At \u00DCber-ID GR\u00DC\u00DFE \u00B5m Mixed CASE";
     const scan::TextIndex index(text);
     std::vector<std::u16string> keys;
-    for (const auto& w : index.words()) keys.emplace_back(index.key(w));
+    for (const auto& w : index.words()) {
+        keys.emplace_back(index.key(w));
+        // ASCII words are hashed as they are lowered, the others after folding.
+        EXPECT_EQ(w.keyHash, scan::keyHash(index.key(w))) << text::toUtf8(index.key(w));
+    }
     EXPECT_EQ(describe(keys), describe({u"address", u"finance", u"hauptstrasse", u"punkt", u"\u00FCber", u"id", u"gr\u00FCsse",
-                                u"\u03BCm"}));
+                                u"\u03BCm", u"mixed", u"case"}));
+}
+
+TEST(TextIndex, KeysLongerThanTheText)
+{
+    // Folding lengthens a key (ß to "ss", the ligature ﬁ to "fi"): the keys outgrow the
+    // room reserved for them, the length of the text.
+    std::u16string sharp(600, u'\u00DF');
+    std::u16string ligatures(300, u'\uFB01');
+    std::u16string letters;
+    for (int k = 0; k < 200; ++k) letters += u"AbC";
+    const std::u16string text = sharp + u" " + ligatures + u" " + letters;
+    const scan::TextIndex index(text);
+    std::vector<std::u16string> keys;
+    for (const auto& w : index.words()) {
+        keys.emplace_back(index.key(w));
+        EXPECT_EQ(w.keyHash, scan::keyHash(index.key(w)));
+    }
+    std::u16string ss, fi, abc;
+    for (int k = 0; k < 600; ++k) ss += u"ss";
+    for (int k = 0; k < 300; ++k) fi += u"fi";
+    for (int k = 0; k < 200; ++k) abc += u"abc";
+    EXPECT_EQ(keys, (std::vector<std::u16string>{ss, fi, abc}));
 }
 
 TEST(TextIndex, ALetterAfterMarksOpensAWord)
@@ -50,6 +76,55 @@ TEST(TextIndex, ALetterAfterMarksOpensAWord)
     EXPECT_EQ(index.wordStartingAt(2)->end, 6);
     EXPECT_EQ(index.wordEndingAt(6)->start, 2);
     EXPECT_EQ(index.wordStartingAt(3), nullptr);
+}
+
+TEST(TextIndex, WordLookupsInAnyOrderFindWhatAScanFinds)
+{
+    // Lookups start from where this thread's last one ended: steps of every size, forward
+    // and back, and positions outside the text.
+    std::u16string text;
+    for (int k = 0; k < 2000; ++k) text += k % 5 == 0 ? u"Alpha, " : k % 3 == 0 ? u"b  " : u"cd\u0301e.";
+    const scan::TextIndex index(text);
+    const std::vector<scan::TextIndex::Word>& words = index.words();
+    auto expected = [&](int32_t pos, bool starting) -> const scan::TextIndex::Word* {
+        for (const auto& w : words)
+            if ((starting ? w.start : w.end) == pos) return &w;
+        return nullptr;
+    };
+    std::vector<int32_t> positions;
+    for (int32_t step : {1, 3, 40, 700, -1, -9, -300, 5000, -20000}) {
+        int32_t pos = step > 0 ? 0 : index.length();
+        for (int k = 0; k < 60; ++k, pos += step) positions.push_back(pos);
+    }
+    uint32_t random = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        random = random * 1103515245u + 12345u;
+        positions.push_back(int32_t(random >> 8) % (index.length() + 20) - 10);
+    }
+    int wrong = 0;
+    for (const int32_t pos : positions) {
+        if (index.wordStartingAt(pos) != expected(pos, true) && ++wrong < 5) ADD_FAILURE() << "starting at " << pos;
+        if (index.wordEndingAt(pos) != expected(pos, false) && ++wrong < 5) ADD_FAILURE() << "ending at " << pos;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Vocabulary, AnswersAsTheListDoes)
+{
+    // "glbvs" and "yacxa" share a hash, as do "glbvp" and "yacxb": keys are told apart
+    // by their units once their hashes agree, listed or not.
+    const std::vector<std::u16string> listed = {u"iban", u"id",    u"identifier", u"kto",
+                                                u"glbvs", u"yacxa", u"yacxb",      u"stra\u00DFe"};
+    const scan::Vocabulary vocabulary(listed);
+    const std::vector<std::pair<std::u16string, bool>> cases = {
+        {u"iban", true},   {u"id", true},      {u"identifier", true}, {u"glbvs", true},      {u"yacxb", true},
+        {u"yacxa", true},  {u"glbvp", false},  {u"i", false},         {u"ibans", false},     {u"identifie", false},
+        {u"", false},      {u"stra\u00DFe", true}, {u"strasse", false}, {u"kto", true},       {u"KTO", false}};
+    ASSERT_EQ(scan::keyHash(u"glbvs"), scan::keyHash(u"yacxa"));
+    ASSERT_EQ(scan::keyHash(u"glbvp"), scan::keyHash(u"yacxb"));
+    for (const auto& [key, expected] : cases) EXPECT_EQ(vocabulary.contains(key), expected) << text::toUtf8(key);
+    EXPECT_TRUE(vocabulary.prefixOf(u"identifiers"));
+    EXPECT_FALSE(vocabulary.prefixOf(u"i"));
 }
 
 TEST(TextIndex, RunsAndLines)

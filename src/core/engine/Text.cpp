@@ -135,6 +135,11 @@ TextRange Graphemes::widen(TextRange range) const
 bool touchesWord(std::u16string_view text, const Graphemes& g, int32_t pos)
 {
     const TextRange cluster = g.clusterAt(pos);
+    // Most clusters are one ASCII character: a letter, a digit or "_" touches a word.
+    if (cluster.length == 1 && text[size_t(cluster.location)] < 0x80) {
+        const char16_t c = text[size_t(cluster.location)];
+        return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    }
     for (const CodePoint c : codePoints(slice(text, cluster)))
         if (c.value == u'_' || isWordScalar(c.value)) return true;
     return false;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace hushmark::scan {
 
@@ -39,6 +40,13 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// keyHash is FNV-1a over the key's units.
+constexpr uint32_t kKeyHashBasis = 2166136261u;
+uint32_t keyHashStep(uint32_t hash, char16_t c)
+{
+    return (hash ^ c) * 16777619u;
+}
+
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
 bool separatesRuns(char16_t c)
 {
@@ -47,12 +55,6 @@ bool separatesRuns(char16_t c)
 }
 
 } // namespace
-
-bool isHorizontalSpace(UChar32 c)
-{
-    if (c < 0x80) return c == u' ' || c == u'\t';
-    return u_charType(c) == U_SPACE_SEPARATOR;
-}
 
 bool isLineBreak(char16_t c)
 {
@@ -72,16 +74,34 @@ bool isRegexWordCharacter(UChar32 c)
     return set->contains(c);
 }
 
-const std::vector<TextIndex::Word>& TextIndex::words() const
+void TextIndex::gatherWordsOnce() const
 {
-    std::call_once(wordsOnce_, [this] { gatherWords(); });
-    return words_;
+    std::call_once(wordsOnce_, [this] {
+        std::vector<Word> words;
+        std::u16string keys;
+        gatherWords(words, keys);
+        words_ = std::move(words);
+        keys_ = std::move(keys);
+        wordsReady_.store(true, std::memory_order_release);
+    });
 }
 
-void TextIndex::gatherWords() const
+void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) const
 {
-    words_.reserve(text_.size() / 6);
-    keys_.reserve(text_.size());
+    words.reserve(text_.size() / 6);
+    keys.reserve(text_.size());
+    // The keys are written in place, into room made a little ahead of them (never past
+    // the room reserved, which would copy them), and the string is cut to what was
+    // written at the end: appending word by word cost more than the letters.
+    constexpr size_t kAhead = 256;
+    size_t written = 0;
+    const auto room = [&](size_t length) {
+        if (written + length > keys.size())
+            keys.resize(std::max(written + length, std::min(written + length + kAhead, keys.capacity())));
+        char16_t* at = keys.data() + written;
+        written += length;
+        return at;
+    };
     const char16_t* s = text_.data();
     const int32_t n = length();
     int32_t i = 0;
@@ -98,6 +118,7 @@ void TextIndex::gatherWords() const
         bool ascii = c < 0x80;
         bool marks = false;
         int32_t end = i;
+        while (end < n && isAsciiLetter(s[end])) ++end;  // most words, to their end
         while (end < n) {
             const char16_t unit = s[end];
             if (unit < 0x80) {
@@ -117,26 +138,33 @@ void TextIndex::gatherWords() const
             }
             end = next;
         }
-        Word w{start, end, uint32_t(keys_.size()), 0};
+        Word w{start, end, uint32_t(written), 0};
         if (ascii) {
-            const size_t at = keys_.size();
-            keys_.append(s + start, size_t(end - start));
-            for (size_t k = at; k < keys_.size(); ++k) keys_[k] = text::asciiLower(keys_[k]);
+            // Most words: lowered and hashed in one pass.
+            char16_t* key = room(size_t(end - start));
+            uint32_t hash = kKeyHashBasis;
+            for (int32_t k = start; k < end; ++k, ++key) {
+                *key = text::asciiLower(s[k]);
+                hash = keyHashStep(hash, *key);
+            }
+            w.keyHash = hash;
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) {
                 char16_t buffer[2];
-                keys_.append(text::foldLatin1(s[k], buffer));
+                const std::u16string_view folded = text::foldLatin1(s[k], buffer);
+                std::copy(folded.begin(), folded.end(), room(folded.size()));
             }
         } else {
             icu::UnicodeString folded(s + start, end - start);
             folded.foldCase(U_FOLD_CASE_DEFAULT);
-            keys_.append(folded.getBuffer(), size_t(folded.length()));
+            std::copy(folded.getBuffer(), folded.getBuffer() + folded.length(), room(size_t(folded.length())));
         }
-        w.keyLength = uint32_t(keys_.size() - w.keyOffset);
-        w.keyHash = keyHash(std::u16string_view(keys_).substr(w.keyOffset, w.keyLength));
-        words_.push_back(w);
+        w.keyLength = uint32_t(written - w.keyOffset);
+        if (!ascii) w.keyHash = keyHash(std::u16string_view(keys.data() + w.keyOffset, w.keyLength));
+        words.push_back(w);
         i = end;
     }
+    keys.resize(written);
 }
 
 namespace {
@@ -146,18 +174,39 @@ namespace {
 // Only a hint (any value gives the right word), so one left by another index does no harm.
 thread_local size_t finger = 0;
 
-// The first word that starts at or after pos, searching forward from the finger for a
-// few steps before falling back to a binary search.
+// The first word that starts at or after pos: from the finger, steps of doubling length
+// in the direction of pos bracket it, and a binary search finds it between, so a lookup
+// costs about twice the logarithm of how many words it moves over.
 size_t firstWordFrom(const std::vector<TextIndex::Word>& all, int32_t pos)
 {
-    size_t i = std::min(finger, all.size());
-    if (i > 0 && all[i - 1].start >= pos) i = 0;  // moved backwards: start over
-    // Now every word before i starts before pos.
-    for (int steps = 0; steps < 8 && i < all.size() && all[i].start < pos; ++steps) ++i;
-    if (i < all.size() && all[i].start < pos)
-        i = size_t(std::lower_bound(all.begin() + ptrdiff_t(i), all.end(), pos,
-                                    [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
-                   all.begin());
+    const auto startsBefore = [&](size_t k) { return all[k].start < pos; };  // holds below the answer
+    const size_t here = std::min(finger, all.size());
+    size_t low = here;  // the answer lies in [low, high]
+    size_t high = here;
+    if (here < all.size() && startsBefore(here)) {
+        low = here + 1;
+        high = all.size();
+        for (size_t step = 1; low + step - 1 < all.size(); step *= 2) {
+            if (!startsBefore(low + step - 1)) {
+                high = low + step - 1;
+                break;
+            }
+            low += step;
+        }
+    } else if (here > 0 && !startsBefore(here - 1)) {
+        high = here - 1;
+        low = 0;
+        for (size_t step = 1; step <= high; step *= 2) {
+            if (startsBefore(high - step)) {
+                low = high - step + 1;
+                break;
+            }
+            high -= step;
+        }
+    }
+    const size_t i = size_t(std::lower_bound(all.begin() + ptrdiff_t(low), all.begin() + ptrdiff_t(high), pos,
+                                             [](const TextIndex::Word& w, int32_t p) { return w.start < p; }) -
+                            all.begin());
     finger = i;
     return i;
 }
@@ -201,85 +250,80 @@ constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
 } // namespace
 
-void TextIndex::scanCharacters() const
+void TextIndex::gatherCharactersOnce() const
 {
-    std::call_once(scanOnce_, [this] { gatherCharacters(); });
+    std::call_once(charactersOnce_, [this] {
+        Characters gathered;
+        gatherCharacters(gathered);
+        characters_ = std::move(gathered);
+        charactersReady_.store(true, std::memory_order_release);
+    });
 }
 
-void TextIndex::gatherCharacters() const
+// The runs, each with its digit runs, symbols and marks, and between them the separators
+// with the line breaks among them: one loop, as a call per run and per gap between runs
+// cost about a tenth of the pass.
+void TextIndex::gatherCharacters(Characters& out) const
 {
+    const char16_t* s = text_.data();
     const int32_t n = length();
     // About one run per word: reserved once, the runs are never copied to grow, which
     // would hold them twice for a moment. Pages not written to cost no memory.
-    runs_.reserve(text_.size() / 5);
-    int32_t i = skipSeparators(0);
-    while (i < n) i = skipSeparators(readRun(i));
-}
-
-// Between runs: the separators, and the line breaks among them. Returns where the next
-// run starts, or the end of the text.
-int32_t TextIndex::skipSeparators(int32_t i) const
-{
-    const char16_t* s = text_.data();
-    const int32_t n = length();
-    for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80) {
-            const Ascii k = kAscii[c];
-            if (k == Ascii::lineSeparator) lineBreaks_.push_back(i);
-            else if (k != Ascii::separator) break;
-        } else if (!separatesRuns(c)) {
-            break;
-        } else if (isLineBreak(c)) {
-            lineBreaks_.push_back(i);
-        }
-    }
-    return i;
-}
-
-// The run that starts at i, with its digit runs, symbols and marks. Returns its end.
-int32_t TextIndex::readRun(int32_t i) const
-{
-    const char16_t* s = text_.data();
-    const int32_t n = length();
-    RunScan scan{Run{i, i, 0}};
-    for (; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c >= 0x80) {
-            scan.previousDigit = false;
-            if (separatesRuns(c)) break;
-            switch (c) {
-            case 0x85: lineBreaks_.push_back(i); break;
-            case u'\u20AC':
-            case u'\u00A3':
-            case u'\u00A5':
-            case u'\u20B9': symbols_.push_back(i); break;
-            default: break;
+    out.runs.reserve(text_.size() / 5);
+    int32_t i = 0;
+    for (;;) {
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c < 0x80) {
+                const Ascii k = kAscii[c];
+                if (k == Ascii::lineSeparator) out.lineBreaks.push_back(i);
+                else if (k != Ascii::separator) break;
+            } else if (!separatesRuns(c)) {
+                break;
+            } else if (isLineBreak(c)) {
+                out.lineBreaks.push_back(i);
             }
-            continue;
         }
-        const Ascii k = kAscii[c];
-        if (k == Ascii::plain) {
+        if (i == n) return;
+        RunScan scan{Run{i, i, 0}};
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c >= 0x80) {
+                scan.previousDigit = false;
+                if (separatesRuns(c)) break;
+                switch (c) {
+                case 0x85: out.lineBreaks.push_back(i); break;
+                case u'\u20AC':
+                case u'\u00A3':
+                case u'\u00A5':
+                case u'\u20B9': out.symbols.push_back(i); break;
+                default: break;
+                }
+                continue;
+            }
+            const Ascii k = kAscii[c];
+            if (k == Ascii::plain) {
+                scan.previousDigit = false;
+                while (i + 1 < n && s[i + 1] < 0x80 && kAscii[s[i + 1]] == Ascii::plain) ++i;  // most of a word
+                continue;
+            }
+            if (k == Ascii::digit) {
+                if (scan.previousDigit) ++out.digitRuns.back().length;
+                else out.digitRuns.push_back({i, 1});
+                scan.previousDigit = true;
+                continue;
+            }
             scan.previousDigit = false;
-            continue;
+            if (k != Ascii::special) break;  // a separator ends the run
+            readSpecial(i, scan, out);
         }
-        if (k == Ascii::digit) {
-            if (scan.previousDigit) ++digitRuns_.back().length;
-            else digitRuns_.push_back({i, 1});
-            scan.previousDigit = true;
-            continue;
-        }
-        scan.previousDigit = false;
-        if (k != Ascii::special) break;  // a separator ends the run
-        readSpecial(i, scan);
+        scan.run.end = i;
+        out.runs.push_back(scan.run);
     }
-    scan.run.end = i;
-    runs_.push_back(scan.run);
-    return i;
 }
 
 // ASCII punctuation (and 'w', VT) inside a run: what it tells about the run.
-void TextIndex::readSpecial(int32_t i, RunScan& scan) const
+void TextIndex::readSpecial(int32_t i, RunScan& scan, Characters& out) const
 {
     const char16_t* s = text_.data();
     const int32_t n = length();
@@ -303,7 +347,7 @@ void TextIndex::readSpecial(int32_t i, RunScan& scan) const
         if (i + 3 < n && text::asciiLower(s[i + 1]) == u'w' && text::asciiLower(s[i + 2]) == u'w' && s[i + 3] == u'.')
             run.flags |= Run::scheme;
         break;
-    case 0x0B: lineBreaks_.push_back(i); break;
+    case 0x0B: out.lineBreaks.push_back(i); break;
     case u'@': run.flags |= Run::at; break;
     case u':':
         if (++scan.colons >= 2) run.flags |= Run::twoColons;
@@ -318,33 +362,9 @@ void TextIndex::readSpecial(int32_t i, RunScan& scan) const
         break;
     case u'+':
     case u'(':
-    case u'$': symbols_.push_back(i); break;
+    case u'$': out.symbols.push_back(i); break;
     default: break;
     }
-}
-
-const std::vector<TextIndex::DigitRun>& TextIndex::digitRuns() const
-{
-    scanCharacters();
-    return digitRuns_;
-}
-
-const std::vector<TextIndex::Run>& TextIndex::runs() const
-{
-    scanCharacters();
-    return runs_;
-}
-
-const std::vector<int32_t>& TextIndex::symbols() const
-{
-    scanCharacters();
-    return symbols_;
-}
-
-const std::vector<int32_t>& TextIndex::lineBreaks() const
-{
-    scanCharacters();
-    return lineBreaks_;
 }
 
 bool TextIndex::breakBetween(int32_t from, int32_t to) const
@@ -366,11 +386,8 @@ TextRange TextIndex::lineAt(int32_t pos) const
 
 uint32_t keyHash(std::u16string_view key)
 {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (char16_t c : key) {
-        h ^= c;
-        h *= 16777619u;
-    }
+    uint32_t h = kKeyHashBasis;
+    for (char16_t c : key) h = keyHashStep(h, c);
     return h;
 }
 
@@ -383,18 +400,25 @@ Vocabulary::Vocabulary(const std::vector<std::u16string>& folded)
 {
     shortest_ = SIZE_MAX;
     for (std::u16string_view w : folded) shortest_ = std::min(shortest_, w.size());
+    std::vector<std::pair<uint32_t, std::u16string_view>> byHash;
     for (std::u16string_view w : folded) {
-        words_.emplace_back(w);
-        keys_.set(keyHash(w));
+        byHash.emplace_back(keyHash(w), w);
+        keys_.set(byHash.back().first);
         prefixes_.set(keyHash(w.substr(0, shortest_)));
     }
-    std::sort(words_.begin(), words_.end());
+    std::sort(byHash.begin(), byHash.end());
+    for (const auto& [hash, w] : byHash) {
+        hashes_.push_back(hash);
+        words_.emplace_back(w);
+    }
 }
 
-bool Vocabulary::listed(std::u16string_view key) const
+bool Vocabulary::listed(std::u16string_view key, uint32_t hash) const
 {
-    return std::binary_search(words_.begin(), words_.end(), key,
-                              [](std::u16string_view a, std::u16string_view b) { return a < b; });
+    for (auto i = size_t(std::lower_bound(hashes_.begin(), hashes_.end(), hash) - hashes_.begin());
+         i < hashes_.size() && hashes_[i] == hash; ++i)
+        if (words_[i] == key) return true;
+    return false;
 }
 
 bool Vocabulary::prefixOf(std::u16string_view key) const

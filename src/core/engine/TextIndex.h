@@ -8,9 +8,11 @@
 
 #include "core/engine/TextRange.h"
 
+#include <unicode/uchar.h>
 #include <unicode/umachine.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -21,8 +23,13 @@
 namespace hushmark::scan {
 
 // Horizontal white space as ICU's \h: tab and the space separators (Zs). The one
-// blank rule of the detectors and the name tagger.
-bool isHorizontalSpace(UChar32 c);
+// blank rule of the detectors and the name tagger, asked of nearly every character they
+// read: inline.
+inline bool isHorizontalSpace(UChar32 c)
+{
+    if (c < 0x80) return c == u' ' || c == u'\t';
+    return u_charType(c) == U_SPACE_SEPARATOR;
+}
 // A line break as ICU's \R (CR LF counts as one break).
 bool isLineBreak(char16_t c);
 // A word character as ICU's \w: Alphabetic, marks, decimal digits, connector
@@ -69,21 +76,25 @@ public:
     std::u16string_view text() const { return text_; }
     int32_t length() const { return int32_t(text_.size()); }
 
-    const std::vector<Word>& words() const;
+    const std::vector<Word>& words() const
+    {
+        if (!wordsReady_.load(std::memory_order_acquire)) gatherWordsOnce();
+        return words_;
+    }
     // The word that starts at pos, or the one that ends at pos. Fastest when successive
-    // lookups move forward through the text.
+    // lookups on one thread lie near each other.
     const Word* wordStartingAt(int32_t pos) const;
     const Word* wordEndingAt(int32_t pos) const;
     std::u16string_view key(const Word& w) const
     {
         return std::u16string_view(keys_).substr(w.keyOffset, w.keyLength);
     }
-    const std::vector<DigitRun>& digitRuns() const;
-    const std::vector<Run>& runs() const;
+    const std::vector<DigitRun>& digitRuns() const { return characters().digitRuns; }
+    const std::vector<Run>& runs() const { return characters().runs; }
     // Positions of '+', '(' and the currency signs $ € £ ¥ ₹, ascending.
-    const std::vector<int32_t>& symbols() const;
+    const std::vector<int32_t>& symbols() const { return characters().symbols; }
     // Positions of the line breaks (CR LF gives two), ascending.
-    const std::vector<int32_t>& lineBreaks() const;
+    const std::vector<int32_t>& lineBreaks() const { return characters().lineBreaks; }
     // Whether a line break lies in [from, to).
     bool breakBetween(int32_t from, int32_t to) const;
     // The line holding pos, without its break.
@@ -92,6 +103,13 @@ public:
     char16_t at(int32_t pos) const { return pos >= 0 && pos < length() ? text_[size_t(pos)] : u'\0'; }
 
 private:
+    // What the character pass gathers.
+    struct Characters {
+        std::vector<DigitRun> digitRuns;
+        std::vector<Run> runs;
+        std::vector<int32_t> symbols;
+        std::vector<int32_t> lineBreaks;
+    };
     // The state of one run while its characters are read.
     struct RunScan {
         Run run;
@@ -100,22 +118,30 @@ private:
         bool previousDigit = false;
     };
 
-    void gatherWords() const;
-    void scanCharacters() const;
-    void gatherCharacters() const;
-    int32_t skipSeparators(int32_t i) const;
-    int32_t readRun(int32_t i) const;
-    void readSpecial(int32_t i, RunScan& scan) const;
+    // Each part is gathered into the gathering thread's own containers and moved into
+    // the index once complete: growing the members in place would write, at every word,
+    // to the cache lines that every other detector thread reads the text's view from.
+    // Parts are asked for at nearly every lookup: once gathered, a flag answers, without
+    // a call.
+    void gatherWordsOnce() const;
+    void gatherWords(std::vector<Word>& words, std::u16string& keys) const;
+    const Characters& characters() const
+    {
+        if (!charactersReady_.load(std::memory_order_acquire)) gatherCharactersOnce();
+        return characters_;
+    }
+    void gatherCharactersOnce() const;
+    void gatherCharacters(Characters& out) const;
+    void readSpecial(int32_t i, RunScan& scan, Characters& out) const;
 
     std::u16string_view text_;
     mutable std::once_flag wordsOnce_;
+    mutable std::atomic<bool> wordsReady_{false};
     mutable std::vector<Word> words_;
     mutable std::u16string keys_;
-    mutable std::once_flag scanOnce_;
-    mutable std::vector<DigitRun> digitRuns_;
-    mutable std::vector<Run> runs_;
-    mutable std::vector<int32_t> symbols_;
-    mutable std::vector<int32_t> lineBreaks_;
+    mutable std::once_flag charactersOnce_;
+    mutable std::atomic<bool> charactersReady_{false};
+    mutable Characters characters_;
 };
 
 uint32_t keyHash(std::u16string_view key);
@@ -129,7 +155,7 @@ public:
     bool contains(std::u16string_view key) const { return contains(key, keyHash(key)); }
     bool contains(std::u16string_view key, uint32_t hash) const
     {
-        return Filter::test(keys_, hash) && listed(key);
+        return Filter::test(keys_, hash) && listed(key, hash);
     }
     bool contains(const TextIndex& index, const TextIndex::Word& w) const
     {
@@ -152,9 +178,11 @@ private:
             for (uint32_t i : {hash % kBits, (hash >> 16) % kBits}) words[i / 64] |= uint64_t(1) << (i % 64);
         }
     };
-    bool listed(std::u16string_view key) const;
+    // Looked up by hash: a search among numbers, then a comparison or two of keys.
+    bool listed(std::u16string_view key, uint32_t hash) const;
 
-    std::vector<std::u16string> words_;  // sorted
+    std::vector<std::u16string> words_;  // in the order of their hashes
+    std::vector<uint32_t> hashes_;       // the words' keyHash, ascending
     size_t shortest_ = 0;
     Filter keys_;      // hashes of the keywords
     Filter prefixes_;  // hashes of their first `shortest_` units
