@@ -67,10 +67,12 @@ void checkAtEveryStart(const scan::PlannedPattern& p, std::u16string_view text, 
     }
 }
 
-std::optional<std::optional<TextRange>> amountWithCurrency(std::u16string_view text, int32_t start)
+// A matcher's answer at a start; none where it leaves the start to the expression.
+template <DetectorMatchers::Judge judge>
+std::optional<std::optional<TextRange>> judged(std::u16string_view text, int32_t start)
 {
     using Kind = DetectorMatchers::Verdict::Kind;
-    const DetectorMatchers::Verdict v = DetectorMatchers::amountWithCurrency(text, start);
+    const DetectorMatchers::Verdict v = judge(text, start);
     if (v.kind == Kind::undecided) return std::nullopt;
     std::optional<TextRange> match;
     if (v.kind == Kind::match) match = TextRange{start, v.end - start};
@@ -100,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {"dayFirstDate", DetectorMatchers::dayFirstDate}};
     for (const scan::PlannedPattern& p : patterns) {
         const std::string name = p.name;
-        if (name == "withCurrency") checkAtEveryStart(p, text, amountWithCurrency);
+        if (name == "withCurrency") checkAtEveryStart(p, text, judged<DetectorMatchers::amountWithCurrency>);
+        if (name == "germanAddress") checkAtEveryStart(p, text, judged<DetectorMatchers::germanAddress>);
         for (const auto& entry : byHand)
             if (name == entry.first)
                 checkAtEveryStart(p, text, [matcher = entry.second](std::u16string_view t, int32_t s) {

@@ -87,6 +87,18 @@ Found amountWithCurrency(std::u16string_view text, int32_t start)
     }
 }
 
+// A matcher that may leave a start to the expression.
+template <DetectorMatchers::Judge judge>
+Found judged(std::u16string_view text, int32_t start)
+{
+    const DetectorMatchers::Verdict v = judge(text, start);
+    switch (v.kind) {
+    case DetectorMatchers::Verdict::Kind::match: return {true, TextRange{start, v.end - start}};
+    case DetectorMatchers::Verdict::Kind::none: return {};
+    default: return {false, std::nullopt};
+    }
+}
+
 // A matcher that always decides.
 template <DetectorMatchers::Matcher byHand>
 Found decided(std::u16string_view text, int32_t start)
@@ -256,6 +268,43 @@ TEST(DetectorMatchers, AmountWithCurrencyAgreesWithItsExpression)
     const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u" ", u"\u00A0", u"\u202F",
                                               u"  ", u"\t", u"\u2003", u"\n", u".", u",", u"'"};
     expectSameAtEveryStart("withCurrency", amountWithCurrency, randomTexts(1234, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, GermanAddressAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"Hauptstra\u00DFe 12, 10115 Berlin. Am Ring 5; Karl-Marx-Allee 90a, Unter den Linden 7, Stra\u00DFe des 17. Juni 114",
+        u"stra\u00DFe 5 Hauptstr. 5a Hauptstr 5 Hauptstr.5 Str. 3 STR. 3 Marktstr.  7 b, Kirchweg 12 ab Bahnhofstra\u00DFe 12 a.",
+        u"Weg 12-14 Weg 12/3b Weg 12/3bc Weg 12/123456 Weg 123456 Weg 12345 6 Weg 1a-2 Weg 1 a-2 Weg 1-x Weg 1/ Weg 1 A",
+        u"Karl Marx Allee 5 Graf Adolf Stra\u00DFe 3 Dr. Otto Weg 1 A B C D Weg 1 Am Alten Markt 2 Alte Gasse Weg 3 AB.CD Ring 4",
+        u"Ring 5\n10115 Berlin Ring 5\r\n10115 Frankfurt am Main, Ring 5, 10115 Frankfurt an der Oder, Ring 5  10115 Halle",
+        u"Ring 5,10115Berlin Ring 5, 1011 Berlin Ring 5, 101155 Berlin Ring 5, 10115 berlin Ring 5, 10115 Berlin Mitte Nord S\u00FCd",
+        u"Ring 5, 10115 Weil am Rhein Ring 5 10115 Rothenburg ob der Tauber Ring 5 , 10115 Bad im Tal x Ring 5\t,\t10115\tOrt am  Ende",
+        u"Ring 5, 10115 Ort an  der  Elbe, Ring 5, 10115 Ort an derElbe Ring 5, 10115 Ort in Weg Ring 5, 10115 Ort am Ring am Ring",
+        u"xHauptstra\u00DFe 1 1Hauptstra\u00DFe 1 _Ring 1 -Ring 1 .Ring 1 Ring 5x Ring 5_ Ring 5. Ring 5- Ring 51234 Ring 0",
+        u"D'Alembert-Stra\u00DFe 4 O\u2019Brien Weg 1 Am.Weg 3 Promenade 7 chaussee 8 CHAUSSEE 8 Steig 9 Damm 10 Ufer 11 Platz 12",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("germanAddress", judged<DetectorMatchers::germanAddress>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"STRASSE 1 STRA\u1E9EE 1 Stra\u00DF 1 Strass 1 Stras\u00DFe 1 Hauptstra\u00DF\u00DFe 1 M\u00FCllerstra\u00DFe 3",
+        u"Haupt\u017Ftra\u00DFe 1 Ma\u212Arkt 2 \u0130m Ring 3 R\u0130ng 4 \uFB06ra\u00DFe 5 Ringstra\u00DFe\u00A05 Ring\u20035 Ring\u200B5",
+        u"\u00E9Ring 1 e\u0301Ring 1 \u0661Ring 1 Ring 5\u0661 Ring 5\u0301 Ring 5a\u0301 Ring 5 a\u0301 Ring 5 \u00E9 Ring 5 a\u00E9",
+        u"\U00010400ring 1 \U00010400 Ring 1 \U0001D7CERing 1 Ring 1\U00010400 Ring 5, 10115 \U00010400rt Ring 5\u2028" u"10115 Ort",
+        lead + u"Ring 1 Ring 1" + trail + u" A" + lead + u" Ring 1 Ring" + trail + u"weg 1 Ring 5, 10115 O" + lead + u"rt",
+        u"\u00C4u\u00DFere Stra\u00DFe 1 \u00D6de Allee 2 \u00DCber Weg 3 \u0391\u03B8 Ring 4 Ring 5, 10115 \u00D6hringen",
+    };
+    expectSameAtEveryStart("germanAddress", judged<DetectorMatchers::germanAddress>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"Haupt", u"stra\u00DFe", u"Stra\u00DFe", u"STRASSE", u"strasse", u"str", u"Str.", u".", u"Ring", u"ring",
+        u"weg", u"Weg", u"Allee", u"Am", u"am", u"an", u"der", u"in", u"ob", u"Berlin", u"Main", u"10115", u"12",
+        u"5", u"123456", u"a", u"b", u"ab", u"A", u"/", u"-", u",", u"'", u"\u2019", u"\u00DF", u"\u1E9E",
+        u"\u017F", u"\u212A", u"\u0130", u"\u00E9", u"\u00C4", u"e\u0301", u"\u0661", u"\U00010400", lead,
+        trail, u"x", u"X"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0",
+                                              u"\u2003", u"\n", u"\r\n", u", ", u",", u"\u2028"};
+    expectSameAtEveryStart("germanAddress", judged<DetectorMatchers::germanAddress>, randomTexts(1015, 6000, pieces, gaps));
 }
 
 } // namespace

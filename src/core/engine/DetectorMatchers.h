@@ -7,11 +7,19 @@
 
 #include "core/engine/TextRange.h"
 
+#include <unicode/uversion.h>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
 
 namespace hushmark::DetectorMatchers {
 
@@ -38,6 +46,15 @@ struct Verdict {
     int32_t end = 0;  // of a match
 };
 
+// A matcher that may leave a start to its expression.
+using Judge = Verdict (*)(std::u16string_view text, int32_t start);
+
+// The planned starts (ascending) tried one after another, none inside the last match, as
+// scan::forEachMatch tries them; where the matcher leaves a start undecided, the
+// expression decides there, and an ICU error ends the scan as it ends forEachMatch's.
+void forEachMatch(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
+                  const std::vector<int32_t>& starts, const std::function<void(TextRange)>& fn);
+
 // The international phone number expression of RedactionDetectors: "+" or "00", a
 // country code of one to three digits, an optional area code in parentheses, a number of
 // up to fourteen digits and up to four more groups; not after or before a letter, mark,
@@ -52,6 +69,13 @@ std::optional<TextRange> yearFirstDate(std::u16string_view text, int32_t start);
 // The day-first date expression of RedactionDetectors: day, month and a year of two or
 // four digits, apart by one of "./-" used twice, not inside a word or number.
 std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start);
+
+// The German address expression of RedactionDetectors: up to three capitalised words and
+// their blanks, a capitalised word, a street word in any letter case, the house number
+// with a letter or a range, then optionally the postal code and the town. Undecided where
+// a street word meets a character outside ASCII, other than a sharp s, that folds to
+// ASCII.
+Verdict germanAddress(std::u16string_view text, int32_t start);
 
 // An ASCII word compared in any letter case, which may take a plural "s".
 struct CaseWord {

@@ -185,38 +185,6 @@ Plan planWithLabel(const TextIndex& index)
     return scan::labelsBefore(index, labels, 2, u":=");
 }
 
-// The planned starts of withCurrency over the whole text, as scan::forEachMatch tries
-// them, matched by hand; where the matcher leaves a start undecided, the expression
-// decides there, and an ICU error ends the scan as it ends forEachMatch's.
-void forEachAmountWithCurrency(std::u16string_view text, const Plan& plan, const std::function<void(TextRange)>& fn)
-{
-    using Kind = DetectorMatchers::Verdict::Kind;
-    const int32_t n = int32_t(text.size());
-    const icu::UnicodeString view = text::alias(text);
-    std::unique_ptr<icu::RegexMatcher> matcher;
-    int32_t lastEnd = 0;
-    for (int32_t start : plan.starts) {
-        if (start < lastEnd || start >= n) continue;
-        DetectorMatchers::Verdict verdict = DetectorMatchers::amountWithCurrency(text, start);
-        if (verdict.kind == Kind::undecided) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (!matcher) {
-                matcher.reset(withCurrency().matcher(view, status));
-                if (U_FAILURE(status) || !matcher) return;
-                matcher->useTransparentBounds(true);
-                matcher->useAnchoringBounds(false);
-            }
-            matcher->region(start, n, status);
-            const bool matched = U_SUCCESS(status) && matcher->lookingAt(status);
-            verdict = matched ? DetectorMatchers::Verdict{Kind::match, matcher->end(status)} : DetectorMatchers::Verdict{};
-            if (U_FAILURE(status)) return;
-        }
-        if (verdict.kind != Kind::match) continue;
-        fn({start, verdict.end - start});
-        lastEnd = verdict.end;
-    }
-}
-
 } // namespace
 
 std::vector<RedactionCandidate> find(std::u16string_view text, TextRange range)
@@ -235,7 +203,7 @@ std::vector<RedactionCandidate> find(const TextIndex& index, TextRange range)
     };
     const Plan plan = planWithCurrency(index);
     if (range.location <= 0 && range.end() >= index.length()) {
-        forEachAmountWithCurrency(text, plan, addWithCurrency);
+        DetectorMatchers::forEachMatch(withCurrency(), DetectorMatchers::amountWithCurrency, text, plan.starts, addWithCurrency);
     } else {
         scan::forEachMatch(withCurrency(), text, plan, range, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, 0)) addWithCurrency(*r);

@@ -571,6 +571,8 @@ struct Pattern {
     scan::Planner plan;
     // Finds the expression's whole match at the plan's starts; value is 0.
     DetectorMatchers::Matcher byHand = nullptr;
+    // The same, leaving some starts to the expression.
+    DetectorMatchers::Judge judge = nullptr;
 };
 
 const std::vector<Pattern>& patterns()
@@ -578,8 +580,10 @@ const std::vector<Pattern>& patterns()
     static const std::vector<Pattern> rows = [] {
         std::vector<Pattern> t;
         auto row = [&t](const char* name, Category c, std::u16string_view expression, int32_t value,
-                        scan::Planner plan, DetectorMatchers::Matcher byHand = nullptr) {
-            t.push_back({name, c, std::make_unique<scan::LazyPattern>(std::u16string(expression)), value, plan, byHand});
+                        scan::Planner plan, DetectorMatchers::Matcher byHand = nullptr,
+                        DetectorMatchers::Judge judge = nullptr) {
+            t.push_back({name, c, std::make_unique<scan::LazyPattern>(std::u16string(expression)), value, plan, byHand,
+                         judge});
         };
         // Case-insensitive matching covers only the literal parts: under it ICU closes
         // every letter set over case, which costs milliseconds per set when compiling and
@@ -588,7 +592,8 @@ const std::vector<Pattern>& patterns()
         row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
         row("bareDomain", Category::url, bareDomain(), 0, planBareDomain);
         row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
-        row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress);
+        row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress, nullptr,
+            DetectorMatchers::germanAddress);
         row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
         row("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
         // A number followed by one blank and another card-length number, in any grouping,
@@ -793,6 +798,8 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
     };
     if (row.byHand && plan.kind == scan::Plan::Kind::starts) {
         forEachMatchByHand(row.byHand, text, plan, add);
+    } else if (row.judge && plan.kind == scan::Plan::Kind::starts) {
+        DetectorMatchers::forEachMatch(row.expression->get(), row.judge, text, plan.starts, add);
     } else {
         scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
             if (std::optional<TextRange> r = text::groupRange(m, row.value)) add(*r);
