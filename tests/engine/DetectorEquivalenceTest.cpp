@@ -314,6 +314,9 @@ TEST(DetectorEquivalenceTest, namesBeforeAVerb)
         u"Re: 3. Anna Smith will sign\r\nBob Ray can start\u2028Eva Lang wird unterschreiben",
         u"Anna (Smith) will sign; Anna 2 Smith will sign. \u00C9mile Zola\u0301 will sign",
         u"Hello.Anna Smith\u00A0\u2003will sign!Bob Ray\twill attend",
+        // The verb's object in any letter case, folded, glued to more letters, or missing.
+        u"Anna Smith WILL SIGN. Bob Ray will signal. Eva Lang will \u017Fign. Jo Ray can \uFB06art. Ida Roe Wird Liefern",
+        u"Anna Smith will see. Bob Ray will\nsign. Eva Lang will. Jo Ray can  startup. Ida Roe will deliverance",
     };
     const PlannedPattern* assigned = nullptr;
     const std::vector<PlannedPattern> all = allPatterns();

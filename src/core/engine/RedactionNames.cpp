@@ -75,6 +75,10 @@ constexpr Words kContactNouns{u"contact", u"ansprechpartner", u"ansprechpartneri
 constexpr Words kContactLeads{u"your", u"our", u"the", u"ihr", u"unser"};
 // The verbs after an assigned person's name.
 constexpr Words kAssignVerbs{u"will", u"can", u"wird"};
+// What the verbs take in the expression ("will sign", "can start", "wird liefern"): the
+// word after the verb's blanks begins with one of these.
+constexpr Words kAssignObjects{u"sign",  u"collect",        u"deliver", u"attend",
+                               u"start", u"unterschreiben", u"abholen", u"liefern"};
 
 // The expressions, in the order find runs them.
 enum Context : size_t { labeled, titled, mentioned, roleAndName, greeting, contactSentence, assignedPerson, kContexts };
@@ -161,7 +165,7 @@ public:
             const TextIndex::Word* next = p > w.end ? index_.wordStartingAt(p) : nullptr;
             if (next && (keywords.of(index_, *next) & L::contactNoun)) starts[contactSentence].push_back(w.start);
         }
-        if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1))) walkBackFrom(w);
+        if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w)) walkBackFrom(w);
     }
 
     std::array<std::vector<int32_t>, kContexts> starts;
@@ -178,6 +182,16 @@ private:
             if (!next) return false;
             p = next->end;
         }
+    }
+
+    // Blanks after the verb, then a word that begins with one of its objects.
+    bool objectAfter(const TextIndex::Word& w) const
+    {
+        static const Vocabulary objects(kAssignObjects);
+        int32_t p = w.end;
+        while (scan::isHorizontalSpace(index_.at(p))) ++p;
+        const TextIndex::Word* next = p > w.end ? index_.wordStartingAt(p) : nullptr;
+        return next && objects.prefixOf(index_.key(*next));
     }
 
     // The assigned person's match starts at its line's start or at a ".", "!" or "?" on
