@@ -237,5 +237,26 @@ TEST(PatternPlans, EveryTableWordOpensAPlannedMatch)
     }
 }
 
+// The written date's plan comes from the day's digits: a day of one or two digits before
+// or after the month, through a full stop, blanks of any kind, an ordinal or a comma;
+// and days that are too long or glued to the month.
+TEST(PatternPlans, WrittenDatesAreFoundFromTheirDays)
+{
+    const scan::PlannedPattern& p = patternNamed("writtenDate");
+    const std::u16string texts[] = {
+        u"On 5 May 2024, 05. Mai 2024, 31.\u00A0Dez.\t1999 and 1 jan. 2100 we met.",
+        u"May 5, 2024; Jan. 05th,2024; SEPT. 3rd  2024; M\u00E4r\u2003 9 2024; Dec 31ST, 1850",
+        u"Jan.5 2024 5.Jan 2024 Jan 123 2024 123 Jan 2024 Jan 5 24 5 Jan 24 x5 Jan 2024 Jan 5 2024x",
+        u"Mai\n12, 2024 12\nMai 2024 (May) 12, 2024 Jan. 5, 2024 Jan..5, 2024 Jan 5th, 2024, 6 Feb 2025",
+    };
+    size_t matches = 0;
+    for (const std::u16string& text : texts) {
+        const Matches plain = enumerate(p, text, false);
+        matches += plain.size();
+        EXPECT_EQ(enumerate(p, text, true), plain) << escaped(text);
+    }
+    EXPECT_GE(matches, 12u);
+}
+
 } // namespace
 } // namespace hushmark

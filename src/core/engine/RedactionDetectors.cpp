@@ -480,26 +480,28 @@ Plan planDayFirstDate(const TextIndex& index)
 }
 
 // A day, an optional full stop and blanks before a month name; or the month name, an
-// optional full stop, blanks and a day.
+// optional full stop, blanks and a day. The day is a whole run of one or two digits (a
+// digit never follows it), so the digit runs find both; words hold no full stop.
 Plan planWrittenDate(const TextIndex& index)
 {
     static const scan::Vocabulary months(foldedWords(words::months));
+    const std::u16string_view text = index.text();
     std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words()) {
-        if (!months.contains(index, w)) continue;
-        const int32_t after = w.end + (index.at(w.end) == u'.' ? 1 : 0);
-        const int32_t day = skipBlanks(index, after);
-        if (day > after && isAsciiDigit(index.at(day))) starts.push_back(w.start);
-    }
-    addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
-        if (r.length > 2) return false;
+    for (const TextIndex::DigitRun& r : index.digitRuns()) {
+        if (r.length > 2) continue;
+        int32_t blanks = r.start;
+        while (blanks > 0 && scan::isHorizontalSpace(text[size_t(blanks - 1)])) --blanks;
+        if (blanks < r.start && blanks > 0) {
+            const TextIndex::Word* w = index.wordEndingAt(text[size_t(blanks - 1)] == u'.' ? blanks - 1 : blanks);
+            if (w && months.contains(index, *w)) starts.push_back(w->start);
+        }
         int32_t after = r.start + r.length;
         if (index.at(after) == u'.') ++after;
         const int32_t month = skipBlanks(index, after);
-        if (month == after) return false;
+        if (month == after) continue;
         const TextIndex::Word* w = index.wordStartingAt(month);
-        return w && months.contains(index, *w);
-    });
+        if (w && months.contains(index, *w)) starts.push_back(r.start);
+    }
     return Plan::at(std::move(starts));
 }
 
