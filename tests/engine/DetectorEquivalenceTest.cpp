@@ -329,6 +329,18 @@ TEST(DetectorEquivalenceTest, namesBeforeAVerb)
     expectSamePatternMatches(texts);
 }
 
+// Keywords whose plan looks at the next word: a second label word, the noun after a
+// possessive, a verb's object; after blanks, full stops, nothing, a mark or a line break.
+TEST(DetectorEquivalenceTest, keywordsBeforeTheirNextWord)
+{
+    const std::vector<std::u16string> texts = {
+        u"Full name: Anna Berg\nfirst.name = Bob Ray\nLast Name. : Eva Lang\nKunde\u0301name: Jo Roe\nvoller  name x: Ida Lee",
+        u"Your contact is Anna Berg. our  contact at acme is Bob Ray. the\ncontact is Eva Lang. Unser Ansprechpartnerin ist Jo Roe",
+        u"Anna Berg will\u00A0sign. Bob Ray will\u0301 sign. Eva Lang can\tstart. Jo Roe wird\nliefern. Ida Lee will sign",
+    };
+    expectSamePatternMatches(texts);
+}
+
 TEST(DetectorEquivalenceTest, randomTextsPerPattern)
 {
     expectSamePatternMatches(randomTexts(20241, 3000, 40));

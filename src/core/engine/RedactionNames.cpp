@@ -142,18 +142,20 @@ private:
     std::array<Slot, kSlots> slots_{};
 };
 
-// Collects the starts of every plan but the greeting's, word by word.
+// Collects the starts of every plan but the greeting's, word by word. A word that some
+// keyword needs after white space (or full stops) is the next word of the text: nothing
+// between opens one.
 class ContextStarts {
 public:
     explicit ContextStarts(const TextIndex& index) : index_(index), text_(index.text()), lines_(scan::lineStarts(index)) {}
 
-    void add(const TextIndex::Word& w)
+    void add(const TextIndex::Word& w, const TextIndex::Word* next)
     {
         using L = KeywordLists;
         static const KeywordLists keywords;
         const uint32_t lists = keywords.of(index_, w);
         if (lists == 0) return;
-        if ((lists & L::label) && labelBefore(w)) starts[labeled].push_back(w.start);
+        if ((lists & L::label) && labelBefore(w, next)) starts[labeled].push_back(w.start);
         if (lists & L::title) starts[titled].push_back(w.start);
         if (lists & L::contactVerb) starts[mentioned].push_back(w.start);
         if (lists & L::role) starts[roleAndName].push_back(w.start);
@@ -162,36 +164,36 @@ public:
         } else if (lists & L::contactLead) {
             int32_t p = w.end;
             while (scan::isHorizontalSpace(index_.at(p))) ++p;
-            const TextIndex::Word* next = p > w.end ? index_.wordStartingAt(p) : nullptr;
-            if (next && (keywords.of(index_, *next) & L::contactNoun)) starts[contactSentence].push_back(w.start);
+            if (p > w.end && startsAt(next, p) && (keywords.of(index_, *next) & L::contactNoun))
+                starts[contactSentence].push_back(w.start);
         }
-        if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w)) walkBackFrom(w);
+        if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w, next)) walkBackFrom(w);
     }
 
     std::array<std::vector<int32_t>, kContexts> starts;
 
 private:
+    static bool startsAt(const TextIndex::Word* w, int32_t pos) { return w && w->start == pos; }
+
     // A colon or an equals sign follows the label word, or one more word and then one.
-    bool labelBefore(const TextIndex::Word& w) const
+    bool labelBefore(const TextIndex::Word& w, const TextIndex::Word* next) const
     {
         int32_t p = w.end;
         for (int taken = 1;; ++taken) {
             while (scan::isHorizontalSpace(index_.at(p)) || index_.at(p) == u'.') ++p;
             if (index_.at(p) == u':' || index_.at(p) == u'=') return true;
-            const TextIndex::Word* next = taken < 2 ? index_.wordStartingAt(p) : nullptr;
-            if (!next) return false;
+            if (taken == 2 || !startsAt(next, p)) return false;
             p = next->end;
         }
     }
 
     // Blanks after the verb, then a word that begins with one of its objects.
-    bool objectAfter(const TextIndex::Word& w) const
+    bool objectAfter(const TextIndex::Word& w, const TextIndex::Word* next) const
     {
         static const Vocabulary objects(kAssignObjects);
         int32_t p = w.end;
         while (scan::isHorizontalSpace(index_.at(p))) ++p;
-        const TextIndex::Word* next = p > w.end ? index_.wordStartingAt(p) : nullptr;
-        return next && objects.prefixOf(index_.key(*next));
+        return p > w.end && startsAt(next, p) && objects.prefixOf(index_.key(*next));
     }
 
     // The assigned person's match starts at its line's start or at a ".", "!" or "?" on
@@ -228,7 +230,8 @@ private:
 std::array<Plan, kContexts> contextPlans(const TextIndex& index)
 {
     ContextStarts found(index);
-    for (const TextIndex::Word& w : index.words()) found.add(w);
+    const std::vector<TextIndex::Word>& words = index.words();
+    for (size_t i = 0; i < words.size(); ++i) found.add(words[i], i + 1 < words.size() ? &words[i + 1] : nullptr);
     std::array<Plan, kContexts> plans;
     for (size_t k = 0; k < kContexts; ++k) plans[k] = Plan::at(std::move(found.starts[k]));
     static const Vocabulary greetings(kGreetings);
