@@ -726,7 +726,11 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, cons
     }();
     const std::u16string_view text = index.text();
     const int32_t n = index.length();
+    const std::vector<TextIndex::Word>& words = index.words();
     scan::ClusterAligner align(text);
+    // The label's end never lies before the last line break, so the word that ends there
+    // is found by walking the words forward with the lines.
+    auto word = words.begin();
     for (int32_t at : index.lineBreaks()) {
         if (at > 0 && text[size_t(at)] == u'\n' && text[size_t(at - 1)] == u'\r') continue;  // CR LF: seen at CR
         const int32_t after = text[size_t(at)] == u'\r' && at + 1 < n && text[size_t(at + 1)] == u'\n' ? at + 2 : at + 1;
@@ -734,8 +738,8 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, cons
         while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
         if (end > 0 && isOneOf(text[size_t(end - 1)], u":=#.")) --end;
         while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
-        const TextIndex::Word* word = index.wordEndingAt(end);
-        if (!word || !lastWords.contains(index, *word) || after >= n) continue;
+        while (word != words.end() && word->end < end) ++word;
+        if (word == words.end() || word->end != end || !lastWords.contains(index, *word) || after >= n) continue;
         const TextRange below = index.lineAt(after);
         const auto value = text::contentRange(text, below);
         if (!value) continue;
