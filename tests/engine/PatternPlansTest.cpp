@@ -8,6 +8,7 @@
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/SecretDetector.h"
+#include "core/engine/WordCursor.h"
 #include "engine/DetectorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,51 @@ TEST(PatternPlans, WrittenDatesAreFoundFromTheirDays)
         EXPECT_EQ(enumerate(p, text, true), plain) << escaped(text);
     }
     EXPECT_GE(matches, 12u);
+}
+
+// The currency word before an amount is found from the number's digits: back over an
+// optional sign and blanks of any kind, to a word that ends there; and the currency after
+// a number, a magnitude or a stretch of grouped digits.
+TEST(PatternPlans, CurrencyWordsAroundTheirNumbers)
+{
+    const scan::PlannedPattern& p = patternNamed("withCurrency");
+    const std::u16string texts[] = {
+        u"EUR 5, EUR\u00A0-5, eur\t+5, Euros \u22125, USD-5, EUR5, EURO  12.50, dollars\u2003 7, CHF 1\u202F000",
+        u"USD--5 USD +-5 xUSD 5 USD\n5 \u00E9USD 5 USD\u0301 5 US$5 5 USD 5 mio. EUR 5 Mio. \u00A0EUR 5 thousand dollars",
+        u"1.234,56 EUR 1 234 USD 5k USD 5M$ 12 \u20AC 3 dollars; 4 pounds, 5 franken 6 sek 7 DKK 5 \u017FEK 5 \u212AUSD",
+    };
+    size_t matches = 0;
+    for (const std::u16string& text : texts) {
+        const Matches plain = enumerate(p, text, false);
+        matches += plain.size();
+        EXPECT_EQ(enumerate(p, text, true), plain) << escaped(text);
+    }
+    EXPECT_GE(matches, 25u);
+}
+
+// The planners' word cursor answers as the index does, whether the positions it is asked
+// about ascend one by one, leap forward or move back.
+TEST(PatternPlans, WordCursorAgreesWithTheIndex)
+{
+    std::u16string text;
+    std::mt19937 rng(77);
+    const std::u16string pieces[] = {u"a", u"Wort", u"e\u0301x", u"\U00010400b", u" ", u"  ", u"12", u".", u"\n"};
+    for (int i = 0; i < 3000; ++i) text += pieces[rng() % std::size(pieces)];
+    const scan::TextIndex index(text);
+    const int32_t n = index.length();
+    std::vector<int32_t> ascending(size_t(n) + 2);
+    for (int32_t p = 0; p < n + 2; ++p) ascending[size_t(p)] = p - 1;
+    std::vector<int32_t> leaps;
+    for (int32_t p = 0; p < n; p += 1 + int32_t(rng() % 400)) leaps.push_back(p);
+    std::vector<int32_t> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    for (const std::vector<int32_t>* order : {&ascending, &leaps, &shuffled}) {
+        scan::WordCursor cursor(index);
+        for (int32_t p : *order) {
+            ASSERT_EQ(cursor.startingAt(p), index.wordStartingAt(p)) << p;
+            ASSERT_EQ(cursor.endingAt(p), index.wordEndingAt(p)) << p;
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionBusiness.h"
 #include "core/engine/RedactionNames.h"
+#include "core/engine/WordCursor.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -254,6 +255,7 @@ Plan planGermanAddress(const TextIndex& index)
     };
     const std::u16string_view text = index.text();
     const std::vector<TextIndex::Word>& words = index.words();
+    scan::WordCursor cursor(index);
     std::vector<int32_t> starts;
     for (const TextIndex::DigitRun& r : index.digitRuns()) {
         int32_t blanks = r.start;
@@ -261,9 +263,9 @@ Plan planGermanAddress(const TextIndex& index)
         if (blanks == r.start || blanks == 0) continue;
         bool street = false;
         if (text[size_t(blanks - 1)] == u'.') {
-            const TextIndex::Word* w = index.wordEndingAt(blanks - 1);
+            const TextIndex::Word* w = cursor.endingAt(blanks - 1);
             street = w && endsInOneOf(index.key(*w), dottedStreets);
-        } else if (const TextIndex::Word* w = index.wordEndingAt(blanks)) {
+        } else if (const TextIndex::Word* w = cursor.endingAt(blanks)) {
             street = endsInOneOf(index.key(*w), plainStreets);
         }
         if (!street) continue;
@@ -486,20 +488,21 @@ Plan planWrittenDate(const TextIndex& index)
 {
     static const scan::Vocabulary months(foldedWords(words::months));
     const std::u16string_view text = index.text();
+    scan::WordCursor cursor(index);
     std::vector<int32_t> starts;
     for (const TextIndex::DigitRun& r : index.digitRuns()) {
         if (r.length > 2) continue;
         int32_t blanks = r.start;
         while (blanks > 0 && scan::isHorizontalSpace(text[size_t(blanks - 1)])) --blanks;
         if (blanks < r.start && blanks > 0) {
-            const TextIndex::Word* w = index.wordEndingAt(text[size_t(blanks - 1)] == u'.' ? blanks - 1 : blanks);
+            const TextIndex::Word* w = cursor.endingAt(text[size_t(blanks - 1)] == u'.' ? blanks - 1 : blanks);
             if (w && months.contains(index, *w)) starts.push_back(w->start);
         }
         int32_t after = r.start + r.length;
         if (index.at(after) == u'.') ++after;
         const int32_t month = skipBlanks(index, after);
         if (month == after) continue;
-        const TextIndex::Word* w = index.wordStartingAt(month);
+        const TextIndex::Word* w = cursor.startingAt(month);
         if (w && months.contains(index, *w)) starts.push_back(r.start);
     }
     return Plan::at(std::move(starts));
