@@ -2,6 +2,7 @@
 // A plan that misses a place loses a detection silently, so every plan is held against
 // a plain whole-text enumeration on many generated texts full of near misses.
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 
 #include "core/engine/ContactPatterns.h"
 #include "core/engine/DetectorWords.h"
@@ -300,6 +301,26 @@ TEST(PatternPlans, WordCursorAgreesWithTheIndex)
         for (int32_t p : *order) {
             ASSERT_EQ(cursor.startingAt(p), index.wordStartingAt(p)) << p;
             ASSERT_EQ(cursor.endingAt(p), index.wordEndingAt(p)) << p;
+        }
+    }
+}
+
+// Starts gathered in ascending runs make the plan that sorting them makes: one run, a
+// few, more than the merge takes, with starts repeated within and across runs.
+TEST(PatternPlans, StartsFromRunsAsSorted)
+{
+    std::mt19937 rng(8);
+    for (int runs : {0, 1, 2, 3, 7, 8, 9, 40}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<int32_t> starts;
+            for (int r = 0; r < runs; ++r) {
+                int32_t at = int32_t(rng() % 50);
+                for (int k = int(rng() % 12); k > 0; --k) starts.push_back(at += int32_t(rng() % 3));
+            }
+            const scan::Plan merged = scan::startsFromRuns(starts);
+            const scan::Plan sorted = scan::Plan::at(starts);
+            EXPECT_EQ(merged.kind, scan::Plan::Kind::starts);
+            EXPECT_EQ(merged.starts, sorted.starts) << runs << " runs";
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "core/engine/ContactPatterns.h"
 
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 #include "core/engine/Text.h"
 
 #include <unicode/utf16.h>
@@ -137,7 +138,7 @@ Plan planSpoken(const TextIndex& index)
         if (startsWithIgnoringAsciiCase(s, n, word, u"dot") || startsWithIgnoringAsciiCase(s, n, word, u"pun"))
             starts.push_back(start);
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 } // namespace

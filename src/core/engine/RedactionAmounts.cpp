@@ -2,6 +2,7 @@
 
 #include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 #include "core/engine/WordCursor.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ Plan planWithCurrency(const TextIndex& index)
         const char16_t sign = index.at(r.start - 1);
         if (sign == u'+' || sign == u'-' || sign == u'\u2212') starts.push_back(r.start - 1);
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 Plan planWithLabel(const TextIndex& index)

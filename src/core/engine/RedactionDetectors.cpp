@@ -4,6 +4,7 @@
 #include "core/engine/DetectorWords.h"
 #include "core/engine/Iban.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionBusiness.h"
 #include "core/engine/RedactionNames.h"
@@ -163,7 +164,7 @@ Plan digitRunStarts(const TextIndex& index, Test test)
 {
     std::vector<int32_t> starts;
     addDigitRunStarts(index, starts, test);
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // The prefixes "://" and "www." lie inside the match, which holds no white space.
@@ -213,7 +214,7 @@ Plan planBareDomain(const TextIndex& index)
                       (c < 0x80 && isOneOf(char16_t(c), u"_.@/-"));
         }
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 Plan planEmail(const TextIndex& index)
@@ -298,7 +299,7 @@ Plan planGermanAddress(const TextIndex& index)
             if (!collectWords(from, end, true)) break;
         }
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // Whether a capitalised name word of an English address may have this unit
@@ -462,7 +463,7 @@ Plan planLabeledIdentifier(const TextIndex& index)
                            (index.at(w.end) == u'-' && isIdAt(index, w.end + 1));
         if (opens && reachesDigit(index, w)) starts.push_back(w.start);
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 Plan planYearFirstDate(const TextIndex& index)
@@ -505,7 +506,7 @@ Plan planWrittenDate(const TextIndex& index)
         const TextIndex::Word* w = cursor.startingAt(month);
         if (w && months.contains(index, *w)) starts.push_back(r.start);
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // A plus sign, or "00" opening a digit run.
@@ -523,7 +524,7 @@ Plan planInternationalPhone(const TextIndex& index)
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
         return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00"sv;
     });
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // An area code in parentheses, or two to six digits, a separator or blanks, a digit;
@@ -541,7 +542,7 @@ Plan planNationalPhone(const TextIndex& index)
         if (isOneOf(index.at(next), u"./-")) next = skipBlanks(index, next + 1);
         return next > after && isAsciiDigit(index.at(next));
     });
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 Plan planLabeledPhone(const TextIndex& index)
@@ -563,7 +564,7 @@ Plan planIbanPrefix(const TextIndex& index)
         if (w.end - w.start == 2 && letter(index.at(w.start)) && letter(index.at(w.start + 1)) &&
             isAsciiDigit(index.at(w.end)) && isAsciiDigit(index.at(w.end + 1)))
             starts.push_back(w.start);
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // ---- The table ---------------------------------------------------------------------
@@ -755,7 +756,7 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, cons
         std::u16string joined(text.substr(size_t(from), size_t(value->end() - from)));
         for (int32_t i = at; i < after; ++i) joined[size_t(i - from)] = u' ';
         const int32_t length = int32_t(joined.size());
-        scan::forEachMatch(row.expression->get(), joined, scan::Plan::at(std::move(starts)), {0, length},
+        scan::forEachMatch(row.expression->get(), joined, scan::startsFromRuns(std::move(starts)), {0, length},
                            [&](icu::RegexMatcher& m) {
             const auto r = text::groupRange(m, row.value);
             if (r && r->location + from >= after && r->end() + from == value->end())

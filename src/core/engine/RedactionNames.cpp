@@ -5,6 +5,7 @@
 #include "core/engine/LanguageRecognition.h"
 #include "core/engine/NameContexts.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 #include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
@@ -233,7 +234,7 @@ std::array<Plan, kContexts> contextPlans(const TextIndex& index)
     const std::vector<TextIndex::Word>& words = index.words();
     for (size_t i = 0; i < words.size(); ++i) found.add(words[i], i + 1 < words.size() ? &words[i + 1] : nullptr);
     std::array<Plan, kContexts> plans;
-    for (size_t k = 0; k < kContexts; ++k) plans[k] = Plan::at(std::move(found.starts[k]));
+    for (size_t k = 0; k < kContexts; ++k) plans[k] = scan::startsFromRuns(std::move(found.starts[k]));
     static const Vocabulary greetings(kGreetings);
     plans[greeting] = scan::linesBeginningWith(index, greetings);
     return plans;
