@@ -52,7 +52,8 @@ struct Found {
 // What lookingAt finds at each start, as the planned scans run it; a matcher may leave a
 // start undecided (none), and then the expression decides. The number left undecided.
 template <typename ByHand>
-int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<std::u16string>& texts)
+int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<std::u16string>& texts,
+                           int32_t group = 0)
 {
     int undecided = 0;
     int failures = 0;
@@ -64,7 +65,11 @@ int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<st
         for (int32_t start = 0; start < n; ++start) {
             m->region(start, n, status);
             std::optional<TextRange> expected;
-            if (m->lookingAt(status) && U_SUCCESS(status)) expected = text::groupRange(*m, 0);
+            if (m->lookingAt(status) && U_SUCCESS(status)) {
+                expected = text::groupRange(*m, group);
+                // A matcher's value ends its match.
+                EXPECT_TRUE(!expected || expected->end() == m->end(status)) << name << " at " << start;
+            }
             EXPECT_TRUE(U_SUCCESS(status));
             const Found found = byHand(text, start);
             if (!found.decided) ++undecided;
@@ -87,13 +92,14 @@ Found amountWithCurrency(std::u16string_view text, int32_t start)
     }
 }
 
-// A matcher that may leave a start to the expression.
-template <DetectorMatchers::Judge judge>
+// A matcher that may leave a start to the expression; with a value group, its value.
+template <DetectorMatchers::Judge judge, bool value = false>
 Found judged(std::u16string_view text, int32_t start)
 {
     const DetectorMatchers::Verdict v = judge(text, start);
+    const int32_t from = value ? v.valueStart : start;
     switch (v.kind) {
-    case DetectorMatchers::Verdict::Kind::match: return {true, TextRange{start, v.end - start}};
+    case DetectorMatchers::Verdict::Kind::match: return {true, TextRange{from, v.end - from}};
     case DetectorMatchers::Verdict::Kind::none: return {};
     default: return {false, std::nullopt};
     }
@@ -305,6 +311,44 @@ TEST(DetectorMatchers, GermanAddressAgreesWithItsExpression)
     const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0",
                                               u"\u2003", u"\n", u"\r\n", u", ", u",", u"\u2028"};
     expectSameAtEveryStart("germanAddress", judged<DetectorMatchers::germanAddress>, randomTexts(1015, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, LabeledIdentifierAgreesWithItsExpression)
+{
+    constexpr auto byHand = judged<DetectorMatchers::labeledIdentifier, true>;
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"Customer ID: 98765, Kundennummer: KD-2023-0042. Steuer-ID 12 345 678 901; passport number: AB 1234567",
+        u"Sozialversicherungsnummer 12 123456 M 123 Rechnung Nr. 2024/117 Social  Security Number #7 order id: 12/",
+        u"tax id 5 tax identification number 5 tax number: 5 Tax Identification 5 tax\nid 5 tax  number=5",
+        u"driver's license no. 5 drivers licence number 5 driver license id 5 driver'licence no 5 driver's licenseid 5",
+        u"invoice 5 invoice no 5 invoice no. A1 Invoice Nr.5 rechnung nummer: 12 invoice\tid 5 invoice\nid 5 invoice  nr 7",
+        u"abc-id: 5 X-ID 5 -id 5 a-idx 5 ust-idnr. DE123 USt-IdNr: DE 123456789 ust id 5 ustid 5 ust-id nr 5",
+        u"umsatzsteuer identifikationsnummer DE1 steueridentifikationsnummer 5 Steuer ID 5 steuer\nid 5 steuer--id 5",
+        u"order no 5 order\nno.\t5 Order number=5 vat id: DE1 identification number 5 case no. 12/34 member no.. 5",
+        u"id 12 123456 M 123 id 12 123456 m 123 id 123 456 789 12 id 123 456 789 1234 id 12 345 678 id 12 345 6789",
+        u"id AB 123456 id AB 1234567890123 id ab 123456 id A1 id 1 id 1a id a1- id 1_ id 1/ id x.1. id 1... id ....1",
+        u"id:5 id :  5 id# 5 id = 5 id\t5 id\n5 id::5 id=:5 id 5x id 12 123456 M 1234 id 123 456 789 1 x",
+        u"xid 5 _id 5 1id 5 ssn 123-45-6789 SSN:12 id abcdefghijklmnopqrstuvwxyzabcdefghijklmn1 id abcdefghijklmnopqrstuvwxyzabcdefghijklmno1",
+        u"id 1abcdefghijklmnopqrstuvwxyzabcdefghijklmnop id 1abcdefghijklmnopqrstuvwxyzabcdefghijklmno.x id a.b/c_d-1",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("labeledIdentifier", byHand, ascii, 1), 0);
+    const std::vector<std::u16string> unusual = {
+        u"F\u00FChrerscheinnummer: B072RRE2I55 F\u00DCHRERSCHEINNUMMER: B1 Fu\u0308hrerscheinnummer 5 \u212Aundennummer 5",
+        u"\u017Fsn 5 \u0130D 5 \u0131d 5 x\u017F-id 5 \u212A-id 5 Reisepa\u00DFnummer 5 id\u00A0:\u2003 5 id\u3000 5 id\u2028 5",
+        u"id 5\u0301 id 5\u0661 id \u06615 id \u00E95 id \U00010400 5 id \U000104005 id 5\U00010400 \u0301id 5 id 5\u00E9",
+        u"id " + lead + u"5 id 5" + lead + u" id \u0661\u0662\u0663 id \u00B2 id \u2155\u2155 id \uFF15 id 1\u0345 id A\u0345 1",
+    };
+    expectSameAtEveryStart("labeledIdentifier", byHand, unusual, 1);
+    const std::vector<std::u16string> pieces = {
+        u"id", u"ID", u"customer", u"Order", u"no", u"No.", u"number", u"nr", u"nummer", u"invoice", u"rechnung", u"tax",
+        u"identification", u"social", u"security", u"driver", u"'", u"s", u"licence", u"license", u"steuer", u"ust",
+        u"umsatzsteuer", u"identifikationsnummer", u"idnr", u"kundennummer", u"ssn", u"abc", u"-", u":", u"=", u"#",
+        u".", u"/", u"_", u"1", u"12", u"123", u"123456", u"1234567", u"AB", u"M", u"x", u"\u00E9", u"e\u0301",
+        u"\u0661", u"\u017F", u"\u212A", u"\u0130", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\n", u"\u00A0",
+                                              u"\u2003", u": ", u" # ", u"-", u"."};
+    expectSameAtEveryStart("labeledIdentifier", byHand, randomTexts(1701, 6000, pieces, gaps), 1);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 namespace hushmark::DetectorMatchers {
 
 void forEachMatch(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
-                  const std::vector<int32_t>& starts, const std::function<void(TextRange)>& fn)
+                  const std::vector<int32_t>& starts, const std::function<void(TextRange)>& fn, int32_t group)
 {
     const int32_t n = int32_t(text.size());
     const icu::UnicodeString view = text::alias(text);
@@ -23,23 +23,29 @@ void forEachMatch(const icu::RegexPattern& expression, Judge byHand, std::u16str
     int32_t lastEnd = 0;
     for (int32_t start : starts) {
         if (start < lastEnd || start >= n) continue;
-        Verdict verdict = byHand(text, start);
-        if (verdict.kind == Verdict::Kind::undecided) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (!matcher) {
-                matcher.reset(expression.matcher(view, status));
-                if (U_FAILURE(status) || !matcher) return;
-                matcher->useTransparentBounds(true);
-                matcher->useAnchoringBounds(false);
-            }
-            matcher->region(start, n, status);
-            const bool matched = U_SUCCESS(status) && matcher->lookingAt(status);
-            verdict = matched ? Verdict{Verdict::Kind::match, matcher->end(status)} : Verdict{};
-            if (U_FAILURE(status)) return;
+        const Verdict verdict = byHand(text, start);
+        if (verdict.kind == Verdict::Kind::match) {
+            const int32_t from = group == 0 ? start : verdict.valueStart;
+            fn({from, verdict.end - from});
+            lastEnd = verdict.end;
+            continue;
         }
-        if (verdict.kind != Verdict::Kind::match) continue;
-        fn({start, verdict.end - start});
-        lastEnd = verdict.end;
+        if (verdict.kind == Verdict::Kind::none) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        if (!matcher) {
+            matcher.reset(expression.matcher(view, status));
+            if (U_FAILURE(status) || !matcher) return;
+            matcher->useTransparentBounds(true);
+            matcher->useAnchoringBounds(false);
+        }
+        matcher->region(start, n, status);
+        const bool matched = U_SUCCESS(status) && matcher->lookingAt(status);
+        if (U_FAILURE(status)) return;
+        if (!matched) continue;
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status)) return;
+        if (const std::optional<TextRange> value = text::groupRange(*matcher, group)) fn(*value);
+        lastEnd = end;
     }
 }
 
@@ -838,6 +844,309 @@ Verdict germanAddress(std::u16string_view text, int32_t start)
         if (const Verdict v = streetWord(text, pos, afterStreet); settled(v)) return v;
     }
     return kNone;
+}
+
+// ---- Labelled identifiers -------------------------------------------------------------
+
+namespace {
+
+// ICU's \s: white space of any kind (all of it in the basic plane).
+bool isWhiteSpaceAt(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() && u_isUWhiteSpace(text[size_t(pos)]);
+}
+
+// "\s+" (or "\h+") and what follows: the continuation opens with a letter, which no white
+// space can be, so the blanks are taken whole.
+template <typename Next>
+Verdict whiteSpace(std::u16string_view text, int32_t pos, bool horizontal, Next next)
+{
+    int32_t p = pos;
+    while (horizontal ? isBlank(text, p) : isWhiteSpaceAt(text, p)) ++p;
+    return p > pos ? next(p) : kNone;
+}
+
+// A lower-case word at pos in any letter case. Its letters outside ASCII are matched as
+// written; in another form they leave the place undecided.
+Verdict labelWordAt(std::u16string_view text, int32_t pos, std::u16string_view word)
+{
+    for (size_t i = 0; i < word.size(); ++i) {
+        const int32_t p = pos + int32_t(i);
+        if (size_t(p) >= text.size()) return kNone;
+        char16_t c = text[size_t(p)];
+        if (word[i] >= 0x80) {
+            if (c == word[i]) continue;
+            return c >= 0x80 ? kUndecided : kNone;
+        }
+        if (c >= 0x80) return mayFoldToAscii(text, p) ? kUndecided : kNone;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != word[i]) return kNone;
+    }
+    return {Kind::match, pos + int32_t(word.size())};
+}
+
+template <typename Next>
+Verdict literal(std::u16string_view text, int32_t pos, std::u16string_view word, Next next)
+{
+    const Verdict w = labelWordAt(text, pos, word);
+    return w.kind == Kind::match ? next(w.end) : w;
+}
+
+// A table word with the full stop it may or must take ("no\.?"), greedily.
+template <typename Next>
+Verdict tableWord(std::u16string_view text, int32_t pos, const scan::TableWord& word, Next next)
+{
+    return literal(text, pos, word.text, [&](int32_t end) {
+        if (word.stop != scan::FullStop::none && at(text, end) == u'.')
+            if (const Verdict v = next(end + 1); settled(v)) return v;
+        return word.stop == scan::FullStop::required ? kNone : next(end);
+    });
+}
+
+template <typename Next>
+Verdict oneOf(std::u16string_view text, int32_t pos, std::span<const scan::TableWord> words, Next next)
+{
+    for (const scan::TableWord& w : words)
+        if (const Verdict v = tableWord(text, pos, w, next); settled(v)) return v;
+    return kNone;
+}
+
+// An optional "-" or white space ("[-\s]?"), greedily.
+template <typename Next>
+Verdict optionalDash(std::u16string_view text, int32_t pos, Next next)
+{
+    if (at(text, pos) == u'-' || isWhiteSpaceAt(text, pos))
+        if (const Verdict v = next(pos + 1); settled(v)) return v;
+    return next(pos);
+}
+
+// A character, in any letter case, from an ASCII set of lower-case letters; undecided on
+// one outside ASCII that may fold to ASCII.
+template <typename Next>
+Verdict letterOf(std::u16string_view text, int32_t pos, std::u16string_view letters, Next next)
+{
+    for (char16_t c : letters)
+        if (const Verdict v = literal(text, pos, std::u16string_view(&c, 1), next); settled(v)) return v;
+    return kNone;
+}
+
+constexpr scan::TableWord kInvoiceSuffixes[] = {
+    {u"id"}, {u"number"}, {u"no", scan::FullStop::optional}, {u"nr", scan::FullStop::optional}, {u"nummer"}};
+
+// The label alternatives in the expression's order, each end offered to `next`.
+template <typename Next>
+Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
+{
+    namespace words = DetectorWords;
+    auto ws = [&](int32_t p, auto then) { return whiteSpace(text, p, false, then); };
+    auto lit = [&](int32_t p, std::u16string_view w, auto then) { return literal(text, p, w, then); };
+    Verdict v;
+    // social\s+security(?:\s+number)?
+    v = lit(pos, u"social", [&](int32_t p) {
+        return ws(p, [&](int32_t q) {
+            return lit(q, u"security", [&](int32_t r) {
+                if (const Verdict n = ws(r, [&](int32_t t) { return lit(t, u"number", next); }); settled(n)) return n;
+                return next(r);
+            });
+        });
+    });
+    if (settled(v)) return v;
+    // tax\s+(?:id|identification\s+number|number)
+    v = lit(pos, u"tax", [&](int32_t p) {
+        return ws(p, [&](int32_t q) {
+            if (const Verdict a = lit(q, u"id", next); settled(a)) return a;
+            if (const Verdict b = lit(q, u"identification", [&](int32_t r) {
+                    return ws(r, [&](int32_t t) { return lit(t, u"number", next); });
+                });
+                settled(b))
+                return b;
+            return lit(q, u"number", next);
+        });
+    });
+    if (settled(v)) return v;
+    // driver'?s?\s+licen[cs]e\s+(?:id|number|no\.?)
+    v = lit(pos, u"driver", [&](int32_t p) {
+        auto afterS = [&](int32_t q) {
+            return ws(q, [&](int32_t r) {
+                return lit(r, u"licen", [&](int32_t t) {
+                    return letterOf(text, t, u"cs", [&](int32_t u) {
+                        return lit(u, u"e", [&](int32_t x) {
+                            return ws(x, [&](int32_t y) { return oneOf(text, y, words::numberWords, next); });
+                        });
+                    });
+                });
+            });
+        };
+        auto afterApostrophe = [&](int32_t q) {
+            if (const Verdict s = lit(q, u"s", afterS); settled(s)) return s;
+            return afterS(q);
+        };
+        if (at(text, p) == u'\'')
+            if (const Verdict a = afterApostrophe(p + 1); settled(a)) return a;
+        return afterApostrophe(p);
+    });
+    if (settled(v)) return v;
+    // (?:invoice|rechnung)(?:\h+(?:id|number|no\.?|nr\.?|nummer))?
+    for (std::u16string_view word : {u"invoice", u"rechnung"}) {
+        v = lit(pos, word, [&](int32_t p) {
+            const Verdict suffix = whiteSpace(text, p, true, [&](int32_t q) { return oneOf(text, q, kInvoiceSuffixes, next); });
+            return settled(suffix) ? suffix : next(p);
+        });
+        if (settled(v)) return v;
+    }
+    // [a-z]+-id: the letters run to the hyphen. In any letter case [a-z] also holds the
+    // long s and the Kelvin sign, which leave the place undecided.
+    {
+        int32_t p = pos;
+        while (size_t(p) < text.size() && text[size_t(p)] < 0x80 && isAsciiLetter(text[size_t(p)])) ++p;
+        if (size_t(p) < text.size() && text[size_t(p)] >= 0x80 && mayFoldToAscii(text, p)) return kUndecided;
+        if (p > pos && at(text, p) == u'-')
+            if (const Verdict a = lit(p + 1, u"id", next); settled(a)) return a;
+    }
+    // steuer[-\s]?(?:id|identifikationsnummer)
+    v = lit(pos, u"steuer", [&](int32_t p) {
+        return optionalDash(text, p, [&](int32_t q) {
+            if (const Verdict a = lit(q, u"id", next); settled(a)) return a;
+            return lit(q, u"identifikationsnummer", next);
+        });
+    });
+    if (settled(v)) return v;
+    // ust[-\s]?id(?:nr\.?)?
+    v = lit(pos, u"ust", [&](int32_t p) {
+        return optionalDash(text, p, [&](int32_t q) {
+            return lit(q, u"id", [&](int32_t r) {
+                const Verdict nr = tableWord(text, r, scan::TableWord{u"nr", scan::FullStop::optional}, next);
+                return settled(nr) ? nr : next(r);
+            });
+        });
+    });
+    if (settled(v)) return v;
+    // umsatzsteuer[-\s]?identifikationsnummer
+    v = lit(pos, u"umsatzsteuer", [&](int32_t p) {
+        return optionalDash(text, p, [&](int32_t q) { return lit(q, u"identifikationsnummer", next); });
+    });
+    if (settled(v)) return v;
+    // (?:employee|...)\s+(?:id|number|no\.?)
+    v = oneOf(text, pos, words::numberedIdentifiers,
+              [&](int32_t p) { return ws(p, [&](int32_t q) { return oneOf(text, q, words::numberWords, next); }); });
+    if (settled(v)) return v;
+    return oneOf(text, pos, words::identifierWords, next);
+}
+
+bool isUpperAscii(std::u16string_view text, int32_t pos)
+{
+    const char16_t c = at(text, pos);
+    return c >= u'A' && c <= u'Z';
+}
+
+// The expression's closing look-ahead: no letter, mark, number, "_", "/" or "-" at pos.
+bool endsValue(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return true;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return !(c == u'_' || c == u'/' || c == u'-' || isLetterMarkOrNumber(c));
+}
+
+// A whole run of exactly `count` ASCII digits at pos: its end.
+std::optional<int32_t> digitsExactly(std::u16string_view text, int32_t pos, int32_t count)
+{
+    const int32_t end = digitsFrom(text, pos);
+    if (end - pos != count) return std::nullopt;
+    return end;
+}
+
+// Each counted digit group takes its whole run: fewer digits leave a digit where blanks,
+// a letter or the look-ahead come next.
+std::optional<int32_t> groupedValueEnd(std::u16string_view text, int32_t pos)
+{
+    // [0-9]{2}\h+[0-9]{6}\h+[A-Z]\h+[0-9]{3}
+    if (const auto two = digitsExactly(text, pos, 2)) {
+        const int32_t six = blanksFrom(text, *two);
+        if (six > *two)
+            if (const auto afterSix = digitsExactly(text, six, 6)) {
+                const int32_t letter = blanksFrom(text, *afterSix);
+                if (letter > *afterSix && isUpperAscii(text, letter)) {
+                    const int32_t three = blanksFrom(text, letter + 1);
+                    if (three > letter + 1)
+                        if (const auto end = digitsExactly(text, three, 3); end && endsValue(text, *end)) return end;
+                }
+            }
+    }
+    // [0-9]{2,3}\h+[0-9]{3}\h+[0-9]{3}(?:\h+[0-9]{1,3})?
+    const int32_t first = digitsFrom(text, pos);
+    if (first - pos == 2 || first - pos == 3) {
+        const int32_t second = blanksFrom(text, first);
+        const auto afterSecond = second > first ? digitsExactly(text, second, 3) : std::nullopt;
+        const int32_t third = afterSecond ? blanksFrom(text, *afterSecond) : 0;
+        const auto afterThird = afterSecond && third > *afterSecond ? digitsExactly(text, third, 3) : std::nullopt;
+        if (afterThird) {
+            const int32_t fourth = blanksFrom(text, *afterThird);
+            const int32_t end = digitsFrom(text, fourth);
+            if (fourth > *afterThird && end > fourth && end - fourth <= 3 && endsValue(text, end)) return end;
+            if (endsValue(text, *afterThird)) return afterThird;
+        }
+    }
+    // [A-Z]{2}\h+[0-9]{6,12}
+    if (isUpperAscii(text, pos) && isUpperAscii(text, pos + 1)) {
+        const int32_t number = blanksFrom(text, pos + 2);
+        const int32_t end = digitsFrom(text, number);
+        if (number > pos + 2 && end - number >= 6 && end - number <= 12 && endsValue(text, end)) return end;
+    }
+    return std::nullopt;
+}
+
+bool isLetterOrNumberCode(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+// (?=[\p{L}\p{N}._/-]{0,40}[0-9])(?:[\p{L}\p{N}][\p{L}\p{N}._/-]{0,40}[\p{L}\p{N}]|[0-9]):
+// the value's characters, a digit among the first 41; the longest stretch of up to 42
+// that ends in a letter or number the look-ahead accepts, else a lone digit.
+std::optional<int32_t> plainValueEnd(std::u16string_view text, int32_t pos)
+{
+    constexpr int kMost = 42;
+    int32_t ends[kMost];     // after each of the first characters
+    bool closes[kMost];      // that character is a letter or number
+    int count = 0;
+    bool digit = false;
+    const int32_t n = int32_t(text.size());
+    for (int32_t p = pos; p < n && count < kMost;) {
+        UChar32 c;
+        U16_NEXT(text.data(), p, n, c);
+        const bool letterOrNumber = isLetterOrNumberCode(c);
+        if (!letterOrNumber && c != u'.' && c != u'_' && c != u'/' && c != u'-') break;
+        if (count < kMost - 1 && c >= u'0' && c <= u'9') digit = true;
+        ends[count] = p;
+        closes[count] = letterOrNumber;
+        ++count;
+    }
+    if (!digit || count == 0 || !closes[0]) return std::nullopt;
+    for (int last = count - 1; last >= 1; --last)
+        if (closes[last] && endsValue(text, ends[last])) return ends[last];
+    if (isDigit(text, pos) && endsValue(text, pos + 1)) return pos + 1;
+    return std::nullopt;
+}
+
+} // namespace
+
+Verdict labeledIdentifier(std::u16string_view text, int32_t start)
+{
+    if (isLetterMarkNumberOrUnderscore(text, start, true)) return kNone;
+    return identifierLabel(text, start, [&](int32_t label) -> Verdict {
+        // (?:\h*[:=#]\h*|\h+), then the value: a sign's blanks are taken whole, as no
+        // value opens with a blank, nor with a sign when the blanks alone are tried.
+        const int32_t blanks = blanksFrom(text, label);
+        int32_t value = blanks;
+        const char16_t c = at(text, blanks);
+        if (c == u':' || c == u'=' || c == u'#') value = blanksFrom(text, blanks + 1);
+        else if (blanks == label) return kNone;
+        auto end = groupedValueEnd(text, value);
+        if (!end) end = plainValueEnd(text, value);
+        if (!end) return kNone;
+        return {Kind::match, *end, value};
+    });
 }
 
 } // namespace hushmark::DetectorMatchers

@@ -44,6 +44,7 @@ struct Verdict {
     enum class Kind { none, match, undecided };
     Kind kind = Kind::none;
     int32_t end = 0;  // of a match
+    int32_t valueStart = 0;  // of a match's value, where the expression captures one
 };
 
 // A matcher that may leave a start to its expression.
@@ -52,8 +53,10 @@ using Judge = Verdict (*)(std::u16string_view text, int32_t start);
 // The planned starts (ascending) tried one after another, none inside the last match, as
 // scan::forEachMatch tries them; where the matcher leaves a start undecided, the
 // expression decides there, and an ICU error ends the scan as it ends forEachMatch's.
+// fn receives capture group `group`; a matcher's value (valueStart on) ends its match.
 void forEachMatch(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
-                  const std::vector<int32_t>& starts, const std::function<void(TextRange)>& fn);
+                  const std::vector<int32_t>& starts, const std::function<void(TextRange)>& fn,
+                  int32_t group = 0);
 
 // The international phone number expression of RedactionDetectors: "+" or "00", a
 // country code of one to three digits, an optional area code in parentheses, a number of
@@ -76,6 +79,12 @@ std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start);
 // a street word meets a character outside ASCII, other than a sharp s, that folds to
 // ASCII.
 Verdict germanAddress(std::u16string_view text, int32_t start);
+
+// The labelled identifier expression of RedactionDetectors: a label ("Customer ID",
+// "Steuer-ID", "Kundennummer", ...) in any letter case, a separator, and the value,
+// whose start is the verdict's valueStart. Undecided where a label meets a character
+// outside ASCII that may fold to ASCII.
+Verdict labeledIdentifier(std::u16string_view text, int32_t start);
 
 // An ASCII word compared in any letter case, which may take a plural "s".
 struct CaseWord {

@@ -577,7 +577,8 @@ struct Pattern {
     scan::Planner plan;
     // Finds the expression's whole match at the plan's starts; value is 0.
     DetectorMatchers::Matcher byHand = nullptr;
-    // The same, leaving some starts to the expression.
+    // The same (the value group's range where value is 1), leaving some starts to the
+    // expression.
     DetectorMatchers::Judge judge = nullptr;
 };
 
@@ -607,7 +608,8 @@ const std::vector<Pattern>& patterns()
         row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard, DetectorMatchers::card);
         row("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
         row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
-        row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
+        row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier, nullptr,
+            DetectorMatchers::labeledIdentifier);
         // An ISO 8601 date-time ("2025-01-31T08:00:00.5+01:00") is one date, its time
         // and offset included; a time that runs into a word leaves the date alone.
         row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate, DetectorMatchers::yearFirstDate);
@@ -809,7 +811,7 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
     if (row.byHand && plan.kind == scan::Plan::Kind::starts) {
         forEachMatchByHand(row.byHand, text, plan, add);
     } else if (row.judge && plan.kind == scan::Plan::Kind::starts) {
-        DetectorMatchers::forEachMatch(row.expression->get(), row.judge, text, plan.starts, add);
+        DetectorMatchers::forEachMatch(row.expression->get(), row.judge, text, plan.starts, add, row.value);
     } else {
         scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
             if (std::optional<TextRange> r = text::groupRange(m, row.value)) add(*r);
