@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (name == "germanAddress") checkAtEveryStart(p, text, judged<DetectorMatchers::germanAddress>);
         if (name == "labeledIdentifier")
             checkAtEveryStart(p, text, judged<DetectorMatchers::labeledIdentifier, true>, 1);
+        if (name == "labeledCard") checkAtEveryStart(p, text, judged<DetectorMatchers::labeledCard, true>, 1);
         for (const auto& entry : byHand)
             if (name == entry.first)
                 checkAtEveryStart(p, text, [matcher = entry.second](std::u16string_view t, int32_t s) {

@@ -351,5 +351,35 @@ TEST(DetectorMatchers, LabeledIdentifierAgreesWithItsExpression)
     expectSameAtEveryStart("labeledIdentifier", byHand, randomTexts(1701, 6000, pieces, gaps), 1);
 }
 
+TEST(DetectorMatchers, LabeledCardAgreesWithItsExpression)
+{
+    constexpr auto byHand = judged<DetectorMatchers::labeledCard, true>;
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"Card number: 4111 1111 1111 1111, card no. 4111111111111111; Card No 4111-1111-1111-1111 CARD#4111111111111111",
+        u"credit card 5500 0000 0000 0004 Debit  Card  Number = 4111111111111111 Kreditkartennummer:4111111111111111",
+        u"kreditkarten 4111111111111111 card\t:\t4111111111111111 card 4111 1111 1111 1111 1 card 4111111111111111111",
+        u"card 41111111111111111111 card 411111111111 card 4111--1111111111111 card 4111 1111 1111 1111-1 card ::4111111111111",
+        u"xcard 4111111111111111 card4111111111111111 _card 4111111111111111 1card 4111111111111111 card no.4111111111111",
+        u"credit 4111111111111111 card number 12 card number 4111111111111111x card nr 4111111111111111 debit card no 4111111111111",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("labeledCard", byHand, ascii, 1), 0);
+    const std::vector<std::u16string> unusual = {
+        u"\u0301card 4111111111111111 a\u0301card 4111111111111111 \u200Bcard 4111111111111111 a\u200Bcard 4111111111111111",
+        u"a\u200Dcard 4111111111111111 \u00E9card 4111111111111111 \u0661card 4111111111111111 \U00010400card 4111111111111111",
+        u"\u212Areditkarten 4111111111111111 card\u00A04111111111111111 card\u20034111111111111111 card 4111\u00A01111\u202F1111 1111",
+        u"card 4111111111111111\u0661 card 4111111111111111\u0301 card\u0301 4111111111111111 ca\u0301rd 4111111111111111",
+        lead + u"card 4111111111111111 " + lead + u"\u0301card 4111111111111111 card 4111111111111111" + lead,
+    };
+    expectSameAtEveryStart("labeledCard", byHand, unusual, 1);
+    const std::vector<std::u16string> pieces = {
+        u"card", u"Card", u"CARD", u"number", u"no", u"No.", u"credit", u"debit", u"kreditkarten", u"kreditkartennummer",
+        u":", u"=", u"#", u"4111", u"1111", u"411111111111", u"4111111111111111", u"1", u"-", u"x", u"_", u"\u0301",
+        u"\u200B", u"\u200D", u"\u00E9", u"\u0661", u"\u212A", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u202F",
+                                              u"\u2003", u"-", u"\n", u": "};
+    expectSameAtEveryStart("labeledCard", byHand, randomTexts(4112, 6000, pieces, gaps), 1);
+}
+
 } // namespace
 } // namespace hushmark

@@ -892,15 +892,26 @@ Verdict literal(std::u16string_view text, int32_t pos, std::u16string_view word,
     return w.kind == Kind::match ? next(w.end) : w;
 }
 
-// A table word with the full stop it may or must take ("no\.?"), greedily.
+// A table word with the full stop it may or must take ("no\.?"), greedily; blanks
+// ("\h+") between the words of a phrase.
 template <typename Next>
 Verdict tableWord(std::u16string_view text, int32_t pos, const scan::TableWord& word, Next next)
 {
-    return literal(text, pos, word.text, [&](int32_t end) {
+    auto stop = [&](int32_t end) {
         if (word.stop != scan::FullStop::none && at(text, end) == u'.')
             if (const Verdict v = next(end + 1); settled(v)) return v;
         return word.stop == scan::FullStop::required ? kNone : next(end);
-    });
+    };
+    int32_t p = pos;
+    for (std::u16string_view rest = word.text;;) {
+        const size_t space = rest.find(u' ');
+        const Verdict w = labelWordAt(text, p, rest.substr(0, space));
+        if (w.kind != Kind::match) return w;
+        if (space == std::u16string_view::npos) return stop(w.end);
+        p = blanksFrom(text, w.end);
+        if (p == w.end) return kNone;
+        rest.remove_prefix(space + 1);
+    }
 }
 
 template <typename Next>
@@ -1144,6 +1155,56 @@ Verdict labeledIdentifier(std::u16string_view text, int32_t start)
         else if (blanks == label) return kNone;
         auto end = groupedValueEnd(text, value);
         if (!end) end = plainValueEnd(text, value);
+        if (!end) return kNone;
+        return {Kind::match, *end, value};
+    });
+}
+
+// ---- Labelled cards -------------------------------------------------------------------
+
+namespace {
+
+bool isGraphemeExtendOrFormat(UChar32 c)
+{
+    return u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR;
+}
+
+// ICU's \b: a word character (\w) on one side only, where marks and format characters
+// count as part of the character before them.
+bool wordBoundaryAt(std::u16string_view text, int32_t pos)
+{
+    const int32_t n = int32_t(text.size());
+    bool here = false;
+    if (pos < n) {
+        int32_t p = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), p, n, c);
+        if (isGraphemeExtendOrFormat(c)) return false;
+        here = scan::isRegexWordCharacter(c);
+    }
+    bool before = false;
+    for (int32_t p = pos; p > 0;) {
+        UChar32 c;
+        U16_PREV(text.data(), 0, p, c);
+        if (c < 0x80 || !isGraphemeExtendOrFormat(c)) {
+            before = scan::isRegexWordCharacter(c);
+            break;
+        }
+    }
+    return here != before;
+}
+
+} // namespace
+
+Verdict labeledCard(std::u16string_view text, int32_t start)
+{
+    if (!wordBoundaryAt(text, start)) return kNone;
+    return oneOf(text, start, DetectorWords::cardLabels, [&](int32_t label) -> Verdict {
+        // \h*[:=#]?\h*: no value opens with a blank or a sign, so each is taken whole.
+        int32_t value = blanksFrom(text, label);
+        const char16_t c = at(text, value);
+        if (c == u':' || c == u'=' || c == u'#') value = blanksFrom(text, value + 1);
+        const auto end = cardEnd(text, value, [&](int32_t e) { return !isDigit(text, e); });
         if (!end) return kNone;
         return {Kind::match, *end, value};
     });

@@ -86,6 +86,12 @@ Verdict germanAddress(std::u16string_view text, int32_t start);
 // outside ASCII that may fold to ASCII.
 Verdict labeledIdentifier(std::u16string_view text, int32_t start);
 
+// The labelled card number expression of RedactionDetectors: a card label ("Card No.",
+// "Kreditkartennummer", ...) in any letter case after a word boundary, an optional sign,
+// and 13 to 19 digits as the card expression has them, the value. Undecided where a label
+// meets a character outside ASCII that may fold to ASCII.
+Verdict labeledCard(std::u16string_view text, int32_t start);
+
 // An ASCII word compared in any letter case, which may take a plural "s".
 struct CaseWord {
     std::u16string_view word;

@@ -606,7 +606,8 @@ const std::vector<Pattern>& patterns()
         // A number followed by one blank and another card-length number, in any grouping,
         // is one item of a list; followed by shorter digits it is the head of a longer group.
         row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard, DetectorMatchers::card);
-        row("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
+        row("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard, nullptr,
+            DetectorMatchers::labeledCard);
         row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
         row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier, nullptr,
             DetectorMatchers::labeledIdentifier);
