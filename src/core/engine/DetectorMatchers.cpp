@@ -914,11 +914,22 @@ Verdict tableWord(std::u16string_view text, int32_t pos, const scan::TableWord& 
     }
 }
 
+// The character at pos in lower case where it is ASCII; 0 outside ASCII, where any word
+// may still match. A word that opens with another letter cannot.
+char16_t asciiLowerAt(std::u16string_view text, int32_t pos)
+{
+    const char16_t c = at(text, pos);
+    if (c >= 0x80) return 0;
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
 template <typename Next>
 Verdict oneOf(std::u16string_view text, int32_t pos, std::span<const scan::TableWord> words, Next next)
 {
+    const char16_t first = asciiLowerAt(text, pos);
     for (const scan::TableWord& w : words)
-        if (const Verdict v = tableWord(text, pos, w, next); settled(v)) return v;
+        if (!first || first == w.text[0])
+            if (const Verdict v = tableWord(text, pos, w, next); settled(v)) return v;
     return kNone;
 }
 
@@ -951,9 +962,11 @@ Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
     namespace words = DetectorWords;
     auto ws = [&](int32_t p, auto then) { return whiteSpace(text, p, false, then); };
     auto lit = [&](int32_t p, std::u16string_view w, auto then) { return literal(text, p, w, then); };
+    const char16_t first = asciiLowerAt(text, pos);
+    auto mayOpen = [&](char16_t c) { return !first || first == c; };
     Verdict v;
     // social\s+security(?:\s+number)?
-    v = lit(pos, u"social", [&](int32_t p) {
+    if (mayOpen(u's')) v = lit(pos, u"social", [&](int32_t p) {
         return ws(p, [&](int32_t q) {
             return lit(q, u"security", [&](int32_t r) {
                 if (const Verdict n = ws(r, [&](int32_t t) { return lit(t, u"number", next); }); settled(n)) return n;
@@ -963,7 +976,7 @@ Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
     });
     if (settled(v)) return v;
     // tax\s+(?:id|identification\s+number|number)
-    v = lit(pos, u"tax", [&](int32_t p) {
+    if (mayOpen(u't')) v = lit(pos, u"tax", [&](int32_t p) {
         return ws(p, [&](int32_t q) {
             if (const Verdict a = lit(q, u"id", next); settled(a)) return a;
             if (const Verdict b = lit(q, u"identification", [&](int32_t r) {
@@ -976,7 +989,7 @@ Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
     });
     if (settled(v)) return v;
     // driver'?s?\s+licen[cs]e\s+(?:id|number|no\.?)
-    v = lit(pos, u"driver", [&](int32_t p) {
+    if (mayOpen(u'd')) v = lit(pos, u"driver", [&](int32_t p) {
         auto afterS = [&](int32_t q) {
             return ws(q, [&](int32_t r) {
                 return lit(r, u"licen", [&](int32_t t) {
@@ -999,6 +1012,7 @@ Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
     if (settled(v)) return v;
     // (?:invoice|rechnung)(?:\h+(?:id|number|no\.?|nr\.?|nummer))?
     for (std::u16string_view word : {u"invoice", u"rechnung"}) {
+        if (!mayOpen(word[0])) continue;
         v = lit(pos, word, [&](int32_t p) {
             const Verdict suffix = whiteSpace(text, p, true, [&](int32_t q) { return oneOf(text, q, kInvoiceSuffixes, next); });
             return settled(suffix) ? suffix : next(p);
@@ -1015,7 +1029,7 @@ Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
             if (const Verdict a = lit(p + 1, u"id", next); settled(a)) return a;
     }
     // steuer[-\s]?(?:id|identifikationsnummer)
-    v = lit(pos, u"steuer", [&](int32_t p) {
+    if (mayOpen(u's')) v = lit(pos, u"steuer", [&](int32_t p) {
         return optionalDash(text, p, [&](int32_t q) {
             if (const Verdict a = lit(q, u"id", next); settled(a)) return a;
             return lit(q, u"identifikationsnummer", next);
@@ -1023,7 +1037,7 @@ Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
     });
     if (settled(v)) return v;
     // ust[-\s]?id(?:nr\.?)?
-    v = lit(pos, u"ust", [&](int32_t p) {
+    if (mayOpen(u'u')) v = lit(pos, u"ust", [&](int32_t p) {
         return optionalDash(text, p, [&](int32_t q) {
             return lit(q, u"id", [&](int32_t r) {
                 const Verdict nr = tableWord(text, r, scan::TableWord{u"nr", scan::FullStop::optional}, next);
@@ -1033,7 +1047,7 @@ Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
     });
     if (settled(v)) return v;
     // umsatzsteuer[-\s]?identifikationsnummer
-    v = lit(pos, u"umsatzsteuer", [&](int32_t p) {
+    if (mayOpen(u'u')) v = lit(pos, u"umsatzsteuer", [&](int32_t p) {
         return optionalDash(text, p, [&](int32_t q) { return lit(q, u"identifikationsnummer", next); });
     });
     if (settled(v)) return v;
