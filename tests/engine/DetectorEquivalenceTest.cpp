@@ -335,6 +335,7 @@ TEST(DetectorEquivalenceTest, keywordsBeforeTheirNextWord)
 {
     const std::vector<std::u16string> texts = {
         u"Full name: Anna Berg\nfirst.name = Bob Ray\nLast Name. : Eva Lang\nKunde\u0301name: Jo Roe\nvoller  name x: Ida Lee",
+        u"Customer NAME: Anna Berg\ncontact  person = Bob Ray\nz. Hd.: Eva Lang\nz.hd.:Jo Roe\nCustomer ID: Ida Lee\nContact Perſon: Al Ng",
         u"Your contact is Anna Berg. our  contact at acme is Bob Ray. the\ncontact is Eva Lang. Unser Ansprechpartnerin ist Jo Roe",
         u"Anna Berg will\u00A0sign. Bob Ray will\u0301 sign. Eva Lang can\tstart. Jo Roe wird\nliefern. Ida Lee will sign",
     };

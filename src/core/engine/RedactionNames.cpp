@@ -63,6 +63,8 @@ constexpr Words kLabels{u"full",        u"first",     u"last",          u"employ
                         u"attn",        u"contact",   u"vollst\u00e4ndiger", u"voller",       u"vorname",
                         u"nachname",    u"mitarbeiter", u"mitarbeiterin", u"kunde",           u"kundin",
                         u"ansprechpartner", u"ansprechpartnerin", u"kontakt", u"z"};
+// The second words of the labels of two words.
+constexpr Words kSecondLabelWords{u"name", u"person", u"hd"};
 constexpr Words kTitleWords{u"frau", u"herr", u"herrn", u"mr",   u"mrs",
                             u"ms",   u"miss", u"dr",    u"prof", u"professor"};
 constexpr Words kContactVerbs{u"spoke", u"talked", u"met",  u"called", u"emailed",
@@ -176,14 +178,16 @@ public:
 private:
     static bool startsAt(const TextIndex::Word* w, int32_t pos) { return w && w->start == pos; }
 
-    // A colon or an equals sign follows the label word, or one more word and then one.
+    // A colon or an equals sign follows the label word, or the second word of a label
+    // ("Full name", "contact person", "z. Hd.") and then one.
     bool labelBefore(const TextIndex::Word& w, const TextIndex::Word* next) const
     {
+        static const Vocabulary secondWords(kSecondLabelWords);
         int32_t p = w.end;
         for (int taken = 1;; ++taken) {
             while (scan::isHorizontalSpace(index_.at(p)) || index_.at(p) == u'.') ++p;
             if (index_.at(p) == u':' || index_.at(p) == u'=') return true;
-            if (taken == 2 || !startsAt(next, p)) return false;
+            if (taken == 2 || !startsAt(next, p) || !secondWords.contains(index_, *next)) return false;
             p = next->end;
         }
     }
