@@ -698,7 +698,11 @@ const std::vector<StreetWord>& germanStreets()
 template <typename Next>
 Verdict streetWord(std::u16string_view text, int32_t pos, Next next)
 {
+    // An ASCII character opens only the words that open with it in lower case.
+    char16_t first = at(text, pos);
+    if (first >= u'A' && first <= u'Z') first = char16_t(first - u'A' + u'a');
     for (const StreetWord& w : germanStreets()) {
+        if (first < 0x80 && first != w.folded[0]) continue;
         const Verdict v = foldedWordAt(text, pos, w.folded);
         if (v.kind == Kind::undecided) return v;
         if (v.kind != Kind::match) continue;

@@ -253,8 +253,10 @@ Plan planGermanAddress(const TextIndex& index)
         return std::pair(plain, dotted);
     }();
     auto endsInOneOf = [](std::u16string_view key, const std::vector<std::u16string>& suffixes) {
-        return std::any_of(suffixes.begin(), suffixes.end(),
-                           [&](std::u16string_view suffix) { return key.ends_with(suffix); });
+        // Most keys end in a unit that ends no street word.
+        return !key.empty() && std::any_of(suffixes.begin(), suffixes.end(), [&](std::u16string_view suffix) {
+                   return suffix.back() == key.back() && key.ends_with(suffix);
+               });
     };
     const std::u16string_view text = index.text();
     const std::vector<TextIndex::Word>& words = index.words();
