@@ -108,8 +108,9 @@ Plan planSpoken(const TextIndex& index)
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words()) {
         // Blanks or brackets on both sides: "at" is a whole word, never the text's first.
+        if (w.start == 0 || w.end - w.start != 2) continue;
         const std::u16string_view key = index.key(w);
-        if (w.start == 0 || w.end - w.start != 2 || (key != u"at"sv && key != u"\u00E4t"sv)) continue;
+        if (key != u"at"sv && key != u"\u00E4t"sv) continue;
         const int32_t i = w.start;
         int32_t token = i;
         if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;
