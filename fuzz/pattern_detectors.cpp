@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::pair<const char*, DetectorMatchers::Matcher> byHand[] = {
         {"nationalPhone", DetectorMatchers::nationalPhone}, {"internationalPhone", DetectorMatchers::internationalPhone},
         {"card", DetectorMatchers::card}, {"yearFirstDate", DetectorMatchers::yearFirstDate},
-        {"dayFirstDate", DetectorMatchers::dayFirstDate}};
+        {"dayFirstDate", DetectorMatchers::dayFirstDate}, {"ibanPrefix", DetectorMatchers::ibanPrefix}};
     for (const scan::PlannedPattern& p : patterns) {
         const std::string name = p.name;
         if (name == "withCurrency") checkAtEveryStart(p, text, judged<DetectorMatchers::amountWithCurrency>);

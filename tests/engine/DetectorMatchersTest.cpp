@@ -381,5 +381,25 @@ TEST(DetectorMatchers, LabeledCardAgreesWithItsExpression)
     expectSameAtEveryStart("labeledCard", byHand, randomTexts(4112, 6000, pieces, gaps), 1);
 }
 
+TEST(DetectorMatchers, IbanPrefixAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> texts = {
+        u"DE89 3704 0044 0532 0130 00, de89370400440532013000, GB29NWBK60161331926819 and FR76 3000 6000 0112 3456 7890 189.",
+        u"DE89 3704\n0044 0532 DE89 3704 \r\n 0044 0532 DE89 3704\r0044 0532 DE89\u00A03704\u202F0044 0532 DE89  3704 0044 0532",
+        u"DE8937040044 DE89370400 DE89 3704 004 DE893704004X DE893704-0044 0532 D89 37040044053 DE8 9370400440532 DE\u0661\u0662370400440532",
+        u"xDE89370400440532 1DE89370400440532 \u00E9DE89370400440532 e\u0301DE89370400440532 DE89370400440532\u0301 _DE89370400440532",
+        u"\u017F\u212A89370400440532 \u212Ade89370400440532 D\u0130893704004405 \U00010400DE89370400440532 DE89\U000104003704004405",
+        lead + u"DE89370400440532 DE89\u2003370400440532 DE89 \n\n3704004405 DE89\n\r3704004405 DE89 \u00A0\r\n\u202F 3704004405",
+    };
+    expectSameAtEveryStart("ibanPrefix", decided<DetectorMatchers::ibanPrefix>, texts);
+    const std::vector<std::u16string> pieces = {u"DE", u"de", u"GB", u"89", u"3704", u"0044", u"0532", u"013000",
+                                                u"NWBK", u"X", u"1", u"12", u"\u017F", u"\u212A", u"\u0130", u"\u00E9",
+                                                u"\u0301", u"\u0661", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u"\u00A0", u"\u202F", u"  ", u"\n",
+                                              u"\r\n", u"\r", u" \n ", u"\u2003", u"-"};
+    expectSameAtEveryStart("ibanPrefix", decided<DetectorMatchers::ibanPrefix>, randomTexts(2289, 6000, pieces, gaps));
+}
+
 } // namespace
 } // namespace hushmark

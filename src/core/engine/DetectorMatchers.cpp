@@ -1228,4 +1228,55 @@ Verdict labeledCard(std::u16string_view text, int32_t start)
     });
 }
 
+// ---- IBAN prefixes --------------------------------------------------------------------
+
+namespace {
+
+// [A-Z] in any letter case.
+bool isIbanLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'\u017F' || c == u'\u212A';
+}
+
+bool isIbanCharacter(char16_t c)
+{
+    return isIbanLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+bool isIbanSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F';
+}
+
+} // namespace
+
+// Each of the eleven steps has one way: a character, a separator and a character, or
+// separators, a line break ("\r\n" whole) and separators before a character.
+std::optional<TextRange> ibanPrefix(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    if (!isIbanLetter(at(text, start)) || !isIbanLetter(at(text, start + 1)) || !isDigit(text, start + 2) ||
+        !isDigit(text, start + 3))
+        return std::nullopt;
+    int32_t p = start + 4;
+    for (int step = 0; step < 11; ++step) {
+        if (isIbanCharacter(at(text, p))) {
+            ++p;
+            continue;
+        }
+        if (isIbanSeparator(at(text, p)) && isIbanCharacter(at(text, p + 1))) {
+            p += 2;
+            continue;
+        }
+        while (isIbanSeparator(at(text, p))) ++p;
+        if (at(text, p) == u'\r') ++p;
+        else if (at(text, p) != u'\n') return std::nullopt;
+        if (at(text, p) == u'\n') ++p;
+        while (isIbanSeparator(at(text, p))) ++p;
+        if (!isIbanCharacter(at(text, p))) return std::nullopt;
+        ++p;
+    }
+    return TextRange{start, 4};
+}
+
 } // namespace hushmark::DetectorMatchers

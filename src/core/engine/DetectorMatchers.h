@@ -37,6 +37,12 @@ std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start);
 // follows.
 std::optional<TextRange> card(std::u16string_view text, int32_t start);
 
+// The IBAN prefix expression of RedactionDetectors: a country code (letters in any case,
+// with the long s and the Kelvin sign that fold to them) and check digits at a word's
+// start, before eleven more letters or digits, each after at most one separator or a line
+// break with separators around it.
+std::optional<TextRange> ibanPrefix(std::u16string_view text, int32_t start);
+
 // A matcher's answer where exact case-insensitive matching would need ICU's full case
 // folding of a character outside ASCII: the match, none, or undecided, which leaves the
 // place to the expression.

@@ -965,10 +965,9 @@ std::vector<RedactionCandidate> ibans(const scan::TextIndex& index)
     if (plan.none()) return out;
     const std::u16string_view text = index.text();
     scan::ClusterAligner align(text);
-    scan::forEachMatch(ibanPrefix(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
-        if (auto prefix = text::groupRange(m))
-            if (auto r = ibanRange(prefix->location, text))
-                out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
+    forEachMatchByHand(DetectorMatchers::ibanPrefix, text, plan, [&](TextRange prefix) {
+        if (auto r = ibanRange(prefix.location, text))
+            out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
     });
     return out;
 }
