@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::pair<const char*, DetectorMatchers::Matcher> byHand[] = {
         {"nationalPhone", DetectorMatchers::nationalPhone}, {"internationalPhone", DetectorMatchers::internationalPhone},
         {"card", DetectorMatchers::card}, {"yearFirstDate", DetectorMatchers::yearFirstDate},
-        {"dayFirstDate", DetectorMatchers::dayFirstDate}, {"ibanPrefix", DetectorMatchers::ibanPrefix}};
+        {"dayFirstDate", DetectorMatchers::dayFirstDate}, {"ibanPrefix", DetectorMatchers::ibanPrefix},
+        {"ipv4", DetectorMatchers::ipv4}};
     for (const scan::PlannedPattern& p : patterns) {
         const std::string name = p.name;
         if (name == "withCurrency") checkAtEveryStart(p, text, judged<DetectorMatchers::amountWithCurrency>);

@@ -2,6 +2,7 @@
 // position of a table of tricky texts and of random texts built from the expression's
 // own pieces and the characters whose category, code units or blank kind are unusual,
 // both find the same match.
+#include "core/engine/ContactPatterns.h"
 #include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/RedactionAmounts.h"
@@ -26,6 +27,7 @@ const icu::RegexPattern& expression(const char* name)
     static const std::vector<scan::PlannedPattern> all = [] {
         std::vector<scan::PlannedPattern> patterns = RedactionDetectors::plannedPatterns();
         for (const scan::PlannedPattern& p : RedactionAmounts::plannedPatterns()) patterns.push_back(p);
+        for (const scan::PlannedPattern& p : ContactPatterns::plannedPatterns()) patterns.push_back(p);
         return patterns;
     }();
     for (const scan::PlannedPattern& p : all)
@@ -399,6 +401,23 @@ TEST(DetectorMatchers, IbanPrefixAgreesWithItsExpression)
     const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u"\u00A0", u"\u202F", u"  ", u"\n",
                                               u"\r\n", u"\r", u" \n ", u"\u2003", u"-"};
     expectSameAtEveryStart("ibanPrefix", decided<DetectorMatchers::ibanPrefix>, randomTexts(2289, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, IPv4AgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> texts = {
+        u"Hosts 192.168.10.24, 10.0.0.1:8080 and 255.255.255.255; not 1.2.3 nor 1.2.3.4.5 nor 1234.1.1.1 or 1.1.1.1234.",
+        u"a1.2.3.4 _1.2.3.4 .1.2.3.4 1.2.3.4a 1.2.3.4_ 1.2.3.4. 1.2.3.4.x 1.2.3.4.5 1..2.3.4 1.2.3.4\u0301 \u03011.2.3.4",
+        u"\u0661.\u0662.\u0663.\u0664 1.2.3.\u0664\u0665\u0666 \U0001D7CE.1.1.1 1.1.1.\U0001D7CE\U0001D7CF 1.1.1.1\U00010400 x\u200D1.2.3.4",
+        u"1.2.3.4" + lead + u" " + lead + u"1.2.3.4 -1.2.3.4- 001.002.003.004 999.999.999.999 1.2.3.4/24 [1.2.3.4] (1.2.3.4)",
+    };
+    expectSameAtEveryStart("ipv4", decided<DetectorMatchers::ipv4>, texts);
+    const std::vector<std::u16string> pieces = {u"1", u"12", u"123", u"1234", u"0", u".", u".", u"..", u"x", u"_",
+                                                u"\u0661", u"\U0001D7CE", u"\u0301", u"\u200D", u":", u"/", u"-",
+                                                u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u".", u".", u" ", u"\n"};
+    expectSameAtEveryStart("ipv4", decided<DetectorMatchers::ipv4>, randomTexts(1921, 6000, pieces, gaps));
 }
 
 } // namespace

@@ -1279,4 +1279,68 @@ std::optional<TextRange> ibanPrefix(std::u16string_view text, int32_t start)
     return TextRange{start, 4};
 }
 
+// ---- IPv4 addresses -------------------------------------------------------------------
+
+namespace {
+
+bool isDecimalDigit(UChar32 c)
+{
+    return u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool decimalDigitAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return isDecimalDigit(c);
+}
+
+// One to three decimal digits at pos, the whole run: a shorter take leaves a digit where
+// a full stop or the look-ahead comes next.
+std::optional<int32_t> shortNumberEnd(std::u16string_view text, int32_t pos)
+{
+    const int32_t n = int32_t(text.size());
+    int count = 0;
+    while (pos < n) {
+        int32_t next = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (!isDecimalDigit(c)) break;
+        if (++count > 3) return std::nullopt;
+        pos = next;
+    }
+    if (count == 0) return std::nullopt;
+    return pos;
+}
+
+} // namespace
+
+std::optional<TextRange> ipv4(std::u16string_view text, int32_t start)
+{
+    const int32_t n = int32_t(text.size());
+    if (start > 0) {
+        int32_t p = start;
+        UChar32 c;
+        U16_PREV(text.data(), 0, p, c);
+        if (c == u'.' || scan::isRegexWordCharacter(c)) return std::nullopt;
+    }
+    int32_t p = start;
+    for (int group = 0; group < 4; ++group) {
+        const auto end = shortNumberEnd(text, p);
+        if (!end) return std::nullopt;
+        p = *end;
+        if (group == 3) break;
+        if (at(text, p) != u'.') return std::nullopt;
+        ++p;
+    }
+    if (p < n) {
+        int32_t next = p;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (scan::isRegexWordCharacter(c) || (c == u'.' && decimalDigitAt(text, next))) return std::nullopt;
+    }
+    return TextRange{start, p - start};
+}
+
 } // namespace hushmark::DetectorMatchers

@@ -43,6 +43,11 @@ std::optional<TextRange> card(std::u16string_view text, int32_t start);
 // break with separators around it.
 std::optional<TextRange> ibanPrefix(std::u16string_view text, int32_t start);
 
+// The IPv4 expression of ContactPatterns: four runs of one to three decimal digits (of
+// any script) apart by full stops, not after a word character (\w) or a full stop, nor
+// before a word character or a full stop and a digit.
+std::optional<TextRange> ipv4(std::u16string_view text, int32_t start);
+
 // A matcher's answer where exact case-insensitive matching would need ICU's full case
 // folding of a character outside ASCII: the match, none, or undecided, which leaves the
 // place to the expression.
