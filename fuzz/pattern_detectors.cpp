@@ -45,10 +45,10 @@ std::vector<std::pair<int32_t, int32_t>> matches(const scan::PlannedPattern& p, 
     return out;
 }
 
-// The expression's match at each start against the matcher's; a start it leaves
-// undecided (none) is skipped.
+// The expression's match (or capture group) at each start against the matcher's; a
+// start it leaves undecided (none) is skipped.
 template <typename ByHand>
-void checkAtEveryStart(const scan::PlannedPattern& p, std::u16string_view text, ByHand byHand)
+void checkAtEveryStart(const scan::PlannedPattern& p, std::u16string_view text, ByHand byHand, int32_t group = 0)
 {
     const icu::UnicodeString view = text::alias(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -60,20 +60,24 @@ void checkAtEveryStart(const scan::PlannedPattern& p, std::u16string_view text, 
     for (int32_t start = 0; start < n; ++start) {
         m->region(start, n, status);
         std::optional<TextRange> expected;
-        if (m->lookingAt(status)) expected = text::groupRange(*m);
+        if (m->lookingAt(status)) expected = text::groupRange(*m, group);
         check(U_SUCCESS(status));
         const std::optional<std::optional<TextRange>> found = byHand(text, start);
         check(!found || *found == expected);
     }
 }
 
-std::optional<std::optional<TextRange>> amountWithCurrency(std::u16string_view text, int32_t start)
+// A matcher's answer at a start (its value, where it has one); none where it leaves the
+// start to the expression.
+template <DetectorMatchers::Judge judge, bool value = false>
+std::optional<std::optional<TextRange>> judged(std::u16string_view text, int32_t start)
 {
     using Kind = DetectorMatchers::Verdict::Kind;
-    const DetectorMatchers::Verdict v = DetectorMatchers::amountWithCurrency(text, start);
+    const DetectorMatchers::Verdict v = judge(text, start);
     if (v.kind == Kind::undecided) return std::nullopt;
     std::optional<TextRange> match;
-    if (v.kind == Kind::match) match = TextRange{start, v.end - start};
+    const int32_t from = value ? v.valueStart : start;
+    if (v.kind == Kind::match) match = TextRange{from, v.end - from};
     return match;
 }
 
@@ -97,10 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::pair<const char*, DetectorMatchers::Matcher> byHand[] = {
         {"nationalPhone", DetectorMatchers::nationalPhone}, {"internationalPhone", DetectorMatchers::internationalPhone},
         {"card", DetectorMatchers::card}, {"yearFirstDate", DetectorMatchers::yearFirstDate},
-        {"dayFirstDate", DetectorMatchers::dayFirstDate}};
+        {"dayFirstDate", DetectorMatchers::dayFirstDate}, {"ibanPrefix", DetectorMatchers::ibanPrefix},
+        {"ipv4", DetectorMatchers::ipv4}};
     for (const scan::PlannedPattern& p : patterns) {
         const std::string name = p.name;
-        if (name == "withCurrency") checkAtEveryStart(p, text, amountWithCurrency);
+        if (name == "withCurrency") checkAtEveryStart(p, text, judged<DetectorMatchers::amountWithCurrency>);
+        if (name == "germanAddress") checkAtEveryStart(p, text, judged<DetectorMatchers::germanAddress>);
+        if (name == "labeledIdentifier")
+            checkAtEveryStart(p, text, judged<DetectorMatchers::labeledIdentifier, true>, 1);
+        if (name == "labeledCard") checkAtEveryStart(p, text, judged<DetectorMatchers::labeledCard, true>, 1);
         for (const auto& entry : byHand)
             if (name == entry.first)
                 checkAtEveryStart(p, text, [matcher = entry.second](std::u16string_view t, int32_t s) {

@@ -1,8 +1,11 @@
 #include "core/engine/ContactPatterns.h"
 
+#include "core/engine/PatternScan.h"
 #include "engine/DetectorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace hushmark {
 namespace {
@@ -39,6 +42,55 @@ TEST(ContactPatterns, IPAddresses)
         // ... but "::" and ":" before "=" are an assignment operator.
         {u"auth_token ::= \"q8Zk2vN5xT1rL7pW\", x::=1, fe80:: = 2", {u"fe80::"}},
     });
+}
+
+// The dotted quads that the windows' scan by hand finds are the expression's over the
+// same windows: on texts of numbers, full stops and the characters around them.
+TEST(ContactPatterns, DottedQuadsAsTheExpressionFindsThem)
+{
+    const scan::PlannedPattern* ipv4 = nullptr;
+    const std::vector<scan::PlannedPattern> patterns = ContactPatterns::plannedPatterns();
+    for (const scan::PlannedPattern& p : patterns)
+        if (std::string(p.name) == "ipv4") ipv4 = &p;
+    ASSERT_NE(ipv4, nullptr);
+    const std::u16string numbers[] = {u"1",  u"12", u"192", u"255",    u"10",
+                                      u"0",  u"9",  u"1234", u"\u0661", u"\U0001D7CE"};
+    const std::u16string inside[] = {u".", u".", u".", u".", u".", u".", u".", u".", u".", u"..", u"", u"x"};
+    const std::u16string between[] = {u" ", u" ", u"\n", u"x", u"_", u"\u0301", u"/", u".", u""};
+    std::mt19937 rng(10024);
+    size_t addresses = 0;
+    for (int round = 0; round < 3000; ++round) {
+        // Runs of one to six numbers (four in half of them), mostly apart by full stops.
+        std::u16string text;
+        for (int run = int(rng() % 5); run >= 0; --run) {
+            for (int k = rng() % 2 ? 3 : int(rng() % 6); k >= 0; --k) {
+                text += numbers[rng() % std::size(numbers)];
+                if (k > 0) text += inside[rng() % std::size(inside)];
+            }
+            text += between[rng() % std::size(between)];
+        }
+        const scan::TextIndex index(text);
+        std::vector<std::u16string> expected;
+        scan::forEachMatch(*ipv4, index, scan::ScanMode::planned, [&](icu::RegexMatcher& m) {
+            const auto r = text::groupRange(m);
+            unsigned parts[4];
+            char rest;
+            const std::string ascii = utf8(text::slice(text, *r));
+            // The strict form: four parts up to 255 without leading zeros.
+            if (std::sscanf(ascii.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &rest) != 4)
+                return;
+            bool strict = true;
+            for (unsigned part : parts) strict = strict && part <= 255;
+            for (size_t i = 0; i + 1 < ascii.size(); ++i)
+                if (ascii[i] == '0' && (i == 0 || ascii[i - 1] == '.') && ascii[i + 1] != '.') strict = false;
+            if (strict && ascii.find_first_not_of("0123456789.") == std::string::npos)
+                expected.emplace_back(text::slice(text, *r));
+        });
+        addresses += expected.size();
+        const auto found = ContactPatterns::find(index, {Category::ip});
+        EXPECT_EQ(describe(textsOf(text, found, Category::ip)), describe(expected)) << utf8(text);
+    }
+    EXPECT_GE(addresses, 150u);
 }
 
 TEST(ContactPatterns, SpelledEmailAddresses)

@@ -314,6 +314,9 @@ TEST(DetectorEquivalenceTest, namesBeforeAVerb)
         u"Re: 3. Anna Smith will sign\r\nBob Ray can start\u2028Eva Lang wird unterschreiben",
         u"Anna (Smith) will sign; Anna 2 Smith will sign. \u00C9mile Zola\u0301 will sign",
         u"Hello.Anna Smith\u00A0\u2003will sign!Bob Ray\twill attend",
+        // The verb's object in any letter case, folded, glued to more letters, or missing.
+        u"Anna Smith WILL SIGN. Bob Ray will signal. Eva Lang will \u017Fign. Jo Ray can \uFB06art. Ida Roe Wird Liefern",
+        u"Anna Smith will see. Bob Ray will\nsign. Eva Lang will. Jo Ray can  startup. Ida Roe will deliverance",
     };
     const PlannedPattern* assigned = nullptr;
     const std::vector<PlannedPattern> all = allPatterns();
@@ -323,6 +326,19 @@ TEST(DetectorEquivalenceTest, namesBeforeAVerb)
     size_t found = 0;
     for (const auto& text : texts) found += matches(*assigned, text, ScanMode::wholeText).size();
     EXPECT_GE(found, 10u);
+    expectSamePatternMatches(texts);
+}
+
+// Keywords whose plan looks at the next word: a second label word, the noun after a
+// possessive, a verb's object; after blanks, full stops, nothing, a mark or a line break.
+TEST(DetectorEquivalenceTest, keywordsBeforeTheirNextWord)
+{
+    const std::vector<std::u16string> texts = {
+        u"Full name: Anna Berg\nfirst.name = Bob Ray\nLast Name. : Eva Lang\nKunde\u0301name: Jo Roe\nvoller  name x: Ida Lee",
+        u"Customer NAME: Anna Berg\ncontact  person = Bob Ray\nz. Hd.: Eva Lang\nz.hd.:Jo Roe\nCustomer ID: Ida Lee\nContact Perſon: Al Ng",
+        u"Your contact is Anna Berg. our  contact at acme is Bob Ray. the\ncontact is Eva Lang. Unser Ansprechpartnerin ist Jo Roe",
+        u"Anna Berg will\u00A0sign. Bob Ray will\u0301 sign. Eva Lang can\tstart. Jo Roe wird\nliefern. Ida Lee will sign",
+    };
     expectSamePatternMatches(texts);
 }
 

@@ -2,6 +2,7 @@
 // position of a table of tricky texts and of random texts built from the expression's
 // own pieces and the characters whose category, code units or blank kind are unusual,
 // both find the same match.
+#include "core/engine/ContactPatterns.h"
 #include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/RedactionAmounts.h"
@@ -26,6 +27,7 @@ const icu::RegexPattern& expression(const char* name)
     static const std::vector<scan::PlannedPattern> all = [] {
         std::vector<scan::PlannedPattern> patterns = RedactionDetectors::plannedPatterns();
         for (const scan::PlannedPattern& p : RedactionAmounts::plannedPatterns()) patterns.push_back(p);
+        for (const scan::PlannedPattern& p : ContactPatterns::plannedPatterns()) patterns.push_back(p);
         return patterns;
     }();
     for (const scan::PlannedPattern& p : all)
@@ -52,7 +54,8 @@ struct Found {
 // What lookingAt finds at each start, as the planned scans run it; a matcher may leave a
 // start undecided (none), and then the expression decides. The number left undecided.
 template <typename ByHand>
-int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<std::u16string>& texts)
+int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<std::u16string>& texts,
+                           int32_t group = 0)
 {
     int undecided = 0;
     int failures = 0;
@@ -64,7 +67,11 @@ int expectSameAtEveryStart(const char* name, ByHand byHand, const std::vector<st
         for (int32_t start = 0; start < n; ++start) {
             m->region(start, n, status);
             std::optional<TextRange> expected;
-            if (m->lookingAt(status) && U_SUCCESS(status)) expected = text::groupRange(*m, 0);
+            if (m->lookingAt(status) && U_SUCCESS(status)) {
+                expected = text::groupRange(*m, group);
+                // A matcher's value ends its match.
+                EXPECT_TRUE(!expected || expected->end() == m->end(status)) << name << " at " << start;
+            }
             EXPECT_TRUE(U_SUCCESS(status));
             const Found found = byHand(text, start);
             if (!found.decided) ++undecided;
@@ -82,6 +89,19 @@ Found amountWithCurrency(std::u16string_view text, int32_t start)
     const DetectorMatchers::Verdict v = DetectorMatchers::amountWithCurrency(text, start);
     switch (v.kind) {
     case DetectorMatchers::Verdict::Kind::match: return {true, TextRange{start, v.end - start}};
+    case DetectorMatchers::Verdict::Kind::none: return {};
+    default: return {false, std::nullopt};
+    }
+}
+
+// A matcher that may leave a start to the expression; with a value group, its value.
+template <DetectorMatchers::Judge judge, bool value = false>
+Found judged(std::u16string_view text, int32_t start)
+{
+    const DetectorMatchers::Verdict v = judge(text, start);
+    const int32_t from = value ? v.valueStart : start;
+    switch (v.kind) {
+    case DetectorMatchers::Verdict::Kind::match: return {true, TextRange{from, v.end - from}};
     case DetectorMatchers::Verdict::Kind::none: return {};
     default: return {false, std::nullopt};
     }
@@ -256,6 +276,148 @@ TEST(DetectorMatchers, AmountWithCurrencyAgreesWithItsExpression)
     const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u" ", u"\u00A0", u"\u202F",
                                               u"  ", u"\t", u"\u2003", u"\n", u".", u",", u"'"};
     expectSameAtEveryStart("withCurrency", amountWithCurrency, randomTexts(1234, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, GermanAddressAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"Hauptstra\u00DFe 12, 10115 Berlin. Am Ring 5; Karl-Marx-Allee 90a, Unter den Linden 7, Stra\u00DFe des 17. Juni 114",
+        u"stra\u00DFe 5 Hauptstr. 5a Hauptstr 5 Hauptstr.5 Str. 3 STR. 3 Marktstr.  7 b, Kirchweg 12 ab Bahnhofstra\u00DFe 12 a.",
+        u"Weg 12-14 Weg 12/3b Weg 12/3bc Weg 12/123456 Weg 123456 Weg 12345 6 Weg 1a-2 Weg 1 a-2 Weg 1-x Weg 1/ Weg 1 A",
+        u"Karl Marx Allee 5 Graf Adolf Stra\u00DFe 3 Dr. Otto Weg 1 A B C D Weg 1 Am Alten Markt 2 Alte Gasse Weg 3 AB.CD Ring 4",
+        u"Ring 5\n10115 Berlin Ring 5\r\n10115 Frankfurt am Main, Ring 5, 10115 Frankfurt an der Oder, Ring 5  10115 Halle",
+        u"Ring 5,10115Berlin Ring 5, 1011 Berlin Ring 5, 101155 Berlin Ring 5, 10115 berlin Ring 5, 10115 Berlin Mitte Nord S\u00FCd",
+        u"Ring 5, 10115 Weil am Rhein Ring 5 10115 Rothenburg ob der Tauber Ring 5 , 10115 Bad im Tal x Ring 5\t,\t10115\tOrt am  Ende",
+        u"Ring 5, 10115 Ort an  der  Elbe, Ring 5, 10115 Ort an derElbe Ring 5, 10115 Ort in Weg Ring 5, 10115 Ort am Ring am Ring",
+        u"xHauptstra\u00DFe 1 1Hauptstra\u00DFe 1 _Ring 1 -Ring 1 .Ring 1 Ring 5x Ring 5_ Ring 5. Ring 5- Ring 51234 Ring 0",
+        u"D'Alembert-Stra\u00DFe 4 O\u2019Brien Weg 1 Am.Weg 3 Promenade 7 chaussee 8 CHAUSSEE 8 Steig 9 Damm 10 Ufer 11 Platz 12",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("germanAddress", judged<DetectorMatchers::germanAddress>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"STRASSE 1 STRA\u1E9EE 1 Stra\u00DF 1 Strass 1 Stras\u00DFe 1 Hauptstra\u00DF\u00DFe 1 M\u00FCllerstra\u00DFe 3",
+        u"Haupt\u017Ftra\u00DFe 1 Ma\u212Arkt 2 \u0130m Ring 3 R\u0130ng 4 \uFB06ra\u00DFe 5 Ringstra\u00DFe\u00A05 Ring\u20035 Ring\u200B5",
+        u"\u00E9Ring 1 e\u0301Ring 1 \u0661Ring 1 Ring 5\u0661 Ring 5\u0301 Ring 5a\u0301 Ring 5 a\u0301 Ring 5 \u00E9 Ring 5 a\u00E9",
+        u"\U00010400ring 1 \U00010400 Ring 1 \U0001D7CERing 1 Ring 1\U00010400 Ring 5, 10115 \U00010400rt Ring 5\u2028" u"10115 Ort",
+        lead + u"Ring 1 Ring 1" + trail + u" A" + lead + u" Ring 1 Ring" + trail + u"weg 1 Ring 5, 10115 O" + lead + u"rt",
+        u"\u00C4u\u00DFere Stra\u00DFe 1 \u00D6de Allee 2 \u00DCber Weg 3 \u0391\u03B8 Ring 4 Ring 5, 10115 \u00D6hringen",
+    };
+    expectSameAtEveryStart("germanAddress", judged<DetectorMatchers::germanAddress>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"Haupt", u"stra\u00DFe", u"Stra\u00DFe", u"STRASSE", u"strasse", u"str", u"Str.", u".", u"Ring", u"ring",
+        u"weg", u"Weg", u"Allee", u"Am", u"am", u"an", u"der", u"in", u"ob", u"Berlin", u"Main", u"10115", u"12",
+        u"5", u"123456", u"a", u"b", u"ab", u"A", u"/", u"-", u",", u"'", u"\u2019", u"\u00DF", u"\u1E9E",
+        u"\u017F", u"\u212A", u"\u0130", u"\u00E9", u"\u00C4", u"e\u0301", u"\u0661", u"\U00010400", lead,
+        trail, u"x", u"X"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0",
+                                              u"\u2003", u"\n", u"\r\n", u", ", u",", u"\u2028"};
+    expectSameAtEveryStart("germanAddress", judged<DetectorMatchers::germanAddress>, randomTexts(1015, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, LabeledIdentifierAgreesWithItsExpression)
+{
+    constexpr auto byHand = judged<DetectorMatchers::labeledIdentifier, true>;
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"Customer ID: 98765, Kundennummer: KD-2023-0042. Steuer-ID 12 345 678 901; passport number: AB 1234567",
+        u"Sozialversicherungsnummer 12 123456 M 123 Rechnung Nr. 2024/117 Social  Security Number #7 order id: 12/",
+        u"tax id 5 tax identification number 5 tax number: 5 Tax Identification 5 tax\nid 5 tax  number=5",
+        u"driver's license no. 5 drivers licence number 5 driver license id 5 driver'licence no 5 driver's licenseid 5",
+        u"invoice 5 invoice no 5 invoice no. A1 Invoice Nr.5 rechnung nummer: 12 invoice\tid 5 invoice\nid 5 invoice  nr 7",
+        u"abc-id: 5 X-ID 5 -id 5 a-idx 5 ust-idnr. DE123 USt-IdNr: DE 123456789 ust id 5 ustid 5 ust-id nr 5",
+        u"umsatzsteuer identifikationsnummer DE1 steueridentifikationsnummer 5 Steuer ID 5 steuer\nid 5 steuer--id 5",
+        u"order no 5 order\nno.\t5 Order number=5 vat id: DE1 identification number 5 case no. 12/34 member no.. 5",
+        u"id 12 123456 M 123 id 12 123456 m 123 id 123 456 789 12 id 123 456 789 1234 id 12 345 678 id 12 345 6789",
+        u"id AB 123456 id AB 1234567890123 id ab 123456 id A1 id 1 id 1a id a1- id 1_ id 1/ id x.1. id 1... id ....1",
+        u"id:5 id :  5 id# 5 id = 5 id\t5 id\n5 id::5 id=:5 id 5x id 12 123456 M 1234 id 123 456 789 1 x",
+        u"xid 5 _id 5 1id 5 ssn 123-45-6789 SSN:12 id abcdefghijklmnopqrstuvwxyzabcdefghijklmn1 id abcdefghijklmnopqrstuvwxyzabcdefghijklmno1",
+        u"id 1abcdefghijklmnopqrstuvwxyzabcdefghijklmnop id 1abcdefghijklmnopqrstuvwxyzabcdefghijklmno.x id a.b/c_d-1",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("labeledIdentifier", byHand, ascii, 1), 0);
+    const std::vector<std::u16string> unusual = {
+        u"F\u00FChrerscheinnummer: B072RRE2I55 F\u00DCHRERSCHEINNUMMER: B1 Fu\u0308hrerscheinnummer 5 \u212Aundennummer 5",
+        u"\u017Fsn 5 \u0130D 5 \u0131d 5 x\u017F-id 5 \u212A-id 5 Reisepa\u00DFnummer 5 id\u00A0:\u2003 5 id\u3000 5 id\u2028 5",
+        u"id 5\u0301 id 5\u0661 id \u06615 id \u00E95 id \U00010400 5 id \U000104005 id 5\U00010400 \u0301id 5 id 5\u00E9",
+        u"id " + lead + u"5 id 5" + lead + u" id \u0661\u0662\u0663 id \u00B2 id \u2155\u2155 id \uFF15 id 1\u0345 id A\u0345 1",
+    };
+    expectSameAtEveryStart("labeledIdentifier", byHand, unusual, 1);
+    const std::vector<std::u16string> pieces = {
+        u"id", u"ID", u"customer", u"Order", u"no", u"No.", u"number", u"nr", u"nummer", u"invoice", u"rechnung", u"tax",
+        u"identification", u"social", u"security", u"driver", u"'", u"s", u"licence", u"license", u"steuer", u"ust",
+        u"umsatzsteuer", u"identifikationsnummer", u"idnr", u"kundennummer", u"ssn", u"abc", u"-", u":", u"=", u"#",
+        u".", u"/", u"_", u"1", u"12", u"123", u"123456", u"1234567", u"AB", u"M", u"x", u"\u00E9", u"e\u0301",
+        u"\u0661", u"\u017F", u"\u212A", u"\u0130", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\n", u"\u00A0",
+                                              u"\u2003", u": ", u" # ", u"-", u"."};
+    expectSameAtEveryStart("labeledIdentifier", byHand, randomTexts(1701, 6000, pieces, gaps), 1);
+}
+
+TEST(DetectorMatchers, LabeledCardAgreesWithItsExpression)
+{
+    constexpr auto byHand = judged<DetectorMatchers::labeledCard, true>;
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"Card number: 4111 1111 1111 1111, card no. 4111111111111111; Card No 4111-1111-1111-1111 CARD#4111111111111111",
+        u"credit card 5500 0000 0000 0004 Debit  Card  Number = 4111111111111111 Kreditkartennummer:4111111111111111",
+        u"kreditkarten 4111111111111111 card\t:\t4111111111111111 card 4111 1111 1111 1111 1 card 4111111111111111111",
+        u"card 41111111111111111111 card 411111111111 card 4111--1111111111111 card 4111 1111 1111 1111-1 card ::4111111111111",
+        u"xcard 4111111111111111 card4111111111111111 _card 4111111111111111 1card 4111111111111111 card no.4111111111111",
+        u"credit 4111111111111111 card number 12 card number 4111111111111111x card nr 4111111111111111 debit card no 4111111111111",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("labeledCard", byHand, ascii, 1), 0);
+    const std::vector<std::u16string> unusual = {
+        u"\u0301card 4111111111111111 a\u0301card 4111111111111111 \u200Bcard 4111111111111111 a\u200Bcard 4111111111111111",
+        u"a\u200Dcard 4111111111111111 \u00E9card 4111111111111111 \u0661card 4111111111111111 \U00010400card 4111111111111111",
+        u"\u212Areditkarten 4111111111111111 card\u00A04111111111111111 card\u20034111111111111111 card 4111\u00A01111\u202F1111 1111",
+        u"card 4111111111111111\u0661 card 4111111111111111\u0301 card\u0301 4111111111111111 ca\u0301rd 4111111111111111",
+        lead + u"card 4111111111111111 " + lead + u"\u0301card 4111111111111111 card 4111111111111111" + lead,
+    };
+    expectSameAtEveryStart("labeledCard", byHand, unusual, 1);
+    const std::vector<std::u16string> pieces = {
+        u"card", u"Card", u"CARD", u"number", u"no", u"No.", u"credit", u"debit", u"kreditkarten", u"kreditkartennummer",
+        u":", u"=", u"#", u"4111", u"1111", u"411111111111", u"4111111111111111", u"1", u"-", u"x", u"_", u"\u0301",
+        u"\u200B", u"\u200D", u"\u00E9", u"\u0661", u"\u212A", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u202F",
+                                              u"\u2003", u"-", u"\n", u": "};
+    expectSameAtEveryStart("labeledCard", byHand, randomTexts(4112, 6000, pieces, gaps), 1);
+}
+
+TEST(DetectorMatchers, IbanPrefixAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> texts = {
+        u"DE89 3704 0044 0532 0130 00, de89370400440532013000, GB29NWBK60161331926819 and FR76 3000 6000 0112 3456 7890 189.",
+        u"DE89 3704\n0044 0532 DE89 3704 \r\n 0044 0532 DE89 3704\r0044 0532 DE89\u00A03704\u202F0044 0532 DE89  3704 0044 0532",
+        u"DE8937040044 DE89370400 DE89 3704 004 DE893704004X DE893704-0044 0532 D89 37040044053 DE8 9370400440532 DE\u0661\u0662370400440532",
+        u"xDE89370400440532 1DE89370400440532 \u00E9DE89370400440532 e\u0301DE89370400440532 DE89370400440532\u0301 _DE89370400440532",
+        u"\u017F\u212A89370400440532 \u212Ade89370400440532 D\u0130893704004405 \U00010400DE89370400440532 DE89\U000104003704004405",
+        lead + u"DE89370400440532 DE89\u2003370400440532 DE89 \n\n3704004405 DE89\n\r3704004405 DE89 \u00A0\r\n\u202F 3704004405",
+    };
+    expectSameAtEveryStart("ibanPrefix", decided<DetectorMatchers::ibanPrefix>, texts);
+    const std::vector<std::u16string> pieces = {u"DE", u"de", u"GB", u"89", u"3704", u"0044", u"0532", u"013000",
+                                                u"NWBK", u"X", u"1", u"12", u"\u017F", u"\u212A", u"\u0130", u"\u00E9",
+                                                u"\u0301", u"\u0661", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u" ", u"\u00A0", u"\u202F", u"  ", u"\n",
+                                              u"\r\n", u"\r", u" \n ", u"\u2003", u"-"};
+    expectSameAtEveryStart("ibanPrefix", decided<DetectorMatchers::ibanPrefix>, randomTexts(2289, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, IPv4AgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> texts = {
+        u"Hosts 192.168.10.24, 10.0.0.1:8080 and 255.255.255.255; not 1.2.3 nor 1.2.3.4.5 nor 1234.1.1.1 or 1.1.1.1234.",
+        u"a1.2.3.4 _1.2.3.4 .1.2.3.4 1.2.3.4a 1.2.3.4_ 1.2.3.4. 1.2.3.4.x 1.2.3.4.5 1..2.3.4 1.2.3.4\u0301 \u03011.2.3.4",
+        u"\u0661.\u0662.\u0663.\u0664 1.2.3.\u0664\u0665\u0666 \U0001D7CE.1.1.1 1.1.1.\U0001D7CE\U0001D7CF 1.1.1.1\U00010400 x\u200D1.2.3.4",
+        u"1.2.3.4" + lead + u" " + lead + u"1.2.3.4 -1.2.3.4- 001.002.003.004 999.999.999.999 1.2.3.4/24 [1.2.3.4] (1.2.3.4)",
+    };
+    expectSameAtEveryStart("ipv4", decided<DetectorMatchers::ipv4>, texts);
+    const std::vector<std::u16string> pieces = {u"1", u"12", u"123", u"1234", u"0", u".", u".", u"..", u"x", u"_",
+                                                u"\u0661", u"\U0001D7CE", u"\u0301", u"\u200D", u":", u"/", u"-",
+                                                u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u".", u".", u" ", u"\n"};
+    expectSameAtEveryStart("ipv4", decided<DetectorMatchers::ipv4>, randomTexts(1921, 6000, pieces, gaps));
 }
 
 } // namespace

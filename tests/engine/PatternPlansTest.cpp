@@ -2,12 +2,14 @@
 // A plan that misses a place loses a detection silently, so every plan is held against
 // a plain whole-text enumeration on many generated texts full of near misses.
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 
 #include "core/engine/ContactPatterns.h"
 #include "core/engine/DetectorWords.h"
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/SecretDetector.h"
+#include "core/engine/WordCursor.h"
 #include "engine/DetectorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,92 @@ TEST(PatternPlans, EveryTableWordOpensAPlannedMatch)
             EXPECT_EQ(enumerate(p, text, true), plain) << escaped(text);
         }
         EXPECT_TRUE(opened) << escaped(token.prefix) << " opens no match";
+    }
+}
+
+// The written date's plan comes from the day's digits: a day of one or two digits before
+// or after the month, through a full stop, blanks of any kind, an ordinal or a comma;
+// and days that are too long or glued to the month.
+TEST(PatternPlans, WrittenDatesAreFoundFromTheirDays)
+{
+    const scan::PlannedPattern& p = patternNamed("writtenDate");
+    const std::u16string texts[] = {
+        u"On 5 May 2024, 05. Mai 2024, 31.\u00A0Dez.\t1999 and 1 jan. 2100 we met.",
+        u"May 5, 2024; Jan. 05th,2024; SEPT. 3rd  2024; M\u00E4r\u2003 9 2024; Dec 31ST, 1850",
+        u"Jan.5 2024 5.Jan 2024 Jan 123 2024 123 Jan 2024 Jan 5 24 5 Jan 24 x5 Jan 2024 Jan 5 2024x",
+        u"Mai\n12, 2024 12\nMai 2024 (May) 12, 2024 Jan. 5, 2024 Jan..5, 2024 Jan 5th, 2024, 6 Feb 2025",
+    };
+    size_t matches = 0;
+    for (const std::u16string& text : texts) {
+        const Matches plain = enumerate(p, text, false);
+        matches += plain.size();
+        EXPECT_EQ(enumerate(p, text, true), plain) << escaped(text);
+    }
+    EXPECT_GE(matches, 12u);
+}
+
+// The currency word before an amount is found from the number's digits: back over an
+// optional sign and blanks of any kind, to a word that ends there; and the currency after
+// a number, a magnitude or a stretch of grouped digits.
+TEST(PatternPlans, CurrencyWordsAroundTheirNumbers)
+{
+    const scan::PlannedPattern& p = patternNamed("withCurrency");
+    const std::u16string texts[] = {
+        u"EUR 5, EUR\u00A0-5, eur\t+5, Euros \u22125, USD-5, EUR5, EURO  12.50, dollars\u2003 7, CHF 1\u202F000",
+        u"USD--5 USD +-5 xUSD 5 USD\n5 \u00E9USD 5 USD\u0301 5 US$5 5 USD 5 mio. EUR 5 Mio. \u00A0EUR 5 thousand dollars",
+        u"1.234,56 EUR 1 234 USD 5k USD 5M$ 12 \u20AC 3 dollars; 4 pounds, 5 franken 6 sek 7 DKK 5 \u017FEK 5 \u212AUSD",
+    };
+    size_t matches = 0;
+    for (const std::u16string& text : texts) {
+        const Matches plain = enumerate(p, text, false);
+        matches += plain.size();
+        EXPECT_EQ(enumerate(p, text, true), plain) << escaped(text);
+    }
+    EXPECT_GE(matches, 25u);
+}
+
+// The planners' word cursor answers as the index does, whether the positions it is asked
+// about ascend one by one, leap forward or move back.
+TEST(PatternPlans, WordCursorAgreesWithTheIndex)
+{
+    std::u16string text;
+    std::mt19937 rng(77);
+    const std::u16string pieces[] = {u"a", u"Wort", u"e\u0301x", u"\U00010400b", u" ", u"  ", u"12", u".", u"\n"};
+    for (int i = 0; i < 3000; ++i) text += pieces[rng() % std::size(pieces)];
+    const scan::TextIndex index(text);
+    const int32_t n = index.length();
+    std::vector<int32_t> ascending(size_t(n) + 2);
+    for (int32_t p = 0; p < n + 2; ++p) ascending[size_t(p)] = p - 1;
+    std::vector<int32_t> leaps;
+    for (int32_t p = 0; p < n; p += 1 + int32_t(rng() % 400)) leaps.push_back(p);
+    std::vector<int32_t> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    for (const std::vector<int32_t>* order : {&ascending, &leaps, &shuffled}) {
+        scan::WordCursor cursor(index);
+        for (int32_t p : *order) {
+            ASSERT_EQ(cursor.startingAt(p), index.wordStartingAt(p)) << p;
+            ASSERT_EQ(cursor.endingAt(p), index.wordEndingAt(p)) << p;
+        }
+    }
+}
+
+// Starts gathered in ascending runs make the plan that sorting them makes: one run, a
+// few, more than the merge takes, with starts repeated within and across runs.
+TEST(PatternPlans, StartsFromRunsAsSorted)
+{
+    std::mt19937 rng(8);
+    for (int runs : {0, 1, 2, 3, 7, 8, 9, 40}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<int32_t> starts;
+            for (int r = 0; r < runs; ++r) {
+                int32_t at = int32_t(rng() % 50);
+                for (int k = int(rng() % 12); k > 0; --k) starts.push_back(at += int32_t(rng() % 3));
+            }
+            const scan::Plan merged = scan::startsFromRuns(starts);
+            const scan::Plan sorted = scan::Plan::at(starts);
+            EXPECT_EQ(merged.kind, scan::Plan::Kind::starts);
+            EXPECT_EQ(merged.starts, sorted.starts) << runs << " runs";
+        }
     }
 }
 

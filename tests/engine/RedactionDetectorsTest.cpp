@@ -147,6 +147,8 @@ TEST(RedactionDetectors, IdentificationNumbers)
         {u"Customer number\n4471-2291 is overdue\nCustomer number\tDate\n4471-2291\nCustomer number\n\n4471-2291", {}},
         // Below a line of two labels, and after a label split by the line break.
         {u"Customer ID Invoice no.\nAB-778\nOrder no.\n  A-77\nSteuer-ID\n12 345 678 901", {u"AB-778", u"A-77", u"12 345 678 901"}},
+        // After empty lines and lines of blanks, labels on successive lines.
+        {u"\n \t\nCustomer ID  :  \nAB-778\n\nOrder no.\nB-9\nKundennummer\nK-1", {u"AB-778", u"B-9", u"K-1"}},
         // The value's digit lies within 41 units of its start, however far the blanks push it.
         {u"Umsatzsteuer-Identifikationsnummer   :   ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN1", {u"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN1"}},
         {u"Customer ID\u2003\u2003: AB\u2003123456", {u"AB\u2003123456"}},

@@ -1,6 +1,8 @@
 #include "core/engine/ContactPatterns.h"
 
+#include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 #include "core/engine/Text.h"
 
 #include <unicode/utf16.h>
@@ -8,6 +10,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -107,8 +111,9 @@ Plan planSpoken(const TextIndex& index)
     std::vector<int32_t> starts;
     for (const TextIndex::Word& w : index.words()) {
         // Blanks or brackets on both sides: "at" is a whole word, never the text's first.
+        if (w.start == 0 || w.end - w.start != 2) continue;
         const std::u16string_view key = index.key(w);
-        if (w.start == 0 || w.end - w.start != 2 || (key != u"at"sv && key != u"\u00E4t"sv)) continue;
+        if (key != u"at"sv && key != u"\u00E4t"sv) continue;
         const int32_t i = w.start;
         int32_t token = i;
         if (s[i - 1] == u'[' || s[i - 1] == u'(') --token;
@@ -137,7 +142,35 @@ Plan planSpoken(const TextIndex& index)
         if (startsWithIgnoringAsciiCase(s, n, word, u"dot") || startsWithIgnoringAsciiCase(s, n, word, u"pun"))
             starts.push_back(start);
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
+}
+
+// The dotted quads of the planned windows, as scan::forEachMatch finds them with the
+// expression: a hand match at each position in turn. A match is never cut short by a
+// window's end, so where one would run past it the expression takes the rest of the window.
+void forEachIPv4(const TextIndex& index, const Plan& plan, const std::function<void(TextRange)>& fn)
+{
+    const std::u16string_view text = index.text();
+    int32_t lastEnd = 0;
+    for (const TextRange& window : plan.windows) {
+        for (int32_t pos = std::max(window.location, lastEnd); pos < window.end(); ++pos) {
+            const std::optional<TextRange> r = DetectorMatchers::ipv4(text, pos);
+            if (!r) continue;
+            if (r->end() > window.end()) {
+                const Plan rest = Plan::inWindows({TextRange{pos, window.end() - pos}});
+                scan::forEachMatch(ipv4(), text, rest, {0, index.length()}, [&](icu::RegexMatcher& m) {
+                    if (auto found = text::groupRange(m)) {
+                        fn(*found);
+                        lastEnd = found->end();
+                    }
+                });
+                break;
+            }
+            fn(*r);
+            lastEnd = r->end();
+            pos = lastEnd - 1;
+        }
+    }
 }
 
 } // namespace
@@ -152,17 +185,19 @@ std::vector<RedactionCandidate> find(const TextIndex& index, CategorySet enabled
     scan::ClusterAligner align(text);
     const TextRange whole{0, int32_t(text.size())};
     if (ip) {
-        auto confirmed = [&](icu::RegexMatcher& m) {
-            auto r = text::groupRange(m);
+        auto confirmed = [&](TextRange r) {
             // "::=" and ":=" are assignment operators: a colon right before "=" is never
             // the end of an address.
-            if (r && text[size_t(r->end() - 1)] == u':' && index.at(r->end()) == u'=') return;
-            if (r && isIPAddress(text::slice(text, *r)))
-                out.push_back(RedactionCandidate::automatic(align(*r), Category::ip, Evidence::structured));
+            if (text[size_t(r.end() - 1)] == u':' && index.at(r.end()) == u'=') return;
+            if (isIPAddress(text::slice(text, r)))
+                out.push_back(RedactionCandidate::automatic(align(r), Category::ip, Evidence::structured));
         };
         // Each expression is compiled only once a text needs it.
-        if (const Plan plan = planIPv4(index); !plan.none()) scan::forEachMatch(ipv4(), text, plan, whole, confirmed);
-        if (const Plan plan = planIPv6(index); !plan.none()) scan::forEachMatch(ipv6(), text, plan, whole, confirmed);
+        if (const Plan plan = planIPv4(index); !plan.none()) forEachIPv4(index, plan, confirmed);
+        if (const Plan plan = planIPv6(index); !plan.none())
+            scan::forEachMatch(ipv6(), text, plan, whole, [&](icu::RegexMatcher& m) {
+                if (auto r = text::groupRange(m)) confirmed(*r);
+            });
     }
     if (const Plan plan = email ? planSpoken(index) : Plan::at({}); !plan.none()) {
         scan::forEachMatch(spoken(), text, plan, whole, [&](icu::RegexMatcher& m) {

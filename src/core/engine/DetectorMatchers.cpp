@@ -1,5 +1,7 @@
 #include "core/engine/DetectorMatchers.h"
 
+#include "core/engine/DetectorWords.h"
+#include "core/engine/Text.h"
 #include "core/engine/TextIndex.h"
 #include "core/engine/Unicode.h"
 
@@ -8,8 +10,44 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace hushmark::DetectorMatchers {
+
+void forEachMatch(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
+                  const std::vector<int32_t>& starts, const std::function<void(TextRange)>& fn, int32_t group)
+{
+    const int32_t n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    int32_t lastEnd = 0;
+    for (int32_t start : starts) {
+        if (start < lastEnd || start >= n) continue;
+        const Verdict verdict = byHand(text, start);
+        if (verdict.kind == Verdict::Kind::match) {
+            const int32_t from = group == 0 ? start : verdict.valueStart;
+            fn({from, verdict.end - from});
+            lastEnd = verdict.end;
+            continue;
+        }
+        if (verdict.kind == Verdict::Kind::none) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        if (!matcher) {
+            matcher.reset(expression.matcher(view, status));
+            if (U_FAILURE(status) || !matcher) return;
+            matcher->useTransparentBounds(true);
+            matcher->useAnchoringBounds(false);
+        }
+        matcher->region(start, n, status);
+        const bool matched = U_SUCCESS(status) && matcher->lookingAt(status);
+        if (U_FAILURE(status)) return;
+        if (!matched) continue;
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status)) return;
+        if (const std::optional<TextRange> value = text::groupRange(*matcher, group)) fn(*value);
+        lastEnd = end;
+    }
+}
 
 namespace {
 
@@ -561,6 +599,748 @@ Verdict amountWithCurrency(std::u16string_view text, int32_t start)
     });
     if (settled(currencyFirst)) return currencyFirst;
     return number(text, start, [&](int32_t afterNumber) { return currency(text, blanksFrom(text, afterNumber), ends); });
+}
+
+// ---- German addresses ---------------------------------------------------------------
+
+namespace {
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// [\p{L}\p{N}] (no marks) at a code point.
+bool letterOrNumberAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool letterAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
+}
+
+// The end of an upper-case letter (\p{Lu}) at pos, none without one.
+std::optional<int32_t> upperAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return std::nullopt;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    if (u_charType(c) != U_UPPERCASE_LETTER) return std::nullopt;
+    return pos;
+}
+
+// The end of the run of [\p{L}\p{M}'\u2019-] from pos, with "." among them when asked.
+int32_t nameUnitsFrom(std::u16string_view text, int32_t pos, bool fullStop)
+{
+    const int32_t n = int32_t(text.size());
+    while (pos < n) {
+        int32_t next = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        const bool unit = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\'' || c == u'\u2019' ||
+                          c == u'-' || (fullStop && c == u'.');
+        if (!unit) break;
+        pos = next;
+    }
+    return pos;
+}
+
+// A folded word at pos, compared as ICU compares a case-insensitive literal: the text,
+// folded in full one code point after another, spells the word and ends with a code
+// point. A sharp s folds to "ss"; other characters outside ASCII that fold to ASCII are
+// left undecided.
+Verdict foldedWordAt(std::u16string_view text, int32_t pos, std::u16string_view word)
+{
+    size_t i = 0;
+    while (i < word.size()) {
+        if (size_t(pos) >= text.size()) return kNone;
+        char16_t c = text[size_t(pos)];
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+            if (c != word[i]) return kNone;
+            ++i;
+        } else if (c == u'\u00DF' || c == u'\u1E9E') {
+            if (word.substr(i, 2) != u"ss") return kNone;
+            i += 2;
+        } else {
+            return mayFoldToAscii(text, pos) ? kUndecided : kNone;
+        }
+        ++pos;
+    }
+    return {Kind::match, pos};
+}
+
+struct StreetWord {
+    std::u16string folded;
+    scan::FullStop stop;
+};
+
+const std::vector<StreetWord>& germanStreets()
+{
+    static const std::vector<StreetWord> words = [] {
+        std::vector<StreetWord> out;
+        for (const scan::TableWord& w : DetectorWords::germanStreets) out.push_back({text::foldCase(w.text), w.stop});
+        return out;
+    }();
+    return words;
+}
+
+// A street word at pos, the alternatives in the expression's order, each end offered to
+// `next`.
+template <typename Next>
+Verdict streetWord(std::u16string_view text, int32_t pos, Next next)
+{
+    // An ASCII character opens only the words that open with it in lower case.
+    char16_t first = at(text, pos);
+    if (first >= u'A' && first <= u'Z') first = char16_t(first - u'A' + u'a');
+    for (const StreetWord& w : germanStreets()) {
+        if (first < 0x80 && first != w.folded[0]) continue;
+        const Verdict v = foldedWordAt(text, pos, w.folded);
+        if (v.kind == Kind::undecided) return v;
+        if (v.kind != Kind::match) continue;
+        if (w.stop != scan::FullStop::none && at(text, v.end) == u'.')
+            if (const Verdict r = next(v.end + 1); settled(r)) return r;
+        if (w.stop != scan::FullStop::required)
+            if (const Verdict r = next(v.end); settled(r)) return r;
+    }
+    return kNone;
+}
+
+// "(?:[/-][0-9]{1,5}[a-zA-Z]?)?(?![\p{L}\p{N}])" from pos. A counted digit run gives
+// back nothing: a digit would follow.
+std::optional<int32_t> houseRangeEnd(std::u16string_view text, int32_t pos)
+{
+    const char16_t c = at(text, pos);
+    if (c == u'/' || c == u'-') {
+        const int32_t digits = digitsFrom(text, pos + 1);
+        if (digits > pos + 1 && digits - (pos + 1) <= 5) {
+            if (isAsciiLetter(at(text, digits)) && !letterOrNumberAt(text, digits + 1)) return digits + 1;
+            if (!letterOrNumberAt(text, digits)) return digits;
+        }
+    }
+    if (!letterOrNumberAt(text, pos)) return pos;
+    return std::nullopt;
+}
+
+// The house number after the street word's blanks: one to five digits taken whole, then
+// a letter, a blank-separated lower-case letter, or nothing, each tried with the range.
+std::optional<int32_t> houseNumberEnd(std::u16string_view text, int32_t pos)
+{
+    const int32_t digits = digitsFrom(text, pos);
+    if (digits == pos || digits - pos > 5) return std::nullopt;
+    if (isAsciiLetter(at(text, digits)))
+        if (const auto end = houseRangeEnd(text, digits + 1)) return end;
+    const int32_t letter = blanksFrom(text, digits);
+    const char16_t c = at(text, letter);
+    if (letter > digits && c >= u'a' && c <= u'z' && !letterAt(text, letter + 1))
+        if (const auto end = houseRangeEnd(text, letter + 1)) return end;
+    return houseRangeEnd(text, digits);
+}
+
+// A capitalised word of the town at pos: its end.
+std::optional<int32_t> townWordEnd(std::u16string_view text, int32_t pos)
+{
+    const auto first = upperAt(text, pos);
+    if (!first) return std::nullopt;
+    return nameUnitsFrom(text, *first, false);
+}
+
+bool startsWith(std::u16string_view text, int32_t pos, std::u16string_view word)
+{
+    return text.substr(std::min(size_t(pos), text.size())).starts_with(word);
+}
+
+// After the blanks that follow a town's word: a particle ("am", "an der", ...) and
+// blanks, then the next word; the end of that word. Every alternative opens differently
+// from the others and from a capital letter, so at most one applies.
+std::optional<int32_t> nextTownWordEnd(std::u16string_view text, int32_t pos)
+{
+    static constexpr std::u16string_view kParticles[][2] = {
+        {u"am", u""}, {u"an", u"der"}, {u"im", u""}, {u"in", u""}, {u"ob", u"der"}};
+    for (const auto& particle : kParticles) {
+        if (!startsWith(text, pos, particle[0])) continue;
+        int32_t p = pos + int32_t(particle[0].size());
+        if (!particle[1].empty()) {
+            const int32_t second = blanksFrom(text, p);
+            if (second == p || !startsWith(text, second, particle[1])) continue;
+            p = second + int32_t(particle[1].size());
+        }
+        const int32_t word = blanksFrom(text, p);
+        if (word == p) continue;
+        if (const auto end = townWordEnd(text, word)) return end;
+    }
+    return townWordEnd(text, pos);
+}
+
+// The optional postal code and town after the house number: a comma, a line break or
+// blanks, five digits, blanks and one to three words. Each separator opens differently,
+// so the first that applies is the only one.
+std::optional<int32_t> postalTownEnd(std::u16string_view text, int32_t pos)
+{
+    const int32_t blanks = blanksFrom(text, pos);
+    const char16_t c = at(text, blanks);
+    int32_t code;
+    if (c == u',') {
+        code = blanksFrom(text, blanks + 1);
+    } else if (c != 0 && scan::isLineBreak(c)) {
+        code = blanksFrom(text, blanks + (c == u'\r' && at(text, blanks + 1) == u'\n' ? 2 : 1));
+    } else if (blanks > pos) {
+        code = blanks;
+    } else {
+        return std::nullopt;
+    }
+    if (digitsFrom(text, code) < code + 5 || !isBlank(text, code + 5)) return std::nullopt;
+    auto end = townWordEnd(text, blanksFrom(text, code + 5));
+    if (!end) return std::nullopt;
+    for (int more = 0; more < 2; ++more) {
+        const int32_t word = blanksFrom(text, *end);
+        if (word == *end) break;
+        const auto next = nextTownWordEnd(text, word);
+        if (!next) break;
+        end = next;
+    }
+    return end;
+}
+
+} // namespace
+
+// The words before the street word are deterministic: each capitalised word runs to the
+// blanks, so the counted loop takes as many as it can (up to three) and gives them back
+// one at a time. After each, an optional capitalised word gives back one code point at a
+// time before the street word; after that word only the house number's blanks fit.
+Verdict germanAddress(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return kNone;
+    auto afterStreet = [&](int32_t pos) -> Verdict {
+        const int32_t number = blanksFrom(text, pos);
+        if (number == pos) return kNone;
+        const auto end = houseNumberEnd(text, number);
+        if (!end) return kNone;
+        return {Kind::match, postalTownEnd(text, *end).value_or(*end)};
+    };
+    int32_t from[4] = {start};
+    int words = 0;
+    while (words < 3) {
+        const auto first = upperAt(text, from[words]);
+        if (!first) break;
+        const int32_t end = nameUnitsFrom(text, *first, true);
+        const int32_t next = blanksFrom(text, end);
+        if (next == end) break;
+        from[++words] = next;
+    }
+    for (int k = words; k >= 0; --k) {
+        const int32_t pos = from[k];
+        if (const auto first = upperAt(text, pos)) {
+            for (int32_t end = nameUnitsFrom(text, *first, false);;) {
+                if (const Verdict v = streetWord(text, end, afterStreet); settled(v)) return v;
+                if (end == *first) break;
+                U16_BACK_1(text.data(), *first, end);
+            }
+        }
+        if (const Verdict v = streetWord(text, pos, afterStreet); settled(v)) return v;
+    }
+    return kNone;
+}
+
+// ---- Labelled identifiers -------------------------------------------------------------
+
+namespace {
+
+// ICU's \s: white space of any kind (all of it in the basic plane).
+bool isWhiteSpaceAt(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() && u_isUWhiteSpace(text[size_t(pos)]);
+}
+
+// "\s+" (or "\h+") and what follows: the continuation opens with a letter, which no white
+// space can be, so the blanks are taken whole.
+template <typename Next>
+Verdict whiteSpace(std::u16string_view text, int32_t pos, bool horizontal, Next next)
+{
+    int32_t p = pos;
+    while (horizontal ? isBlank(text, p) : isWhiteSpaceAt(text, p)) ++p;
+    return p > pos ? next(p) : kNone;
+}
+
+// A lower-case word at pos in any letter case. Its letters outside ASCII are matched as
+// written; in another form they leave the place undecided.
+Verdict labelWordAt(std::u16string_view text, int32_t pos, std::u16string_view word)
+{
+    for (size_t i = 0; i < word.size(); ++i) {
+        const int32_t p = pos + int32_t(i);
+        if (size_t(p) >= text.size()) return kNone;
+        char16_t c = text[size_t(p)];
+        if (word[i] >= 0x80) {
+            if (c == word[i]) continue;
+            return c >= 0x80 ? kUndecided : kNone;
+        }
+        if (c >= 0x80) return mayFoldToAscii(text, p) ? kUndecided : kNone;
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != word[i]) return kNone;
+    }
+    return {Kind::match, pos + int32_t(word.size())};
+}
+
+template <typename Next>
+Verdict literal(std::u16string_view text, int32_t pos, std::u16string_view word, Next next)
+{
+    const Verdict w = labelWordAt(text, pos, word);
+    return w.kind == Kind::match ? next(w.end) : w;
+}
+
+// A table word with the full stop it may or must take ("no\.?"), greedily; blanks
+// ("\h+") between the words of a phrase.
+template <typename Next>
+Verdict tableWord(std::u16string_view text, int32_t pos, const scan::TableWord& word, Next next)
+{
+    auto stop = [&](int32_t end) {
+        if (word.stop != scan::FullStop::none && at(text, end) == u'.')
+            if (const Verdict v = next(end + 1); settled(v)) return v;
+        return word.stop == scan::FullStop::required ? kNone : next(end);
+    };
+    int32_t p = pos;
+    for (std::u16string_view rest = word.text;;) {
+        const size_t space = rest.find(u' ');
+        const Verdict w = labelWordAt(text, p, rest.substr(0, space));
+        if (w.kind != Kind::match) return w;
+        if (space == std::u16string_view::npos) return stop(w.end);
+        p = blanksFrom(text, w.end);
+        if (p == w.end) return kNone;
+        rest.remove_prefix(space + 1);
+    }
+}
+
+// The character at pos in lower case where it is ASCII; 0 outside ASCII, where any word
+// may still match. A word that opens with another letter cannot.
+char16_t asciiLowerAt(std::u16string_view text, int32_t pos)
+{
+    const char16_t c = at(text, pos);
+    if (c >= 0x80) return 0;
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+template <typename Next>
+Verdict oneOf(std::u16string_view text, int32_t pos, std::span<const scan::TableWord> words, Next next)
+{
+    const char16_t first = asciiLowerAt(text, pos);
+    for (const scan::TableWord& w : words)
+        if (!first || first == w.text[0])
+            if (const Verdict v = tableWord(text, pos, w, next); settled(v)) return v;
+    return kNone;
+}
+
+// An optional "-" or white space ("[-\s]?"), greedily.
+template <typename Next>
+Verdict optionalDash(std::u16string_view text, int32_t pos, Next next)
+{
+    if (at(text, pos) == u'-' || isWhiteSpaceAt(text, pos))
+        if (const Verdict v = next(pos + 1); settled(v)) return v;
+    return next(pos);
+}
+
+// A character, in any letter case, from an ASCII set of lower-case letters; undecided on
+// one outside ASCII that may fold to ASCII.
+template <typename Next>
+Verdict letterOf(std::u16string_view text, int32_t pos, std::u16string_view letters, Next next)
+{
+    for (char16_t c : letters)
+        if (const Verdict v = literal(text, pos, std::u16string_view(&c, 1), next); settled(v)) return v;
+    return kNone;
+}
+
+constexpr scan::TableWord kInvoiceSuffixes[] = {
+    {u"id"}, {u"number"}, {u"no", scan::FullStop::optional}, {u"nr", scan::FullStop::optional}, {u"nummer"}};
+
+// The label alternatives in the expression's order, each end offered to `next`.
+template <typename Next>
+Verdict identifierLabel(std::u16string_view text, int32_t pos, Next next)
+{
+    namespace words = DetectorWords;
+    auto ws = [&](int32_t p, auto then) { return whiteSpace(text, p, false, then); };
+    auto lit = [&](int32_t p, std::u16string_view w, auto then) { return literal(text, p, w, then); };
+    const char16_t first = asciiLowerAt(text, pos);
+    auto mayOpen = [&](char16_t c) { return !first || first == c; };
+    Verdict v;
+    // social\s+security(?:\s+number)?
+    if (mayOpen(u's')) v = lit(pos, u"social", [&](int32_t p) {
+        return ws(p, [&](int32_t q) {
+            return lit(q, u"security", [&](int32_t r) {
+                if (const Verdict n = ws(r, [&](int32_t t) { return lit(t, u"number", next); }); settled(n)) return n;
+                return next(r);
+            });
+        });
+    });
+    if (settled(v)) return v;
+    // tax\s+(?:id|identification\s+number|number)
+    if (mayOpen(u't')) v = lit(pos, u"tax", [&](int32_t p) {
+        return ws(p, [&](int32_t q) {
+            if (const Verdict a = lit(q, u"id", next); settled(a)) return a;
+            if (const Verdict b = lit(q, u"identification", [&](int32_t r) {
+                    return ws(r, [&](int32_t t) { return lit(t, u"number", next); });
+                });
+                settled(b))
+                return b;
+            return lit(q, u"number", next);
+        });
+    });
+    if (settled(v)) return v;
+    // driver'?s?\s+licen[cs]e\s+(?:id|number|no\.?)
+    if (mayOpen(u'd')) v = lit(pos, u"driver", [&](int32_t p) {
+        auto afterS = [&](int32_t q) {
+            return ws(q, [&](int32_t r) {
+                return lit(r, u"licen", [&](int32_t t) {
+                    return letterOf(text, t, u"cs", [&](int32_t u) {
+                        return lit(u, u"e", [&](int32_t x) {
+                            return ws(x, [&](int32_t y) { return oneOf(text, y, words::numberWords, next); });
+                        });
+                    });
+                });
+            });
+        };
+        auto afterApostrophe = [&](int32_t q) {
+            if (const Verdict s = lit(q, u"s", afterS); settled(s)) return s;
+            return afterS(q);
+        };
+        if (at(text, p) == u'\'')
+            if (const Verdict a = afterApostrophe(p + 1); settled(a)) return a;
+        return afterApostrophe(p);
+    });
+    if (settled(v)) return v;
+    // (?:invoice|rechnung)(?:\h+(?:id|number|no\.?|nr\.?|nummer))?
+    for (std::u16string_view word : {u"invoice", u"rechnung"}) {
+        if (!mayOpen(word[0])) continue;
+        v = lit(pos, word, [&](int32_t p) {
+            const Verdict suffix = whiteSpace(text, p, true, [&](int32_t q) { return oneOf(text, q, kInvoiceSuffixes, next); });
+            return settled(suffix) ? suffix : next(p);
+        });
+        if (settled(v)) return v;
+    }
+    // [a-z]+-id: the letters run to the hyphen. In any letter case [a-z] also holds the
+    // long s and the Kelvin sign, which leave the place undecided.
+    {
+        int32_t p = pos;
+        while (size_t(p) < text.size() && text[size_t(p)] < 0x80 && isAsciiLetter(text[size_t(p)])) ++p;
+        if (size_t(p) < text.size() && text[size_t(p)] >= 0x80 && mayFoldToAscii(text, p)) return kUndecided;
+        if (p > pos && at(text, p) == u'-')
+            if (const Verdict a = lit(p + 1, u"id", next); settled(a)) return a;
+    }
+    // steuer[-\s]?(?:id|identifikationsnummer)
+    if (mayOpen(u's')) v = lit(pos, u"steuer", [&](int32_t p) {
+        return optionalDash(text, p, [&](int32_t q) {
+            if (const Verdict a = lit(q, u"id", next); settled(a)) return a;
+            return lit(q, u"identifikationsnummer", next);
+        });
+    });
+    if (settled(v)) return v;
+    // ust[-\s]?id(?:nr\.?)?
+    if (mayOpen(u'u')) v = lit(pos, u"ust", [&](int32_t p) {
+        return optionalDash(text, p, [&](int32_t q) {
+            return lit(q, u"id", [&](int32_t r) {
+                const Verdict nr = tableWord(text, r, scan::TableWord{u"nr", scan::FullStop::optional}, next);
+                return settled(nr) ? nr : next(r);
+            });
+        });
+    });
+    if (settled(v)) return v;
+    // umsatzsteuer[-\s]?identifikationsnummer
+    if (mayOpen(u'u')) v = lit(pos, u"umsatzsteuer", [&](int32_t p) {
+        return optionalDash(text, p, [&](int32_t q) { return lit(q, u"identifikationsnummer", next); });
+    });
+    if (settled(v)) return v;
+    // (?:employee|...)\s+(?:id|number|no\.?)
+    v = oneOf(text, pos, words::numberedIdentifiers,
+              [&](int32_t p) { return ws(p, [&](int32_t q) { return oneOf(text, q, words::numberWords, next); }); });
+    if (settled(v)) return v;
+    return oneOf(text, pos, words::identifierWords, next);
+}
+
+bool isUpperAscii(std::u16string_view text, int32_t pos)
+{
+    const char16_t c = at(text, pos);
+    return c >= u'A' && c <= u'Z';
+}
+
+// The expression's closing look-ahead: no letter, mark, number, "_", "/" or "-" at pos.
+bool endsValue(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return true;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return !(c == u'_' || c == u'/' || c == u'-' || isLetterMarkOrNumber(c));
+}
+
+// A whole run of exactly `count` ASCII digits at pos: its end.
+std::optional<int32_t> digitsExactly(std::u16string_view text, int32_t pos, int32_t count)
+{
+    const int32_t end = digitsFrom(text, pos);
+    if (end - pos != count) return std::nullopt;
+    return end;
+}
+
+// Each counted digit group takes its whole run: fewer digits leave a digit where blanks,
+// a letter or the look-ahead come next.
+std::optional<int32_t> groupedValueEnd(std::u16string_view text, int32_t pos)
+{
+    // [0-9]{2}\h+[0-9]{6}\h+[A-Z]\h+[0-9]{3}
+    if (const auto two = digitsExactly(text, pos, 2)) {
+        const int32_t six = blanksFrom(text, *two);
+        if (six > *two)
+            if (const auto afterSix = digitsExactly(text, six, 6)) {
+                const int32_t letter = blanksFrom(text, *afterSix);
+                if (letter > *afterSix && isUpperAscii(text, letter)) {
+                    const int32_t three = blanksFrom(text, letter + 1);
+                    if (three > letter + 1)
+                        if (const auto end = digitsExactly(text, three, 3); end && endsValue(text, *end)) return end;
+                }
+            }
+    }
+    // [0-9]{2,3}\h+[0-9]{3}\h+[0-9]{3}(?:\h+[0-9]{1,3})?
+    const int32_t first = digitsFrom(text, pos);
+    if (first - pos == 2 || first - pos == 3) {
+        const int32_t second = blanksFrom(text, first);
+        const auto afterSecond = second > first ? digitsExactly(text, second, 3) : std::nullopt;
+        const int32_t third = afterSecond ? blanksFrom(text, *afterSecond) : 0;
+        const auto afterThird = afterSecond && third > *afterSecond ? digitsExactly(text, third, 3) : std::nullopt;
+        if (afterThird) {
+            const int32_t fourth = blanksFrom(text, *afterThird);
+            const int32_t end = digitsFrom(text, fourth);
+            if (fourth > *afterThird && end > fourth && end - fourth <= 3 && endsValue(text, end)) return end;
+            if (endsValue(text, *afterThird)) return afterThird;
+        }
+    }
+    // [A-Z]{2}\h+[0-9]{6,12}
+    if (isUpperAscii(text, pos) && isUpperAscii(text, pos + 1)) {
+        const int32_t number = blanksFrom(text, pos + 2);
+        const int32_t end = digitsFrom(text, number);
+        if (number > pos + 2 && end - number >= 6 && end - number <= 12 && endsValue(text, end)) return end;
+    }
+    return std::nullopt;
+}
+
+bool isLetterOrNumberCode(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+// (?=[\p{L}\p{N}._/-]{0,40}[0-9])(?:[\p{L}\p{N}][\p{L}\p{N}._/-]{0,40}[\p{L}\p{N}]|[0-9]):
+// the value's characters, a digit among the first 41; the longest stretch of up to 42
+// that ends in a letter or number the look-ahead accepts, else a lone digit.
+std::optional<int32_t> plainValueEnd(std::u16string_view text, int32_t pos)
+{
+    constexpr int kMost = 42;
+    int32_t ends[kMost];     // after each of the first characters
+    bool closes[kMost];      // that character is a letter or number
+    int count = 0;
+    bool digit = false;
+    const int32_t n = int32_t(text.size());
+    for (int32_t p = pos; p < n && count < kMost;) {
+        UChar32 c;
+        U16_NEXT(text.data(), p, n, c);
+        const bool letterOrNumber = isLetterOrNumberCode(c);
+        if (!letterOrNumber && c != u'.' && c != u'_' && c != u'/' && c != u'-') break;
+        if (count < kMost - 1 && c >= u'0' && c <= u'9') digit = true;
+        ends[count] = p;
+        closes[count] = letterOrNumber;
+        ++count;
+    }
+    if (!digit || count == 0 || !closes[0]) return std::nullopt;
+    for (int last = count - 1; last >= 1; --last)
+        if (closes[last] && endsValue(text, ends[last])) return ends[last];
+    if (isDigit(text, pos) && endsValue(text, pos + 1)) return pos + 1;
+    return std::nullopt;
+}
+
+} // namespace
+
+Verdict labeledIdentifier(std::u16string_view text, int32_t start)
+{
+    if (isLetterMarkNumberOrUnderscore(text, start, true)) return kNone;
+    return identifierLabel(text, start, [&](int32_t label) -> Verdict {
+        // (?:\h*[:=#]\h*|\h+), then the value: a sign's blanks are taken whole, as no
+        // value opens with a blank, nor with a sign when the blanks alone are tried.
+        const int32_t blanks = blanksFrom(text, label);
+        int32_t value = blanks;
+        const char16_t c = at(text, blanks);
+        if (c == u':' || c == u'=' || c == u'#') value = blanksFrom(text, blanks + 1);
+        else if (blanks == label) return kNone;
+        auto end = groupedValueEnd(text, value);
+        if (!end) end = plainValueEnd(text, value);
+        if (!end) return kNone;
+        return {Kind::match, *end, value};
+    });
+}
+
+// ---- Labelled cards -------------------------------------------------------------------
+
+namespace {
+
+bool isGraphemeExtendOrFormat(UChar32 c)
+{
+    return u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR;
+}
+
+// ICU's \b: a word character (\w) on one side only, where marks and format characters
+// count as part of the character before them.
+bool wordBoundaryAt(std::u16string_view text, int32_t pos)
+{
+    const int32_t n = int32_t(text.size());
+    bool here = false;
+    if (pos < n) {
+        int32_t p = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), p, n, c);
+        if (isGraphemeExtendOrFormat(c)) return false;
+        here = scan::isRegexWordCharacter(c);
+    }
+    bool before = false;
+    for (int32_t p = pos; p > 0;) {
+        UChar32 c;
+        U16_PREV(text.data(), 0, p, c);
+        if (c < 0x80 || !isGraphemeExtendOrFormat(c)) {
+            before = scan::isRegexWordCharacter(c);
+            break;
+        }
+    }
+    return here != before;
+}
+
+} // namespace
+
+Verdict labeledCard(std::u16string_view text, int32_t start)
+{
+    if (!wordBoundaryAt(text, start)) return kNone;
+    return oneOf(text, start, DetectorWords::cardLabels, [&](int32_t label) -> Verdict {
+        // \h*[:=#]?\h*: no value opens with a blank or a sign, so each is taken whole.
+        int32_t value = blanksFrom(text, label);
+        const char16_t c = at(text, value);
+        if (c == u':' || c == u'=' || c == u'#') value = blanksFrom(text, value + 1);
+        const auto end = cardEnd(text, value, [&](int32_t e) { return !isDigit(text, e); });
+        if (!end) return kNone;
+        return {Kind::match, *end, value};
+    });
+}
+
+// ---- IBAN prefixes --------------------------------------------------------------------
+
+namespace {
+
+// [A-Z] in any letter case.
+bool isIbanLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'\u017F' || c == u'\u212A';
+}
+
+bool isIbanCharacter(char16_t c)
+{
+    return isIbanLetter(c) || (c >= u'0' && c <= u'9');
+}
+
+bool isIbanSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\u00A0' || c == u'\u202F';
+}
+
+} // namespace
+
+// Each of the eleven steps has one way: a character, a separator and a character, or
+// separators, a line break ("\r\n" whole) and separators before a character.
+std::optional<TextRange> ibanPrefix(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return std::nullopt;
+    if (!isIbanLetter(at(text, start)) || !isIbanLetter(at(text, start + 1)) || !isDigit(text, start + 2) ||
+        !isDigit(text, start + 3))
+        return std::nullopt;
+    int32_t p = start + 4;
+    for (int step = 0; step < 11; ++step) {
+        if (isIbanCharacter(at(text, p))) {
+            ++p;
+            continue;
+        }
+        if (isIbanSeparator(at(text, p)) && isIbanCharacter(at(text, p + 1))) {
+            p += 2;
+            continue;
+        }
+        while (isIbanSeparator(at(text, p))) ++p;
+        if (at(text, p) == u'\r') ++p;
+        else if (at(text, p) != u'\n') return std::nullopt;
+        if (at(text, p) == u'\n') ++p;
+        while (isIbanSeparator(at(text, p))) ++p;
+        if (!isIbanCharacter(at(text, p))) return std::nullopt;
+        ++p;
+    }
+    return TextRange{start, 4};
+}
+
+// ---- IPv4 addresses -------------------------------------------------------------------
+
+namespace {
+
+bool isDecimalDigit(UChar32 c)
+{
+    return u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool decimalDigitAt(std::u16string_view text, int32_t pos)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return isDecimalDigit(c);
+}
+
+// One to three decimal digits at pos, the whole run: a shorter take leaves a digit where
+// a full stop or the look-ahead comes next.
+std::optional<int32_t> shortNumberEnd(std::u16string_view text, int32_t pos)
+{
+    const int32_t n = int32_t(text.size());
+    int count = 0;
+    while (pos < n) {
+        int32_t next = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (!isDecimalDigit(c)) break;
+        if (++count > 3) return std::nullopt;
+        pos = next;
+    }
+    if (count == 0) return std::nullopt;
+    return pos;
+}
+
+} // namespace
+
+std::optional<TextRange> ipv4(std::u16string_view text, int32_t start)
+{
+    const int32_t n = int32_t(text.size());
+    if (start > 0) {
+        int32_t p = start;
+        UChar32 c;
+        U16_PREV(text.data(), 0, p, c);
+        if (c == u'.' || scan::isRegexWordCharacter(c)) return std::nullopt;
+    }
+    int32_t p = start;
+    for (int group = 0; group < 4; ++group) {
+        const auto end = shortNumberEnd(text, p);
+        if (!end) return std::nullopt;
+        p = *end;
+        if (group == 3) break;
+        if (at(text, p) != u'.') return std::nullopt;
+        ++p;
+    }
+    if (p < n) {
+        int32_t next = p;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (scan::isRegexWordCharacter(c) || (c == u'.' && decimalDigitAt(text, next))) return std::nullopt;
+    }
+    return TextRange{start, p - start};
 }
 
 } // namespace hushmark::DetectorMatchers

@@ -7,11 +7,19 @@
 
 #include "core/engine/TextRange.h"
 
+#include <unicode/uversion.h>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
 
 namespace hushmark::DetectorMatchers {
 
@@ -29,6 +37,17 @@ std::optional<TextRange> nationalPhone(std::u16string_view text, int32_t start);
 // follows.
 std::optional<TextRange> card(std::u16string_view text, int32_t start);
 
+// The IBAN prefix expression of RedactionDetectors: a country code (letters in any case,
+// with the long s and the Kelvin sign that fold to them) and check digits at a word's
+// start, before eleven more letters or digits, each after at most one separator or a line
+// break with separators around it.
+std::optional<TextRange> ibanPrefix(std::u16string_view text, int32_t start);
+
+// The IPv4 expression of ContactPatterns: four runs of one to three decimal digits (of
+// any script) apart by full stops, not after a word character (\w) or a full stop, nor
+// before a word character or a full stop and a digit.
+std::optional<TextRange> ipv4(std::u16string_view text, int32_t start);
+
 // A matcher's answer where exact case-insensitive matching would need ICU's full case
 // folding of a character outside ASCII: the match, none, or undecided, which leaves the
 // place to the expression.
@@ -36,7 +55,19 @@ struct Verdict {
     enum class Kind { none, match, undecided };
     Kind kind = Kind::none;
     int32_t end = 0;  // of a match
+    int32_t valueStart = 0;  // of a match's value, where the expression captures one
 };
+
+// A matcher that may leave a start to its expression.
+using Judge = Verdict (*)(std::u16string_view text, int32_t start);
+
+// The planned starts (ascending) tried one after another, none inside the last match, as
+// scan::forEachMatch tries them; where the matcher leaves a start undecided, the
+// expression decides there, and an ICU error ends the scan as it ends forEachMatch's.
+// fn receives capture group `group`; a matcher's value (valueStart on) ends its match.
+void forEachMatch(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
+                  const std::vector<int32_t>& starts, const std::function<void(TextRange)>& fn,
+                  int32_t group = 0);
 
 // The international phone number expression of RedactionDetectors: "+" or "00", a
 // country code of one to three digits, an optional area code in parentheses, a number of
@@ -52,6 +83,25 @@ std::optional<TextRange> yearFirstDate(std::u16string_view text, int32_t start);
 // The day-first date expression of RedactionDetectors: day, month and a year of two or
 // four digits, apart by one of "./-" used twice, not inside a word or number.
 std::optional<TextRange> dayFirstDate(std::u16string_view text, int32_t start);
+
+// The German address expression of RedactionDetectors: up to three capitalised words and
+// their blanks, a capitalised word, a street word in any letter case, the house number
+// with a letter or a range, then optionally the postal code and the town. Undecided where
+// a street word meets a character outside ASCII, other than a sharp s, that folds to
+// ASCII.
+Verdict germanAddress(std::u16string_view text, int32_t start);
+
+// The labelled identifier expression of RedactionDetectors: a label ("Customer ID",
+// "Steuer-ID", "Kundennummer", ...) in any letter case, a separator, and the value,
+// whose start is the verdict's valueStart. Undecided where a label meets a character
+// outside ASCII that may fold to ASCII.
+Verdict labeledIdentifier(std::u16string_view text, int32_t start);
+
+// The labelled card number expression of RedactionDetectors: a card label ("Card No.",
+// "Kreditkartennummer", ...) in any letter case after a word boundary, an optional sign,
+// and 13 to 19 digits as the card expression has them, the value. Undecided where a label
+// meets a character outside ASCII that may fold to ASCII.
+Verdict labeledCard(std::u16string_view text, int32_t start);
 
 // An ASCII word compared in any letter case, which may take a plural "s".
 struct CaseWord {

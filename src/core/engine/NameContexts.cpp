@@ -121,8 +121,15 @@ bool isUpperCaseLetter(UChar32 c)
 // folding; -1 when it does not match.
 int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal)
 {
-    // An ASCII letter folds to itself in lower case: most literals fail at once.
-    if (i < r.size() && r.text()[size_t(i)] < 0x80 && text::asciiLower(r.text()[size_t(i)]) != literal[0]) return -1;
+    // An ASCII letter folds to itself in lower case: most literals fail at once, and most
+    // texts hold only ASCII where one goes on; the folding starts at the first other unit.
+    const std::u16string_view t = r.text();
+    while (!literal.empty() && i < r.size() && t[size_t(i)] < 0x80) {
+        if (text::asciiLower(t[size_t(i)]) != literal[0]) return -1;
+        literal.remove_prefix(1);
+        ++i;
+    }
+    if (literal.empty()) return i;
     UChar folded[32];
     int32_t foldedLength = 0;
     int32_t foldedAt = 0;  // the next unit of `folded` to compare; == foldedLength when done

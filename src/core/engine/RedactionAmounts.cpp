@@ -2,6 +2,8 @@
 
 #include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
+#include "core/engine/WordCursor.h"
 
 #include <algorithm>
 #include <functional>
@@ -88,10 +90,10 @@ bool isCurrencySign(char16_t c)
 // Where a currency that ends an amount can begin: a sign, one or two capitals before
 // "$", or a currency code or word (or its plural) as a whole word, which the look-ahead
 // after the amount asks for.
-bool currencyMayStartAt(const TextIndex& index, int32_t pos)
+bool currencyMayStartAt(const TextIndex& index, scan::WordCursor& words, int32_t pos)
 {
     if (isCurrencySign(index.at(pos)) || index.at(pos + 1) == u'$' || index.at(pos + 2) == u'$') return true;
-    const TextIndex::Word* w = index.wordStartingAt(pos);
+    const TextIndex::Word* w = words.startingAt(pos);
     if (!w) return false;
     const std::u16string_view key = index.key(*w);
     return currencyWords().contains(key) ||
@@ -109,31 +111,26 @@ bool isNumberCharacter(char16_t c)
 // blanks end at p: right there, or after a magnitude and blanks. A magnitude letter
 // glued to the digits, or a word starting with a magnitude word, may also be glued to
 // the currency, so those are let through.
-bool currencyMayFollow(const TextIndex& index, int32_t p)
+bool currencyMayFollow(const TextIndex& index, scan::WordCursor& words, int32_t p)
 {
     const char16_t c = index.at(p);
     if (c < 0x80 && c != u'$' && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
-    if (currencyMayStartAt(index, p)) return true;
+    if (currencyMayStartAt(index, words, p)) return true;
     if ((c == u'k' || c == u'K' || c == u'm' || c == u'M') && index.at(p - 1) >= u'0' && index.at(p - 1) <= u'9')
         return true;
-    const TextIndex::Word* w = index.wordStartingAt(p);
+    const TextIndex::Word* w = words.startingAt(p);
     if (!w) return false;
     const std::u16string_view key = index.key(*w);
     if (key.starts_with(u"million") || key.starts_with(u"thousand")) return true;
     if ((key != u"mio" && key != u"tsd") || index.at(w->end) != u'.') return false;
     p = w->end + 1;
     while (scan::isHorizontalSpace(index.at(p))) ++p;
-    return currencyMayStartAt(index, p);
+    return currencyMayStartAt(index, words, p);
 }
 
-bool numberFollows(const TextIndex& index, int32_t p)
+bool isBlank(char16_t c)
 {
-    // Most words end before a letter or a full stop, which need no lookup.
-    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || (c >= 0x80 && scan::isHorizontalSpace(c)); };
-    while (blank(index.at(p))) ++p;
-    const char16_t c = index.at(p);
-    if (c == u'+' || c == u'-' || c == u'\u2212') ++p;
-    return index.at(p) >= u'0' && index.at(p) <= u'9';
+    return c == u' ' || c == u'\t' || (c >= 0x80 && scan::isHorizontalSpace(c));
 }
 
 // A match with the currency first starts where a currency can begin; one with the
@@ -153,25 +150,34 @@ Plan planWithCurrency(const TextIndex& index)
             if (p >= 2 && capital(p - 2)) starts.push_back(p - 2);
         }
     }
-    // A currency word opens an amount as a whole word before blanks, a sign and a digit.
-    for (const TextIndex::Word& w : index.words())
-        if (numberFollows(index, w.end) && currencyWords().prefixOf(index.key(w))) starts.push_back(w.start);
+    // A currency word opens an amount as a whole word before blanks, a sign and a digit:
+    // the word that ends where the blanks before a digit run (and its sign) begin.
+    scan::WordCursor before(index);
+    for (const TextIndex::DigitRun& r : index.digitRuns()) {
+        int32_t p = r.start;
+        const char16_t sign = index.at(p - 1);
+        if (sign == u'+' || sign == u'-' || sign == u'\u2212') --p;
+        while (p > 0 && isBlank(text[size_t(p - 1)])) --p;
+        const TextIndex::Word* w = before.endingAt(p);
+        if (w && currencyWords().prefixOf(index.key(*w))) starts.push_back(w->start);
+    }
     // Digit runs inside one stretch of number characters share its end, so each
     // stretch is walked once.
+    scan::WordCursor after(index);
     int32_t stretchEnd = -1;
     bool currencyAfterStretch = false;
     for (const TextIndex::DigitRun& r : index.digitRuns()) {
         if (r.start >= stretchEnd) {
             stretchEnd = r.start;
             while (isNumberCharacter(index.at(stretchEnd))) ++stretchEnd;
-            currencyAfterStretch = currencyMayFollow(index, stretchEnd);
+            currencyAfterStretch = currencyMayFollow(index, after, stretchEnd);
         }
         if (!currencyAfterStretch) continue;
         starts.push_back(r.start);
         const char16_t sign = index.at(r.start - 1);
         if (sign == u'+' || sign == u'-' || sign == u'\u2212') starts.push_back(r.start - 1);
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 Plan planWithLabel(const TextIndex& index)
@@ -183,38 +189,6 @@ Plan planWithLabel(const TextIndex& index)
         u"zahlungsbetrag", u"monatsgehalt", u"jahresgehalt", u"bruttogehalt", u"nettogehalt",
         u"gehalt", u"verg\u00FCtung", u"honorar", u"lohn", u"umsatz", u"saldo"};
     return scan::labelsBefore(index, labels, 2, u":=");
-}
-
-// The planned starts of withCurrency over the whole text, as scan::forEachMatch tries
-// them, matched by hand; where the matcher leaves a start undecided, the expression
-// decides there, and an ICU error ends the scan as it ends forEachMatch's.
-void forEachAmountWithCurrency(std::u16string_view text, const Plan& plan, const std::function<void(TextRange)>& fn)
-{
-    using Kind = DetectorMatchers::Verdict::Kind;
-    const int32_t n = int32_t(text.size());
-    const icu::UnicodeString view = text::alias(text);
-    std::unique_ptr<icu::RegexMatcher> matcher;
-    int32_t lastEnd = 0;
-    for (int32_t start : plan.starts) {
-        if (start < lastEnd || start >= n) continue;
-        DetectorMatchers::Verdict verdict = DetectorMatchers::amountWithCurrency(text, start);
-        if (verdict.kind == Kind::undecided) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (!matcher) {
-                matcher.reset(withCurrency().matcher(view, status));
-                if (U_FAILURE(status) || !matcher) return;
-                matcher->useTransparentBounds(true);
-                matcher->useAnchoringBounds(false);
-            }
-            matcher->region(start, n, status);
-            const bool matched = U_SUCCESS(status) && matcher->lookingAt(status);
-            verdict = matched ? DetectorMatchers::Verdict{Kind::match, matcher->end(status)} : DetectorMatchers::Verdict{};
-            if (U_FAILURE(status)) return;
-        }
-        if (verdict.kind != Kind::match) continue;
-        fn({start, verdict.end - start});
-        lastEnd = verdict.end;
-    }
 }
 
 } // namespace
@@ -235,7 +209,7 @@ std::vector<RedactionCandidate> find(const TextIndex& index, TextRange range)
     };
     const Plan plan = planWithCurrency(index);
     if (range.location <= 0 && range.end() >= index.length()) {
-        forEachAmountWithCurrency(text, plan, addWithCurrency);
+        DetectorMatchers::forEachMatch(withCurrency(), DetectorMatchers::amountWithCurrency, text, plan.starts, addWithCurrency);
     } else {
         scan::forEachMatch(withCurrency(), text, plan, range, [&](icu::RegexMatcher& m) {
             if (auto r = text::groupRange(m, 0)) addWithCurrency(*r);

@@ -4,16 +4,20 @@
 #include "core/engine/DetectorWords.h"
 #include "core/engine/Iban.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionBusiness.h"
 #include "core/engine/RedactionNames.h"
+#include "core/engine/WordCursor.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -162,7 +166,7 @@ Plan digitRunStarts(const TextIndex& index, Test test)
 {
     std::vector<int32_t> starts;
     addDigitRunStarts(index, starts, test);
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // The prefixes "://" and "www." lie inside the match, which holds no white space.
@@ -212,7 +216,7 @@ Plan planBareDomain(const TextIndex& index)
                       (c < 0x80 && isOneOf(char16_t(c), u"_.@/-"));
         }
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 Plan planEmail(const TextIndex& index)
@@ -249,11 +253,14 @@ Plan planGermanAddress(const TextIndex& index)
         return std::pair(plain, dotted);
     }();
     auto endsInOneOf = [](std::u16string_view key, const std::vector<std::u16string>& suffixes) {
-        return std::any_of(suffixes.begin(), suffixes.end(),
-                           [&](std::u16string_view suffix) { return key.ends_with(suffix); });
+        // Most keys end in a unit that ends no street word.
+        return !key.empty() && std::any_of(suffixes.begin(), suffixes.end(), [&](std::u16string_view suffix) {
+                   return suffix.back() == key.back() && key.ends_with(suffix);
+               });
     };
     const std::u16string_view text = index.text();
     const std::vector<TextIndex::Word>& words = index.words();
+    scan::WordCursor cursor(index);
     std::vector<int32_t> starts;
     for (const TextIndex::DigitRun& r : index.digitRuns()) {
         int32_t blanks = r.start;
@@ -261,9 +268,9 @@ Plan planGermanAddress(const TextIndex& index)
         if (blanks == r.start || blanks == 0) continue;
         bool street = false;
         if (text[size_t(blanks - 1)] == u'.') {
-            const TextIndex::Word* w = index.wordEndingAt(blanks - 1);
+            const TextIndex::Word* w = cursor.endingAt(blanks - 1);
             street = w && endsInOneOf(index.key(*w), dottedStreets);
-        } else if (const TextIndex::Word* w = index.wordEndingAt(blanks)) {
+        } else if (const TextIndex::Word* w = cursor.endingAt(blanks)) {
             street = endsInOneOf(index.key(*w), plainStreets);
         }
         if (!street) continue;
@@ -296,7 +303,7 @@ Plan planGermanAddress(const TextIndex& index)
             if (!collectWords(from, end, true)) break;
         }
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // Whether a capitalised name word of an English address may have this unit
@@ -339,11 +346,130 @@ Plan planEnglishAddress(const TextIndex& index)
     });
 }
 
-Plan planLabeledAddress(const TextIndex& index)
+// ---- The labelled rows' first words ----------------------------------------------------
+// The labelled rows open at the words of their own vocabularies. The jobs of one protection
+// find them all in one pass over the words (SharedLabelWords); a planner alone makes its
+// own pass, of the same code.
+
+enum LabelList : size_t { addressLabel, cardLabel, phoneLabel, identifierLabel, kLabelLists };
+using LabelWords = std::vector<const TextIndex::Word*>;
+using LabelPlanner = Plan (*)(const TextIndex&, const LabelWords&);
+
+// The labels of one word and the words the labelled identifiers of their own shape open
+// with; and the words that the number words follow ("tax" also takes "identification
+// number").
+const std::vector<std::u16string>& identifierLabelKeys()
 {
-    static const scan::Vocabulary labels(foldedWords(words::addressLabels));
+    static const std::vector<std::u16string> keys = [] {
+        std::vector<std::u16string> out = foldedWords(words::identifierWords);
+        for (std::u16string_view w : {u"driver", u"drivers", u"invoice", u"rechnung", u"steuer", u"steuerid",
+                                      u"steueridentifikationsnummer", u"ust", u"ustid", u"ustidnr", u"umsatzsteuer",
+                                      u"umsatzsteueridentifikationsnummer"})
+            out.emplace_back(w);
+        return out;
+    }();
+    return keys;
+}
+
+const std::vector<std::u16string>& beforeNumberKeys()
+{
+    static const std::vector<std::u16string> keys = [] {
+        std::vector<std::u16string> out = foldedWords(words::numberedIdentifiers);
+        out.emplace_back(u"tax");
+        return out;
+    }();
+    return keys;
+}
+
+// The first words of each list.
+std::vector<std::u16string> labelKeys(LabelList list)
+{
+    switch (list) {
+    case addressLabel: return foldedWords(words::addressLabels);
+    case cardLabel: return foldedWords(words::cardLabels);
+    case phoneLabel: return foldedWords(words::phoneLabels);
+    default: {
+        std::vector<std::u16string> keys = identifierLabelKeys();
+        keys.insert(keys.end(), beforeNumberKeys().begin(), beforeNumberKeys().end());
+        keys.emplace_back(u"social");
+        return keys;
+    }
+    }
+}
+
+const scan::Vocabulary& labelVocabulary(LabelList list)
+{
+    static const std::array<scan::Vocabulary, kLabelLists> vocabularies = {
+        scan::Vocabulary(labelKeys(addressLabel)), scan::Vocabulary(labelKeys(cardLabel)),
+        scan::Vocabulary(labelKeys(phoneLabel)), scan::Vocabulary(labelKeys(identifierLabel))};
+    return vocabularies[list];
+}
+
+// The words of each list asked for (a bit per list), in text order: the words of its
+// vocabulary, and for the identifiers also every word before "-" ("Steuer-ID", "X-ID").
+std::array<LabelWords, kLabelLists> labelWords(const TextIndex& index, uint32_t lists)
+{
+    // A list not asked for has no vocabulary here: its test fails at once.
+    std::array<const scan::Vocabulary*, kLabelLists> vocabularies{};
+    for (size_t list = 0; list < kLabelLists; ++list)
+        if (lists & (1u << list)) vocabularies[list] = &labelVocabulary(LabelList(list));
+    // Every list's words, which turns almost every other word away with one lookup.
+    static const scan::Vocabulary anyLabel = [] {
+        std::vector<std::u16string> keys;
+        for (size_t list = 0; list < kLabelLists; ++list)
+            for (std::u16string& key : labelKeys(LabelList(list))) keys.push_back(std::move(key));
+        return scan::Vocabulary(keys);
+    }();
+    const std::u16string_view text = index.text();
+    const bool dashes = vocabularies[identifierLabel] != nullptr;
+    std::array<LabelWords, kLabelLists> out;
+    for (const TextIndex::Word& w : index.words()) {
+        const bool beforeDash = dashes && size_t(w.end) < text.size() && text[size_t(w.end)] == u'-';
+        if (beforeDash) out[identifierLabel].push_back(&w);
+        const std::u16string_view key = index.key(w);
+        if (!anyLabel.contains(key, w.keyHash)) continue;
+        auto listed = [&](LabelList list) { return vocabularies[list] && vocabularies[list]->contains(key, w.keyHash); };
+        if (listed(addressLabel)) out[addressLabel].push_back(&w);
+        if (listed(cardLabel)) out[cardLabel].push_back(&w);
+        if (listed(phoneLabel)) out[phoneLabel].push_back(&w);
+        if (!beforeDash && listed(identifierLabel)) out[identifierLabel].push_back(&w);
+    }
+    return out;
+}
+
+// A planner of its own pass over the words.
+template <LabelList list, LabelPlanner planner>
+Plan planByItself(const TextIndex& index)
+{
+    return planner(index, labelWords(index, 1u << list)[list]);
+}
+
+// The label words from which, across at most `words` words (blanks or full stops between
+// them, and before the sign), one of the signs is reached.
+Plan labelsBefore(const TextIndex& index, const LabelWords& labels, int words, std::u16string_view signs)
+{
+    scan::WordCursor next(index);
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word* w : labels) {
+        int32_t p = w->end;
+        for (int taken = 1;; ++taken) {
+            while (scan::isHorizontalSpace(index.at(p)) || index.at(p) == u'.') ++p;
+            if (index.at(p) != 0 && signs.find(index.at(p)) != std::u16string_view::npos) {
+                starts.push_back(w->start);
+                break;
+            }
+            const TextIndex::Word* following = taken < words ? next.startingAt(p) : nullptr;
+            if (!following) break;
+            p = following->end;
+        }
+    }
+    return scan::startsFromRuns(std::move(starts));
+}
+
+Plan planLabeledAddressFrom(const TextIndex& index, const LabelWords& labels)
+{
     static const int longest = scan::longestPhrase(words::addressLabels);
-    return scan::labelsBefore(index, labels, longest, u":=");
+    return labelsBefore(index, labels, longest, u":=");
 }
 
 bool isCardSeparator(char16_t c)
@@ -367,10 +493,11 @@ Plan planCard(const TextIndex& index)
     });
 }
 
-Plan planLabeledCard(const TextIndex& index)
+Plan planLabeledCardFrom(const TextIndex&, const LabelWords& labels)
 {
-    static const scan::Vocabulary labels(foldedWords(words::cardLabels));
-    return scan::wordsIn(index, labels);
+    std::vector<int32_t> starts;
+    for (const TextIndex::Word* w : labels) starts.push_back(w->start);
+    return scan::startsFromRuns(std::move(starts));
 }
 
 Plan planSocialSecurity(const TextIndex& index)
@@ -412,38 +539,16 @@ bool reachesDigit(const TextIndex& index, const TextIndex::Word& w)
 
 // The first word of every label; where a label needs a second word ("customer id",
 // "tax number"), also that word after white space. Or any word before "-id".
-Plan planLabeledIdentifier(const TextIndex& index)
+Plan planLabeledIdentifierFrom(const TextIndex& index, const LabelWords& firstWords)
 {
-    // The labels of one word and the words the labels of their own shape open with.
-    static const std::vector<std::u16string> labelKeys = [] {
-        std::vector<std::u16string> keys = foldedWords(words::identifierWords);
-        for (std::u16string_view w : {u"driver", u"drivers", u"invoice", u"rechnung", u"steuer", u"steuerid",
-                                      u"steueridentifikationsnummer", u"ust", u"ustid", u"ustidnr", u"umsatzsteuer",
-                                      u"umsatzsteueridentifikationsnummer"})
-            keys.emplace_back(w);
-        return keys;
-    }();
-    // "tax" takes "identification number" besides the number words.
-    static const std::vector<std::u16string> beforeNumberKeys = [] {
-        std::vector<std::u16string> keys = foldedWords(words::numberedIdentifiers);
-        keys.emplace_back(u"tax");
-        return keys;
-    }();
-    static const scan::Vocabulary labels(labelKeys);
-    static const scan::Vocabulary beforeNumber(beforeNumberKeys);
+    static const scan::Vocabulary labels(identifierLabelKeys());
+    static const scan::Vocabulary beforeNumber(beforeNumberKeys());
     static const scan::Vocabulary numberWords = [] {
         std::vector<std::u16string> keys = foldedWords(words::numberWords);
         keys.emplace_back(u"identification");
         return scan::Vocabulary(keys);
     }();
     static const scan::Vocabulary security{u"security"};
-    // Every first word above, which turns almost every other word away with one lookup.
-    static const scan::Vocabulary firstWords = [] {
-        std::vector<std::u16string> keys = labelKeys;
-        keys.insert(keys.end(), beforeNumberKeys.begin(), beforeNumberKeys.end());
-        keys.emplace_back(u"social");
-        return scan::Vocabulary(keys);
-    }();
     // The word after the white space (\s, any kind) that follows pos.
     auto nextWordIn = [&](int32_t pos, const scan::Vocabulary& vocabulary) {
         const std::u16string_view text = index.text();
@@ -452,15 +557,19 @@ Plan planLabeledIdentifier(const TextIndex& index)
         return w && vocabulary.contains(index, *w);
     };
     std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words()) {
-        if (index.at(w.end) != u'-' && !firstWords.contains(index, w)) continue;
-        const bool opens = labels.contains(index, w) ||
-                           (beforeNumber.contains(index, w) && nextWordIn(w.end, numberWords)) ||
-                           (index.key(w) == u"social"sv && nextWordIn(w.end, security)) ||
-                           (index.at(w.end) == u'-' && isIdAt(index, w.end + 1));
-        if (opens && reachesDigit(index, w)) starts.push_back(w.start);
+    for (const TextIndex::Word* w : firstWords) {
+        const bool opens = labels.contains(index, *w) ||
+                           (beforeNumber.contains(index, *w) && nextWordIn(w->end, numberWords)) ||
+                           (index.key(*w) == u"social"sv && nextWordIn(w->end, security)) ||
+                           (index.at(w->end) == u'-' && isIdAt(index, w->end + 1));
+        if (opens && reachesDigit(index, *w)) starts.push_back(w->start);
     }
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
+}
+
+Plan planLabeledIdentifier(const TextIndex& index)
+{
+    return planByItself<identifierLabel, planLabeledIdentifierFrom>(index);
 }
 
 Plan planYearFirstDate(const TextIndex& index)
@@ -480,27 +589,30 @@ Plan planDayFirstDate(const TextIndex& index)
 }
 
 // A day, an optional full stop and blanks before a month name; or the month name, an
-// optional full stop, blanks and a day.
+// optional full stop, blanks and a day. The day is a whole run of one or two digits (a
+// digit never follows it), so the digit runs find both; words hold no full stop.
 Plan planWrittenDate(const TextIndex& index)
 {
     static const scan::Vocabulary months(foldedWords(words::months));
+    const std::u16string_view text = index.text();
+    scan::WordCursor cursor(index);
     std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words()) {
-        if (!months.contains(index, w)) continue;
-        const int32_t after = w.end + (index.at(w.end) == u'.' ? 1 : 0);
-        const int32_t day = skipBlanks(index, after);
-        if (day > after && isAsciiDigit(index.at(day))) starts.push_back(w.start);
-    }
-    addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
-        if (r.length > 2) return false;
+    for (const TextIndex::DigitRun& r : index.digitRuns()) {
+        if (r.length > 2) continue;
+        int32_t blanks = r.start;
+        while (blanks > 0 && scan::isHorizontalSpace(text[size_t(blanks - 1)])) --blanks;
+        if (blanks < r.start && blanks > 0) {
+            const TextIndex::Word* w = cursor.endingAt(text[size_t(blanks - 1)] == u'.' ? blanks - 1 : blanks);
+            if (w && months.contains(index, *w)) starts.push_back(w->start);
+        }
         int32_t after = r.start + r.length;
         if (index.at(after) == u'.') ++after;
         const int32_t month = skipBlanks(index, after);
-        if (month == after) return false;
-        const TextIndex::Word* w = index.wordStartingAt(month);
-        return w && months.contains(index, *w);
-    });
-    return Plan::at(std::move(starts));
+        if (month == after) continue;
+        const TextIndex::Word* w = cursor.startingAt(month);
+        if (w && months.contains(index, *w)) starts.push_back(r.start);
+    }
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // A plus sign, or "00" opening a digit run.
@@ -518,7 +630,7 @@ Plan planInternationalPhone(const TextIndex& index)
     addDigitRunStarts(index, starts, [&](const TextIndex::DigitRun& r) {
         return r.length >= 3 && r.length <= 19 && text.substr(size_t(r.start), 2) == u"00"sv;
     });
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // An area code in parentheses, or two to six digits, a separator or blanks, a digit;
@@ -536,14 +648,13 @@ Plan planNationalPhone(const TextIndex& index)
         if (isOneOf(index.at(next), u"./-")) next = skipBlanks(index, next + 1);
         return next > after && isAsciiDigit(index.at(next));
     });
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
-Plan planLabeledPhone(const TextIndex& index)
+Plan planLabeledPhoneFrom(const TextIndex& index, const LabelWords& labels)
 {
-    static const scan::Vocabulary labels(foldedWords(words::phoneLabels));
     static const int longest = scan::longestPhrase(words::phoneLabels);
-    return scan::labelsBefore(index, labels, longest, u":=");
+    return labelsBefore(index, labels, longest, u":=");
 }
 
 // Two letters (ASCII, or the Kelvin sign and long s that case-insensitive [A-Z] admits)
@@ -558,7 +669,7 @@ Plan planIbanPrefix(const TextIndex& index)
         if (w.end - w.start == 2 && letter(index.at(w.start)) && letter(index.at(w.start + 1)) &&
             isAsciiDigit(index.at(w.end)) && isAsciiDigit(index.at(w.end + 1)))
             starts.push_back(w.start);
-    return Plan::at(std::move(starts));
+    return scan::startsFromRuns(std::move(starts));
 }
 
 // ---- The table ---------------------------------------------------------------------
@@ -571,6 +682,12 @@ struct Pattern {
     scan::Planner plan;
     // Finds the expression's whole match at the plan's starts; value is 0.
     DetectorMatchers::Matcher byHand = nullptr;
+    // The same (the value group's range where value is 1), leaving some starts to the
+    // expression.
+    DetectorMatchers::Judge judge = nullptr;
+    // A labelled row's plan from its label words, which plan finds by itself.
+    LabelList labels = kLabelLists;
+    LabelPlanner planFromLabels = nullptr;
 };
 
 const std::vector<Pattern>& patterns()
@@ -578,8 +695,16 @@ const std::vector<Pattern>& patterns()
     static const std::vector<Pattern> rows = [] {
         std::vector<Pattern> t;
         auto row = [&t](const char* name, Category c, std::u16string_view expression, int32_t value,
-                        scan::Planner plan, DetectorMatchers::Matcher byHand = nullptr) {
-            t.push_back({name, c, std::make_unique<scan::LazyPattern>(std::u16string(expression)), value, plan, byHand});
+                        scan::Planner plan, DetectorMatchers::Matcher byHand = nullptr,
+                        DetectorMatchers::Judge judge = nullptr) {
+            t.push_back({name, c, std::make_unique<scan::LazyPattern>(std::u16string(expression)), value, plan, byHand,
+                         judge});
+        };
+        auto labelled = [&](const char* name, Category c, std::u16string_view expression, scan::Planner plan,
+                            LabelList labels, LabelPlanner planFromLabels, DetectorMatchers::Judge judge = nullptr) {
+            row(name, c, expression, 1, plan, nullptr, judge);
+            t.back().labels = labels;
+            t.back().planFromLabels = planFromLabels;
         };
         // Case-insensitive matching covers only the literal parts: under it ICU closes
         // every letter set over case, which costs milliseconds per set when compiling and
@@ -588,15 +713,19 @@ const std::vector<Pattern>& patterns()
         row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
         row("bareDomain", Category::url, bareDomain(), 0, planBareDomain);
         row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
-        row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress);
+        row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress, nullptr,
+            DetectorMatchers::germanAddress);
         row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
-        row("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re", 1, planLabeledAddress);
+        labelled("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re",
+                 planByItself<addressLabel, planLabeledAddressFrom>, addressLabel, planLabeledAddressFrom);
         // A number followed by one blank and another card-length number, in any grouping,
         // is one item of a list; followed by shorter digits it is the head of a longer group.
         row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard, DetectorMatchers::card);
-        row("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re", 1, planLabeledCard);
+        labelled("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re",
+                 planByItself<cardLabel, planLabeledCardFrom>, cardLabel, planLabeledCardFrom, DetectorMatchers::labeledCard);
         row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
-        row("labeledIdentifier", Category::identifier, labeledIdentifier(), 1, planLabeledIdentifier);
+        labelled("labeledIdentifier", Category::identifier, labeledIdentifier(), planLabeledIdentifier, identifierLabel,
+                 planLabeledIdentifierFrom, DetectorMatchers::labeledIdentifier);
         // An ISO 8601 date-time ("2025-01-31T08:00:00.5+01:00") is one date, its time
         // and offset included; a time that runs into a word leaves the date alone.
         row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate, DetectorMatchers::yearFirstDate);
@@ -604,7 +733,8 @@ const std::vector<Pattern>& patterns()
         row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate);
         row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone, DetectorMatchers::internationalPhone);
         row("nationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone, DetectorMatchers::nationalPhone);
-        row("labeledPhone", Category::phone, uR"re((?i)\b(?:)re" + alternation(words::phoneLabels) + uR"re()\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re", 1, planLabeledPhone);
+        labelled("labeledPhone", Category::phone, uR"re((?i)\b(?:)re" + alternation(words::phoneLabels) + uR"re()\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re",
+                 planByItself<phoneLabel, planLabeledPhoneFrom>, phoneLabel, planLabeledPhoneFrom);
         return t;
     }();
     return rows;
@@ -719,7 +849,11 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, cons
     }();
     const std::u16string_view text = index.text();
     const int32_t n = index.length();
+    const std::vector<TextIndex::Word>& words = index.words();
     scan::ClusterAligner align(text);
+    // The label's end never lies before the last line break, so the word that ends there
+    // is found by walking the words forward with the lines.
+    auto word = words.begin();
     for (int32_t at : index.lineBreaks()) {
         if (at > 0 && text[size_t(at)] == u'\n' && text[size_t(at - 1)] == u'\r') continue;  // CR LF: seen at CR
         const int32_t after = text[size_t(at)] == u'\r' && at + 1 < n && text[size_t(at + 1)] == u'\n' ? at + 2 : at + 1;
@@ -727,8 +861,8 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, cons
         while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
         if (end > 0 && isOneOf(text[size_t(end - 1)], u":=#.")) --end;
         while (end > 0 && scan::isHorizontalSpace(text[size_t(end - 1)])) --end;
-        const TextIndex::Word* word = index.wordEndingAt(end);
-        if (!word || !lastWords.contains(index, *word) || after >= n) continue;
+        while (word != words.end() && word->end < end) ++word;
+        if (word == words.end() || word->end != end || !lastWords.contains(index, *word) || after >= n) continue;
         const TextRange below = index.lineAt(after);
         const auto value = text::contentRange(text, below);
         if (!value) continue;
@@ -741,7 +875,7 @@ void addValuesBelowLabels(const Pattern& row, const scan::TextIndex& index, cons
         std::u16string joined(text.substr(size_t(from), size_t(value->end() - from)));
         for (int32_t i = at; i < after; ++i) joined[size_t(i - from)] = u' ';
         const int32_t length = int32_t(joined.size());
-        scan::forEachMatch(row.expression->get(), joined, scan::Plan::at(std::move(starts)), {0, length},
+        scan::forEachMatch(row.expression->get(), joined, scan::startsFromRuns(std::move(starts)), {0, length},
                            [&](icu::RegexMatcher& m) {
             const auto r = text::groupRange(m, row.value);
             if (r && r->location + from >= after && r->end() + from == value->end())
@@ -766,10 +900,30 @@ void forEachMatchByHand(DetectorMatchers::Matcher byHand, std::u16string_view te
     }
 }
 
-std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextIndex& index)
+// The label words of one text, found for every labelled row by whichever of their jobs
+// first needs them.
+class SharedLabelWords {
+public:
+    explicit SharedLabelWords(const TextIndex& index) : index_(index) {}
+
+    const LabelWords& of(LabelList list)
+    {
+        std::call_once(made_, [&] { words_ = labelWords(index_, (1u << kLabelLists) - 1); });
+        return words_[list];
+    }
+
+private:
+    const TextIndex& index_;
+    std::once_flag made_;
+    std::array<LabelWords, kLabelLists> words_;
+};
+
+std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextIndex& index,
+                                           SharedLabelWords* labels = nullptr)
 {
     std::vector<RedactionCandidate> out;
-    const scan::Plan plan = row.plan(index);
+    const scan::Plan plan =
+        labels && row.planFromLabels ? row.planFromLabels(index, labels->of(row.labels)) : row.plan(index);
     if (plan.none()) return out;
     const std::u16string_view text = index.text();
     scan::ClusterAligner align(text);
@@ -793,6 +947,8 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
     };
     if (row.byHand && plan.kind == scan::Plan::Kind::starts) {
         forEachMatchByHand(row.byHand, text, plan, add);
+    } else if (row.judge && plan.kind == scan::Plan::Kind::starts) {
+        DetectorMatchers::forEachMatch(row.expression->get(), row.judge, text, plan.starts, add, row.value);
     } else {
         scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
             if (std::optional<TextRange> r = text::groupRange(m, row.value)) add(*r);
@@ -809,10 +965,9 @@ std::vector<RedactionCandidate> ibans(const scan::TextIndex& index)
     if (plan.none()) return out;
     const std::u16string_view text = index.text();
     scan::ClusterAligner align(text);
-    scan::forEachMatch(ibanPrefix(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
-        if (auto prefix = text::groupRange(m))
-            if (auto r = ibanRange(prefix->location, text))
-                out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
+    forEachMatchByHand(DetectorMatchers::ibanPrefix, text, plan, [&](TextRange prefix) {
+        if (auto r = ibanRange(prefix.location, text))
+            out.push_back(RedactionCandidate::automatic(align(*r), Category::iban, Evidence::structured));
     });
     return out;
 }
@@ -823,8 +978,10 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, CategorySet enab
 {
     if (enabled.empty()) return;
     const TextRange whole{0, index.length()};
+    const auto labels = std::make_shared<SharedLabelWords>(index);
     for (const Pattern& row : patterns())
-        if (enabled.contains(row.category)) jobs.add([&index, &row] { return rowMatches(row, index); });
+        if (enabled.contains(row.category))
+            jobs.add([&index, &row, labels] { return rowMatches(row, index, labels.get()); });
     if (enabled.contains(Category::amount))
         jobs.add([&index, whole] { return RedactionAmounts::find(index, whole); });
     if (enabled.contains(Category::iban)) jobs.add([&index] { return ibans(index); });

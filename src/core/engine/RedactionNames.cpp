@@ -5,6 +5,7 @@
 #include "core/engine/LanguageRecognition.h"
 #include "core/engine/NameContexts.h"
 #include "core/engine/PatternScan.h"
+#include "core/engine/PlanStarts.h"
 #include "core/engine/Text.h"
 
 #include <unicode/uchar.h>
@@ -62,6 +63,8 @@ constexpr Words kLabels{u"full",        u"first",     u"last",          u"employ
                         u"attn",        u"contact",   u"vollst\u00e4ndiger", u"voller",       u"vorname",
                         u"nachname",    u"mitarbeiter", u"mitarbeiterin", u"kunde",           u"kundin",
                         u"ansprechpartner", u"ansprechpartnerin", u"kontakt", u"z"};
+// The second words of the labels of two words.
+constexpr Words kSecondLabelWords{u"name", u"person", u"hd"};
 constexpr Words kTitleWords{u"frau", u"herr", u"herrn", u"mr",   u"mrs",
                             u"ms",   u"miss", u"dr",    u"prof", u"professor"};
 constexpr Words kContactVerbs{u"spoke", u"talked", u"met",  u"called", u"emailed",
@@ -75,6 +78,10 @@ constexpr Words kContactNouns{u"contact", u"ansprechpartner", u"ansprechpartneri
 constexpr Words kContactLeads{u"your", u"our", u"the", u"ihr", u"unser"};
 // The verbs after an assigned person's name.
 constexpr Words kAssignVerbs{u"will", u"can", u"wird"};
+// What the verbs take in the expression ("will sign", "can start", "wird liefern"): the
+// word after the verb's blanks begins with one of these.
+constexpr Words kAssignObjects{u"sign",  u"collect",        u"deliver", u"attend",
+                               u"start", u"unterschreiben", u"abholen", u"liefern"};
 
 // The expressions, in the order find runs them.
 enum Context : size_t { labeled, titled, mentioned, roleAndName, greeting, contactSentence, assignedPerson, kContexts };
@@ -138,18 +145,20 @@ private:
     std::array<Slot, kSlots> slots_{};
 };
 
-// Collects the starts of every plan but the greeting's, word by word.
+// Collects the starts of every plan but the greeting's, word by word. A word that some
+// keyword needs after white space (or full stops) is the next word of the text: nothing
+// between opens one.
 class ContextStarts {
 public:
     explicit ContextStarts(const TextIndex& index) : index_(index), text_(index.text()), lines_(scan::lineStarts(index)) {}
 
-    void add(const TextIndex::Word& w)
+    void add(const TextIndex::Word& w, const TextIndex::Word* next)
     {
         using L = KeywordLists;
         static const KeywordLists keywords;
         const uint32_t lists = keywords.of(index_, w);
         if (lists == 0) return;
-        if ((lists & L::label) && labelBefore(w)) starts[labeled].push_back(w.start);
+        if ((lists & L::label) && labelBefore(w, next)) starts[labeled].push_back(w.start);
         if (lists & L::title) starts[titled].push_back(w.start);
         if (lists & L::contactVerb) starts[mentioned].push_back(w.start);
         if (lists & L::role) starts[roleAndName].push_back(w.start);
@@ -158,26 +167,38 @@ public:
         } else if (lists & L::contactLead) {
             int32_t p = w.end;
             while (scan::isHorizontalSpace(index_.at(p))) ++p;
-            const TextIndex::Word* next = p > w.end ? index_.wordStartingAt(p) : nullptr;
-            if (next && (keywords.of(index_, *next) & L::contactNoun)) starts[contactSentence].push_back(w.start);
+            if (p > w.end && startsAt(next, p) && (keywords.of(index_, *next) & L::contactNoun))
+                starts[contactSentence].push_back(w.start);
         }
-        if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1))) walkBackFrom(w);
+        if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w, next)) walkBackFrom(w);
     }
 
     std::array<std::vector<int32_t>, kContexts> starts;
 
 private:
-    // A colon or an equals sign follows the label word, or one more word and then one.
-    bool labelBefore(const TextIndex::Word& w) const
+    static bool startsAt(const TextIndex::Word* w, int32_t pos) { return w && w->start == pos; }
+
+    // A colon or an equals sign follows the label word, or the second word of a label
+    // ("Full name", "contact person", "z. Hd.") and then one.
+    bool labelBefore(const TextIndex::Word& w, const TextIndex::Word* next) const
     {
+        static const Vocabulary secondWords(kSecondLabelWords);
         int32_t p = w.end;
         for (int taken = 1;; ++taken) {
             while (scan::isHorizontalSpace(index_.at(p)) || index_.at(p) == u'.') ++p;
             if (index_.at(p) == u':' || index_.at(p) == u'=') return true;
-            const TextIndex::Word* next = taken < 2 ? index_.wordStartingAt(p) : nullptr;
-            if (!next) return false;
+            if (taken == 2 || !startsAt(next, p) || !secondWords.contains(index_, *next)) return false;
             p = next->end;
         }
+    }
+
+    // Blanks after the verb, then a word that begins with one of its objects.
+    bool objectAfter(const TextIndex::Word& w, const TextIndex::Word* next) const
+    {
+        static const Vocabulary objects(kAssignObjects);
+        int32_t p = w.end;
+        while (scan::isHorizontalSpace(index_.at(p))) ++p;
+        return p > w.end && startsAt(next, p) && objects.prefixOf(index_.key(*next));
     }
 
     // The assigned person's match starts at its line's start or at a ".", "!" or "?" on
@@ -214,9 +235,10 @@ private:
 std::array<Plan, kContexts> contextPlans(const TextIndex& index)
 {
     ContextStarts found(index);
-    for (const TextIndex::Word& w : index.words()) found.add(w);
+    const std::vector<TextIndex::Word>& words = index.words();
+    for (size_t i = 0; i < words.size(); ++i) found.add(words[i], i + 1 < words.size() ? &words[i + 1] : nullptr);
     std::array<Plan, kContexts> plans;
-    for (size_t k = 0; k < kContexts; ++k) plans[k] = Plan::at(std::move(found.starts[k]));
+    for (size_t k = 0; k < kContexts; ++k) plans[k] = scan::startsFromRuns(std::move(found.starts[k]));
     static const Vocabulary greetings(kGreetings);
     plans[greeting] = scan::linesBeginningWith(index, greetings);
     return plans;
