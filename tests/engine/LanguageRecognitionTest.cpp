@@ -36,6 +36,34 @@ TEST(LanguageRecognition, EnglishGermanOrNone)
         EXPECT_EQ(LanguageRecognition::dominant(line), Language::en) << text::toUtf8(line);
 }
 
+TEST(TextLines, CutAtALineStartThePartsSplitAsTheWhole)
+{
+    const std::u16string texts[] = {
+        u"a\r\nb\rc\nd\u0085e\u2028f\u2029g",
+        u"\r\n\r\n\n\r\rx\r",
+        u"one\vtwo\fthree\r\n",
+        u"no terminator at all",
+        u"",
+    };
+    for (const std::u16string& text : texts) {
+        const std::vector<TextRange> whole = TextLines::split(text);
+        for (int32_t from = 0; from <= int32_t(text.size()); ++from) {
+            const int32_t cut = TextLines::lineStartFrom(text, from);
+            ASSERT_GE(cut, from);
+            ASSERT_LE(cut, int32_t(text.size()));
+            std::vector<TextRange> parts = TextLines::split(std::u16string_view(text).substr(0, size_t(cut)));
+            for (TextRange line : TextLines::split(std::u16string_view(text).substr(size_t(cut)))) {
+                line.location += cut;
+                parts.push_back(line);
+            }
+            EXPECT_EQ(parts, whole) << text::toUtf8(text) << " from " << from;
+            // The first such place: no line starts between from and the cut.
+            for (const TextRange& line : whole)
+                EXPECT_FALSE(line.location >= from && line.location < cut && line.location > 0) << from;
+        }
+    }
+}
+
 std::vector<LanguageHint> hintsLineByLine(std::u16string_view text)
 {
     std::vector<LanguageHint> out;

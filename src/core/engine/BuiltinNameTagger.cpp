@@ -15,6 +15,10 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -61,22 +65,39 @@ private:
     Lang fallback_ = Lang::unknown;
 };
 
+// The words of a run of whole lines, read before the languages of the lines are known:
+// reading a line depends on nothing else, so the runs are read side by side.
+struct ReadLines {
+    std::vector<TextRange> lines;
+    std::vector<uint32_t> ends;  // per line, the end of its words in tokens
+    std::vector<NameTokens::Token> tokens;
+};
+
+// The tagger's one pass over the lines in text order: the names seen on earlier lines
+// decide on later ones.
 class Pass {
 public:
-    Pass(std::u16string_view text, std::span<const LanguageHint> hints)
-        : text_(text), languages_(hints), tokenizer_(text)
-    {
-    }
+    Pass(std::u16string_view text, std::span<const LanguageHint> hints) : languages_(hints) { line_.text = text; }
 
-    std::vector<NamedToken> run()
+    // Waits for each run to be read, and lets go of it once it is tagged.
+    template <typename Await>
+    std::vector<NamedToken> run(std::span<ReadLines> runs, const Await& await)
     {
         bool closed = false;  // the last line with words ended in a closing phrase
-        for (const TextRange range : TextLines::split(text_)) {
-            tokenizer_.read(range, line_);
-            line_.lang = languages_.of(range);
-            line_.afterClosing = closed;
-            tagLine();
-            if (!line_.tokens.empty()) closed = line_.tokens.back().has(lex::closing);
+        for (size_t k = 0; k < runs.size(); ++k) {
+            await(k);
+            ReadLines& run = runs[k];
+            const std::span<const NameTokens::Token> tokens = run.tokens;
+            uint32_t from = 0;
+            for (size_t l = 0; l < run.lines.size(); ++l) {
+                line_.tokens = tokens.subspan(from, run.ends[l] - from);
+                from = run.ends[l];
+                line_.lang = languages_.of(run.lines[l]);
+                line_.afterClosing = closed;
+                tagLine();
+                if (!line_.tokens.empty()) closed = line_.tokens.back().has(lex::closing);
+            }
+            run = {};
         }
         return std::move(out_);
     }
@@ -151,9 +172,7 @@ private:
         }
     }
 
-    std::u16string_view text_;
     LineLanguages languages_;
-    NameTokens::Tokenizer tokenizer_;
     Line line_;
     NameRules::PersonRule person_;
     NameRules::PlaceRule place_;
@@ -193,18 +212,122 @@ bool mayCutCharacter(std::u16string_view text, TextRange r)
     return false;
 }
 
-class BuiltinNameTagger final : public NameTagger {
+// Units of text per run of lines read at once: small enough that the threads that help
+// finish together, large enough that taking a run costs nothing beside reading it.
+constexpr int32_t kRunUnits = 8192;
+// Runs read ahead of the pass at most, so that the words held at once stay few however
+// long the text: the threads that help read beside the pass.
+constexpr size_t kRunsAhead = 8;
+
+// Hands out the runs of a text in order to whichever thread reads, never more than
+// kRunsAhead beyond the run the pass is at; the pass reads a run itself when no other
+// thread has started it.
+class ReadAhead {
 public:
-    std::vector<NamedToken> tag(std::u16string_view text, std::span<const LanguageHint> hints) const override
+    explicit ReadAhead(size_t count) : done_(count, false) {}
+
+    // Reads runs while one within reach is left to start; while the pass is on, waits
+    // for it to make room.
+    void help(const std::function<void(size_t)>& read)
     {
-        std::vector<NamedToken> found = Pass(text, hints).run();
+        for (;;) {
+            size_t k;
+            {
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] { return next_ < passed_ + kRunsAhead || !passing_ || over(); });
+                if (over() || next_ >= passed_ + kRunsAhead) return;
+                k = next_++;
+            }
+            std::exception_ptr failure;
+            try {
+                read(k);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                done_[k] = true;
+                if (failure && !failure_) failure_ = failure;
+            }
+            read_.notify_all();
+            if (failure) return;
+        }
+    }
+
+    // The pass is on from here until end().
+    void begin()
+    {
+        const std::lock_guard lock(mutex_);
+        passing_ = true;
+    }
+    void end()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            passing_ = false;
+            ended_ = true;
+        }
+        room_.notify_all();
+    }
+
+    // Once run k is read, for the pass, which asks for the runs in order; rethrows what
+    // reading a run threw.
+    void await(size_t k, const std::function<void(size_t)>& read)
+    {
+        std::unique_lock lock(mutex_);
+        passed_ = k;
+        room_.notify_all();
+        if (next_ == k) {
+            ++next_;
+            lock.unlock();
+            read(k);
+            lock.lock();
+            done_[k] = true;
+        }
+        read_.wait(lock, [&] { return bool(done_[k]) || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    bool over() const { return next_ == done_.size() || failure_ || ended_; }
+
+    std::mutex mutex_;
+    std::condition_variable room_;  // the pass moved on or ended
+    std::condition_variable read_;  // a run was read
+    std::vector<bool> done_;
+    size_t next_ = 0;    // the first run not started
+    size_t passed_ = 0;  // the run the pass is at
+    bool passing_ = false;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+};
+
+class BuiltinWork final : public NameTagger::Work {
+public:
+    explicit BuiltinWork(std::u16string_view text)
+        : text_(text), starts_(runStarts(text)), runs_(starts_.size() - 1), reading_(runs_.size())
+    {
+    }
+
+    void help() override { reading_.help([this](size_t k) { read(k); }); }
+
+    std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) override
+    {
+        // The helpers wait for room from here on, so the pass ends whatever happens.
+        reading_.begin();
+        const struct End {
+            ReadAhead& reading;
+            ~End() { reading.end(); }
+        } end{reading_};
+        std::vector<NamedToken> found =
+            Pass(text_, hints()).run(runs_, [this](size_t k) { reading_.await(k, [this](size_t r) { read(r); }); });
         // Keep whole characters and never let two names touch the same one.
         std::optional<text::Graphemes> g;
         std::vector<NamedToken> out;
         out.reserve(found.size());
         for (NamedToken token : found) {
-            if (mayCutCharacter(text, token.range)) {
-                if (!g) g.emplace(text);
+            if (mayCutCharacter(text_, token.range)) {
+                if (!g) g.emplace(text_);
                 token.range = g->widen(token.range);
             }
             if (!out.empty() && out.back().range.end() > token.range.location) continue;
@@ -212,9 +335,74 @@ public:
         }
         return out;
     }
+
+private:
+    // Where each run starts, and the text's end: at the first line start from each
+    // multiple of kRunUnits.
+    static std::vector<int32_t> runStarts(std::u16string_view text)
+    {
+        std::vector<int32_t> starts{0};
+        const int32_t n = int32_t(text.size());
+        for (int64_t p = kRunUnits; p < n; p += kRunUnits) {
+            const int32_t start = TextLines::lineStartFrom(text, int32_t(p));
+            if (start > starts.back() && start < n) starts.push_back(start);
+        }
+        starts.push_back(n);
+        return starts;
+    }
+
+    void read(size_t k)
+    {
+        const int32_t begin = starts_[k];
+        ReadLines& run = runs_[k];
+        run.lines = TextLines::split(text_.substr(size_t(begin), size_t(starts_[k + 1] - begin)));
+        NameTokens::Tokenizer tokenizer(text_);
+        run.ends.reserve(run.lines.size());
+        for (TextRange& line : run.lines) {
+            line.location += begin;
+            tokenizer.read(line, run.tokens);
+            run.ends.push_back(uint32_t(run.tokens.size()));
+        }
+    }
+
+    std::u16string_view text_;
+    std::vector<int32_t> starts_;
+    std::vector<ReadLines> runs_;
+    ReadAhead reading_;
+};
+
+// A tagger that reads nothing ahead.
+class WorkOfTag final : public NameTagger::Work {
+public:
+    WorkOfTag(const NameTagger& tagger, std::u16string_view text) : tagger_(tagger), text_(text) {}
+    std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) override
+    {
+        return tagger_.tag(text_, hints());
+    }
+
+private:
+    const NameTagger& tagger_;
+    std::u16string_view text_;
+};
+
+class BuiltinNameTagger final : public NameTagger {
+public:
+    std::vector<NamedToken> tag(std::u16string_view text, std::span<const LanguageHint> hints) const override
+    {
+        return BuiltinWork(text).finish([&] { return std::vector<LanguageHint>(hints.begin(), hints.end()); });
+    }
+    std::unique_ptr<Work> start(std::u16string_view text) const override
+    {
+        return std::make_unique<BuiltinWork>(text);
+    }
 };
 
 } // namespace
+
+std::unique_ptr<NameTagger::Work> NameTagger::start(std::u16string_view text) const
+{
+    return std::make_unique<WorkOfTag>(*this, text);
+}
 
 const NameTagger& NameTagger::builtIn()
 {

@@ -26,4 +26,15 @@ std::vector<TextRange> split(std::u16string_view text)
     return lines;
 }
 
+int32_t lineStartFrom(std::u16string_view text, int32_t from)
+{
+    const int32_t n = int32_t(text.size());
+    if (from <= 0) return 0;
+    for (int32_t p = from; p < n; ++p) {
+        const char16_t before = text[size_t(p) - 1];
+        if (isLineTerminator(before) && !(before == u'\r' && text[size_t(p)] == u'\n')) return p;
+    }
+    return n;
+}
+
 } // namespace hushmark::TextLines
