@@ -126,6 +126,30 @@ TEST(TextLines, SplitsAtEveryLineTerminator)
     EXPECT_EQ(TextLines::split(text), expected);
     EXPECT_TRUE(TextLines::split(u"").empty());
     EXPECT_EQ(TextLines::split(u"x"), (std::vector<TextRange>{{0, 1}}));
+
+    // Four units are passed at once where none may end a line: every terminator at every
+    // place among units just below and above the ones that may.
+    const char16_t units[] = {u'a', u'\n', u'\r', u'\u0085', u'\u2028', u'\u2029', u'\v', u'\f', u'\u000D' + 1,
+                              u'\u0084', u'\u0086', u'\u00FC', u'\u2027', u'\u202A', char16_t(0xD800), u'\uFFFF', u'\u8085'};
+    std::u16string random;
+    uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        random += (seed >> 16) % 4 ? u'x' : units[(seed >> 8) % std::size(units)];
+    }
+    for (size_t from = 0; from < 8; ++from) {
+        const std::u16string_view text = std::u16string_view(random).substr(from);
+        std::vector<TextRange> expected;
+        int32_t start = 0;
+        for (int32_t i = 0; i < int32_t(text.size()); ++i) {
+            if (!TextLines::isLineTerminator(text[size_t(i)])) continue;
+            expected.push_back({start, i - start});
+            if (text[size_t(i)] == u'\r' && i + 1 < int32_t(text.size()) && text[size_t(i) + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+        if (start < int32_t(text.size())) expected.push_back({start, int32_t(text.size()) - start});
+        EXPECT_EQ(TextLines::split(text), expected) << from;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/engine/Unicode.h"
 #include "core/engine/TextLines.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include <cstdio>  // the CLD2 header uses FILE without including it
@@ -17,6 +18,14 @@ namespace {
 // Units of distinct lines per batch: small enough that the threads finish together,
 // large enough that taking a batch costs nothing beside recognising it.
 constexpr size_t kBatchUnits = 2048;
+
+// Lines compared as bytes: the standard comparison of UTF-16 strings goes unit by unit.
+struct SameLine {
+    bool operator()(std::u16string_view a, std::u16string_view b) const
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+};
 
 } // namespace
 
@@ -43,7 +52,7 @@ void LineWork::findLines()
     lines_ = TextLines::split(text_);
     // Mails and documents repeat lines (greetings, sign-offs, table rows, quoted
     // replies): each distinct line is recognised once.
-    std::unordered_map<std::u16string_view, uint32_t> seen;
+    std::unordered_map<std::u16string_view, uint32_t, std::hash<std::u16string_view>, SameLine> seen;
     contentOf_.reserve(lines_.size());
     size_t units = 0;
     for (const TextRange line : lines_) {
