@@ -5,6 +5,9 @@
 #include "core/engine/Unicode.h"
 #include "core/engine/TextLines.h"
 
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <cstring>
 #include <unordered_map>
 
@@ -29,9 +32,26 @@ struct SameLine {
 
 } // namespace
 
+bool mayBeEnglishOrGerman(std::u16string_view text)
+{
+    for (const text::CodePoint p : text::codePoints(text)) {
+        const UChar32 c = p.value;
+        if (c < 0x80) {
+            if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') return true;
+            continue;
+        }
+        if (!u_isalpha(c)) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &status);
+        if (U_FAILURE(status) || script == USCRIPT_LATIN || script == USCRIPT_COMMON || script == USCRIPT_INHERITED)
+            return true;
+    }
+    return false;
+}
+
 std::optional<Language> dominant(std::u16string_view text)
 {
-    if (text.empty()) return std::nullopt;
+    if (!mayBeEnglishOrGerman(text)) return std::nullopt;
     // Lone surrogates become U+FFFD, so CLD2 always sees valid UTF-8.
     const std::string utf8 = text::toUtf8(text);
     CLD2::Language top3[3];
