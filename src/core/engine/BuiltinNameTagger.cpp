@@ -8,6 +8,7 @@
 #include "core/engine/NameRules.h"
 #include "core/engine/NameTagger.h"
 #include "core/engine/NameTokens.h"
+#include "core/engine/ReadAhead.h"
 #include "core/engine/Text.h"
 #include "core/engine/TextLines.h"
 
@@ -15,10 +16,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -219,93 +217,12 @@ constexpr int32_t kRunUnits = 8192;
 // long the text: the threads that help read beside the pass.
 constexpr size_t kRunsAhead = 8;
 
-// Hands out the runs of a text in order to whichever thread reads, never more than
-// kRunsAhead beyond the run the pass is at; the pass reads a run itself when no other
-// thread has started it.
-class ReadAhead {
-public:
-    explicit ReadAhead(size_t count) : done_(count, false) {}
-
-    // Reads runs while one within reach is left to start; while the pass is on, waits
-    // for it to make room.
-    void help(const std::function<void(size_t)>& read)
-    {
-        for (;;) {
-            size_t k;
-            {
-                std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return next_ < passed_ + kRunsAhead || !passing_ || over(); });
-                if (over() || next_ >= passed_ + kRunsAhead) return;
-                k = next_++;
-            }
-            std::exception_ptr failure;
-            try {
-                read(k);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            {
-                const std::lock_guard lock(mutex_);
-                done_[k] = true;
-                if (failure && !failure_) failure_ = failure;
-            }
-            read_.notify_all();
-            if (failure) return;
-        }
-    }
-
-    // The pass is on from here until end().
-    void begin()
-    {
-        const std::lock_guard lock(mutex_);
-        passing_ = true;
-    }
-    void end()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            passing_ = false;
-            ended_ = true;
-        }
-        room_.notify_all();
-    }
-
-    // Once run k is read, for the pass, which asks for the runs in order; rethrows what
-    // reading a run threw.
-    void await(size_t k, const std::function<void(size_t)>& read)
-    {
-        std::unique_lock lock(mutex_);
-        passed_ = k;
-        room_.notify_all();
-        if (next_ == k) {
-            ++next_;
-            lock.unlock();
-            read(k);
-            lock.lock();
-            done_[k] = true;
-        }
-        read_.wait(lock, [&] { return bool(done_[k]) || failure_; });
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    bool over() const { return next_ == done_.size() || failure_ || ended_; }
-
-    std::mutex mutex_;
-    std::condition_variable room_;  // the pass moved on or ended
-    std::condition_variable read_;  // a run was read
-    std::vector<bool> done_;
-    size_t next_ = 0;    // the first run not started
-    size_t passed_ = 0;  // the run the pass is at
-    bool passing_ = false;
-    bool ended_ = false;
-    std::exception_ptr failure_;
-};
-
+// The built-in tagger's work on one text: runs of lines read by whichever threads help,
+// then the pass over them in order.
 class BuiltinWork final : public NameTagger::Work {
 public:
     explicit BuiltinWork(std::u16string_view text)
-        : text_(text), starts_(runStarts(text)), runs_(starts_.size() - 1), reading_(runs_.size())
+        : text_(text), starts_(runStarts(text)), runs_(starts_.size() - 1), reading_(runs_.size(), kRunsAhead)
     {
     }
 
