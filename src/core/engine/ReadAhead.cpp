@@ -49,12 +49,13 @@ void ReadAhead::await(size_t k, const std::function<void(size_t)>& work)
     std::unique_lock lock(mutex_);
     at_ = k;
     room_.notify_all();
-    if (next_ == k) {
-        ++next_;
+    // Rather than wait for a piece another thread is doing, do the next ones not started.
+    while (!done_[k] && !failure_ && next_ < done_.size() && next_ < k + ahead_) {
+        const size_t next = next_++;
         lock.unlock();
-        work(k);
+        work(next);
         lock.lock();
-        done_[k] = true;
+        done_[next] = true;
     }
     pieceDone_.wait(lock, [&] { return bool(done_[k]) || failure_; });
     if (failure_) std::rethrow_exception(failure_);

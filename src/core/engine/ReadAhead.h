@@ -29,7 +29,8 @@ public:
     void begin();
     void end();
     // For the consumer, which asks for the pieces in order: returns once piece k is done,
-    // doing it itself when no other thread has started it. Rethrows what a piece threw.
+    // doing it and the pieces after it that no other thread has started while k is not.
+    // Rethrows what a piece threw.
     void await(size_t k, const std::function<void(size_t)>& work);
 
 private:
