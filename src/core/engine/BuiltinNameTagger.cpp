@@ -215,7 +215,7 @@ bool mayCutCharacter(std::u16string_view text, TextRange r)
 constexpr int32_t kRunUnits = 8192;
 // Runs read ahead of the pass at most, so that the words held at once stay few however
 // long the text: the threads that help read beside the pass.
-constexpr size_t kRunsAhead = 8;
+constexpr size_t kRunsAhead = 12;
 
 // The built-in tagger's work on one text: runs of lines read by whichever threads help,
 // then the pass over them in order.
@@ -280,6 +280,7 @@ private:
             tokenizer.read(line, run.tokens);
             run.ends.push_back(uint32_t(run.tokens.size()));
         }
+        run.tokens.shrink_to_fit();  // held until the pass comes to it: without the room it grew into
     }
 
     std::u16string_view text_;
