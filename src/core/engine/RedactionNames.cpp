@@ -24,8 +24,9 @@ namespace {
 
 using Evidence = RedactionCandidate::Evidence;
 
-// Jobs that recognise line languages beside the tagger's own thread.
-constexpr size_t kLanguageHelpers = 3;
+// Jobs that recognise line languages and read the tagger's words beside the tagger's own
+// thread.
+constexpr size_t kLanguageHelpers = 4;
 // Pieces in which the tagged names of a long text are refined.
 constexpr size_t kRefinePieces = 4;
 
