@@ -215,7 +215,7 @@ bool mayCutCharacter(std::u16string_view text, TextRange r)
 constexpr int32_t kRunUnits = 8192;
 // Runs read ahead of the pass at most, so that the words held at once stay few however
 // long the text: the threads that help read beside the pass.
-constexpr size_t kRunsAhead = 12;
+constexpr size_t kRunsAhead = 8;
 
 // The built-in tagger's work on one text: runs of lines read by whichever threads help,
 // then the pass over them in order.
