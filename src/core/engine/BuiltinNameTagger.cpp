@@ -35,8 +35,9 @@ class LineLanguages {
 public:
     explicit LineLanguages(std::span<const LanguageHint> hints) : hints_(hints.begin(), hints.end())
     {
-        std::stable_sort(hints_.begin(), hints_.end(),
-                         [](const LanguageHint& a, const LanguageHint& b) { return a.line.location < b.line.location; });
+        // Recognition gives them in line order already.
+        const auto byLine = [](const LanguageHint& a, const LanguageHint& b) { return a.line.location < b.line.location; };
+        if (!std::is_sorted(hints_.begin(), hints_.end(), byLine)) std::stable_sort(hints_.begin(), hints_.end(), byLine);
         const auto german = std::count_if(hints_.begin(), hints_.end(),
                                           [](const LanguageHint& h) { return h.language == Language::de; });
         const auto english = std::ptrdiff_t(hints_.size()) - german;
