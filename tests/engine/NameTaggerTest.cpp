@@ -215,15 +215,27 @@ TEST(BuiltinNameTagger, ReadingAheadOnOtherThreadsTagsAsOneThread)
     EXPECT_FALSE(byCopy[1].empty());
     for (int32_t k = 2; k + 1 < int32_t(byCopy.size()); ++k) ASSERT_EQ(byCopy[k], byCopy[1]) << k;
 
-    // Helpers on other threads read ahead, before the hints are known and beside the pass.
-    for (int round = 0; round < 3; ++round) {
-        const std::unique_ptr<NameTagger::Work> work = NameTagger::builtIn().start(text);
-        std::vector<std::thread> helpers;
-        for (int k = 0; k < 3; ++k) helpers.emplace_back([&] { work->help(); });
-        work->help();
-        EXPECT_EQ(work->finish([&] { return hints; }), expected);
-        for (std::thread& t : helpers) t.join();
-        work->help();  // after the pass: returns at once
+    // Helpers on other threads read ahead, before the hints are known and beside the pass;
+    // also on a text whose lines are longer than a run.
+    std::u16string longLines;
+    for (int line = 0; line < 30; ++line) {
+        for (int k = 0; k < 100; ++k)
+            longLines += fromUtf8("Die Lieferung geht an Frau Petra Vogel in Berlin, Anna Schneider ist informiert. ");
+        longLines += u"\r\n";
+    }
+    for (const std::u16string* t : {&text, &longLines}) {
+        const std::vector<LanguageHint> lineHints = LanguageRecognition::lineHints(*t);
+        const std::vector<NamedToken> alone = tagged(*t, lineHints);
+        EXPECT_FALSE(alone.empty());
+        for (int round = 0; round < 3; ++round) {
+            const std::unique_ptr<NameTagger::Work> work = NameTagger::builtIn().start(*t);
+            std::vector<std::thread> helpers;
+            for (int k = 0; k < 3; ++k) helpers.emplace_back([&] { work->help(); });
+            work->help();
+            EXPECT_EQ(work->finish([&] { return lineHints; }), alone);
+            for (std::thread& h : helpers) h.join();
+            work->help();  // after the pass: returns at once
+        }
     }
 }
 

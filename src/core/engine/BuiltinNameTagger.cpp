@@ -255,15 +255,18 @@ public:
     }
 
 private:
-    // Where each run starts, and the text's end: at the first line start from each
-    // multiple of kRunUnits.
+    // Where each run starts, and the text's end: at the first line start kRunUnits or
+    // more after the start before, so that a text of few line breaks is looked through
+    // once.
     static std::vector<int32_t> runStarts(std::u16string_view text)
     {
         std::vector<int32_t> starts{0};
         const int32_t n = int32_t(text.size());
-        for (int64_t p = kRunUnits; p < n; p += kRunUnits) {
+        for (int64_t p = kRunUnits; p < n;) {
             const int32_t start = TextLines::lineStartFrom(text, int32_t(p));
-            if (start > starts.back() && start < n) starts.push_back(start);
+            if (start >= n) break;
+            starts.push_back(start);
+            p = int64_t(start) + kRunUnits;
         }
         starts.push_back(n);
         return starts;
