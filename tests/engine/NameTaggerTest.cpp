@@ -230,7 +230,7 @@ TEST(BuiltinNameTagger, ReadingAheadOnOtherThreadsTagsAsOneThread)
         for (int round = 0; round < 3; ++round) {
             const std::unique_ptr<NameTagger::Work> work = NameTagger::builtIn().start(*t);
             std::vector<std::thread> helpers;
-            for (int k = 0; k < 3; ++k) helpers.emplace_back([&] { work->help(); });
+            for (int k = 0; k < 3; ++k) helpers.emplace_back([&] { work->help(/*stay*/ true); });
             work->help();
             EXPECT_EQ(work->finish([&] { return lineHints; }), alone);
             for (std::thread& h : helpers) h.join();

@@ -23,7 +23,7 @@ TEST(ReadAhead, EachPieceOnceAndNeverTooFarAhead)
         ++runs[k];
     };
     std::vector<std::thread> helpers;
-    for (int t = 0; t < 3; ++t) helpers.emplace_back([&] { pieces.help(work); });
+    for (int t = 0; t < 3; ++t) helpers.emplace_back([&] { pieces.help(work, /*stay*/ true); });
     pieces.begin();
     for (size_t k = 0; k < kPieces; ++k) {
         at = k;
@@ -43,19 +43,25 @@ TEST(ReadAhead, AFailureReachesTheConsumerAndTheEndFreesTheHelpers)
     {
         ReadAhead pieces(10, 4);
         int done = 0;
-        pieces.help([&](size_t k) {
-            if (k == 2) throw std::runtime_error("piece");
-            ++done;
-        });
+        pieces.help(
+            [&](size_t k) {
+                if (k == 2) throw std::runtime_error("piece");
+                ++done;
+            },
+            false);
         EXPECT_EQ(done, 2);
         pieces.begin();
         EXPECT_THROW(pieces.await(0, [](size_t) {}), std::runtime_error);
         pieces.end();
     }
-    // The consumer stops early: helpers waiting for room return at its end.
+    // A helper that does not stay returns once nothing is within reach, the consumer on
+    // or not; one that stays waits for room until the consumer ends, early or not.
     ReadAhead pieces(10, 2);
     pieces.begin();
-    std::thread helper([&] { pieces.help([](size_t) {}); });
+    int done = 0;
+    pieces.help([&](size_t) { ++done; }, false);
+    EXPECT_EQ(done, 2);
+    std::thread helper([&] { pieces.help([](size_t) {}, true); });
     pieces.await(0, [](size_t) {});
     pieces.end();
     helper.join();

@@ -227,16 +227,17 @@ public:
     {
     }
 
-    void help() override { reading_.help([this](size_t k) { read(k); }); }
+    void help(bool stay) override { reading_.help([this](size_t k) { read(k); }, stay); }
 
     std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) override
     {
-        // The helpers wait for room from here on, so the pass ends whatever happens.
+        // Helpers that stay wait for room from here on, so the pass ends whatever happens.
         reading_.begin();
         const struct End {
             ReadAhead& reading;
             ~End() { reading.end(); }
         } end{reading_};
+        reading_.help([this](size_t k) { read(k); }, false);  // before the hints are known
         std::vector<NamedToken> found =
             Pass(text_, hints()).run(runs_, [this](size_t k) { reading_.await(k, [this](size_t r) { read(r); }); });
         // Keep whole characters and never let two names touch the same one.

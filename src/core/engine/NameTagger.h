@@ -38,11 +38,12 @@ public:
     class Work {
     public:
         virtual ~Work() = default;
-        // Does what needs no hints, in pieces, from any thread, any number of times.
-        // Once finish() has begun, waits for the room it makes rather than leave early.
-        virtual void help() {}
+        // Does what needs no hints, in pieces, from any thread, any number of times. With
+        // `stay`, once finish() has begun, waits for the room it makes rather than return
+        // early: for a thread with nothing else to do.
+        virtual void help(bool stay = false) { (void)stay; }
         // tag()'s answer for the text with the hints that `hints` gives, which may wait
-        // for them; once, from one thread.
+        // for them; once, from one thread, which helps first.
         virtual std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) = 0;
     };
 

@@ -2,13 +2,13 @@
 
 namespace hushmark {
 
-void ReadAhead::help(const std::function<void(size_t)>& work)
+void ReadAhead::help(const std::function<void(size_t)>& work, bool stay)
 {
     for (;;) {
         size_t k;
         {
             std::unique_lock lock(mutex_);
-            room_.wait(lock, [&] { return next_ < at_ + ahead_ || !consuming_ || over(); });
+            room_.wait(lock, [&] { return next_ < at_ + ahead_ || !stay || !consuming_ || over(); });
             if (over() || next_ >= at_ + ahead_) return;
             k = next_++;
         }

@@ -19,10 +19,10 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Does pieces while one within reach is left to start; between begin() and end(),
-    // waits for the consumer to make room rather than return. `work` must be the same
-    // each call.
-    void help(const std::function<void(size_t)>& work);
+    // Does pieces while one within reach is left to start; with `stay`, between begin()
+    // and end(), waits for the consumer to make room rather than return. `work` must be
+    // the same each call.
+    void help(const std::function<void(size_t)>& work, bool stay);
 
     // The consumer is on from begin() until end(); end() must follow begin() whatever
     // happens, or helpers wait for ever.

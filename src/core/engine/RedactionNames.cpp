@@ -631,13 +631,12 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
     // The tagger takes longest of them, and first needs the language of every line. Its
     // own thread and a few helpers start at once on the tagger's reading of the lines,
     // which needs no languages, and on the languages; one helper finds the lines to
-    // recognise while the others read. It is added before its helpers so that it starts
-    // even when few threads are free.
+    // recognise while the others read, and all of them stay to read beside the pass. It
+    // is added before its helpers so that its pass is under way when they come to stay.
     const auto languages = std::make_shared<LanguageRecognition::LineWork>(text);
     const std::shared_ptr<NameTagger::Work> tagging = tagger.start(text);
     jobs.add(
         [mode, text, languages, tagging] {
-            tagging->help();
             const std::vector<TextRange> people = taggedPeople(text, *tagging, *languages);
             // Each name is refined on its own: on a long text, in a few pieces side by side.
             const size_t pieces = concurrency::threadsFor(kRefinePieces, text.size());
@@ -659,7 +658,7 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
                 if (k == 0) languages->help();
                 tagging->help();
                 languages->help();
-                tagging->help();
+                tagging->help(/*stay*/ true);
                 return std::vector<RedactionCandidate>{};
             },
             DetectionJobs::Start::first);
