@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hushmark {
@@ -186,6 +187,56 @@ TEST(BuiltinNameTagger, EmptyAndNameFreeTexts)
     EXPECT_TRUE(tagged(u"   \n\n").empty());
     EXPECT_TRUE(tagged(u"12345 !!! ...").empty());
     EXPECT_TRUE(tagged(u"THE QUICK BROWN FOX").empty());
+}
+
+TEST(BuiltinNameTagger, ReadingAheadOnOtherThreadsTagsAsOneThread)
+{
+    // A paragraph whose names depend on earlier lines (a closing phrase, a surname seen
+    // before), with every line terminator, repeated until the text is read in many runs
+    // whose cuts fall at ever other places of it.
+    const std::u16string paragraph = fromUtf8(
+        "Best regards,\r\nSarah Miller\nDie Lieferung geht an Frau Petra Vogel in Berlin.\r"
+        "Kollege Markus Brandt k\u00fcmmert sich darum.\u0085Please ask Schneider, he knows Anna Schneider."
+        "\u2028Hat Anna Zeit?\u2029Viele Gr\u00fc\u00dfe\r\n\r\nJulia Becker\n");
+    std::u16string text;
+    while (text.size() < 200000) text += paragraph + u"x\n";
+    const std::vector<LanguageHint> hints = LanguageRecognition::lineHints(text);
+    const std::vector<NamedToken> expected = tagged(text, hints);
+
+    // After the first copy, every copy has the same names at the same places in it.
+    const int32_t copy = int32_t(paragraph.size()) + 2;
+    std::map<int32_t, std::vector<NamedToken>> byCopy;
+    for (NamedToken t : expected) {
+        const int32_t k = t.range.location / copy;
+        t.range.location -= k * copy;
+        byCopy[k].push_back(t);
+    }
+    ASSERT_GT(byCopy.size(), 100u);
+    EXPECT_FALSE(byCopy[1].empty());
+    for (int32_t k = 2; k + 1 < int32_t(byCopy.size()); ++k) ASSERT_EQ(byCopy[k], byCopy[1]) << k;
+
+    // Helpers on other threads read ahead, before the hints are known and beside the pass;
+    // also on a text whose lines are longer than a run.
+    std::u16string longLines;
+    for (int line = 0; line < 30; ++line) {
+        for (int k = 0; k < 100; ++k)
+            longLines += fromUtf8("Die Lieferung geht an Frau Petra Vogel in Berlin, Anna Schneider ist informiert. ");
+        longLines += u"\r\n";
+    }
+    for (const std::u16string* t : {&text, &longLines}) {
+        const std::vector<LanguageHint> lineHints = LanguageRecognition::lineHints(*t);
+        const std::vector<NamedToken> alone = tagged(*t, lineHints);
+        EXPECT_FALSE(alone.empty());
+        for (int round = 0; round < 3; ++round) {
+            const std::unique_ptr<NameTagger::Work> work = NameTagger::builtIn().start(*t);
+            std::vector<std::thread> helpers;
+            for (int k = 0; k < 3; ++k) helpers.emplace_back([&] { work->help(/*stay*/ true); });
+            work->help();
+            EXPECT_EQ(work->finish([&] { return lineHints; }), alone);
+            for (std::thread& h : helpers) h.join();
+            work->help();  // after the pass: returns at once
+        }
+    }
 }
 
 // ---- Quality on hand-labelled sentences ----

@@ -8,6 +8,7 @@
 #include "core/engine/NameRules.h"
 #include "core/engine/NameTagger.h"
 #include "core/engine/NameTokens.h"
+#include "core/engine/ReadAhead.h"
 #include "core/engine/Text.h"
 #include "core/engine/TextLines.h"
 
@@ -15,6 +16,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -33,8 +35,9 @@ class LineLanguages {
 public:
     explicit LineLanguages(std::span<const LanguageHint> hints) : hints_(hints.begin(), hints.end())
     {
-        std::stable_sort(hints_.begin(), hints_.end(),
-                         [](const LanguageHint& a, const LanguageHint& b) { return a.line.location < b.line.location; });
+        // Recognition gives them in line order already.
+        const auto byLine = [](const LanguageHint& a, const LanguageHint& b) { return a.line.location < b.line.location; };
+        if (!std::is_sorted(hints_.begin(), hints_.end(), byLine)) std::stable_sort(hints_.begin(), hints_.end(), byLine);
         const auto german = std::count_if(hints_.begin(), hints_.end(),
                                           [](const LanguageHint& h) { return h.language == Language::de; });
         const auto english = std::ptrdiff_t(hints_.size()) - german;
@@ -61,22 +64,39 @@ private:
     Lang fallback_ = Lang::unknown;
 };
 
+// The words of a run of whole lines, read before the languages of the lines are known:
+// reading a line depends on nothing else, so the runs are read side by side.
+struct ReadLines {
+    std::vector<TextRange> lines;
+    std::vector<uint32_t> ends;  // per line, the end of its words in tokens
+    std::vector<NameTokens::Token> tokens;
+};
+
+// The tagger's one pass over the lines in text order: the names seen on earlier lines
+// decide on later ones.
 class Pass {
 public:
-    Pass(std::u16string_view text, std::span<const LanguageHint> hints)
-        : text_(text), languages_(hints), tokenizer_(text)
-    {
-    }
+    Pass(std::u16string_view text, std::span<const LanguageHint> hints) : languages_(hints) { line_.text = text; }
 
-    std::vector<NamedToken> run()
+    // Waits for each run to be read, and lets go of it once it is tagged.
+    template <typename Await>
+    std::vector<NamedToken> run(std::span<ReadLines> runs, const Await& await)
     {
         bool closed = false;  // the last line with words ended in a closing phrase
-        for (const TextRange range : TextLines::split(text_)) {
-            tokenizer_.read(range, line_);
-            line_.lang = languages_.of(range);
-            line_.afterClosing = closed;
-            tagLine();
-            if (!line_.tokens.empty()) closed = line_.tokens.back().has(lex::closing);
+        for (size_t k = 0; k < runs.size(); ++k) {
+            await(k);
+            ReadLines& run = runs[k];
+            const std::span<const NameTokens::Token> tokens = run.tokens;
+            uint32_t from = 0;
+            for (size_t l = 0; l < run.lines.size(); ++l) {
+                line_.tokens = tokens.subspan(from, run.ends[l] - from);
+                from = run.ends[l];
+                line_.lang = languages_.of(run.lines[l]);
+                line_.afterClosing = closed;
+                tagLine();
+                if (!line_.tokens.empty()) closed = line_.tokens.back().has(lex::closing);
+            }
+            run = {};
         }
         return std::move(out_);
     }
@@ -151,9 +171,7 @@ private:
         }
     }
 
-    std::u16string_view text_;
     LineLanguages languages_;
-    NameTokens::Tokenizer tokenizer_;
     Line line_;
     NameRules::PersonRule person_;
     NameRules::PlaceRule place_;
@@ -193,18 +211,42 @@ bool mayCutCharacter(std::u16string_view text, TextRange r)
     return false;
 }
 
-class BuiltinNameTagger final : public NameTagger {
+// Units of text per run of lines read at once: small enough that the threads that help
+// finish together, large enough that taking a run costs nothing beside reading it.
+constexpr int32_t kRunUnits = 8192;
+// Runs read ahead of the pass at most, so that the words held at once stay few however
+// long the text: the threads that help read beside the pass.
+constexpr size_t kRunsAhead = 8;
+
+// The built-in tagger's work on one text: runs of lines read by whichever threads help,
+// then the pass over them in order.
+class BuiltinWork final : public NameTagger::Work {
 public:
-    std::vector<NamedToken> tag(std::u16string_view text, std::span<const LanguageHint> hints) const override
+    explicit BuiltinWork(std::u16string_view text)
+        : text_(text), starts_(runStarts(text)), runs_(starts_.size() - 1), reading_(runs_.size(), kRunsAhead)
     {
-        std::vector<NamedToken> found = Pass(text, hints).run();
+    }
+
+    void help(bool stay) override { reading_.help([this](size_t k) { read(k); }, stay); }
+
+    std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) override
+    {
+        // Helpers that stay wait for room from here on, so the pass ends whatever happens.
+        reading_.begin();
+        const struct End {
+            ReadAhead& reading;
+            ~End() { reading.end(); }
+        } end{reading_};
+        reading_.help([this](size_t k) { read(k); }, false);  // before the hints are known
+        std::vector<NamedToken> found =
+            Pass(text_, hints()).run(runs_, [this](size_t k) { reading_.await(k, [this](size_t r) { read(r); }); });
         // Keep whole characters and never let two names touch the same one.
         std::optional<text::Graphemes> g;
         std::vector<NamedToken> out;
         out.reserve(found.size());
         for (NamedToken token : found) {
-            if (mayCutCharacter(text, token.range)) {
-                if (!g) g.emplace(text);
+            if (mayCutCharacter(text_, token.range)) {
+                if (!g) g.emplace(text_);
                 token.range = g->widen(token.range);
             }
             if (!out.empty() && out.back().range.end() > token.range.location) continue;
@@ -212,9 +254,78 @@ public:
         }
         return out;
     }
+
+private:
+    // Where each run starts, and the text's end: at the first line start kRunUnits or
+    // more after the start before, so that a text of few line breaks is looked through
+    // once.
+    static std::vector<int32_t> runStarts(std::u16string_view text)
+    {
+        std::vector<int32_t> starts{0};
+        const int32_t n = int32_t(text.size());
+        for (int64_t p = kRunUnits; p < n;) {
+            const int32_t start = TextLines::lineStartFrom(text, int32_t(p));
+            if (start >= n) break;
+            starts.push_back(start);
+            p = int64_t(start) + kRunUnits;
+        }
+        starts.push_back(n);
+        return starts;
+    }
+
+    void read(size_t k)
+    {
+        const int32_t begin = starts_[k];
+        ReadLines& run = runs_[k];
+        run.lines = TextLines::split(text_.substr(size_t(begin), size_t(starts_[k + 1] - begin)));
+        NameTokens::Tokenizer tokenizer(text_);
+        run.ends.reserve(run.lines.size());
+        for (TextRange& line : run.lines) {
+            line.location += begin;
+            tokenizer.read(line, run.tokens);
+            run.ends.push_back(uint32_t(run.tokens.size()));
+        }
+        run.tokens.shrink_to_fit();  // held until the pass comes to it: without the room it grew into
+    }
+
+    std::u16string_view text_;
+    std::vector<int32_t> starts_;
+    std::vector<ReadLines> runs_;
+    ReadAhead reading_;
+};
+
+// A tagger that reads nothing ahead.
+class WorkOfTag final : public NameTagger::Work {
+public:
+    WorkOfTag(const NameTagger& tagger, std::u16string_view text) : tagger_(tagger), text_(text) {}
+    std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) override
+    {
+        return tagger_.tag(text_, hints());
+    }
+
+private:
+    const NameTagger& tagger_;
+    std::u16string_view text_;
+};
+
+class BuiltinNameTagger final : public NameTagger {
+public:
+    std::vector<NamedToken> tag(std::u16string_view text, std::span<const LanguageHint> hints) const override
+    {
+        return BuiltinWork(text).finish([&] { return std::vector<LanguageHint>(hints.begin(), hints.end()); });
+    }
+    std::unique_ptr<Work> start(std::u16string_view text) const override
+    {
+        return std::make_unique<BuiltinWork>(text);
+    }
 };
 
 } // namespace
+
+std::unique_ptr<NameTagger::Work> NameTagger::start(std::u16string_view text) const
+{
+    return std::make_unique<WorkOfTag>(*this, text);
+}
 
 const NameTagger& NameTagger::builtIn()
 {

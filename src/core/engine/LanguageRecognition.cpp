@@ -5,6 +5,10 @@
 #include "core/engine/Unicode.h"
 #include "core/engine/TextLines.h"
 
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <cstring>
 #include <unordered_map>
 
 #include <cstdio>  // the CLD2 header uses FILE without including it
@@ -18,11 +22,36 @@ namespace {
 // large enough that taking a batch costs nothing beside recognising it.
 constexpr size_t kBatchUnits = 2048;
 
+// Lines compared as bytes: the standard comparison of UTF-16 strings goes unit by unit.
+struct SameLine {
+    bool operator()(std::u16string_view a, std::u16string_view b) const
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+};
+
 } // namespace
+
+bool mayBeEnglishOrGerman(std::u16string_view text)
+{
+    for (const text::CodePoint p : text::codePoints(text)) {
+        const UChar32 c = p.value;
+        if (c < 0x80) {
+            if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') return true;
+            continue;
+        }
+        if (!u_isalpha(c)) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &status);
+        if (U_FAILURE(status) || script == USCRIPT_LATIN || script == USCRIPT_COMMON || script == USCRIPT_INHERITED)
+            return true;
+    }
+    return false;
+}
 
 std::optional<Language> dominant(std::u16string_view text)
 {
-    if (text.empty()) return std::nullopt;
+    if (!mayBeEnglishOrGerman(text)) return std::nullopt;
     // Lone surrogates become U+FFFD, so CLD2 always sees valid UTF-8.
     const std::string utf8 = text::toUtf8(text);
     CLD2::Language top3[3];
@@ -43,7 +72,7 @@ void LineWork::findLines()
     lines_ = TextLines::split(text_);
     // Mails and documents repeat lines (greetings, sign-offs, table rows, quoted
     // replies): each distinct line is recognised once.
-    std::unordered_map<std::u16string_view, uint32_t> seen;
+    std::unordered_map<std::u16string_view, uint32_t, std::hash<std::u16string_view>, SameLine> seen;
     contentOf_.reserve(lines_.size());
     size_t units = 0;
     for (const TextRange line : lines_) {

@@ -15,6 +15,11 @@
 
 namespace hushmark::LanguageRecognition {
 
+// Whether the text has a letter of the Latin script, or one of no script of its own.
+// CLD2 tells English and German by such letters only: a line without any (digits,
+// signs, Cyrillic, Chinese, ...) is neither, and dominant() answers for it without CLD2.
+bool mayBeEnglishOrGerman(std::u16string_view text);
+
 class LineWork {
 public:
     // Only keeps the text; the lines are found by the first thread that helps.

@@ -1,11 +1,15 @@
 // Finds the names of people, places and organizations in English and German text.
 // An interface so that tests inject fakes with fixed ranges; builtIn() is the shipped
 // tagger. Contract: ranges in text order, never overlapping, never across a line
-// break, on word boundaries. Never fails.
+// break, on word boundaries. Never fails. A tagger that reads a text before it needs the
+// languages of its lines says so through start(), so that the reading goes on beside the
+// recognition.
 #pragma once
 
 #include "core/engine/TextRange.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -30,9 +34,24 @@ struct LanguageHint {
 
 class NameTagger {
 public:
+    // The tagging of one text, begun before its hints are known.
+    class Work {
+    public:
+        virtual ~Work() = default;
+        // Does what needs no hints, in pieces, from any thread, any number of times. With
+        // `stay`, once finish() has begun, waits for the room it makes rather than return
+        // early: for a thread with nothing else to do.
+        virtual void help(bool stay = false) { (void)stay; }
+        // tag()'s answer for the text with the hints that `hints` gives, which may wait
+        // for them; once, from one thread, which helps first.
+        virtual std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) = 0;
+    };
+
     virtual ~NameTagger() = default;
     virtual std::vector<NamedToken> tag(std::u16string_view text,
                                         std::span<const LanguageHint> hints = {}) const = 0;
+    // The text must outlive the work. The default does all of it in finish().
+    virtual std::unique_ptr<Work> start(std::u16string_view text) const;
 
     static const NameTagger& builtIn();
 };

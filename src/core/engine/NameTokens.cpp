@@ -63,11 +63,9 @@ bool Line::afterComma(size_t j) const
     return comma;
 }
 
-void Tokenizer::read(TextRange range, Line& line)
+void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
 {
-    line.text = text_;
-    std::vector<Token>& tokens = line.tokens;
-    tokens.clear();
+    const size_t begin = tokens.size();
     Letters letters;
     lex::forEachWord(
         text_, range.location, range.end(), [&](UChar32 c) { letters.add(c); },
@@ -77,17 +75,17 @@ void Tokenizer::read(TextRange range, Line& line)
             t.end = t.nameEnd = end;
             describeLetters(t, letters);
             letters = {};
-            const bool first = tokens.empty();
+            const bool first = tokens.size() == begin;
             describeGap(t, first ? range.location : tokens.back().end, first, first ? nullptr : &tokens.back());
             if (t.capitalised || t.allCaps || t.initial) lookUp(t);
             tokens.push_back(t);
         });
     // Lower-case words matter only next to a capitalised one (particles, connectors,
     // prepositions, "plc"); most of the text is never looked up.
-    for (size_t k = 0; k < tokens.size(); ++k) {
+    for (size_t k = begin; k < tokens.size(); ++k) {
         Token& t = tokens[k];
         if (!t.lowerCase || t.end - t.start > 7) continue;
-        const bool besideName = (k > 0 && !tokens[k - 1].lowerCase) ||
+        const bool besideName = (k > begin && !tokens[k - 1].lowerCase) ||
                                 (k + 1 < tokens.size() && !tokens[k + 1].lowerCase);
         if (besideName) lookUp(t);
     }

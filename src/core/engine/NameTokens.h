@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,30 +20,34 @@ namespace hushmark::NameTokens {
 enum class Lang { unknown, en, de };
 
 // What separates a word from the previous word of its line.
-enum class Gap { lineStart, space, period, ampersand, comma, other };
+enum class Gap : uint8_t { lineStart, space, period, ampersand, comma, other };
 
+// Packed in 16 bytes: the tagger holds the words of many lines at once.
 struct Token {
     int32_t start = 0;
     int32_t end = 0;
     int32_t nameEnd = 0;  // end without a possessive 's
-    uint32_t flags = 0;
-    Gap gap = Gap::lineStart;
-    bool capitalised = false;  // an upper-case letter, then at least one lower-case letter
-    bool allCaps = false;      // two or more letters, none lower-case
-    bool lowerCase = false;    // starts with a lower-case letter
-    bool initial = false;      // one upper-case letter followed by "."
-    bool hyphenated = false;
-    bool possessive = false;
-    bool sentenceStart = false;
-    bool legal = false;
+    uint32_t flags : 20 = 0;
+    Gap gap : 3 = Gap::lineStart;
+    bool capitalised : 1 = false;  // an upper-case letter, then at least one lower-case letter
+    bool allCaps : 1 = false;      // two or more letters, none lower-case
+    bool lowerCase : 1 = false;    // starts with a lower-case letter
+    bool initial : 1 = false;      // one upper-case letter followed by "."
+    bool hyphenated : 1 = false;
+    bool possessive : 1 = false;
+    bool sentenceStart : 1 = false;
+    bool legal : 1 = false;
 
     bool has(uint32_t f) const { return (flags & f) != 0; }
 };
+static_assert(sizeof(Token) == 16);
+// The highest of the lexicon's flags fits.
+static_assert(NameLexicon::international < (1u << 20));
 
 // One line's tokens and its language.
 struct Line {
     std::u16string_view text;  // the whole text; tokens index into it
-    std::vector<Token> tokens;
+    std::span<const Token> tokens;
     Lang lang = Lang::unknown;
     bool afterClosing = false;  // the line before ends in "Regards", "Grüße", ...
 
@@ -66,8 +71,8 @@ class Tokenizer {
 public:
     explicit Tokenizer(std::u16string_view text) : text_(text) {}
 
-    // Replaces line.tokens with the words of the range.
-    void read(TextRange range, Line& line);
+    // Appends the words of the range, one line's, to tokens.
+    void read(TextRange range, std::vector<Token>& tokens);
 
 private:
     // The letters of one word, gathered while it is read.

@@ -25,8 +25,9 @@ namespace {
 
 using Evidence = RedactionCandidate::Evidence;
 
-// Jobs that recognise line languages beside the tagger's own thread.
-constexpr size_t kLanguageHelpers = 3;
+// Jobs that recognise line languages and read the tagger's words beside the tagger's own
+// thread.
+constexpr size_t kLanguageHelpers = 4;
 // Pieces in which the tagged names of a long text are refined.
 constexpr size_t kRefinePieces = 4;
 
@@ -603,12 +604,11 @@ private:
 };
 
 // Tagged personal names, with a language hint for every English or German line.
-std::vector<TextRange> taggedPeople(std::u16string_view text, const NameTagger& tagger,
+std::vector<TextRange> taggedPeople(std::u16string_view text, NameTagger::Work& tagging,
                                     LanguageRecognition::LineWork& languages)
 {
     std::vector<TextRange> out;
-    const std::vector<LanguageHint> hints = languages.takeHints();
-    for (const NamedToken& token : tagger.tag(text, hints)) {
+    for (const NamedToken& token : tagging.finish([&] { return languages.takeHints(); })) {
         if (token.kind != NameKind::person) continue;
         if (token.range.location < 0 || token.range.length < 1 || token.range.end() > int32_t(text.size()))
             continue;
@@ -650,19 +650,16 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
             });
         });
     }
-    // The tagger takes longest of them, and first needs the language of every line: a few
-    // threads start on the languages, and the tagger's own thread joins them.
+    // The tagger takes longest of them, and first needs the language of every line. Its
+    // own thread and a few helpers start at once on the tagger's reading of the lines,
+    // which needs no languages, and on the languages; one helper finds the lines to
+    // recognise while the others read, and all of them stay to read beside the pass. It
+    // is added before its helpers so that its pass is under way when they come to stay.
     const auto languages = std::make_shared<LanguageRecognition::LineWork>(text);
-    for (size_t k = 0; k < kLanguageHelpers; ++k)
-        jobs.add(
-            [languages] {
-                languages->help();
-                return std::vector<RedactionCandidate>{};
-            },
-            DetectionJobs::Start::first);
+    const std::shared_ptr<NameTagger::Work> tagging = tagger.start(text);
     jobs.add(
-        [&tagger, mode, text, languages] {
-            const std::vector<TextRange> people = taggedPeople(text, tagger, *languages);
+        [mode, text, languages, tagging] {
+            const std::vector<TextRange> people = taggedPeople(text, *tagging, *languages);
             // Each name is refined on its own: on a long text, in a few pieces side by side.
             const size_t pieces = concurrency::threadsFor(kRefinePieces, text.size());
             std::vector<std::vector<RedactionCandidate>> found(pieces);
@@ -677,6 +674,16 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, const NameTagger
             return out;
         },
         DetectionJobs::Start::first);
+    for (size_t k = 0; k < kLanguageHelpers; ++k)
+        jobs.add(
+            [languages, tagging, k] {
+                if (k == 0) languages->help();
+                tagging->help();
+                languages->help();
+                tagging->help(/*stay*/ true);
+                return std::vector<RedactionCandidate>{};
+            },
+            DetectionJobs::Start::first);
 }
 
 std::vector<RedactionCandidate> find(const scan::TextIndex& index, const NameTagger& tagger, scan::ScanMode mode)

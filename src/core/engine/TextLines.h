@@ -21,4 +21,9 @@ inline bool isLineTerminator(char16_t c)
 // an empty text has no lines.
 std::vector<TextRange> split(std::u16string_view text);
 
+// The first position from `from` on where a line starts (after a terminator, never
+// between the CR and the LF of a CRLF); the text's size when none does. Cutting a text
+// there, split() of the parts gives split() of the whole.
+int32_t lineStartFrom(std::u16string_view text, int32_t from);
+
 } // namespace hushmark::TextLines
