@@ -214,9 +214,11 @@ bool mayCutCharacter(std::u16string_view text, TextRange r)
 // Units of text per run of lines read at once: small enough that the threads that help
 // finish together, large enough that taking a run costs nothing beside reading it.
 constexpr int32_t kRunUnits = 8192;
-// Runs read ahead of the pass at most, so that the words held at once stay few however
-// long the text: the threads that help read beside the pass.
-constexpr size_t kRunsAhead = 8;
+// Runs read ahead of the pass at most, so that the words held at once stay bounded
+// however long the text (about 30 KB a run). Enough that on a text of some 250,000
+// units the helpers read every run without waiting for the pass: a helper that waits
+// holds a thread the other detectors' jobs could use.
+constexpr size_t kRunsAhead = 32;
 
 // The built-in tagger's work on one text: runs of lines read by whichever threads help,
 // then the pass over them in order.
