@@ -520,6 +520,13 @@ void addDetectorJobs(DetectionJobs& jobs, const scan::TextIndex& index, const st
                      bool strict, const NameTagger& tagger)
 {
     const std::u16string_view text = index.text();
+    // The index's words and its character pass are gathered once, by the first job that
+    // asks, while the others that need them wait: on a long text two jobs of their own
+    // start them before any detector.
+    if (!enabled.empty() && concurrency::threadsFor(2, text.size()) > 1) {
+        jobs.add([&index] { index.words(); return std::vector<RedactionCandidate>{}; }, DetectionJobs::Start::first);
+        jobs.add([&index] { index.runs(); return std::vector<RedactionCandidate>{}; }, DetectionJobs::Start::first);
+    }
     if (strict)
         jobs.add([&index, &tagger, enabled] { return StrictDetection::find(index, enabled, tagger); },
                  DetectionJobs::Start::first);
