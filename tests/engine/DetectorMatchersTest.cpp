@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -112,23 +111,6 @@ template <DetectorMatchers::Matcher byHand>
 Found decided(std::u16string_view text, int32_t start)
 {
     return {true, byHand(text, start)};
-}
-
-std::vector<std::u16string> randomTexts(unsigned seed, int count, const std::vector<std::u16string>& pieces,
-                                        const std::vector<std::u16string>& gaps)
-{
-    std::mt19937 rng(seed);
-    std::vector<std::u16string> out;
-    for (int i = 0; i < count; ++i) {
-        std::u16string text;
-        const int parts = 2 + int(rng() % 10);
-        for (int p = 0; p < parts; ++p) {
-            text += pieces[rng() % pieces.size()];
-            text += gaps[rng() % gaps.size()];
-        }
-        out.push_back(std::move(text));
-    }
-    return out;
 }
 
 TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)

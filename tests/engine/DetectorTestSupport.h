@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,25 @@ inline std::unique_ptr<icu::RegexMatcher> plannedMatcher(const icu::RegexPattern
     m->useTransparentBounds(true);
     m->useAnchoringBounds(false);
     return m;
+}
+
+// `count` texts of 2 to 11 random pieces, each followed by a random gap: the same texts
+// for the same seed.
+inline std::vector<std::u16string> randomTexts(unsigned seed, int count, const std::vector<std::u16string>& pieces,
+                                        const std::vector<std::u16string>& gaps)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::u16string> out;
+    for (int i = 0; i < count; ++i) {
+        std::u16string text;
+        const int parts = 2 + int(rng() % 10);
+        for (int p = 0; p < parts; ++p) {
+            text += pieces[rng() % pieces.size()];
+            text += gaps[rng() % gaps.size()];
+        }
+        out.push_back(std::move(text));
+    }
+    return out;
 }
 
 // The texts of the candidates of one category, in the order returned.

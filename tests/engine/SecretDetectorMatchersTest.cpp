@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -87,23 +86,6 @@ Found fromVerdict(Verdict v, int32_t start)
     case Verdict::Kind::none: return {};
     default: return {false};
     }
-}
-
-std::vector<std::u16string> randomTexts(unsigned seed, int count, const std::vector<std::u16string>& pieces,
-                                        const std::vector<std::u16string>& gaps)
-{
-    std::mt19937 rng(seed);
-    std::vector<std::u16string> out;
-    for (int i = 0; i < count; ++i) {
-        std::u16string text;
-        const int parts = 2 + int(rng() % 10);
-        for (int p = 0; p < parts; ++p) {
-            text += pieces[rng() % pieces.size()];
-            text += gaps[rng() % gaps.size()];
-        }
-        out.push_back(std::move(text));
-    }
-    return out;
 }
 
 const std::u16string lead(1, char16_t(0xD800));
