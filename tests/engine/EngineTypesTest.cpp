@@ -93,6 +93,17 @@ TEST(Text, ToUtf8)
         {std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)}, "\xef\xbf\xbd\xf0\x9f\x98\x80"},
     };
     for (const auto& c : cases) EXPECT_EQ(text::toUtf8(c.text), c.utf8) << c.utf8;
+    // Short texts are converted in one pass into room for three bytes a unit, long ones
+    // measured first: at the longest encoding on either side of the limit, and with a
+    // lone surrogate (three bytes of U+FFFD) last.
+    for (size_t units : {4095, 4096, 4097}) {
+        std::string expected;
+        for (size_t i = 0; i < units; ++i) expected += "\xe2\x82\xac";
+        EXPECT_EQ(text::toUtf8(std::u16string(units, u'\u20ac')), expected) << units;
+        EXPECT_EQ(text::toUtf8(std::u16string(units - 1, u'\u20ac') + char16_t(0xD83D)),
+                  expected.substr(0, expected.size() - 3) + "\xef\xbf\xbd")
+            << units;
+    }
 }
 
 // Lower case: ASCII by itself, everything else by the full case mapping.

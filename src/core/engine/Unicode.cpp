@@ -152,6 +152,17 @@ std::string toUtf8(std::u16string_view s)
     if (s.empty()) return out;
     UErrorCode status = U_ZERO_ERROR;
     int32_t needed = 0;
+    // A short text (a line, a word) is converted once into room for its longest encoding,
+    // three bytes a unit; a long one is measured first rather than held three times over.
+    constexpr size_t kConvertedOnceUpTo = 4096;
+    if (s.size() <= kConvertedOnceUpTo) {
+        out.resize(3 * s.size());
+        u_strToUTF8WithSub(out.data(), int32_t(out.size()), &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr,
+                           &status);
+        if (U_FAILURE(status)) return std::string();
+        out.resize(size_t(needed));
+        return out;
+    }
     u_strToUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
     out.resize(size_t(needed));
     status = U_ZERO_ERROR;
