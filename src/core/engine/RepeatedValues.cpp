@@ -100,6 +100,7 @@ public:
         for (const auto& value : sortedValues) most += value.size();
         edges_.reserve(most);
         fail_.reserve(most);
+        endsInWord_.reserve(most);
         report_.reserve(most);
         firstOutput_.reserve(most);
         rootAscii_.fill(-1);
@@ -116,6 +117,7 @@ public:
             for (size_t d = shared; d < value.size(); ++d) {
                 const int32_t from = path.back();
                 const int32_t to = addNode();
+                endsInWord_[size_t(to)] = isWordScalar(value[d]);
                 if (from == 0 && value[d] < 0x80) rootAscii_[size_t(value[d])] = to;
                 edges_.push_back({from, value[d], to});
                 path.push_back(to);
@@ -129,7 +131,10 @@ public:
 
     // Lays the edges out node by node, then the failure links breadth first; each
     // node reports itself when it ends a value, else the nearest node on its failure
-    // chain that does.
+    // chain that does. An occurrence only begins where no word character comes before
+    // it, so a node's failure link skips the ends of its path that begin inside a word:
+    // those would only be found to be thrown away. (Case folding keeps a character a
+    // word's or not, so the folded path tells it as the text would.)
     void finish()
     {
         for (char16_t unit = 0; unit < 0x80; ++unit) {
@@ -153,12 +158,13 @@ public:
             const int32_t node = queue[next];
             for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
                 const Edge edgeOut = edges_[size_t(e)];
-                int32_t target = -1;  // the edge by this character from the nearest node on the failure chain
-                for (int32_t f = fail_[size_t(node)];; f = fail_[size_t(f)]) {
+                // The edge by this character from the nearest node on the failure chain;
+                // from the root only when the path's last character is no word's.
+                int32_t target = -1;
+                for (int32_t f = fail_[size_t(node)]; f != 0 && target < 0; f = fail_[size_t(f)])
                     target = edge(f, edgeOut.c);
-                    if (target >= 0 || f == 0) break;
-                }
-                const int32_t via = target >= 0 && target != edgeOut.to ? target : 0;
+                if (target < 0 && !endsInWord_[size_t(node)]) target = edge(0, edgeOut.c);
+                const int32_t via = target >= 0 ? target : 0;
                 fail_[size_t(edgeOut.to)] = via;
                 report_[size_t(edgeOut.to)] =
                     firstOutput_[size_t(edgeOut.to)] >= 0 ? edgeOut.to : report_[size_t(via)];
@@ -250,6 +256,7 @@ private:
     int32_t addNode()
     {
         fail_.push_back(0);
+        endsInWord_.push_back(false);
         report_.push_back(-1);
         firstOutput_.push_back(-1);
         return int32_t(fail_.size() - 1);
@@ -264,6 +271,7 @@ private:
     std::vector<Edge> edges_;                          // after finish(): node by node, by character
     std::vector<int32_t> edgeStart_;
     std::vector<int32_t> fail_;
+    std::vector<bool> endsInWord_;  // per node: whether its path's last character is a word's
     std::vector<int32_t> report_;
     std::vector<int32_t> firstOutput_;  // per node
     std::vector<int32_t> nextOutput_;   // per value: the next value ending at the same node
