@@ -191,6 +191,12 @@ TEST(RepeatedValues, ValuesAreFoundThroughTheEndsOfOthers)
         // "ss" are other letters.
         {u"Kim Straße; \u212AIM STRA\u1E9EE and KIM STRASSE.", {u"Kim Straße"}, u"[PERSON_1]; [PERSON_1] and KIM STRASSE."},
         {u"Ilse Berg; \u0130LSE BERG and ILSE BERG.", {u"Ilse Berg"}, u"[PERSON_1]; \u0130LSE BERG and [PERSON_1]."},
+        // Where the first two characters decide: a blank or a character beyond ASCII
+        // second, a text that ends after the first.
+        {u"A Berg; a\tBERG, A\u00a0berg, A\r\n  Berg and AB Berg. A", {u"A Berg"},
+         u"[PERSON_1]; [PERSON_1], [PERSON_1], [PERSON_1] and AB Berg. A"},
+        {u"J\u00fcrgen Becker; J\u00dcRGEN BECKER, JURGEN BECKER.", {u"J\u00fcrgen Becker"},
+         u"[PERSON_1]; [PERSON_1], JURGEN BECKER."},
         // At the very start and end of the text.
         {u"BERG OLSEN met Anna Berg and Berg Olsen. ANNA BERG", {u"Anna Berg", u"Berg Olsen"},
          u"[PERSON_1] met [PERSON_2] and [PERSON_1]. [PERSON_2]"},

@@ -171,6 +171,7 @@ public:
                 queue.push_back(edgeOut.to);
             }
         }
+        markRootPairs();
     }
 
     // Calls fn(value, end) for every value ending at each character, end being the
@@ -196,7 +197,7 @@ public:
                 // A run of white space reads as one blank, which passes alike.
                 for (; pos < limit && text[size_t(pos)] < 0x80; ++pos) {
                     const uint8_t kind = rootClass_[text[size_t(pos)]];
-                    if (!afterWord && (kind & kBegins)) break;
+                    if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) break;
                     afterWord = kind & kWord;
                 }
                 if (pos == limit) break;
@@ -253,6 +254,34 @@ private:
             if (first->c == c) return first->to;
         return -1;
     }
+    // Which two ASCII units, as they stand in the text, can begin a value: the first
+    // two characters of one, or the first of a one-character value.
+    void markRootPairs()
+    {
+        rootPairs_.fill(0);
+        for (char16_t first = 0; first < 0x80; ++first) {
+            if (!(rootClass_[first] & kBegins)) continue;
+            const int32_t node = rootAscii_[size_t(folded(isSpace(first) ? kBlank : first))];
+            const auto mark = [&](char16_t second) {
+                const size_t pair = size_t(first) << 7 | second;
+                rootPairs_[pair / 64] |= uint64_t(1) << (pair % 64);
+            };
+            for (char16_t second = 0; second < 0x80; ++second) {
+                const UChar32 read = folded(isSpace(second) ? kBlank : second);
+                if (firstOutput_[size_t(node)] >= 0 || edge(node, read) >= 0) mark(second);
+            }
+        }
+    }
+    // Whether a value can begin at pos, an ASCII unit that begins one, as far as the
+    // next unit tells.
+    bool mayBeginAt(std::u16string_view text, int32_t pos) const
+    {
+        if (size_t(pos) + 1 >= text.size()) return true;
+        const char16_t second = text[size_t(pos) + 1];
+        if (second >= 0x80) return true;
+        const size_t pair = size_t(text[size_t(pos)]) << 7 | second;
+        return rootPairs_[pair / 64] >> (pair % 64) & 1;
+    }
     int32_t addNode()
     {
         fail_.push_back(0);
@@ -268,6 +297,7 @@ private:
 
     std::array<int32_t, 128> rootAscii_;
     std::array<uint8_t, 128> rootClass_;
+    std::array<uint64_t, 128 * 128 / 64> rootPairs_;  // see markRootPairs
     std::vector<Edge> edges_;                          // after finish(): node by node, by character
     std::vector<int32_t> edgeStart_;
     std::vector<int32_t> fail_;
