@@ -203,21 +203,20 @@ public:
                 if (pos == limit) break;
             }
             const char16_t unit = text[size_t(pos)];
-            UChar32 raw = unit;
-            if (unit < 0x80 && unit > u' ') {
-                // Inside a word that begins no value: nothing to do until it ends.
-                if (node == 0 && afterWord && isWordScalar(unit)) {
-                    ++pos;
-                    continue;
-                }
-                ++pos;
-            } else {
-                raw = nextCharacter(text, pos);
-            }
             const bool mayBegin = !afterWord;
-            afterWord = isWordScalar(raw);
-            if (node == 0 && !mayBegin) continue;
-            const UChar32 c = folded(raw);
+            UChar32 c;
+            if (unit < 0x80 && unit > u' ') {
+                // ASCII and no white space, told from the table.
+                ++pos;
+                afterWord = rootClass_[unit] & kWord;
+                if (node == 0 && !mayBegin) continue;  // inside a word that begins no value
+                c = text::asciiLower(unit);
+            } else {
+                const UChar32 raw = nextCharacter(text, pos);
+                afterWord = isWordScalar(raw);
+                if (node == 0 && !mayBegin) continue;
+                c = folded(raw);
+            }
             int32_t next = edge(node, c);
             while (next < 0 && node > 0) {
                 node = fail_[size_t(node)];
