@@ -257,17 +257,26 @@ private:
     // two characters of one, or the first of a one-character value.
     void markRootPairs()
     {
+        // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
+        std::array<std::array<uint64_t, 2>, 128> readAs{};
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            const UChar32 read = folded(isSpace(unit) ? kBlank : unit);
+            readAs[size_t(read)][unit / 64] |= uint64_t(1) << (unit % 64);
+        }
         rootPairs_.fill(0);
         for (char16_t first = 0; first < 0x80; ++first) {
             if (!(rootClass_[first] & kBegins)) continue;
             const int32_t node = rootAscii_[size_t(folded(isSpace(first) ? kBlank : first))];
-            const auto mark = [&](char16_t second) {
-                const size_t pair = size_t(first) << 7 | second;
-                rootPairs_[pair / 64] |= uint64_t(1) << (pair % 64);
-            };
-            for (char16_t second = 0; second < 0x80; ++second) {
-                const UChar32 read = folded(isSpace(second) ? kBlank : second);
-                if (firstOutput_[size_t(node)] >= 0 || edge(node, read) >= 0) mark(second);
+            uint64_t* seconds = &rootPairs_[size_t(first) * 2];
+            if (firstOutput_[size_t(node)] >= 0) {
+                seconds[0] = seconds[1] = ~uint64_t(0);
+                continue;
+            }
+            for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
+                const UChar32 c = edges_[size_t(e)].c;
+                if (c >= 0x80) continue;
+                seconds[0] |= readAs[size_t(c)][0];
+                seconds[1] |= readAs[size_t(c)][1];
             }
         }
     }
