@@ -606,22 +606,34 @@ void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
 void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCandidate> selected)
 {
     reserve(selected);
+    // Written in place within the room made: at most a character per unit.
+    size_t size = chars.size();
+    chars.resize(chars.capacity());
+    folded.resize(chars.size());
     for (const RedactionCandidate& c : selected) {
         Match& m = matches.emplace_back();
-        m.offset = uint32_t(chars.size());
+        m.offset = uint32_t(size);
         const auto content = contentOf(text, c.range);
         if (!content) continue;
-        for (int32_t pos = content->location; pos < content->end();) {
-            const UChar32 read = nextCharacter(text, pos);
-            chars.push_back(read);
-            folded.push_back(hushmark::Redactor::folded(read));
+        for (int32_t pos = content->location; pos < content->end(); ++size) {
+            if (const char16_t unit = text[size_t(pos)]; unit > u' ' && unit < 0x80) {
+                ++pos;  // ASCII, no white space
+                chars[size] = unit;
+                folded[size] = text::asciiLower(unit);
+                continue;
+            }
+            const UChar32 read = nextOtherCharacter(text, pos);
+            chars[size] = read;
+            folded[size] = hushmark::Redactor::folded(read);
         }
-        m.length = uint32_t(chars.size()) - m.offset;
+        m.length = uint32_t(size) - m.offset;
         if (*content == c.range) m.ownLength = m.length;
         const std::span<const UChar32> own{chars.data() + m.offset, m.length};
         m.anyCase = matchesAnyCase(c, own);
         m.keyHash = keyHash(m.anyCase, m.anyCase ? std::span<const UChar32>{folded.data() + m.offset, m.length} : own) | 1;
     }
+    chars.resize(size);
+    folded.resize(size);
 }
 
 Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
