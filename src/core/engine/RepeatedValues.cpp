@@ -56,10 +56,16 @@ UChar32 nextOtherCharacter(std::u16string_view s, int32_t& pos)
 // The next character from pos on, a run of white space read as one blank; pos moves past it.
 inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
 {
-    // Most characters are ASCII and no white space: read without a call.
-    if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
+    // Most characters are ASCII and no white space, and most blanks one space before
+    // such a character: read without a call.
+    const char16_t unit = s[size_t(pos)];
+    if (unit > u' ' && unit < 0x80) {
         ++pos;
         return unit;
+    }
+    if (unit == u' ' && size_t(pos) + 1 < s.size() && s[size_t(pos) + 1] > u' ' && s[size_t(pos) + 1] < 0x80) {
+        ++pos;
+        return kBlank;
     }
     return nextOtherCharacter(s, pos);
 }
@@ -622,7 +628,7 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
                 folded[size] = text::asciiLower(unit);
                 continue;
             }
-            const UChar32 read = nextOtherCharacter(text, pos);
+            const UChar32 read = nextCharacter(text, pos);
             chars[size] = read;
             folded[size] = hushmark::Redactor::folded(read);
         }
