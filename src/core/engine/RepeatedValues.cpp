@@ -614,8 +614,10 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
     reserve(selected);
     // Written in place within the room made: at most a character per unit.
     size_t size = chars.size();
-    chars.resize(chars.capacity());
-    folded.resize(chars.size());
+    size_t room = size;
+    for (const RedactionCandidate& c : selected) room += size_t(c.range.length);
+    chars.resize(room);
+    folded.resize(room);
     for (const RedactionCandidate& c : selected) {
         Match& m = matches.emplace_back();
         m.offset = uint32_t(size);
