@@ -77,5 +77,43 @@ TEST(FoldedKeywordsTest, startsOfEachFindsEveryKeywordInOnePass)
     EXPECT_EQ(starts, (std::vector<std::vector<int32_t>>{{0, 8}, {16, 24}, {0, 8, 31}, {}}));
 }
 
+// startsOfEach against asking at every position that begins no surrogate pair's second
+// half: it passes over units and remembers characters, which must never lose a start.
+TEST(FoldedKeywordsTest, startsOfEachFindsWhatEveryPositionFinds)
+{
+    const auto everywhere = [](std::u16string_view text, const Keywords& keywords) {
+        std::vector<std::vector<int32_t>> out(keywords.size());
+        for (int32_t i = 0; i < int32_t(text.size()); ++i) {
+            if (U16_IS_TRAIL(text[size_t(i)]) && i > 0 && U16_IS_LEAD(text[size_t(i - 1)])) continue;
+            keywords.forEachKeyword(text, i, [&](size_t word, int32_t) {
+                if (out[word].empty() || out[word].back() != i) out[word].push_back(i);
+            });
+        }
+        return out;
+    };
+    // Every unit of the Basic Multilingual Plane twice (lone and paired surrogates
+    // included), each after a letter that starts a keyword.
+    std::u16string every;
+    for (int round = 0; round < 2; ++round)
+        for (char32_t u = 0x80; u <= 0xFFFF; ++u) every += {u'c', char16_t(u)};
+    const std::u16string texts[] = {
+        u"Project Falcon, PROJECT\u00a0falcon; \u212Aelvin Contoso\u0301 contoso",
+        u"\uFB01ne \uFB00alcon stra\u00DFe STRA\u1E9EE \u017Ftra\u00DFe \u0130stanbul i\u0307stanbul",
+        u"\U0001D41Falcon \U00010400\U00010428 \xFCber \xDCBER \u01C6 \u01C4 c",
+        u"falcon",
+        u"f",
+        every,
+    };
+    const Keywords sets[] = {
+        Keywords{u"project ", u"falcon", u"contoso"},
+        Keywords{u"fi", u"ff", u"stra\u00DFe", u"strasse", u"kelvin", u"i\u0307stanbul", u"\xFCber", u"\U00010428",
+                 u"\u01C6", u"c\u0301"},
+        Keywords{{u"Falcon", u"\xDCBER", u"\U00010400", u"c"}, true},
+    };
+    for (const Keywords& keywords : sets)
+        for (const std::u16string& text : texts)
+            EXPECT_EQ(scan::startsOfEach(text, keywords), everywhere(text, keywords)) << text.size();
+}
+
 } // namespace
 } // namespace hushmark

@@ -1,8 +1,10 @@
 // A value found once is protected wherever else it stands in the same text, with the
 // same token; what counts as another occurrence, and what stays readable.
 #include "EngineTestSupport.h"
+#include "core/engine/Unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 using namespace hushmark;
 using namespace hushmark::testing;
@@ -153,4 +155,73 @@ TEST(RepeatedValues, LongTextsAreScannedInPiecesWithTheSameResult)
     const Protection short_ = protectAll(head);
     ASSERT_LE(short_.sourceRanges.size(), p.sourceRanges.size());
     for (size_t i = 0; i + 1 < short_.sourceRanges.size(); ++i) EXPECT_EQ(short_.sourceRanges[i], p.sourceRanges[i]);
+}
+
+// The scan only follows a value into another where the other may begin: after white
+// space or punctuation, never after a letter, mark or number. Values overlap here so
+// that one is found through the end of another; names are persons, each at its first
+// place after the one before.
+TEST(RepeatedValues, ValuesAreFoundThroughTheEndsOfOthers)
+{
+    struct Row {
+        std::u16string input;
+        std::vector<std::u16string> names;
+        std::u16string expected;
+    } rows[] = {
+        // Through a blank: "Anna Berg" leads into "Berg Olsen", the longer one claims.
+        {u"Anna Berg, Berg Olsen. Later: ANNA BERG OLSEN.", {u"Anna Berg", u"Berg Olsen"},
+         u"[PERSON_1], [PERSON_2]. Later: ANNA [PERSON_2]."},
+        {u"Anna Berg, Berg Olsen. Later: anna\u2003berg\u00a0olsen.", {u"Anna Berg", u"Berg Olsen"},
+         u"[PERSON_1], [PERSON_2]. Later: anna\u2003[PERSON_2]."},
+        // Through punctuation inside a value.
+        {u"Kim-Lee Park; Lee Park; then KIM-LEE PARK and x-Lee Park.", {u"Kim-Lee Park", u"Lee Park"},
+         u"[PERSON_1]; [PERSON_2]; then [PERSON_1] and x-[PERSON_2]."},
+        // Never from inside a word: after a letter, a mark or a digit.
+        {u"Xanna Berg; Anna Berg; Xanna Berg again.", {u"Xanna Berg", u"Anna Berg"},
+         u"[PERSON_1]; [PERSON_2]; [PERSON_1] again."},
+        {u"Re\u0301anna Berg; Anna Berg; Re\u0301anna Berg and e\u0301Anna Berg.", {u"Re\u0301anna Berg", u"Anna Berg"},
+         u"[PERSON_1]; [PERSON_2]; [PERSON_1] and e\u0301Anna Berg."},
+        {u"Jo 7Anna Berg; Anna Berg; Jo 7Anna Berg.", {u"Jo 7Anna Berg", u"Anna Berg"},
+         u"[PERSON_1]; [PERSON_2]; [PERSON_1]."},
+        // A value beginning with a character beyond the Basic Multilingual Plane, and
+        // one after such a letter.
+        {u"\U0001D400nna Berg; Anna Berg; \U0001D400nna Berg and \U0001D400Anna Berg.",
+         {u"\U0001D400nna Berg", u"Anna Berg"}, u"[PERSON_1]; [PERSON_2]; [PERSON_1] and \U0001D400Anna Berg."},
+        // Simple case folding: the Kelvin sign reads as k, capital sharp s as ß; İ and
+        // "ss" are other letters.
+        {u"Kim Straße; \u212AIM STRA\u1E9EE and KIM STRASSE.", {u"Kim Straße"}, u"[PERSON_1]; [PERSON_1] and KIM STRASSE."},
+        {u"Ilse Berg; \u0130LSE BERG and ILSE BERG.", {u"Ilse Berg"}, u"[PERSON_1]; \u0130LSE BERG and [PERSON_1]."},
+        // Where the first two characters decide: a blank or a character beyond ASCII
+        // second, a text that ends after the first.
+        {u"A Berg; a\tBERG, A\u00a0berg, A\r\n  Berg and AB Berg. A", {u"A Berg"},
+         u"[PERSON_1]; [PERSON_1], [PERSON_1], [PERSON_1] and AB Berg. A"},
+        {u"J\u00fcrgen Becker; J\u00dcRGEN BECKER, JURGEN BECKER.", {u"J\u00fcrgen Becker"},
+         u"[PERSON_1]; [PERSON_1], JURGEN BECKER."},
+        // At the very start and end of the text.
+        {u"BERG OLSEN met Anna Berg and Berg Olsen. ANNA BERG", {u"Anna Berg", u"Berg Olsen"},
+         u"[PERSON_1] met [PERSON_2] and [PERSON_1]. [PERSON_2]"},
+    };
+    for (const Row& row : rows) {
+        std::vector<ModelSpan> spans;
+        size_t from = 0;
+        for (const std::u16string& name : row.names) {
+            const auto at = row.input.find(name, from);
+            from = at + name.size();
+            ASSERT_NE(at, std::u16string::npos) << utf8(name);
+            spans.push_back({{int32_t(at), int32_t(name.size())}, Category::person});
+        }
+        EXPECT_EQ(utf8(protectWith(row.input, {}, spans).text), utf8(row.expected)) << utf8(row.input);
+    }
+}
+
+// The scan tells from a value's folded characters where inside it another may begin,
+// which holds as long as case folding keeps every character a word's or not, and white
+// space or not.
+TEST(RepeatedValues, CaseFoldingKeepsWhatIsAWordCharacter)
+{
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        ASSERT_EQ(text::isWordScalar(c), text::isWordScalar(f)) << std::hex << c;
+        ASSERT_EQ(text::isWhiteSpace(c), text::isWhiteSpace(f)) << std::hex << c;
+    }
 }

@@ -6,6 +6,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <array>
+
 namespace hushmark::scan {
 
 Keywords::Keywords(std::initializer_list<std::u16string_view> words, bool caseSensitive)
@@ -90,14 +92,53 @@ int32_t Keywords::foldedEnd(std::u16string_view text, int32_t pos, std::u16strin
     return i;
 }
 
+namespace {
+
+// Whether a keyword can start at a character of the Basic Multilingual Plane beyond
+// ASCII, remembered per unit: a text repeats few such characters, and folding one each
+// time it comes costs far more than looking it up.
+class FoldedStarts {
+public:
+    template <typename Fold>
+    bool mayStart(char16_t unit, Fold&& fold)
+    {
+        uint32_t& slot = slots_[unit % slots_.size()];
+        if ((slot >> 2) != unit) slot = uint32_t(unit) << 2 | (fold() ? kYes : kNo);
+        return (slot & 3) == kYes;
+    }
+
+private:
+    static constexpr uint32_t kNo = 1;
+    static constexpr uint32_t kYes = 2;
+    std::array<uint32_t, 256> slots_{};  // the unit, then two bits: kNo or kYes; 0 while empty
+};
+
+} // namespace
+
 std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const Keywords& keywords)
 {
     const int32_t n = int32_t(text.size());
     std::vector<std::vector<int32_t>> out(keywords.size());
+    // Most units start no keyword: told from a table for ASCII.
+    std::array<bool, 128> asciiStarts{};
+    for (char16_t u = 0; u < 0x80; ++u) asciiStarts[u] = keywords.mayStartWith(u);
+    FoldedStarts folded;
+    const char16_t* const units = text.data();
     for (int32_t i = 0; i < n; ++i) {
-        const char16_t u = text[size_t(i)];
-        if (u < 0x80 && !keywords.mayStartWith(u)) continue;
-        if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(text[size_t(i - 1)])) continue;  // inside a pair
+        // Passed over in a tight loop: most units are ASCII that starts nothing.
+        const char16_t* at = units + i;
+        const char16_t* const end = units + n;
+        while (at != end && *at < 0x80 && !asciiStarts[*at]) ++at;
+        if (at == end) break;
+        i = int32_t(at - units);
+        const char16_t u = *at;
+        if (u < 0x80) {
+            // starts a keyword's first unit
+        } else if (U16_IS_SURROGATE(u)) {
+            if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(text[size_t(i - 1)])) continue;  // inside a pair
+        } else if (!folded.mayStart(u, [&] { return keywords.foldedMayStartAt(text, i); })) {
+            continue;
+        }
         keywords.forEachKeyword(text, i, [&](size_t word, int32_t) {
             if (out[word].empty() || out[word].back() != i) out[word].push_back(i);
         });

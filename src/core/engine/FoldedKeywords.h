@@ -57,6 +57,9 @@ public:
     }
     // Whether a keyword can end right before pos.
     bool mayEndBefore(std::u16string_view text, int32_t pos) const;
+    // Whether a keyword can start with the case folding of the character at pos, a
+    // character beyond ASCII.
+    bool foldedMayStartAt(std::u16string_view text, int32_t pos) const { return !foldedCandidates(text, pos).empty(); }
 
 private:
     // A quick test on the first two units when both are ASCII.

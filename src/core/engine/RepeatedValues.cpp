@@ -56,10 +56,16 @@ UChar32 nextOtherCharacter(std::u16string_view s, int32_t& pos)
 // The next character from pos on, a run of white space read as one blank; pos moves past it.
 inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
 {
-    // Most characters are ASCII and no white space: read without a call.
-    if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
+    // Most characters are ASCII and no white space, and most blanks one space before
+    // such a character: read without a call.
+    const char16_t unit = s[size_t(pos)];
+    if (unit > u' ' && unit < 0x80) {
         ++pos;
         return unit;
+    }
+    if (unit == u' ' && size_t(pos) + 1 < s.size() && s[size_t(pos) + 1] > u' ' && s[size_t(pos) + 1] < 0x80) {
+        ++pos;
+        return kBlank;
     }
     return nextOtherCharacter(s, pos);
 }
@@ -100,6 +106,7 @@ public:
         for (const auto& value : sortedValues) most += value.size();
         edges_.reserve(most);
         fail_.reserve(most);
+        endsInWord_.reserve(most);
         report_.reserve(most);
         firstOutput_.reserve(most);
         rootAscii_.fill(-1);
@@ -116,6 +123,7 @@ public:
             for (size_t d = shared; d < value.size(); ++d) {
                 const int32_t from = path.back();
                 const int32_t to = addNode();
+                endsInWord_[size_t(to)] = isWordScalar(value[d]);
                 if (from == 0 && value[d] < 0x80) rootAscii_[size_t(value[d])] = to;
                 edges_.push_back({from, value[d], to});
                 path.push_back(to);
@@ -129,7 +137,10 @@ public:
 
     // Lays the edges out node by node, then the failure links breadth first; each
     // node reports itself when it ends a value, else the nearest node on its failure
-    // chain that does.
+    // chain that does. An occurrence only begins where no word character comes before
+    // it, so a node's failure link skips the ends of its path that begin inside a word:
+    // those would only be found to be thrown away. (Case folding keeps a character a
+    // word's or not, so the folded path tells it as the text would.)
     void finish()
     {
         for (char16_t unit = 0; unit < 0x80; ++unit) {
@@ -153,18 +164,20 @@ public:
             const int32_t node = queue[next];
             for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
                 const Edge edgeOut = edges_[size_t(e)];
-                int32_t target = -1;  // the edge by this character from the nearest node on the failure chain
-                for (int32_t f = fail_[size_t(node)];; f = fail_[size_t(f)]) {
+                // The edge by this character from the nearest node on the failure chain;
+                // from the root only when the path's last character is no word's.
+                int32_t target = -1;
+                for (int32_t f = fail_[size_t(node)]; f != 0 && target < 0; f = fail_[size_t(f)])
                     target = edge(f, edgeOut.c);
-                    if (target >= 0 || f == 0) break;
-                }
-                const int32_t via = target >= 0 && target != edgeOut.to ? target : 0;
+                if (target < 0 && !endsInWord_[size_t(node)]) target = edge(0, edgeOut.c);
+                const int32_t via = target >= 0 ? target : 0;
                 fail_[size_t(edgeOut.to)] = via;
                 report_[size_t(edgeOut.to)] =
                     firstOutput_[size_t(edgeOut.to)] >= 0 ? edgeOut.to : report_[size_t(via)];
                 queue.push_back(edgeOut.to);
             }
         }
+        markRootPairs();
     }
 
     // Calls fn(value, end) for every value ending at each character, end being the
@@ -190,27 +203,26 @@ public:
                 // A run of white space reads as one blank, which passes alike.
                 for (; pos < limit && text[size_t(pos)] < 0x80; ++pos) {
                     const uint8_t kind = rootClass_[text[size_t(pos)]];
-                    if (!afterWord && (kind & kBegins)) break;
+                    if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) break;
                     afterWord = kind & kWord;
                 }
                 if (pos == limit) break;
             }
             const char16_t unit = text[size_t(pos)];
-            UChar32 raw = unit;
-            if (unit < 0x80 && unit > u' ') {
-                // Inside a word that begins no value: nothing to do until it ends.
-                if (node == 0 && afterWord && isWordScalar(unit)) {
-                    ++pos;
-                    continue;
-                }
-                ++pos;
-            } else {
-                raw = nextCharacter(text, pos);
-            }
             const bool mayBegin = !afterWord;
-            afterWord = isWordScalar(raw);
-            if (node == 0 && !mayBegin) continue;
-            const UChar32 c = folded(raw);
+            UChar32 c;
+            if (unit < 0x80 && unit > u' ') {
+                // ASCII and no white space, told from the table.
+                ++pos;
+                afterWord = rootClass_[unit] & kWord;
+                if (node == 0 && !mayBegin) continue;  // inside a word that begins no value
+                c = text::asciiLower(unit);
+            } else {
+                const UChar32 raw = nextCharacter(text, pos);
+                afterWord = isWordScalar(raw);
+                if (node == 0 && !mayBegin) continue;
+                c = folded(raw);
+            }
             int32_t next = edge(node, c);
             while (next < 0 && node > 0) {
                 node = fail_[size_t(node)];
@@ -247,9 +259,47 @@ private:
             if (first->c == c) return first->to;
         return -1;
     }
+    // Which two ASCII units, as they stand in the text, can begin a value: the first
+    // two characters of one, or the first of a one-character value.
+    void markRootPairs()
+    {
+        // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
+        std::array<std::array<uint64_t, 2>, 128> readAs{};
+        for (char16_t unit = 0; unit < 0x80; ++unit) {
+            const UChar32 read = folded(isSpace(unit) ? kBlank : unit);
+            readAs[size_t(read)][unit / 64] |= uint64_t(1) << (unit % 64);
+        }
+        rootPairs_.fill(0);
+        for (char16_t first = 0; first < 0x80; ++first) {
+            if (!(rootClass_[first] & kBegins)) continue;
+            const int32_t node = rootAscii_[size_t(folded(isSpace(first) ? kBlank : first))];
+            uint64_t* seconds = &rootPairs_[size_t(first) * 2];
+            if (firstOutput_[size_t(node)] >= 0) {
+                seconds[0] = seconds[1] = ~uint64_t(0);
+                continue;
+            }
+            for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
+                const UChar32 c = edges_[size_t(e)].c;
+                if (c >= 0x80) continue;
+                seconds[0] |= readAs[size_t(c)][0];
+                seconds[1] |= readAs[size_t(c)][1];
+            }
+        }
+    }
+    // Whether a value can begin at pos, an ASCII unit that begins one, as far as the
+    // next unit tells.
+    bool mayBeginAt(std::u16string_view text, int32_t pos) const
+    {
+        if (size_t(pos) + 1 >= text.size()) return true;
+        const char16_t second = text[size_t(pos) + 1];
+        if (second >= 0x80) return true;
+        const size_t pair = size_t(text[size_t(pos)]) << 7 | second;
+        return rootPairs_[pair / 64] >> (pair % 64) & 1;
+    }
     int32_t addNode()
     {
         fail_.push_back(0);
+        endsInWord_.push_back(false);
         report_.push_back(-1);
         firstOutput_.push_back(-1);
         return int32_t(fail_.size() - 1);
@@ -261,9 +311,11 @@ private:
 
     std::array<int32_t, 128> rootAscii_;
     std::array<uint8_t, 128> rootClass_;
+    std::array<uint64_t, 128 * 128 / 64> rootPairs_;  // see markRootPairs
     std::vector<Edge> edges_;                          // after finish(): node by node, by character
     std::vector<int32_t> edgeStart_;
     std::vector<int32_t> fail_;
+    std::vector<bool> endsInWord_;  // per node: whether its path's last character is a word's
     std::vector<int32_t> report_;
     std::vector<int32_t> firstOutput_;  // per node
     std::vector<int32_t> nextOutput_;   // per value: the next value ending at the same node
@@ -560,22 +612,36 @@ void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
 void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCandidate> selected)
 {
     reserve(selected);
+    // Written in place within the room made: at most a character per unit.
+    size_t size = chars.size();
+    size_t room = size;
+    for (const RedactionCandidate& c : selected) room += size_t(c.range.length);
+    chars.resize(room);
+    folded.resize(room);
     for (const RedactionCandidate& c : selected) {
         Match& m = matches.emplace_back();
-        m.offset = uint32_t(chars.size());
+        m.offset = uint32_t(size);
         const auto content = contentOf(text, c.range);
         if (!content) continue;
-        for (int32_t pos = content->location; pos < content->end();) {
+        for (int32_t pos = content->location; pos < content->end(); ++size) {
+            if (const char16_t unit = text[size_t(pos)]; unit > u' ' && unit < 0x80) {
+                ++pos;  // ASCII, no white space
+                chars[size] = unit;
+                folded[size] = text::asciiLower(unit);
+                continue;
+            }
             const UChar32 read = nextCharacter(text, pos);
-            chars.push_back(read);
-            folded.push_back(hushmark::Redactor::folded(read));
+            chars[size] = read;
+            folded[size] = hushmark::Redactor::folded(read);
         }
-        m.length = uint32_t(chars.size()) - m.offset;
+        m.length = uint32_t(size) - m.offset;
         if (*content == c.range) m.ownLength = m.length;
         const std::span<const UChar32> own{chars.data() + m.offset, m.length};
         m.anyCase = matchesAnyCase(c, own);
         m.keyHash = keyHash(m.anyCase, m.anyCase ? std::span<const UChar32>{folded.data() + m.offset, m.length} : own) | 1;
     }
+    chars.resize(size);
+    folded.resize(size);
 }
 
 Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::vector<RedactionCandidate> selected,
