@@ -201,18 +201,31 @@ private:
             return set;
         }();
         if (pos >= n_ || (text_[size_t(pos)] < 0x80 && !openers[text_[size_t(pos)]])) return std::nullopt;
-        for (auto alternative : {&LegalOrganizationMatcher::gmbhAndCo, &LegalOrganizationMatcher::ugLimited,
-                                 &LegalOrganizationMatcher::anyCaseForm}) {
-            if (const std::optional<int32_t> end = (this->*alternative)(pos)) return end;
+        // Alternatives that open with a letter other than an ASCII unit's lower case fail at
+        // once: only the others are tried there, in the same order.
+        if (mayOpenAs(pos, u'g')) {
+            if (const std::optional<int32_t> end = gmbhAndCo(pos)) return end;
         }
+        if (mayOpenAs(pos, u'u')) {
+            if (const std::optional<int32_t> end = ugLimited(pos)) return end;
+        }
+        if (const std::optional<int32_t> end = anyCaseForm(pos)) return end;
+        const char16_t first = text_[size_t(pos)];
         for (std::u16string_view form : kExactCaseForms) {
-            if (!text_.substr(size_t(pos)).starts_with(form)) continue;
+            if (form.front() != first || !text_.substr(size_t(pos)).starts_with(form)) continue;
             const int32_t end = pos + int32_t(form.size());
             if (endsForm(end)) return end;
         }
         return std::nullopt;
     }
 
+    // Whether a literal whose folding opens with the ASCII letter may match at pos (before
+    // the end): an ASCII unit folds to its lower case, a unit beyond ASCII may fold to it.
+    bool mayOpenAs(int32_t pos, char16_t letter) const
+    {
+        const char16_t unit = text_[size_t(pos)];
+        return unit >= 0x80 || text::asciiLower(unit) == letter;
+    }
     std::optional<int32_t> literal(std::optional<int32_t> pos, std::u16string_view folded) const
     {
         return pos ? foldedLiteralEnd(text_, *pos, n_, folded) : std::nullopt;
@@ -241,12 +254,19 @@ private:
     // (?i:GmbH|Inc(?:orporated)?|Ltd|Limited|Corp(?:oration)?)
     std::optional<int32_t> anyCaseForm(int32_t pos) const
     {
-        if (auto end = ended(literal(pos, u"gmbh"))) return end;
-        const std::optional<int32_t> inc = literal(pos, u"inc");
-        if (auto end = ended(literal(inc, u"orporated"))) return end;
-        if (auto end = ended(inc)) return end;
-        if (auto end = ended(literal(pos, u"ltd"))) return end;
-        if (auto end = ended(literal(pos, u"limited"))) return end;
+        if (mayOpenAs(pos, u'g')) {
+            if (auto end = ended(literal(pos, u"gmbh"))) return end;
+        }
+        if (mayOpenAs(pos, u'i')) {
+            const std::optional<int32_t> inc = literal(pos, u"inc");
+            if (auto end = ended(literal(inc, u"orporated"))) return end;
+            if (auto end = ended(inc)) return end;
+        }
+        if (mayOpenAs(pos, u'l')) {
+            if (auto end = ended(literal(pos, u"ltd"))) return end;
+            if (auto end = ended(literal(pos, u"limited"))) return end;
+        }
+        if (!mayOpenAs(pos, u'c')) return std::nullopt;
         const std::optional<int32_t> corp = literal(pos, u"corp");
         if (auto end = ended(literal(corp, u"oration"))) return end;
         return ended(corp);

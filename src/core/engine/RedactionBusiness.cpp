@@ -386,7 +386,10 @@ public:
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask; slots_[i] != kEmpty; i = (i + 1) & mask) {
             const BrandGroup& group = groups[slots_[i]];
-            if (group.hash == hash && group.key == key) return &group;
+            // std::equal compares the units as memory, cheaper than the traits' loop.
+            if (group.hash == hash && group.key.size() == key.size() &&
+                std::equal(key.begin(), key.end(), group.key.begin()))
+                return &group;
         }
         return nullptr;
     }
@@ -670,6 +673,12 @@ inline bool isBlank(char16_t c)
     return c < 0x80 ? c == u' ' || c == u'\t' : scan::isHorizontalSpace(c);
 }
 
+// \R's units, with the ASCII answer at hand: the walks back along a line ask at every unit.
+inline bool isLineBreakUnit(char16_t c)
+{
+    return c < 0x80 ? c >= 0x0A && c <= 0x0D : scan::isLineBreak(c);
+}
+
 // Where the look-behind allows a name word to start: a letter or number after anything
 // but a letter, mark, number or one of "_@./-".
 bool mayOpenName(std::u16string_view text, int32_t pos)
@@ -786,7 +795,7 @@ void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& f
     }
     for (int run = 0; run < kMostRuns && end > 0; ++run) {
         int32_t start = end;
-        while (start > 0 && !blankBefore(start) && !scan::isLineBreak(text[size_t(start - 1)])) --start;
+        while (start > 0 && !blankBefore(start) && !isLineBreakUnit(text[size_t(start - 1)])) --start;
         const std::u16string_view runText = text.substr(size_t(start), size_t(end - start));
         const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
         if (!joining && !mayHoldNameWord(runText)) break;
@@ -854,7 +863,7 @@ private:
         const std::u16string_view text = index.text();
         int32_t line = w.start;
         while (line > 0 && isBlank(text[size_t(line - 1)])) --line;
-        if ((line == 0 || scan::isLineBreak(text[size_t(line - 1)])) && labels_.words.prefixOf(index.key(w)))
+        if ((line == 0 || isLineBreakUnit(text[size_t(line - 1)])) && labels_.words.prefixOf(index.key(w)))
             labels.push_back(line);
     }
 
