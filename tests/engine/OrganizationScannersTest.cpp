@@ -14,6 +14,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -195,6 +196,55 @@ TEST(OrganizationScanners, FoldedLiteralEndsWhereIcusLiteralEnds)
     // The limit cuts like the end of the text.
     EXPECT_EQ(os::foldedLiteralEnd(u"Acme Tools", 0, 6, u"acme tools"), std::nullopt);
     EXPECT_EQ(os::foldedLiteralEnd(u"Acme Tools", 0, 10, u"acme tools"), 10);
+}
+
+// The literals compared at once find at every place and limit exactly the ends each
+// literal finds alone, shortest first: shared openings, one literal the opening of
+// another, an empty one, endings inside a character's folding, duplicates.
+TEST(OrganizationScanners, FoldedLiteralsEndWhereEachLiteralEnds)
+{
+    const std::vector<std::u16string> literals = {
+        u"", u" ag", u" ag northwind", u" ag m\u00fcller", u" ag m\u00fcller & s\u00f6hne", u" nachricht",
+        u" nachricht acme", u" nachricht contoso", u"strasse", u"stras", u"stra", u"fi", u"f", u"file",
+        u"kiosk", u"i\u0307stanbul", u"\U00010428cme", u" ag", u"'brien", u"ss", u"s"};
+    std::vector<std::u16string_view> views(literals.begin(), literals.end());
+    const os::FoldedLiterals all(views);
+    const std::u16string loneSurrogate = std::u16string(1, char16_t(0xD800)) + u" ag";
+    const std::u16string_view texts[] = {
+        u" AG Northwind Traders",  u" Ag M\u00dcLLER & S\u00d6HNE", u" Nachricht, acme", u" NACHRICHT ACME",
+        u"Stra\u00dfe",            u"\uFB01le",                     u"\u212Aio\u017Fk",   u"\u0130stanbul",
+        u"\U00010400CME",          u"'Brien",                       u"\u00df",          u"",
+        u"\xC4 ag",                loneSurrogate};
+    for (std::u16string_view text : texts) {
+        const int32_t n = int32_t(text.size());
+        for (int32_t pos = 0; pos <= n; ++pos) {
+            for (int32_t limit = pos; limit <= n; ++limit) {
+                std::vector<os::FoldedLiterals::End> expected;
+                for (size_t k = 0; k < literals.size(); ++k)
+                    if (const auto end = os::foldedLiteralEnd(text, pos, limit, literals[k]))
+                        expected.push_back({uint32_t(k), *end});
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const auto& a, const auto& b) { return a.end < b.end; });
+                std::vector<os::FoldedLiterals::End> found;
+                all.appendEnds(text, pos, limit, found);
+                ASSERT_EQ(found.size(), expected.size()) << text::toUtf8(text) << " at " << pos << " to " << limit;
+                // Literals that end at one place may come in any order among themselves.
+                std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+                    return a.end != b.end ? a.end < b.end : a.literal < b.literal;
+                });
+                for (size_t k = 0; k < found.size(); ++k) {
+                    EXPECT_EQ(found[k].literal, expected[k].literal) << text::toUtf8(text) << " at " << pos;
+                    EXPECT_EQ(found[k].end, expected[k].end) << text::toUtf8(text) << " at " << pos;
+                }
+            }
+        }
+    }
+    // Found after what came before, which stays.
+    std::vector<os::FoldedLiterals::End> found{{99, 0}};
+    all.appendEnds(u" ag", 0, 3, found);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].literal, 99u);
+    EXPECT_EQ(found.back().end, 3);
 }
 
 TEST(OrganizationScanners, LeadingLabelsWithTheirBlanks)

@@ -49,6 +49,69 @@ std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, i
     return i;
 }
 
+FoldedLiterals::FoldedLiterals(const std::vector<std::u16string_view>& literals)
+{
+    for (size_t k = 0; k < literals.size(); ++k) {
+        sorted_.push_back({uint32_t(units_.size()), uint32_t(literals[k].size()), uint32_t(k)});
+        units_ += literals[k];
+    }
+    const std::u16string_view units = units_;
+    std::sort(sorted_.begin(), sorted_.end(), [units](const Entry& a, const Entry& b) {
+        return units.substr(a.offset, a.length) < units.substr(b.offset, b.length);
+    });
+}
+
+void FoldedLiterals::appendEnds(std::u16string_view text, int32_t pos, int32_t limit, std::vector<End>& out) const
+{
+    // [lo, hi) holds the literals whose first `depth` units the folding read so far spells;
+    // sorted, those that end there come first, and the rest are ordered by their next unit,
+    // so the range stays whole when its first and last agree with the text.
+    const char16_t* const units = units_.data();
+    const Entry* lo = sorted_.data();
+    const Entry* hi = lo + sorted_.size();
+    uint32_t depth = 0;
+    auto narrow = [&](char16_t u) {
+        // A literal that ends inside one character's folding does not match.
+        while (lo < hi && lo->length == depth) ++lo;
+        if (lo == hi) return false;
+        if (units[lo->offset + depth] != u || units[(hi - 1)->offset + depth] != u) {
+            while (lo < hi && units[lo->offset + depth] < u) ++lo;
+            const Entry* end = lo;
+            while (end < hi && units[end->offset + depth] == u) ++end;
+            hi = end;
+        }
+        ++depth;
+        return lo < hi;
+    };
+    int32_t i = pos;
+    for (;;) {
+        for (; lo < hi && lo->length == depth; ++lo) out.push_back({lo->literal, i});
+        if (lo == hi || i >= limit) return;
+        const char16_t unit = text[size_t(i)];
+        if (unit < 0x80) {
+            ++i;
+            if (!narrow(text::asciiLower(unit))) return;
+            continue;
+        }
+        char16_t latin1[2];
+        char16_t buffer[8];
+        std::u16string_view folding;
+        if (unit < 0x100) {
+            folding = text::foldLatin1(unit, latin1);
+            ++i;
+        } else {
+            const int32_t at = i;
+            UChar32 c;
+            U16_NEXT(text.data(), i, limit, c);
+            const auto characterFolding = text::foldCharacter(text.substr(size_t(at), size_t(i - at)), buffer);
+            if (!characterFolding) return;
+            folding = *characterFolding;
+        }
+        for (const char16_t u : folding)
+            if (!narrow(u)) return;
+    }
+}
+
 namespace {
 
 // The expression, piece by piece:

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace hushmark::OrganizationScanners {
 
@@ -30,6 +32,33 @@ inline constexpr std::array<std::u16string_view, 36> kLeadingLabels = {
 // by character, must spell `folded` and must not stop inside one character's folding.
 std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, int32_t limit,
                                         std::u16string_view folded);
+
+// Folded literals compared at one place all at once, each as foldedLiteralEnd compares
+// it: kept sorted, the text's folding is read once, each unit narrowing the literals that
+// still agree, instead of once per literal.
+class FoldedLiterals {
+public:
+    FoldedLiterals() = default;
+    // The literals are copied; each is known by its place in the list.
+    explicit FoldedLiterals(const std::vector<std::u16string_view>& literals);
+
+    struct End {
+        uint32_t literal;
+        int32_t end;
+    };
+    // Appends every literal that matches at pos, before limit, with where it ends, the
+    // shortest first.
+    void appendEnds(std::u16string_view text, int32_t pos, int32_t limit, std::vector<End>& out) const;
+
+private:
+    struct Entry {
+        uint32_t offset;
+        uint32_t length;
+        uint32_t literal;
+    };
+    std::u16string units_;
+    std::vector<Entry> sorted_;  // by the literals' units
+};
 
 // A name before a legal form ("Acme Widgets, Inc"), as the legal-organization expression
 // matches it when tried at start with the whole text around it.

@@ -342,6 +342,9 @@ struct BrandGroup {
     std::u16string key;
     uint32_t hash = 0;            // scan::keyHash(key)
     std::vector<size_t> members;  // the literals, in the order found
+    // For the planned scan: what follows the key in the names that open with it, in the
+    // order found.
+    OrganizationScanners::FoldedLiterals rests;
 };
 
 // The found names grouped by their keys, in an open-addressed table of the keys' hashes:
@@ -456,6 +459,17 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
         }
         brands.add(key, std::move(brand));
     }
+    if (mode == scan::ScanMode::planned) {
+        for (BrandGroup& group : brands.groups) {
+            std::vector<std::u16string_view> rests;
+            for (size_t l : group.members) {
+                const BrandLiteral& name = brands.literals[l];
+                if (!name.opensWithKey) continue;
+                rests.push_back(std::u16string_view(name.folded).substr(group.key.size()));
+            }
+            group.rests = OrganizationScanners::FoldedLiterals(rests);
+        }
+    }
     return brands;
 }
 
@@ -463,6 +477,7 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
 struct BrandPiece {
     std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;  // by literal, made on first use
     std::u16string folded;
+    std::vector<OrganizationScanners::FoldedLiterals::End> ends;
     std::optional<text::Graphemes> g;
     std::vector<TextRange> hits;
 };
@@ -545,11 +560,35 @@ private:
         if (!brands_.mayHold(hash)) return;
         const BrandGroup* group = brands_.find(key, hash);
         if (!group) return;
+        if (planned_) {
+            lookUpPlanned(piece, word, *group);
+            return;
+        }
         for (size_t l : group->members) {
-            const std::optional<TextRange> hit = nameAt(piece, l, word, key.size());
+            const std::optional<TextRange> hit = nameAt(piece, l, word);
             if (!hit || hit->location != word.location) continue;
             if (!piece.g) piece.g.emplace(text_);
             if (hit->end() == n_ || !text::touchesWord(text_, *piece.g, hit->end())) piece.hits.push_back(*hit);
+        }
+    }
+
+    // The names of the group that match at the word, whose folding is the group's key:
+    // what follows the key in each compared at once after the word, the hits kept in the
+    // order found.
+    // Where a name's folding does not open with the key (the name opens with a sign), the
+    // comparison could only end inside the word, which is no hit.
+    void lookUpPlanned(BrandPiece& piece, TextRange word, const BrandGroup& group) const
+    {
+        if (word.end() > searchEnd_) return;
+        piece.ends.clear();
+        group.rests.appendEnds(text_, word.end(), searchEnd_, piece.ends);
+        if (piece.ends.size() > 1)
+            std::sort(piece.ends.begin(), piece.ends.end(),
+                      [](const auto& a, const auto& b) { return a.literal < b.literal; });
+        for (const OrganizationScanners::FoldedLiterals::End& end : piece.ends) {
+            const TextRange hit{word.location, end.end - word.location};
+            if (!piece.g) piece.g.emplace(text_);
+            if (hit.end() == n_ || !text::touchesWord(text_, *piece.g, hit.end())) piece.hits.push_back(hit);
         }
     }
 
@@ -569,23 +608,10 @@ private:
         return piece.folded;
     }
 
-    // Where literal l matches at the word, whose folding, keyLength units long, is the
-    // key of the literal's group: compared here when the scan is planned, else by the
-    // literal's matcher for this piece. Where the name's folding opens with the key, the
-    // comparison goes on after the word; where it does not (the name opens with a sign),
-    // it could only end inside the word, which is no hit.
-    std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word, size_t keyLength) const
+    // Where literal l matches at the word, by the literal's matcher for this piece.
+    std::optional<TextRange> nameAt(BrandPiece& piece, size_t l, TextRange word) const
     {
         const BrandLiteral& name = brands_.literals[l];
-        if (planned_) {
-            if (!name.opensWithKey || word.end() > searchEnd_) return std::nullopt;
-            const std::u16string_view rest(name.folded.data() + keyLength, name.folded.size() - keyLength);
-            if (!mayContinueWith(word.end(), rest)) return std::nullopt;
-            const std::optional<int32_t> end =
-                OrganizationScanners::foldedLiteralEnd(text_, word.end(), searchEnd_, rest);
-            if (!end) return std::nullopt;
-            return TextRange{word.location, *end - word.location};
-        }
         UErrorCode status = U_ZERO_ERROR;
         if (piece.matchers.empty()) piece.matchers.resize(brands_.literals.size());
         std::unique_ptr<icu::RegexMatcher>& literal = piece.matchers[l];
@@ -594,19 +620,6 @@ private:
         literal->region(word.location, searchEnd_, status);
         if (U_FAILURE(status) || !literal->lookingAt(status) || U_FAILURE(status)) return std::nullopt;
         return text::groupRange(*literal);
-    }
-
-    // A quick look at the two units at pos, where many names' rests differ: an ASCII
-    // unit folds to itself in lower case.
-    bool mayContinueWith(int32_t pos, std::u16string_view rest) const
-    {
-        for (size_t k = 0; k < 2 && k < rest.size(); ++k) {
-            if (pos + int32_t(k) >= searchEnd_) return false;
-            const char16_t unit = text_[size_t(pos) + k];
-            if (unit >= 0x80) return true;
-            if (text::asciiLower(unit) != rest[k]) return false;
-        }
-        return true;
     }
 
     const scan::TextIndex& index_;
