@@ -841,13 +841,38 @@ public:
         const std::u16string_view text = index.text();
         for (Words w = begin; w != end; ++w) {
             const char16_t first = text[size_t(w->start)];
-            if (openings_.mayOpenWith(first)) addLegalStarts(index, *w);
-            if (labels_.openers.mayOpen(first)) addLabelLine(index, *w);
-            if (first == u'T') addTeam(index, *w);
+            const uint8_t roles = first < 0x80 ? roles_.ascii[first] : Roles::kBeyondAscii;
+            if (roles == 0) continue;
+            if (roles & Roles::kLegal) addLegalStarts(index, *w);
+            if (roles & Roles::kLabel) addLabelLine(index, *w);
+            if (roles & Roles::kTeam) addTeam(index, *w);
         }
     }
 
 private:
+    // What a word may open by its first unit, asked once per unit: most words open with
+    // ASCII, and most open none of the three.
+    struct Roles {
+        static constexpr uint8_t kLegal = 1;
+        static constexpr uint8_t kLabel = 2;
+        static constexpr uint8_t kTeam = 4;
+        static constexpr uint8_t kBeyondAscii = kLegal | kLabel;  // a unit beyond ASCII may fold to either
+        std::array<uint8_t, 128> ascii{};
+        static const Roles& get()
+        {
+            static const Roles roles = [] {
+                Roles r;
+                for (char16_t c = 0; c < 0x80; ++c) {
+                    if (LegalFormOpenings::get().mayOpenWith(c)) r.ascii[c] |= kLegal;
+                    if (Labels::get().openers.mayOpen(c)) r.ascii[c] |= kLabel;
+                    if (c == u'T') r.ascii[c] |= kTeam;
+                }
+                return r;
+            }();
+            return roles;
+        }
+    };
+
     struct Labels {
         Vocabulary words{std::vector<std::u16string>(kOrganizationLabels.begin(), kOrganizationLabels.end())};
         KeyOpeners openers;
@@ -888,6 +913,7 @@ private:
 
     const LegalFormOpenings& openings_ = LegalFormOpenings::get();
     const Labels& labels_ = Labels::get();
+    const Roles& roles_ = Roles::get();
 };
 
 OrganizationStarts organizationStarts(const TextIndex& index)
