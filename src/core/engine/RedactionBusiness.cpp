@@ -62,6 +62,15 @@ bool isWordCharacterBeyondAscii(std::u16string_view text, int32_t pos, int32_t l
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
+// The ASCII units of words as the word pattern sees them: letters, digits and "_". A
+// table, as the search for repeated names asks at nearly every unit between words.
+constexpr std::array<bool, 128> kAsciiWordUnits = [] {
+    std::array<bool, 128> units{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        units[c] = ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+    return units;
+}();
+
 // Whether the character at pos (before limit) belongs to a word as the word pattern sees
 // it: a letter, mark, number or "_". next is where the character ends.
 inline bool isWordCharacter(std::u16string_view text, int32_t pos, int32_t limit, int32_t& next)
@@ -69,7 +78,7 @@ inline bool isWordCharacter(std::u16string_view text, int32_t pos, int32_t limit
     const char16_t unit = text[size_t(pos)];
     if (unit >= 0x80) return isWordCharacterBeyondAscii(text, pos, limit, next);
     next = pos + 1;
-    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+    return kAsciiWordUnits[unit];
 }
 
 // The ASCII units a set of keys opens with. ASCII folds to ASCII, so a word opening with
@@ -91,7 +100,7 @@ private:
 bool isWordCharacterBefore(std::u16string_view text, int32_t pos)
 {
     const char16_t unit = text[size_t(pos - 1)];
-    if (unit < 0x80) return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+    if (unit < 0x80) return kAsciiWordUnits[unit];
     UChar32 c;
     U16_PREV(text.data(), 0, pos, c);
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
@@ -501,7 +510,8 @@ public:
     {
         if (!mayOpenKey(word.location)) return;
         const std::u16string_view key = keyOf(piece, word);
-        lookUp(piece, word, key, scan::keyHash(key));
+        const uint32_t hash = scan::keyHash(key);
+        if (brands_.mayHold(hash)) lookUp(piece, word, key, hash);
     }
 
     // Visits the words in [from, to), which no word runs across, as the word pattern finds
@@ -530,7 +540,8 @@ public:
             }
             pos = end;
             if (runsOn) visit(piece, {w->start, end - w->start});
-            else if (mayOpenKey(w->start)) lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
+            else if (mayOpenKey(w->start) && brands_.mayHold(w->keyHash))
+                lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
         }
         if (readGaps) visitGap(piece, pos, to, to);
     }
@@ -555,9 +566,9 @@ private:
         return pos;
     }
 
+    // The callers turn most words away by the key hashes' bits first, without a call.
     void lookUp(BrandPiece& piece, TextRange word, std::u16string_view key, uint32_t hash) const
     {
-        if (!brands_.mayHold(hash)) return;
         const BrandGroup* group = brands_.find(key, hash);
         if (!group) return;
         if (planned_) {
