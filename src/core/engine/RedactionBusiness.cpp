@@ -747,7 +747,9 @@ public:
     }
 
     // Whether a word opening with this unit may open a form.
-    bool mayOpenWith(char16_t first) const { return openers_.mayOpen(first); }
+    // Whether a word opening with this unit may open a form: a case-insensitive one in
+    // either case, one that stands as written only as written.
+    bool mayOpenWith(char16_t first) const { return anyCaseOpeners_.mayOpen(first) || (first < 0x80 && exactOpeners_[first]); }
 
     bool mayStartAt(const TextIndex& index, const TextIndex::Word& form) const
     {
@@ -770,7 +772,8 @@ public:
 private:
     LegalFormOpenings() : anyCase_(anyCaseWords()), openingWords_(openingKeys()), exactCase_(exactForms(), true)
     {
-        for (const std::u16string& key : openingKeys()) openers_.add(key);
+        for (const std::u16string& word : anyCaseWords()) anyCaseOpeners_.add(word);
+        for (std::u16string_view form : OrganizationScanners::kExactCaseForms) exactOpeners_.set(form.front());
     }
 
     static std::vector<std::u16string> anyCaseWords()
@@ -799,7 +802,8 @@ private:
     Vocabulary anyCase_;
     Vocabulary openingWords_;
     scan::Keywords exactCase_;
-    KeyOpeners openers_;
+    KeyOpeners anyCaseOpeners_;
+    std::bitset<128> exactOpeners_;
 };
 
 // The name before a legal form has at most five words and four joining words, each a
