@@ -339,6 +339,38 @@ bool inSortedLines(std::string_view list, std::string_view key)
     return false;
 }
 
+} // namespace
+
+SortedLines::SortedLines(std::string_view list) : list_(list)
+{
+    size_t line = 0;
+    forEachLine([&](std::string_view text) {
+        if (line++ % kBlock == 0) blockStarts_.push_back(uint32_t(text.data() - list_.data()));
+    });
+}
+
+bool SortedLines::contains(std::string_view key) const
+{
+    // The last block whose first line is not after the key holds it if anything does.
+    const auto lineAt = [&](uint32_t start) {
+        return list_.substr(start, list_.find('\n', start) - start);
+    };
+    const auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), key,
+                                        [&](std::string_view k, uint32_t start) { return k < lineAt(start); });
+    if (after == blockStarts_.begin()) return false;
+    size_t start = *(after - 1);
+    const size_t end = after == blockStarts_.end() ? list_.size() : *after;
+    while (start < end) {
+        const size_t lineEnd = list_.find('\n', start);
+        const int order = key.compare(list_.substr(start, lineEnd - start));
+        if (order <= 0) return order == 0;
+        start = lineEnd + 1;
+    }
+    return false;
+}
+
+namespace {
+
 // Lower-cased by the simple mapping, code point by code point (ß stays ß), as the
 // German noun list is.
 std::u16string simpleLower(std::u16string_view word)
@@ -384,16 +416,12 @@ uint64_t utf8Hash(std::u16string_view key)
 // other word before the list is searched; built on first use.
 struct InternationalNames {
     static constexpr size_t kBits = size_t(1) << 21;
-    std::string_view list{namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1};
+    SortedLines list{std::string_view(namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1)};
     std::vector<uint64_t> filter = std::vector<uint64_t>(kBits / 64, 0);
 
     InternationalNames()
     {
-        for (size_t start = 0; start < list.size();) {
-            const size_t end = list.find('\n', start);
-            set(keyHash(list.substr(start, end - start)));
-            start = end + 1;
-        }
+        list.forEachLine([&](std::string_view line) { set(keyHash(line)); });
     }
     void set(uint64_t h)
     {
@@ -406,9 +434,9 @@ struct InternationalNames {
             if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
         return true;
     }
-    bool contains(std::string_view key) const { return mayContain(keyHash(key)) && inSortedLines(list, key); }
+    bool contains(std::string_view key) const { return mayContain(keyHash(key)) && list.contains(key); }
     // The same, for a key whose hash is known.
-    bool contains(std::string_view key, uint64_t h) const { return mayContain(h) && inSortedLines(list, key); }
+    bool contains(std::string_view key, uint64_t h) const { return mayContain(h) && list.contains(key); }
 };
 
 const InternationalNames& internationalNames()
