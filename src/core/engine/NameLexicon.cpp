@@ -349,22 +349,32 @@ SortedLines::SortedLines(std::string_view list) : list_(list)
     });
 }
 
+int SortedLines::compareWithLine(std::string_view key, size_t& at) const
+{
+    // Byte by byte as std::string_view::compare orders, without finding the line's end
+    // first; "\n" ends every line, so no read passes the list.
+    for (const char k : key) {
+        const char l = list_[at];
+        if (l == '\n') return 1;  // the line is a prefix of the key
+        if (k != l) return uint8_t(k) < uint8_t(l) ? -1 : 1;
+        ++at;
+    }
+    return list_[at] == '\n' ? 0 : -1;
+}
+
 bool SortedLines::contains(std::string_view key) const
 {
     // The last block whose first line is not after the key holds it if anything does.
-    const auto lineAt = [&](uint32_t start) {
-        return list_.substr(start, list_.find('\n', start) - start);
-    };
     const auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), key,
-                                        [&](std::string_view k, uint32_t start) { return k < lineAt(start); });
+                                        [&](std::string_view k, size_t at) { return compareWithLine(k, at) < 0; });
     if (after == blockStarts_.begin()) return false;
     size_t start = *(after - 1);
     const size_t end = after == blockStarts_.end() ? list_.size() : *after;
     while (start < end) {
-        const size_t lineEnd = list_.find('\n', start);
-        const int order = key.compare(list_.substr(start, lineEnd - start));
+        const int order = compareWithLine(key, start);
         if (order <= 0) return order == 0;
-        start = lineEnd + 1;
+        while (list_[start] != '\n') ++start;  // lines are short: no call to find the end
+        ++start;
     }
     return false;
 }

@@ -86,6 +86,9 @@ public:
 
 private:
     static constexpr size_t kBlock = 16;
+    // The order of key and the line starting at `at`, as std::string_view::compare gives
+    // it; `at` is left inside that line.
+    int compareWithLine(std::string_view key, size_t& at) const;
     std::string_view list_;
     std::vector<uint32_t> blockStarts_;
 };
