@@ -50,6 +50,21 @@ TEST(NameLexicon, WordLookupAgreesWithKeyLookup)
     EXPECT_EQ(lex::lookupWord(u"Xyzzyq", scratch).flags, 0u);
 }
 
+// A key is the word's full case folding: every Latin-1 unit, alone and inside words, and
+// letters beyond it, fold as ICU folds them.
+TEST(NameLexicon, LowerKeyIsTheFullCaseFolding)
+{
+    std::vector<std::u16string> words;
+    for (char16_t c = 0; c < 0x100; ++c) words.push_back(std::u16string(1, c));
+    for (const char* utf8 : {"STRAẞE", "Straße", "ÄÖÜäöü×÷", "µMÜLLER", "ÞÓRR", "İlker", "ΣΑΣ", "ǅ", "𝐀nna"})
+        words.push_back(text::fromUtf8(utf8));
+    for (const std::u16string& word : words) {
+        std::u16string key;
+        lex::appendLowerKey(word, key);
+        EXPECT_EQ(key, text::foldCase(word)) << text::toUtf8(word);
+    }
+}
+
 // The block search finds a key exactly when the list holds it, at every position in a
 // block, before the first line, after the last and between lines that share a prefix.
 TEST(NameLexicon, SortedLinesAgreeWithASet)
