@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace hushmark {
 namespace {
@@ -45,6 +48,44 @@ TEST(NameLexicon, WordLookupAgreesWithKeyLookup)
     EXPECT_TRUE(sas.legalKey);
     EXPECT_NE(sas.flags & lex::international, 0u);
     EXPECT_EQ(lex::lookupWord(u"Xyzzyq", scratch).flags, 0u);
+}
+
+// A key is the word's full case folding: every Latin-1 unit, alone and inside words, and
+// letters beyond it, fold as ICU folds them.
+TEST(NameLexicon, LowerKeyIsTheFullCaseFolding)
+{
+    std::vector<std::u16string> words;
+    for (char16_t c = 0; c < 0x100; ++c) words.push_back(std::u16string(1, c));
+    for (const char* utf8 : {"STRAẞE", "Straße", "ÄÖÜäöü×÷", "µMÜLLER", "ÞÓRR", "İlker", "ΣΑΣ", "ǅ", "𝐀nna"})
+        words.push_back(text::fromUtf8(utf8));
+    for (const std::u16string& word : words) {
+        std::u16string key;
+        lex::appendLowerKey(word, key);
+        EXPECT_EQ(key, text::foldCase(word)) << text::toUtf8(word);
+    }
+}
+
+// The block search finds a key exactly when the list holds it, at every position in a
+// block, before the first line, after the last and between lines that share a prefix.
+TEST(NameLexicon, SortedLinesAgreeWithASet)
+{
+    for (size_t count : {0, 1, 15, 16, 17, 100}) {
+        std::set<std::string> lines;
+        for (size_t i = 0; lines.size() < count; ++i) {
+            std::string line = "n" + std::to_string(i * 7919 % 1000);
+            if (i % 3 == 0) line += "ab";
+            lines.insert(line);
+        }
+        std::string list;
+        for (const std::string& line : lines) list += line + "\n";
+        const lex::SortedLines sorted(list);
+        std::vector<std::string> probes = {"", "a", "n", "zzz", "n\n"};
+        for (const std::string& line : lines)
+            for (std::string probe : {line, line + "a", line.substr(0, line.size() - 1), line + "\n"})
+                probes.push_back(probe);
+        for (const std::string& probe : probes)
+            EXPECT_EQ(sorted.contains(probe), lines.contains(probe)) << count << " " << probe;
+    }
 }
 
 } // namespace

@@ -115,6 +115,9 @@ TEST(RedactionNames, TaggedNameIsCutBeforeANoNameWord)
         {"STRASSE", true},    {"Stra\u00dfe", true},   {"Gesch\u00e4ftsf\u00fchrer", true},
         {"\"Support\"", true}, {"id", true},           {"Andersen", false},    {"Anderson", false},
         {"Mann", false},      {"Ids", false},          {"Tele", false},        {"...", false},
+        // Latin-1 and beyond: upper-case umlauts, ß, guillemets, the Kelvin sign for K
+        {"GESCH\u00c4FTSF\u00dcHRER", true}, {"\u00abSTRA\u00dfE\u00bb", true}, {"\u00c4rger", false},
+        {"\u212Aundendienst", true}, {"\u00dcbersicht", false},
     };
     for (const auto& c : cases) {
         const std::string tagged = std::string("Anna Berg ") + c.after;

@@ -339,6 +339,48 @@ bool inSortedLines(std::string_view list, std::string_view key)
     return false;
 }
 
+} // namespace
+
+SortedLines::SortedLines(std::string_view list) : list_(list)
+{
+    size_t line = 0;
+    forEachLine([&](std::string_view text) {
+        if (line++ % kBlock == 0) blockStarts_.push_back(uint32_t(text.data() - list_.data()));
+    });
+}
+
+int SortedLines::compareWithLine(std::string_view key, size_t& at) const
+{
+    // Byte by byte as std::string_view::compare orders, without finding the line's end
+    // first; "\n" ends every line, so no read passes the list.
+    for (const char k : key) {
+        const char l = list_[at];
+        if (l == '\n') return 1;  // the line is a prefix of the key
+        if (k != l) return uint8_t(k) < uint8_t(l) ? -1 : 1;
+        ++at;
+    }
+    return list_[at] == '\n' ? 0 : -1;
+}
+
+bool SortedLines::contains(std::string_view key) const
+{
+    // The last block whose first line is not after the key holds it if anything does.
+    const auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), key,
+                                        [&](std::string_view k, size_t at) { return compareWithLine(k, at) < 0; });
+    if (after == blockStarts_.begin()) return false;
+    size_t start = *(after - 1);
+    const size_t end = after == blockStarts_.end() ? list_.size() : *after;
+    while (start < end) {
+        const int order = compareWithLine(key, start);
+        if (order <= 0) return order == 0;
+        while (list_[start] != '\n') ++start;  // lines are short: no call to find the end
+        ++start;
+    }
+    return false;
+}
+
+namespace {
+
 // Lower-cased by the simple mapping, code point by code point (ß stays ß), as the
 // German noun list is.
 std::u16string simpleLower(std::u16string_view word)
@@ -384,16 +426,12 @@ uint64_t utf8Hash(std::u16string_view key)
 // other word before the list is searched; built on first use.
 struct InternationalNames {
     static constexpr size_t kBits = size_t(1) << 21;
-    std::string_view list{namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1};
+    SortedLines list{std::string_view(namedata::kInternationalNames, sizeof namedata::kInternationalNames - 1)};
     std::vector<uint64_t> filter = std::vector<uint64_t>(kBits / 64, 0);
 
     InternationalNames()
     {
-        for (size_t start = 0; start < list.size();) {
-            const size_t end = list.find('\n', start);
-            set(keyHash(list.substr(start, end - start)));
-            start = end + 1;
-        }
+        list.forEachLine([&](std::string_view line) { set(keyHash(line)); });
     }
     void set(uint64_t h)
     {
@@ -406,9 +444,9 @@ struct InternationalNames {
             if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
         return true;
     }
-    bool contains(std::string_view key) const { return mayContain(keyHash(key)) && inSortedLines(list, key); }
+    bool contains(std::string_view key) const { return mayContain(keyHash(key)) && list.contains(key); }
     // The same, for a key whose hash is known.
-    bool contains(std::string_view key, uint64_t h) const { return mayContain(h) && inSortedLines(list, key); }
+    bool contains(std::string_view key, uint64_t h) const { return mayContain(h) && list.contains(key); }
 };
 
 const InternationalNames& internationalNames()
@@ -523,6 +561,13 @@ void appendLowerKey(std::u16string_view word, std::u16string& out)
     for (const text::CodePoint c : text::codePoints(word)) {
         if (c.value < 0x80) {
             out.push_back(text::asciiLower(char16_t(c.value)));
+            continue;
+        }
+        // Latin-1 folds without a call: U+00C0-U+00DE but the multiplication sign by 0x20,
+        // ß to "ss", every other unit to itself; only µ folds out of the block, to μ.
+        if (c.value < 0x100 && c.value != 0xB5) {
+            if (c.value == 0xDF) out.append(u"ss");
+            else out.push_back(char16_t(c.value >= 0xC0 && c.value <= 0xDE && c.value != 0xD7 ? c.value + 0x20 : c.value));
             continue;
         }
         // Full case folding: letters whose case mapping changes length compare with

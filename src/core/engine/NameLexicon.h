@@ -68,6 +68,31 @@ struct Word {
 };
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
 
+// A list of lines sorted by byte, "\n" after each, searched through the starts of every
+// kBlock-th line: a bisection of those starts, then a walk of one block.
+class SortedLines {
+public:
+    explicit SortedLines(std::string_view list);
+    bool contains(std::string_view key) const;
+    template <typename Visit>
+    void forEachLine(Visit&& visit) const
+    {
+        for (size_t start = 0; start < list_.size();) {
+            const size_t end = list_.find('\n', start);
+            visit(list_.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 16;
+    // The order of key and the line starting at `at`, as std::string_view::compare gives
+    // it; `at` is left inside that line.
+    int compareWithLine(std::string_view key, size_t& at) const;
+    std::string_view list_;
+    std::vector<uint32_t> blockStarts_;
+};
+
 // The ASCII letters and digits, by code unit.
 inline constexpr auto kAsciiWordUnits = [] {
     std::array<bool, 0x80> is{};

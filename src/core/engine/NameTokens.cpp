@@ -75,8 +75,16 @@ void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
             t.end = t.nameEnd = end;
             describeLetters(t, letters);
             letters = {};
-            const bool first = tokens.size() == begin;
-            describeGap(t, first ? range.location : tokens.back().end, first, first ? nullptr : &tokens.back());
+            // Most words follow a single space, or open their line; describeGap reads the rest.
+            if (tokens.size() == begin) {
+                t.gap = Gap::lineStart;
+                t.sentenceStart = true;
+            } else if (const Token& previous = tokens.back();
+                       start - previous.end != 1 || text_[size_t(previous.end)] != u' ') {
+                describeGap(t, previous);
+            } else {
+                t.gap = Gap::space;
+            }
             if (t.capitalised || t.allCaps || t.initial) lookUp(t);
             tokens.push_back(t);
         });
@@ -124,18 +132,9 @@ void Tokenizer::describeLetters(Token& t, const Letters& letters) const
     }
 }
 
-void Tokenizer::describeGap(Token& t, int32_t from, bool firstOnLine, const Token* previous) const
+void Tokenizer::describeGap(Token& t, const Token& previous) const
 {
-    if (firstOnLine) {
-        t.gap = Gap::lineStart;
-        t.sentenceStart = true;
-        return;
-    }
-    if (t.start - from == 1 && text_[size_t(from)] == u' ') {  // the usual gap
-        t.gap = Gap::space;
-        t.sentenceStart = false;
-        return;
-    }
+    const int32_t from = previous.end;
     int spaces = 0;
     int marks = 0;  // non-space characters
     UChar32 mark = 0;
@@ -156,7 +155,7 @@ void Tokenizer::describeGap(Token& t, int32_t from, bool firstOnLine, const Toke
     else if (marks == 1 && mark == u',' && spaces && text_[size_t(from)] == u',') t.gap = Gap::comma;
     else t.gap = Gap::other;
     const bool abbreviationDot =
-        t.gap == Gap::period && previous && (previous->initial || previous->has(lex::title) || previous->legal);
+        t.gap == Gap::period && (previous.initial || previous.has(lex::title) || previous.legal);
     t.sentenceStart = lastSignificant && endsSentence(lastSignificant) && !abbreviationDot;
 }
 

@@ -105,7 +105,8 @@ private:
 
     void lookUp(Token& t);
     void describeLetters(Token& t, const Letters& letters) const;
-    void describeGap(Token& t, int32_t from, bool firstOnLine, const Token* previous) const;
+    // The gap between the previous word of the line and t, other than a single space.
+    void describeGap(Token& t, const Token& previous) const;
 
     std::u16string_view text_;
     std::u16string key_;

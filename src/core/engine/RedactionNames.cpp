@@ -570,9 +570,12 @@ private:
     // The word in lower case, in a buffer the next call reuses.
     std::u16string_view lowered(std::u16string_view word)
     {
-        if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) {
+        if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x100; })) {
+            // Latin-1 lowers one unit to one unit without context: A-Z and U+00C0-U+00DE
+            // but the multiplication sign by 0x20, every other unit to itself.
             word_.assign(word);
-            for (char16_t& c : word_) c = text::asciiLower(c);
+            for (char16_t& c : word_)
+                if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7')) c += 0x20;
         } else {
             word_ = text::lower(word);
         }
