@@ -13,7 +13,9 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -35,6 +37,49 @@ bool isLineBreak(char16_t c);
 // A word character as ICU's \w: Alphabetic, marks, decimal digits, connector
 // punctuation and the two joiners.
 bool isRegexWordCharacter(UChar32 c);
+
+// Eight UTF-16 units read and compared at once with the compiler's vector extension
+// (SSE2 or NEON instructions, or plain code where there are none): the scans pass over
+// most of a text in blocks where no unit asks for more. A comparison gives a lane of
+// all ones where it holds.
+using EightUnits = uint16_t __attribute__((vector_size(16)));
+constexpr int32_t kUnitsAtOnce = 8;
+
+// Written as a whole vector: Clang does not take a scalar on one side of a comparison.
+constexpr EightUnits eight(uint16_t u)
+{
+    return EightUnits{u, u, u, u, u, u, u, u};
+}
+inline EightUnits loadEight(const char16_t* s)
+{
+    EightUnits units;
+    std::memcpy(&units, s, sizeof units);
+    return units;
+}
+inline EightUnits asciiLetterLanes(EightUnits units)
+{
+    return EightUnits(((units | eight(0x20)) - eight(u'a')) <= eight(u'z' - u'a'));
+}
+// The lanes of a comparison's result as two halves of four lanes, 16 bits each.
+inline std::array<uint64_t, 2> laneHalves(EightUnits lanes)
+{
+    std::array<uint64_t, 2> halves;
+    std::memcpy(halves.data(), &lanes, sizeof lanes);
+    return halves;
+}
+inline bool anyLane(EightUnits lanes)
+{
+    const std::array<uint64_t, 2> halves = laneHalves(lanes);
+    return (halves[0] | halves[1]) != 0;
+}
+// The first lane set, or kUnitsAtOnce when none is.
+inline int32_t firstLane(EightUnits lanes)
+{
+    const std::array<uint64_t, 2> halves = laneHalves(lanes);
+    if (halves[0]) return std::countr_zero(halves[0]) / 16;
+    if (halves[1]) return 4 + std::countr_zero(halves[1]) / 16;
+    return kUnitsAtOnce;
+}
 
 class TextIndex {
 public:
