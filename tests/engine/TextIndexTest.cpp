@@ -197,6 +197,10 @@ TEST(TextIndex, RunsAndLines)
         {u"a@b.c", Run::at | Run::dotLetter}, {u"x", 0}, {u"www.y", Run::scheme | Run::dotLetter},
         {u"1.2.3.4", Run::dottedQuad}, {u"2001::1", Run::twoColons}, {u"12-3", Run::dashDigit}, {u"z", 0}};
     EXPECT_EQ(runs, expected);
+    std::vector<std::pair<std::u16string, uint32_t>> flagged;
+    for (const auto& r : index.flaggedRuns()) flagged.emplace_back(text::slice(text, {r.start, r.end - r.start}), r.flags);
+    std::erase_if(runs, [](const auto& run) { return run.second == 0; });
+    EXPECT_EQ(flagged, runs);
     EXPECT_EQ(index.lineAt(3), (TextRange{0, 21}));
     EXPECT_EQ(index.lineAt(25), (TextRange{23, 12}));
     EXPECT_TRUE(index.breakBetween(20, 26));

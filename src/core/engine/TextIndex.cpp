@@ -336,6 +336,7 @@ void TextIndex::gatherCharacters(Characters& out) const
         }
         scan.run.end = i;
         out.runs.push_back(scan.run);
+        if (scan.run.flags) out.flaggedRuns.push_back(scan.run);
     }
 }
 

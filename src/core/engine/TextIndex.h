@@ -136,6 +136,8 @@ public:
     }
     const std::vector<DigitRun>& digitRuns() const { return characters().digitRuns; }
     const std::vector<Run>& runs() const { return characters().runs; }
+    // The runs with any flag, in order: the few that a plan by one flag reads.
+    const std::vector<Run>& flaggedRuns() const { return characters().flaggedRuns; }
     // Positions of '+', '(' and the currency signs $ € £ ¥ ₹, ascending.
     const std::vector<int32_t>& symbols() const { return characters().symbols; }
     // Positions of the line breaks (CR LF gives two), ascending.
@@ -152,6 +154,7 @@ private:
     struct Characters {
         std::vector<DigitRun> digitRuns;
         std::vector<Run> runs;
+        std::vector<Run> flaggedRuns;
         std::vector<int32_t> symbols;
         std::vector<int32_t> lineBreaks;
     };
