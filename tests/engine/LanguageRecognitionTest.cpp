@@ -183,8 +183,8 @@ TEST(TextLines, SplitsAtEveryLineTerminator)
     EXPECT_TRUE(TextLines::split(u"").empty());
     EXPECT_EQ(TextLines::split(u"x"), (std::vector<TextRange>{{0, 1}}));
 
-    // Four units are passed at once where none may end a line: every terminator at every
-    // place among units just below and above the ones that may.
+    // Eight units are passed at once where none ends a line: every terminator at every
+    // place among units just below and above them.
     const char16_t units[] = {u'a', u'\n', u'\r', u'\u0085', u'\u2028', u'\u2029', u'\v', u'\f', u'\u000D' + 1,
                               u'\u0084', u'\u0086', u'\u00FC', u'\u2027', u'\u202A', char16_t(0xD800), u'\uFFFF', u'\u8085'};
     std::u16string random;

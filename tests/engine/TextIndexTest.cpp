@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/utf16.h>
+
 #include <memory>
 
 namespace hushmark {
@@ -109,6 +111,63 @@ TEST(TextIndex, WordLookupsInAnyOrderFindWhatAScanFinds)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(TextIndex, WordsAndRunsOfEveryLengthAtEveryPlace)
+{
+    // ASCII words are passed eight units at a time: words and gaps of every length
+    // against every block boundary, among letters beyond ASCII, marks and white space,
+    // found as a reading one character at a time with ICU's properties finds them.
+    const std::u16string pieces[] = {u"a", u"Bc", u"defGhij", u"KLMNOPQRS", u"tuvwxyzabcdefghijk", u"\u00FC", u"\u00E9t\u00E9",
+                                     u"\u0301", u"x\u0301y", u"\u0130", u"\uFB01", u"\U0001D400b", u" ", u"\u00A0", u"\u2028",
+                                     u"1", u"-", u"@", u"\u1680", u"\u0085", u"_", u"'", u"\r\n"};
+    std::u16string text;
+    uint32_t seed = 11;
+    while (text.size() < 6000) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 8) % std::size(pieces)];
+    }
+    auto letter = [](UChar32 c) {
+        return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+    };
+    auto mark = [](UChar32 c) {
+        return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+    };
+    for (size_t from = 0; from < 8; ++from) {
+        const std::u16string_view part = std::u16string_view(text).substr(from);
+        const auto n = int32_t(part.size());
+        std::vector<std::pair<int32_t, int32_t>> expectedWords, expectedRuns;
+        for (int32_t i = 0; i < n;) {
+            UChar32 c;
+            const int32_t start = i;
+            U16_NEXT(part.data(), i, n, c);
+            if (!letter(c)) continue;
+            for (bool marks = false; i < n;) {
+                int32_t next = i;
+                U16_NEXT(part.data(), next, n, c);
+                if (mark(c)) marks = true;
+                else if (marks || !letter(c)) break;
+                i = next;
+            }
+            expectedWords.emplace_back(start, i);
+        }
+        for (int32_t i = 0; i < n;) {
+            auto separates = [&](int32_t k) {
+                const char16_t u = part[size_t(k)];
+                return u != 0x0B && u != 0x85 && u_isUWhiteSpace(u);
+            };
+            while (i < n && separates(i)) ++i;
+            const int32_t start = i;
+            while (i < n && !separates(i)) ++i;
+            if (i > start) expectedRuns.emplace_back(start, i);
+        }
+        const scan::TextIndex index(part);
+        std::vector<std::pair<int32_t, int32_t>> words, runs;
+        for (const auto& w : index.words()) words.emplace_back(w.start, w.end);
+        for (const auto& r : index.runs()) runs.emplace_back(r.start, r.end);
+        EXPECT_EQ(words, expectedWords) << from;
+        EXPECT_EQ(runs, expectedRuns) << from;
+    }
+}
+
 TEST(Vocabulary, AnswersAsTheListDoes)
 {
     // "glbvs" and "yacxa" share a hash, as do "glbvp" and "yacxb": keys are told apart
@@ -138,6 +197,10 @@ TEST(TextIndex, RunsAndLines)
         {u"a@b.c", Run::at | Run::dotLetter}, {u"x", 0}, {u"www.y", Run::scheme | Run::dotLetter},
         {u"1.2.3.4", Run::dottedQuad}, {u"2001::1", Run::twoColons}, {u"12-3", Run::dashDigit}, {u"z", 0}};
     EXPECT_EQ(runs, expected);
+    std::vector<std::pair<std::u16string, uint32_t>> flagged;
+    for (const auto& r : index.flaggedRuns()) flagged.emplace_back(text::slice(text, {r.start, r.end - r.start}), r.flags);
+    std::erase_if(runs, [](const auto& run) { return run.second == 0; });
+    EXPECT_EQ(flagged, runs);
     EXPECT_EQ(index.lineAt(3), (TextRange{0, 21}));
     EXPECT_EQ(index.lineAt(25), (TextRange{23, 12}));
     EXPECT_TRUE(index.breakBetween(20, 26));

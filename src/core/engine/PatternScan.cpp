@@ -76,7 +76,7 @@ const icu::RegexPattern& LazyPattern::get() const
 Plan runsWith(const TextIndex& index, uint32_t runFlag)
 {
     std::vector<TextRange> windows;
-    for (const TextIndex::Run& r : index.runs())
+    for (const TextIndex::Run& r : index.flaggedRuns())
         if (r.flags & runFlag) windows.push_back({r.start, r.end - r.start});
     return Plan::inWindows(std::move(windows));
 }

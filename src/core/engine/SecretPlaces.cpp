@@ -13,7 +13,6 @@
 #include <array>
 #include <bit>
 #include <bitset>
-#include <cstring>
 #include <string>
 
 namespace hushmark::SecretPlaces {
@@ -96,26 +95,16 @@ bool isOpeningQuote(char16_t u)
 // The units marksIn looks at.
 constexpr std::u16string_view kMarkUnits = u"-J:=?+;";
 
-// Eight units compared at once with the compiler's vector extension (SSE2 or NEON
-// instructions, or plain code where there are none): most runs of eight hold no mark unit.
-using EightUnits = uint16_t __attribute__((vector_size(16)));
-constexpr int32_t kUnitsAtOnce = 8;
-
-// Written as a whole vector: Clang does not take a scalar on one side of a comparison.
-constexpr EightUnits eight(uint16_t u)
-{
-    return EightUnits{u, u, u, u, u, u, u, u};
-}
+using scan::eight;
+using scan::EightUnits;
+using scan::kUnitsAtOnce;
 
 bool holdsMarkUnit(const char16_t* s)
 {
-    EightUnits units;
-    std::memcpy(&units, s, sizeof units);
+    const EightUnits units = scan::loadEight(s);
     EightUnits hits{};
     for (char16_t u : kMarkUnits) hits |= EightUnits(units == eight(u));
-    std::array<uint64_t, 2> halves;
-    std::memcpy(halves.data(), &hits, sizeof hits);
-    return (halves[0] | halves[1]) != 0;
+    return scan::anyLane(hits);
 }
 
 // The marks of the units in [from, to); they may look at the units around.
@@ -248,15 +237,11 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
             oneByOne(block, blockEnd);
             continue;
         }
-        EightUnits units, before;
-        std::memcpy(&units, s + block, sizeof units);
-        std::memcpy(&before, s + block - 1, sizeof before);
-        auto asciiLetters = [](EightUnits v) {
-            return EightUnits(((v | eight(0x20)) - eight(u'a')) <= eight(u'z' - u'a'));
-        };
-        const EightUnits starts = (asciiLetters(units) | EightUnits(units >= eight(0x80))) & ~asciiLetters(before);
-        std::array<uint64_t, 2> halves;
-        std::memcpy(halves.data(), &starts, sizeof starts);
+        const EightUnits units = scan::loadEight(s + block);
+        const EightUnits before = scan::loadEight(s + block - 1);
+        const EightUnits starts = (scan::asciiLetterLanes(units) | EightUnits(units >= eight(0x80))) &
+                                  ~scan::asciiLetterLanes(before);
+        const std::array<uint64_t, 2> halves = scan::laneHalves(starts);
         // A start's lane has all its 16 bits set.
         for (int half = 0; half < 2; ++half) {
             for (uint64_t bits = halves[size_t(half)]; bits;) {

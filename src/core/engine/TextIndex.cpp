@@ -20,14 +20,19 @@ namespace {
 // Letters that can open a word. ICU's \b looks through combining marks and format
 // characters, so a label may begin right after a mark: a letter after marks opens a
 // new word. Grapheme extenders count as marks even where they are letters.
+// Below the combining diacritical marks no character is a mark or extends a grapheme,
+// which spares most accented Latin letters the property lookup.
+constexpr UChar32 kFirstMark = 0x300;
+
 bool isWordLetter(UChar32 c)
 {
-    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && (c < kFirstMark || !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND));
 }
 
 bool isWordMark(UChar32 c)
 {
-    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+    return c >= kFirstMark &&
+           ((U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND));
 }
 
 bool isDecimalDigit(UChar32 c)
@@ -38,6 +43,17 @@ bool isDecimalDigit(UChar32 c)
 bool isAsciiLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The end of the ASCII letters from i on.
+int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
+{
+    for (; i + kUnitsAtOnce <= n; i += kUnitsAtOnce) {
+        const int32_t lane = firstLane(~asciiLetterLanes(loadEight(s + i)));
+        if (lane < kUnitsAtOnce) return i + lane;
+    }
+    while (i < n && isAsciiLetter(s[i])) ++i;
+    return i;
 }
 
 // keyHash is FNV-1a over the key's units.
@@ -51,7 +67,8 @@ uint32_t keyHashStep(uint32_t hash, char16_t c)
 bool separatesRuns(char16_t c)
 {
     if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D && c != 0x0B);
-    return c != 0x85 && u_isUWhiteSpace(c);
+    if (c < 0x1680) return c == 0xA0;  // the only white space between NEL and the Ogham space mark
+    return u_isUWhiteSpace(c);
 }
 
 } // namespace
@@ -118,7 +135,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         bool ascii = c < 0x80;
         bool marks = false;
         int32_t end = i;
-        while (end < n && isAsciiLetter(s[end])) ++end;  // most words, to their end
+        end = asciiLettersEnd(s, end, n);  // most words, to their end
         while (end < n) {
             const char16_t unit = s[end];
             if (unit < 0x80) {
@@ -144,7 +161,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
             char16_t* key = room(size_t(end - start));
             uint32_t hash = kKeyHashBasis;
             for (int32_t k = start; k < end; ++k, ++key) {
-                *key = text::asciiLower(s[k]);
+                *key = char16_t(s[k] | 0x20);  // an ASCII letter's lower case
                 hash = keyHashStep(hash, *key);
             }
             w.keyHash = hash;
@@ -319,6 +336,7 @@ void TextIndex::gatherCharacters(Characters& out) const
         }
         scan.run.end = i;
         out.runs.push_back(scan.run);
+        if (scan.run.flags) out.flaggedRuns.push_back(scan.run);
     }
 }
 

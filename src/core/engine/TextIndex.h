@@ -13,7 +13,9 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -35,6 +37,49 @@ bool isLineBreak(char16_t c);
 // A word character as ICU's \w: Alphabetic, marks, decimal digits, connector
 // punctuation and the two joiners.
 bool isRegexWordCharacter(UChar32 c);
+
+// Eight UTF-16 units read and compared at once with the compiler's vector extension
+// (SSE2 or NEON instructions, or plain code where there are none): the scans pass over
+// most of a text in blocks where no unit asks for more. A comparison gives a lane of
+// all ones where it holds.
+using EightUnits = uint16_t __attribute__((vector_size(16)));
+constexpr int32_t kUnitsAtOnce = 8;
+
+// Written as a whole vector: Clang does not take a scalar on one side of a comparison.
+constexpr EightUnits eight(uint16_t u)
+{
+    return EightUnits{u, u, u, u, u, u, u, u};
+}
+inline EightUnits loadEight(const char16_t* s)
+{
+    EightUnits units;
+    std::memcpy(&units, s, sizeof units);
+    return units;
+}
+inline EightUnits asciiLetterLanes(EightUnits units)
+{
+    return EightUnits(((units | eight(0x20)) - eight(u'a')) <= eight(u'z' - u'a'));
+}
+// The lanes of a comparison's result as two halves of four lanes, 16 bits each.
+inline std::array<uint64_t, 2> laneHalves(EightUnits lanes)
+{
+    std::array<uint64_t, 2> halves;
+    std::memcpy(halves.data(), &lanes, sizeof lanes);
+    return halves;
+}
+inline bool anyLane(EightUnits lanes)
+{
+    const std::array<uint64_t, 2> halves = laneHalves(lanes);
+    return (halves[0] | halves[1]) != 0;
+}
+// The first lane set, or kUnitsAtOnce when none is.
+inline int32_t firstLane(EightUnits lanes)
+{
+    const std::array<uint64_t, 2> halves = laneHalves(lanes);
+    if (halves[0]) return std::countr_zero(halves[0]) / 16;
+    if (halves[1]) return 4 + std::countr_zero(halves[1]) / 16;
+    return kUnitsAtOnce;
+}
 
 class TextIndex {
 public:
@@ -91,6 +136,8 @@ public:
     }
     const std::vector<DigitRun>& digitRuns() const { return characters().digitRuns; }
     const std::vector<Run>& runs() const { return characters().runs; }
+    // The runs with any flag, in order: the few that a plan by one flag reads.
+    const std::vector<Run>& flaggedRuns() const { return characters().flaggedRuns; }
     // Positions of '+', '(' and the currency signs $ € £ ¥ ₹, ascending.
     const std::vector<int32_t>& symbols() const { return characters().symbols; }
     // Positions of the line breaks (CR LF gives two), ascending.
@@ -107,6 +154,7 @@ private:
     struct Characters {
         std::vector<DigitRun> digitRuns;
         std::vector<Run> runs;
+        std::vector<Run> flaggedRuns;
         std::vector<int32_t> symbols;
         std::vector<int32_t> lineBreaks;
     };

@@ -1,24 +1,38 @@
 #include "core/engine/TextLines.h"
 
+#include "core/engine/TextIndex.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace hushmark::TextLines {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0001000100010001;  // one in each of four units
-constexpr uint64_t kHigh = kOnes * 0x8000;
-
-// Whether one of the units packed in a or b may end a line: one below U+000E or from
-// U+0080 on (more than may, which the caller checks one by one). Most text has none,
-// so it is passed eight units at a time.
-bool mayEndLine(uint64_t a, uint64_t b)
+// The lanes holding a line terminator, exactly: most blocks of eight hold none.
+scan::EightUnits terminatorLanes(scan::EightUnits u)
 {
-    const uint64_t below = (((a - kOnes * 0x000E) & ~a) | ((b - kOnes * 0x000E) & ~b)) & kHigh;  // exact
-    const uint64_t above = (a | b) & (kOnes * 0xFF80);
-    return (below | above) != 0;
+    using scan::eight;
+    return scan::EightUnits(u == eight(u'\n')) | scan::EightUnits(u == eight(u'\r')) |
+           scan::EightUnits(u == eight(0x85)) | scan::EightUnits((u | eight(1)) == eight(0x2029));
+}
+
+// The first line terminator from i on, or n. Lines are long: two blocks at a time are
+// asked whether either holds one.
+int32_t nextTerminator(const char16_t* s, int32_t i, int32_t n)
+{
+    constexpr int32_t block = scan::kUnitsAtOnce;
+    for (; i + 2 * block <= n; i += 2 * block) {
+        const scan::EightUnits first = terminatorLanes(scan::loadEight(s + i));
+        const scan::EightUnits second = terminatorLanes(scan::loadEight(s + i + block));
+        if (!scan::anyLane(first | second)) continue;
+        const int32_t lane = scan::firstLane(first);
+        return i + (lane < block ? lane : block + scan::firstLane(second));
+    }
+    for (; i + block <= n; i += block)
+        if (const int32_t lane = scan::firstLane(terminatorLanes(scan::loadEight(s + i))); lane < block) return i + lane;
+    while (i < n && !isLineTerminator(s[i])) ++i;
+    return i;
 }
 
 } // namespace
@@ -26,23 +40,13 @@ bool mayEndLine(uint64_t a, uint64_t b)
 std::vector<TextRange> split(std::u16string_view text)
 {
     std::vector<TextRange> lines;
+    const char16_t* s = text.data();
     const int32_t n = int32_t(text.size());
     int32_t start = 0;
-    int32_t i = 0;
-    while (i < n) {
-        for (uint64_t a, b; i + 8 <= n; i += 8) {
-            std::memcpy(&a, text.data() + i, sizeof a);
-            std::memcpy(&b, text.data() + i + 4, sizeof b);
-            if (mayEndLine(a, b)) break;
-        }
-        const int32_t end = std::min(n, i + 8);
-        for (; i < end; ++i) {
-            const char16_t c = text[size_t(i)];
-            if ((c > u'\r' && c < u'\u0085') || !isLineTerminator(c)) continue;
-            lines.push_back({start, i - start});
-            if (c == u'\r' && i + 1 < n && text[size_t(i) + 1] == u'\n') ++i;
-            start = i + 1;
-        }
+    for (int32_t i = nextTerminator(s, 0, n); i < n; i = nextTerminator(s, start, n)) {
+        lines.push_back({start, i - start});
+        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+        start = i + 1;
     }
     if (start < n) lines.push_back({start, n - start});
     return lines;
