@@ -7,6 +7,8 @@
 #include "core/engine/Uuid.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 using namespace hushmark;
 using Evidence = RedactionCandidate::Evidence;
@@ -120,4 +122,12 @@ TEST(Text, Lower)
         {u"\u212Aelvin \u1E9E", u"kelvin \u00df"},
     };
     for (const auto& c : cases) EXPECT_EQ(text::lower(c.text), c.lower) << text::toUtf8(c.text);
+    // Latin-1 is lowered without ICU: every unit, alone and among capitals, as ICU lowers it.
+    for (char16_t u = 1; u < 0x100; ++u) {
+        for (const std::u16string& s : {std::u16string{u}, std::u16string{u'\u00C4', u, u'Z'}}) {
+            icu::UnicodeString expected(s.data(), int32_t(s.size()));
+            expected.toLower(icu::Locale::getRoot());
+            EXPECT_EQ(text::lower(s), std::u16string(expected.getBuffer(), size_t(expected.length()))) << int(u);
+        }
+    }
 }

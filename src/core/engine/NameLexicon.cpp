@@ -559,15 +559,9 @@ bool isLegalForm(std::u16string_view word)
 void appendLowerKey(std::u16string_view word, std::u16string& out)
 {
     for (const text::CodePoint c : text::codePoints(word)) {
-        if (c.value < 0x80) {
-            out.push_back(text::asciiLower(char16_t(c.value)));
-            continue;
-        }
-        // Latin-1 folds without a call: U+00C0-U+00DE but the multiplication sign by 0x20,
-        // ß to "ss", every other unit to itself; only µ folds out of the block, to μ.
-        if (c.value < 0x100 && c.value != 0xB5) {
-            if (c.value == 0xDF) out.append(u"ss");
-            else out.push_back(char16_t(c.value >= 0xC0 && c.value <= 0xDE && c.value != 0xD7 ? c.value + 0x20 : c.value));
+        if (c.value < 0x100) {
+            char16_t buffer[2];
+            out.append(text::foldLatin1(char16_t(c.value), buffer));
             continue;
         }
         // Full case folding: letters whose case mapping changes length compare with

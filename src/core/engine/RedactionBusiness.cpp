@@ -691,12 +691,6 @@ Plan planSignoff(const TextIndex& index)
     return scan::linesBeginningWith(index, phrases);
 }
 
-// \h, with the ASCII answer at hand.
-inline bool isBlank(char16_t c)
-{
-    return c < 0x80 ? c == u' ' || c == u'\t' : scan::isHorizontalSpace(c);
-}
-
 // \R's units, with the ASCII answer at hand: the walks back along a line ask at every unit.
 inline bool isLineBreakUnit(char16_t c)
 {
@@ -814,7 +808,7 @@ void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& f
 {
     constexpr int kMostRuns = 9;
     const std::u16string_view text = index.text();
-    auto blankBefore = [&](int32_t pos) { return isBlank(index.at(pos - 1)); };
+    auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
     int32_t end = form.start;
     while (blankBefore(end)) --end;
     if (index.at(end - 1) == u',') {
@@ -906,7 +900,7 @@ private:
     void addLegalStarts(const TextIndex& index, const TextIndex::Word& w)
     {
         const char16_t before = index.at(w.start - 1);
-        if ((isBlank(before) || before == u',') && openings_.mayStartAt(index, w))
+        if ((scan::isHorizontalSpace(before) || before == u',') && openings_.mayStartAt(index, w))
             addLegalOrganizationStarts(index, w, legal);
     }
 
@@ -915,7 +909,7 @@ private:
     {
         const std::u16string_view text = index.text();
         int32_t line = w.start;
-        while (line > 0 && isBlank(text[size_t(line - 1)])) --line;
+        while (line > 0 && scan::isHorizontalSpace(text[size_t(line - 1)])) --line;
         if ((line == 0 || isLineBreakUnit(text[size_t(line - 1)])) && labels_.words.prefixOf(index.key(w)))
             labels.push_back(line);
     }

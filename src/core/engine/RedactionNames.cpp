@@ -571,11 +571,8 @@ private:
     std::u16string_view lowered(std::u16string_view word)
     {
         if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x100; })) {
-            // Latin-1 lowers one unit to one unit without context: A-Z and U+00C0-U+00DE
-            // but the multiplication sign by 0x20, every other unit to itself.
-            word_.assign(word);
-            for (char16_t& c : word_)
-                if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7')) c += 0x20;
+            word_.assign(word);  // as text::lower does, in the buffer kept for the next word
+            for (char16_t& c : word_) c = text::latin1Lower(c);
         } else {
             word_ = text::lower(word);
         }

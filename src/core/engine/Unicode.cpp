@@ -83,10 +83,10 @@ std::u16string upper(std::u16string_view s)
 
 std::u16string lower(std::u16string_view s)
 {
-    // Most words the detectors lower are ASCII, whose lower case needs no case mapping.
-    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) {
+    // Most words the detectors lower are Latin-1, whose lower case needs no case mapping.
+    if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x100; })) {
         std::u16string out(s);
-        for (char16_t& c : out) c = asciiLower(c);
+        for (char16_t& c : out) c = latin1Lower(c);
         return out;
     }
     icu::UnicodeString u(s.data(), int32_t(s.size()));

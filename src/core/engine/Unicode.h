@@ -46,13 +46,20 @@ inline char16_t asciiUpper(char16_t c)
     return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
 }
 
-// Full case folding of a Latin-1 unit (below U+0100), the common case in German words,
-// without ICU: the capitals but × one place up, ß to "ss", µ to μ, the rest as it is.
+// Lower case of a Latin-1 unit (below U+0100), one unit to one without context: the
+// capitals but × one place up, the rest as it is.
+inline char16_t latin1Lower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? char16_t(c + 32) : c;
+}
+
+// Full case folding of a Latin-1 unit, the common case in German words, without ICU:
+// its lower case, but ß to "ss" and µ to μ.
 inline std::u16string_view foldLatin1(char16_t c, char16_t (&buffer)[2])
 {
     if (c == 0xDF) return u"ss";
     if (c == 0xB5) return u"\u03BC";
-    buffer[0] = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? char16_t(c + 32) : c;
+    buffer[0] = latin1Lower(c);
     return {buffer, 1};
 }
 
