@@ -10,6 +10,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <random>
+
 using namespace hushmark;
 using Evidence = RedactionCandidate::Evidence;
 
@@ -105,6 +107,20 @@ TEST(Text, ToUtf8)
         EXPECT_EQ(text::toUtf8(std::u16string(units - 1, u'\u20ac') + char16_t(0xD83D)),
                   expected.substr(0, expected.size() - 3) + "\xef\xbf\xbd")
             << units;
+    }
+    // Random units of every kind against ICU's own conversion, appended after what the
+    // buffer already holds.
+    std::mt19937 rng(3);
+    const char16_t kinds[] = {u'a', u'\n', u'\u00e9', u'\u07ff', u'\u0800', u'\u20ac', u'\uffff', char16_t(0xD83D),
+                              char16_t(0xDE00), char16_t(0xDBFF), char16_t(0xDC00)};
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text(rng() % 40, u' ');
+        for (char16_t& unit : text) unit = kinds[rng() % std::size(kinds)];
+        std::string expected;
+        icu::UnicodeString(text.data(), int32_t(text.size())).toUTF8String(expected);
+        std::string appended = "x";
+        text::appendUtf8(text, appended);
+        ASSERT_EQ(appended, "x" + expected) << round;
     }
 }
 

@@ -49,11 +49,15 @@ bool mayBeEnglishOrGerman(std::u16string_view text)
     return false;
 }
 
-std::optional<Language> dominant(std::u16string_view text)
+namespace {
+
+// The answer for one line, converted into `utf8`, a buffer reused from line to line.
+std::optional<Language> dominant(std::u16string_view text, std::string& utf8)
 {
     if (!mayBeEnglishOrGerman(text)) return std::nullopt;
     // Lone surrogates become U+FFFD, so CLD2 always sees valid UTF-8.
-    const std::string utf8 = text::toUtf8(text);
+    utf8.clear();
+    text::appendUtf8(text, utf8);
     CLD2::Language top3[3];
     int percent3[3];
     int textBytes = 0;
@@ -65,6 +69,14 @@ std::optional<Language> dominant(std::u16string_view text)
     if (language == CLD2::ENGLISH) return Language::en;
     if (language == CLD2::GERMAN) return Language::de;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Language> dominant(std::u16string_view text)
+{
+    std::string utf8;
+    return dominant(text, utf8);
 }
 
 void LineWork::findLines()
@@ -96,7 +108,8 @@ void LineWork::findLines()
 void LineWork::recognise(size_t batch)
 {
     const size_t begin = batch == 0 ? 0 : batchEnds_[batch - 1];
-    for (size_t i = begin; i < batchEnds_[batch]; ++i) language_[i] = dominant(contents_[i]);
+    std::string utf8;
+    for (size_t i = begin; i < batchEnds_[batch]; ++i) language_[i] = dominant(contents_[i], utf8);
 }
 
 void LineWork::help()

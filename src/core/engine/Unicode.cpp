@@ -146,28 +146,61 @@ bool codePointLess(std::u16string_view a, std::u16string_view b)
     return u_strCompare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), true) < 0;
 }
 
+namespace {
+
+size_t utf8Length(std::u16string_view s)
+{
+    size_t bytes = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) bytes += 1;
+        else if (c < 0x800) bytes += 2;
+        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) bytes += 4, ++i;
+        else bytes += 3;  // the rest of the plane, and a lone surrogate as U+FFFD
+    }
+    return bytes;
+}
+
+} // namespace
+
+void appendUtf8(std::u16string_view s, std::string& out)
+{
+    const size_t at = out.size();
+    // A short text (a line, a word) is written into room for its longest encoding, three
+    // bytes a unit; a long one is measured first rather than held three times over.
+    constexpr size_t kWrittenAtOnceUpTo = 4096;
+    out.resize(at + (s.size() <= kWrittenAtOnceUpTo ? 3 * s.size() : utf8Length(s)));
+    char* put = out.data() + at;
+    const char16_t* p = s.data();
+    const char16_t* const end = p + s.size();
+    while (p < end) {
+        // Most text is ASCII: copied without a branch per kind.
+        while (p < end && *p < 0x80) *put++ = char(*p++);
+        if (p == end) break;
+        uint32_t c = *p++;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+            else c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            *put++ = char(0xC0 | c >> 6);
+        } else if (c < 0x10000) {
+            *put++ = char(0xE0 | c >> 12);
+            *put++ = char(0x80 | (c >> 6 & 0x3F));
+        } else {
+            *put++ = char(0xF0 | c >> 18);
+            *put++ = char(0x80 | (c >> 12 & 0x3F));
+            *put++ = char(0x80 | (c >> 6 & 0x3F));
+        }
+        *put++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(size_t(put - out.data()));
+}
+
 std::string toUtf8(std::u16string_view s)
 {
     std::string out;
-    if (s.empty()) return out;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    // A short text (a line, a word) is converted once into room for its longest encoding,
-    // three bytes a unit; a long one is measured first rather than held three times over.
-    constexpr size_t kConvertedOnceUpTo = 4096;
-    if (s.size() <= kConvertedOnceUpTo) {
-        out.resize(3 * s.size());
-        u_strToUTF8WithSub(out.data(), int32_t(out.size()), &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr,
-                           &status);
-        if (U_FAILURE(status)) return std::string();
-        out.resize(size_t(needed));
-        return out;
-    }
-    u_strToUTF8WithSub(nullptr, 0, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
-    out.resize(size_t(needed));
-    status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), needed, &needed, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return std::string();
+    appendUtf8(s, out);
     return out;
 }
 

@@ -19,6 +19,9 @@ namespace hushmark::text {
 
 // Lone surrogates become U+FFFD; invalid UTF-8 becomes U+FFFD.
 std::string toUtf8(std::u16string_view s);
+// toUtf8 written after what `out` holds, so that a caller converting many short texts
+// reuses one buffer.
+void appendUtf8(std::u16string_view s, std::string& out);
 std::u16string fromUtf8(std::string_view s);
 
 // Letter, mark or number by general category (L, M, N) — not ICU's \w. Takes a code point.
