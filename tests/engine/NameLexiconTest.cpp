@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace hushmark {
@@ -39,6 +40,12 @@ TEST(NameLexicon, WordLookupAgreesWithKeyLookup)
         const lex::WordFacts facts = lex::lookupWord(word, scratch);
         EXPECT_EQ(facts.flags, lex::lookup(key)) << utf8;
         EXPECT_TRUE(!lex::isLegalForm(word) || facts.legalKey) << utf8;
+        if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) {
+            uint64_t h = lex::kKeyHashStart;
+            for (char16_t c : word) h = lex::keyHashStep(h, text::asciiLower(c));
+            const lex::WordFacts ascii = lex::lookupAsciiWord(word, h);
+            EXPECT_EQ(std::tie(ascii.flags, ascii.legalKey), std::tie(facts.flags, facts.legalKey)) << utf8;
+        }
     }
     EXPECT_NE(lex::lookupWord(u"Anna", scratch).flags & lex::given, 0u);
     EXPECT_NE(lex::lookupWord(u"AADHYA", scratch).flags & lex::international, 0u);

@@ -161,17 +161,12 @@ constexpr std::u16string_view kLegalForms[] = {
     u"SAS", u"SpA", u"AB", u"ASA", u"Oy"};
 
 
-// FNV-1a over the key's units: keys are short words. Over an ASCII key it equals the
-// hash of the key's UTF-8 bytes, which the international names are filtered by.
-constexpr uint64_t kHashStart = 14695981039346656037ull;
-constexpr uint64_t hashStep(uint64_t h, char16_t unit)
-{
-    return (h ^ unit) * 1099511628211ull;
-}
+// Keys are short words. Over an ASCII key the hash equals the hash of the key's UTF-8
+// bytes, which the international names are filtered by.
 uint64_t keyHash(std::u16string_view key)
 {
-    uint64_t h = kHashStart;
-    for (char16_t c : key) h = hashStep(h, c);
+    uint64_t h = kKeyHashStart;
+    for (char16_t c : key) h = keyHashStep(h, c);
     return h;
 }
 
@@ -401,8 +396,8 @@ std::u16string simpleLower(std::u16string_view word)
 
 uint64_t keyHash(std::string_view key)
 {
-    uint64_t h = kHashStart;
-    for (char c : key) h = hashStep(h, char16_t(uint8_t(c)));
+    uint64_t h = kKeyHashStart;
+    for (char c : key) h = keyHashStep(h, char16_t(uint8_t(c)));
     return h;
 }
 
@@ -410,14 +405,14 @@ uint64_t keyHash(std::string_view key)
 // the conversion writes it).
 uint64_t utf8Hash(std::u16string_view key)
 {
-    uint64_t h = kHashStart;
+    uint64_t h = kKeyHashStart;
     for (const text::CodePoint p : text::codePoints(key)) {
         const UChar32 c = U_IS_SURROGATE(p.value) ? 0xFFFD : p.value;
         uint8_t bytes[4];
         int32_t length = 0;
         [[maybe_unused]] UBool error = false;
         U8_APPEND(bytes, length, 4, c, error);
-        for (int32_t i = 0; i < length; ++i) h = hashStep(h, char16_t(bytes[i]));
+        for (int32_t i = 0; i < length; ++i) h = keyHashStep(h, char16_t(bytes[i]));
     }
     return h;
 }
@@ -483,43 +478,45 @@ uint32_t lookup(std::u16string_view key)
 WordFacts lookupWord(std::u16string_view word, std::u16string& scratch)
 {
     // Most words are ASCII: lowered and hashed in one pass, without building the key.
-    uint64_t h = kHashStart;
+    uint64_t h = kKeyHashStart;
     char16_t any = 0;
     for (char16_t c : word) {
         any |= c;
-        h = hashStep(h, text::asciiLower(c));
+        h = keyHashStep(h, text::asciiLower(c));
     }
-    uint32_t found;
-    if (any < 0x80) {
-        found = table().find(h, word.size(), [&](std::u16string_view k) {
-            for (size_t i = 0; i < k.size(); ++i)
-                if (text::asciiLower(word[i]) != k[i]) return false;
-            return true;
-        });
-    } else {
-        scratch.clear();
-        appendLowerKey(word, scratch);
-        found = table().find(keyHash(scratch), scratch.size(), [&](std::u16string_view k) { return k == scratch; });
-    }
+    if (any < 0x80) return lookupAsciiWord(word, h);
+    scratch.clear();
+    appendLowerKey(word, scratch);
+    const uint32_t found =
+        table().find(keyHash(scratch), scratch.size(), [&](std::u16string_view k) { return k == scratch; });
+    WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
+    if (!facts.flags) facts.flags = unlistedFlags(scratch);
+    return facts;
+}
+
+WordFacts lookupAsciiWord(std::u16string_view word, uint64_t hash)
+{
+    const uint32_t found = table().find(hash, word.size(), [&](std::u16string_view k) {
+        for (size_t i = 0; i < k.size(); ++i)
+            if (text::asciiLower(word[i]) != k[i]) return false;
+        return true;
+    });
     WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
     if (facts.flags) return facts;
-    if (any >= 0x80) {
-        facts.flags = unlistedFlags(scratch);
-        return facts;
-    }
-    // The filter turns away almost every ASCII word before its key is built; the key of
-    // an ASCII word is its own UTF-8 form, lowered, and h is its hash.
-    if (word.size() < 3 || word.find(u' ') != std::u16string_view::npos || !internationalNames().mayContain(h))
+    // The filter turns away almost every word before its key is built; the key of an
+    // ASCII word is its own UTF-8 form, lowered, and `hash` is its hash.
+    if (word.size() < 3 || word.find(u' ') != std::u16string_view::npos ||
+        !internationalNames().mayContain(hash))
         return facts;
     char bytes[64];
     if (word.size() > sizeof bytes) {
-        scratch.clear();
-        appendLowerKey(word, scratch);
-        facts.flags = unlistedFlags(scratch);
+        std::u16string key;
+        appendLowerKey(word, key);
+        facts.flags = unlistedFlags(key);
         return facts;
     }
     for (size_t i = 0; i < word.size(); ++i) bytes[i] = char(text::asciiLower(word[i]));
-    if (internationalNames().contains(std::string_view(bytes, word.size()), h)) facts.flags = kInternationalFlags;
+    if (internationalNames().contains(std::string_view(bytes, word.size()), hash)) facts.flags = kInternationalFlags;
     return facts;
 }
 
