@@ -555,17 +555,21 @@ bool isLegalForm(std::u16string_view word)
 
 void appendLowerKey(std::u16string_view word, std::u16string& out)
 {
-    for (const text::CodePoint c : text::codePoints(word)) {
-        if (c.value < 0x100) {
+    for (size_t at = 0; at < word.size();) {
+        if (word[at] < 0x100) {  // most letters of the words looked up: no code point to decode
             char16_t buffer[2];
-            out.append(text::foldLatin1(char16_t(c.value), buffer));
+            const std::u16string_view folded = text::foldLatin1(word[at++], buffer);
+            if (folded.size() == 1) out.push_back(folded[0]);
+            else out.append(folded);
             continue;
         }
         // Full case folding: letters whose case mapping changes length compare with
         // their long forms ("Strauß" with "Strauss").
-        const std::u16string_view units = word.substr(size_t(c.start), size_t(c.end - c.start));
+        const text::CodePoint c = *text::codePoints(word.substr(at)).begin();
+        const std::u16string_view units = word.substr(at, size_t(c.end));
         char16_t buffer[8];
         out.append(text::foldCharacter(units, buffer).value_or(units));
+        at += size_t(c.end);
     }
 }
 

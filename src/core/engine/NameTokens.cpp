@@ -79,6 +79,43 @@ bool Line::afterComma(size_t j) const
     return comma;
 }
 
+// Inline: called for nearly every word.
+inline int32_t Tokenizer::Letters::addAsciiRun(std::u16string_view text, int32_t at, int32_t to)
+{
+    const char16_t* const from = text.data() + at;
+    const char16_t* const end = text.data() + to;
+    const uint16_t first = kAsciiUnits[*from];
+    uint16_t rest = 0;
+    uint64_t h = lex::keyHashStep(lex::kKeyHashStart, char16_t(first & 0xFF));
+    const char16_t* p = from + 1;
+    for (; p < end && *p < 0x80; ++p) {
+        const uint16_t unit = kAsciiUnits[*p];
+        if (unit == 0) break;
+        rest |= unit;
+        h = lex::keyHashStep(h, char16_t(unit & 0xFF));
+    }
+    oneRun = !read;
+    read = true;
+    keyHash = h;
+    const int32_t length = int32_t(p - from);
+    const uint16_t shapes = (first | rest) & 0xFF00;
+    if ((shapes & kDigit) != 0) {
+        // Digits are no letters: a run of both is read unit by unit, which is rare.
+        if (shapes != kDigit)
+            for (int32_t i = 0; i < length; ++i) addPoint(from[i]);
+        return at + length;
+    }
+    if (count == 0) {
+        upperFirst = (first & kUpper) != 0;
+        lowerFirst = (first & kLower) != 0;
+    } else if ((first & kLower) != 0) {
+        hasLower = true;
+    }
+    if ((rest & kLower) != 0) hasLower = true;
+    count += length;
+    return at + length;
+}
+
 void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
 {
     const size_t begin = tokens.size();
@@ -128,42 +165,6 @@ void Tokenizer::lookUp(Token& t, bool oneRun, uint64_t keyHash)
     // A possessive is never a legal form; without one the word is its key's own.
     t.legal = facts.legalKey && t.end - t.start <= 12 &&
               lex::isLegalForm(text_.substr(size_t(t.start), size_t(t.end - t.start)));
-}
-
-int32_t Tokenizer::Letters::addAsciiRun(std::u16string_view text, int32_t at, int32_t to)
-{
-    const char16_t* const from = text.data() + at;
-    const char16_t* const end = text.data() + to;
-    const uint16_t first = kAsciiUnits[*from];
-    uint16_t rest = 0;
-    uint64_t h = lex::keyHashStep(lex::kKeyHashStart, char16_t(first & 0xFF));
-    const char16_t* p = from + 1;
-    for (; p < end && *p < 0x80; ++p) {
-        const uint16_t unit = kAsciiUnits[*p];
-        if (unit == 0) break;
-        rest |= unit;
-        h = lex::keyHashStep(h, char16_t(unit & 0xFF));
-    }
-    oneRun = !read;
-    read = true;
-    keyHash = h;
-    const int32_t length = int32_t(p - from);
-    const uint16_t shapes = (first | rest) & 0xFF00;
-    if ((shapes & kDigit) != 0) {
-        // Digits are no letters: a run of both is read unit by unit, which is rare.
-        if (shapes != kDigit)
-            for (int32_t i = 0; i < length; ++i) addPoint(from[i]);
-        return at + length;
-    }
-    if (count == 0) {
-        upperFirst = (first & kUpper) != 0;
-        lowerFirst = (first & kLower) != 0;
-    } else if ((first & kLower) != 0) {
-        hasLower = true;
-    }
-    if ((rest & kLower) != 0) hasLower = true;
-    count += length;
-    return at + length;
 }
 
 void Tokenizer::Letters::addBeyondAscii(UChar32 c)
