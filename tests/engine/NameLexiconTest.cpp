@@ -73,14 +73,22 @@ TEST(NameLexicon, LowerKeyIsTheFullCaseFolding)
 }
 
 // The block search finds a key exactly when the list holds it, at every position in a
-// block, before the first line, after the last and between lines that share a prefix.
+// block, before the first line, after the last, between lines that share a prefix, and
+// in every group of first letters: bytes below and above the letters, letters followed
+// by anything, and UTF-8.
 TEST(NameLexicon, SortedLinesAgreeWithASet)
 {
-    for (size_t count : {0, 1, 15, 16, 17, 100}) {
+    const std::string alphabet[] = {"a", "b", "m", "z", "0", "-", "{", "\xC3\xA9", "\xE2\x80\x99"};
+    for (size_t count : {0, 1, 15, 16, 17, 100, 3000}) {
         std::set<std::string> lines;
         for (size_t i = 0; lines.size() < count; ++i) {
             std::string line = "n" + std::to_string(i * 7919 % 1000);
             if (i % 3 == 0) line += "ab";
+            if (i % 2 == 1) {
+                line.clear();
+                for (size_t k = 0, v = i * 2654435761u; k < 1 + i % 4; ++k, v /= std::size(alphabet))
+                    line += alphabet[v % std::size(alphabet)];
+            }
             lines.insert(line);
         }
         std::string list;

@@ -339,9 +339,25 @@ bool inSortedLines(std::string_view list, std::string_view key)
 SortedLines::SortedLines(std::string_view list) : list_(list)
 {
     size_t line = 0;
+    size_t group = 0;
     forEachLine([&](std::string_view text) {
-        if (line++ % kBlock == 0) blockStarts_.push_back(uint32_t(text.data() - list_.data()));
+        if (line++ % kBlock != 0) return;
+        for (const size_t first = groupOf(text); group <= first; ++group) firstBlocks_[group] = uint32_t(blockStarts_.size());
+        blockStarts_.push_back(uint32_t(text.data() - list_.data()));
     });
+    for (; group <= kGroups; ++group) firstBlocks_[group] = uint32_t(blockStarts_.size());
+}
+
+size_t SortedLines::groupOf(std::string_view line)
+{
+    const auto letter = [](char c) -> size_t {
+        const auto u = uint8_t(c);
+        return u < 'a' ? 0 : u <= 'z' ? size_t(u - 'a' + 1) : kLetterGroups - 1;
+    };
+    if (line.empty()) return 0;
+    const size_t first = letter(line[0]);
+    if (first == 0 || first == kLetterGroups - 1) return first * kLetterGroups;
+    return first * kLetterGroups + (line.size() > 1 ? letter(line[1]) : 0);
 }
 
 int SortedLines::compareWithLine(std::string_view key, size_t& at) const
@@ -359,9 +375,14 @@ int SortedLines::compareWithLine(std::string_view key, size_t& at) const
 
 bool SortedLines::contains(std::string_view key) const
 {
-    // The last block whose first line is not after the key holds it if anything does.
-    const auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), key,
-                                        [&](std::string_view k, size_t at) { return compareWithLine(k, at) < 0; });
+    // The last block whose first line is not after the key holds it if anything does:
+    // one from the first block of the key's group up to the next group's first, or the
+    // block before, whose first line is in an earlier group.
+    const size_t group = groupOf(key);
+    const auto from = blockStarts_.begin() + firstBlocks_[group];
+    const auto to = blockStarts_.begin() + firstBlocks_[group + 1];
+    const auto after =
+        std::upper_bound(from, to, key, [&](std::string_view k, size_t at) { return compareWithLine(k, at) < 0; });
     if (after == blockStarts_.begin()) return false;
     size_t start = *(after - 1);
     const size_t end = after == blockStarts_.end() ? list_.size() : *after;

@@ -79,7 +79,8 @@ struct Word {
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
 
 // A list of lines sorted by byte, "\n" after each, searched through the starts of every
-// kBlock-th line: a bisection of those starts, then a walk of one block.
+// kBlock-th line: a bisection of those starts, narrowed first by the key's first two
+// letters, then a walk of one block.
 class SortedLines {
 public:
     explicit SortedLines(std::string_view list);
@@ -96,11 +97,18 @@ public:
 
 private:
     static constexpr size_t kBlock = 16;
+    // Lines grouped by their first letter and, after a letter a to z, their second: a
+    // group number that never falls as the lines rise.
+    static constexpr size_t kLetterGroups = 28;  // below a, a to z, above z
+    static constexpr size_t kGroups = kLetterGroups * kLetterGroups;
+    static size_t groupOf(std::string_view line);
     // The order of key and the line starting at `at`, as std::string_view::compare gives
     // it; `at` is left inside that line.
     int compareWithLine(std::string_view key, size_t& at) const;
     std::string_view list_;
     std::vector<uint32_t> blockStarts_;
+    // Per group, the first block whose first line is in that group or a later one.
+    std::array<uint32_t, kGroups + 1> firstBlocks_{};
 };
 
 // The ASCII letters and digits, by code unit.
