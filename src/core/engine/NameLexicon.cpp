@@ -449,14 +449,23 @@ struct InternationalNames {
     {
         list.forEachLine([&](std::string_view line) { set(keyHash(line)); });
     }
+    // Three bits per name, from disjoint pieces of the hash mixed once more: the low bits
+    // of FNV-1a depend on the low bits of the units only.
+    static std::array<uint64_t, 3> bits(uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return {h % kBits, (h >> 21) % kBits, (h >> 42) % kBits};
+    }
     void set(uint64_t h)
     {
-        for (uint64_t bit : {h % kBits, (h >> 32) % kBits}) filter[bit / 64] |= uint64_t(1) << (bit % 64);
+        for (uint64_t bit : bits(h)) filter[bit / 64] |= uint64_t(1) << (bit % 64);
     }
     // Whether a key with the hash of its UTF-8 form may be listed.
     bool mayContain(uint64_t h) const
     {
-        for (uint64_t bit : {h % kBits, (h >> 32) % kBits})
+        for (uint64_t bit : bits(h))
             if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
         return true;
     }
