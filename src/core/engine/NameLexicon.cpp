@@ -306,7 +306,8 @@ private:
     int maxPhrase_;
 };
 
-const FlatTable& table()
+// Inline: asked for each word looked up, and built once.
+[[gnu::always_inline]] inline const FlatTable& table()
 {
     static const FlatTable built(listedTable());
     return built;
@@ -496,6 +497,25 @@ uint32_t unlistedFlags(std::u16string_view key)
     return 0;
 }
 
+// The facts of an unlisted ASCII word, with the international names' flags if it is one.
+// Out of line: most lookups end before it, and need none of its room.
+[[gnu::noinline]] WordFacts withAsciiInternational(std::u16string_view word, uint64_t hash, WordFacts facts)
+{
+    // The filter turns away almost every word before its key is built; the key of an
+    // ASCII word is its own UTF-8 form, lowered, and `hash` is its hash.
+    if (word.find(u' ') != std::u16string_view::npos || !internationalNames().mayContain(hash)) return facts;
+    char bytes[64];
+    if (word.size() > sizeof bytes) {
+        std::u16string key;
+        appendLowerKey(word, key);
+        facts.flags = unlistedFlags(key);
+        return facts;
+    }
+    for (size_t i = 0; i < word.size(); ++i) bytes[i] = char(text::asciiLower(word[i]));
+    if (internationalNames().contains(std::string_view(bytes, word.size()), hash)) facts.flags = kInternationalFlags;
+    return facts;
+}
+
 } // namespace
 
 uint32_t lookup(std::u16string_view key)
@@ -531,23 +551,9 @@ WordFacts lookupAsciiWord(std::u16string_view word, uint64_t hash)
             if (text::asciiLower(word[i]) != k[i]) return false;
         return true;
     });
-    WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
-    if (facts.flags) return facts;
-    // The filter turns away almost every word before its key is built; the key of an
-    // ASCII word is its own UTF-8 form, lowered, and `hash` is its hash.
-    if (word.size() < 3 || word.find(u' ') != std::u16string_view::npos ||
-        !internationalNames().mayContain(hash))
-        return facts;
-    char bytes[64];
-    if (word.size() > sizeof bytes) {
-        std::u16string key;
-        appendLowerKey(word, key);
-        facts.flags = unlistedFlags(key);
-        return facts;
-    }
-    for (size_t i = 0; i < word.size(); ++i) bytes[i] = char(text::asciiLower(word[i]));
-    if (internationalNames().contains(std::string_view(bytes, word.size()), hash)) facts.flags = kInternationalFlags;
-    return facts;
+    const WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
+    if (facts.flags || word.size() < 3) return facts;
+    return withAsciiInternational(word, hash, facts);
 }
 
 bool isCommonEnglishWord(std::u16string_view word)
