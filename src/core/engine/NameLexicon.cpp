@@ -503,7 +503,7 @@ uint32_t unlistedFlags(std::u16string_view key)
 {
     // The filter turns away almost every word before its key is built; the key of an
     // ASCII word is its own UTF-8 form, lowered, and `hash` is its hash.
-    if (word.find(u' ') != std::u16string_view::npos || !internationalNames().mayContain(hash)) return facts;
+    if (!internationalNames().mayContain(hash) || word.find(u' ') != std::u16string_view::npos) return facts;
     char bytes[64];
     if (word.size() > sizeof bytes) {
         std::u16string key;

@@ -175,20 +175,22 @@ void Tokenizer::Letters::addBeyondAscii(UChar32 c)
 
 void Tokenizer::describeLetters(Token& t, const Letters& letters) const
 {
+    const bool capitalised = letters.upperFirst && letters.hasLower;
+    bool possessive = false;
+    if (capitalised && t.end - t.start > 2) {
+        const char16_t apostrophe = text_[size_t(t.end) - 2];
+        const char16_t s = text_[size_t(t.end) - 1];
+        possessive = (apostrophe == u'\'' || apostrophe == u'\u2019') && (s == u's' || s == u'S');
+    }
+    // The letter bits are written side by side, which lets them be stored at once.
     t.hyphenated = letters.hyphenated;
     t.lowerCase = letters.lowerFirst;
-    t.capitalised = letters.upperFirst && letters.hasLower;
+    t.capitalised = capitalised;
     t.allCaps = letters.upperFirst && !letters.hasLower && letters.count >= 2;
     t.initial = letters.upperFirst && letters.count == 1 && t.end < int32_t(text_.size()) &&
                 text_[size_t(t.end)] == u'.';
-    if (t.capitalised && t.end - t.start > 2) {
-        const char16_t apostrophe = text_[size_t(t.end) - 2];
-        const char16_t s = text_[size_t(t.end) - 1];
-        if ((apostrophe == u'\'' || apostrophe == u'\u2019') && (s == u's' || s == u'S')) {
-            t.possessive = true;
-            t.nameEnd = t.end - 2;
-        }
-    }
+    t.possessive = possessive;
+    if (possessive) t.nameEnd = t.end - 2;
 }
 
 void Tokenizer::describeGap(Token& t, const Token& previous) const
