@@ -285,7 +285,7 @@ public:
         for (size_t i = size_t(h) & mask_; slots_[i] != kEmpty; i = (i + 1) & mask_) {
             const Entry& e = entries_[slots_[i]];
             if (e.hash == h && e.keyLength == length &&
-                same(std::u16string_view(keys_).substr(e.keyOffset, e.keyLength)))
+                same(std::u16string_view(keys_.data() + e.keyOffset, e.keyLength)))
                 return e.flags;
         }
         return 0;

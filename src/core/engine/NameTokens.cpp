@@ -159,7 +159,8 @@ void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
 
 void Tokenizer::lookUp(Token& t, bool oneRun, uint64_t keyHash)
 {
-    const std::u16string_view name = text_.substr(size_t(t.start), size_t(t.nameEnd - t.start));
+    // Tokens lie inside the text: no bounds to check.
+    const std::u16string_view name(text_.data() + t.start, size_t(t.nameEnd - t.start));
     const lex::WordFacts facts = oneRun ? lex::lookupAsciiWord(name, keyHash) : lex::lookupWord(name, key_);
     t.flags = facts.flags;
     // A possessive is never a legal form; without one the word is its key's own.
