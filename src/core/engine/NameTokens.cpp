@@ -38,16 +38,17 @@ bool opensQuote(UChar32 c)
     }
 }
 
-// The letter case of an ASCII letter, or a digit, in the high byte, and the unit
-// lowered in the low byte; 0 for every other unit.
+// Of each ASCII word unit (a letter or a digit), its letter case or that it is a digit
+// in the high byte, and the unit lowered in the low byte; 0 for every other unit.
 enum AsciiShape : uint16_t { kLower = 0x100, kUpper = 0x200, kDigit = 0x400 };
 constexpr auto kAsciiUnits = [] {
     std::array<uint16_t, 0x80> units{};
-    for (char16_t c = u'a'; c <= u'z'; ++c) {
-        units[c] = kLower | c;
-        units[c - u'a' + u'A'] = kUpper | c;
+    for (char16_t c = 0; c < 0x80; ++c) {
+        if (!lex::kAsciiWordUnits[c]) continue;
+        const bool upper = c >= u'A' && c <= u'Z';
+        const bool lower = c >= u'a' && c <= u'z';
+        units[c] = uint16_t((upper ? kUpper : lower ? kLower : kDigit) | (upper ? c + 0x20 : c));
     }
-    for (char16_t c = u'0'; c <= u'9'; ++c) units[c] = kDigit | c;
     return units;
 }();
 
