@@ -361,7 +361,8 @@ size_t SortedLines::groupOf(std::string_view line)
     return first * kLetterGroups + (line.size() > 1 ? letter(line[1]) : 0);
 }
 
-int SortedLines::compareWithLine(std::string_view key, size_t& at) const
+// Inline: a search compares some twenty lines.
+inline int SortedLines::compareWithLine(std::string_view key, size_t& at) const
 {
     // Byte by byte as std::string_view::compare orders, without finding the line's end
     // first; "\n" ends every line, so no read passes the list.
