@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace hushmark {
@@ -39,6 +40,12 @@ TEST(NameLexicon, WordLookupAgreesWithKeyLookup)
         const lex::WordFacts facts = lex::lookupWord(word, scratch);
         EXPECT_EQ(facts.flags, lex::lookup(key)) << utf8;
         EXPECT_TRUE(!lex::isLegalForm(word) || facts.legalKey) << utf8;
+        if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) {
+            uint64_t h = lex::kKeyHashStart;
+            for (char16_t c : word) h = lex::keyHashStep(h, text::asciiLower(c));
+            const lex::WordFacts ascii = lex::lookupAsciiWord(word, h);
+            EXPECT_EQ(std::tie(ascii.flags, ascii.legalKey), std::tie(facts.flags, facts.legalKey)) << utf8;
+        }
     }
     EXPECT_NE(lex::lookupWord(u"Anna", scratch).flags & lex::given, 0u);
     EXPECT_NE(lex::lookupWord(u"AADHYA", scratch).flags & lex::international, 0u);
@@ -66,14 +73,22 @@ TEST(NameLexicon, LowerKeyIsTheFullCaseFolding)
 }
 
 // The block search finds a key exactly when the list holds it, at every position in a
-// block, before the first line, after the last and between lines that share a prefix.
+// block, before the first line, after the last, between lines that share a prefix, and
+// in every group of first letters: bytes below and above the letters, letters followed
+// by anything, and UTF-8.
 TEST(NameLexicon, SortedLinesAgreeWithASet)
 {
-    for (size_t count : {0, 1, 15, 16, 17, 100}) {
+    const std::string alphabet[] = {"a", "b", "m", "z", "0", "-", "{", "\xC3\xA9", "\xE2\x80\x99"};
+    for (size_t count : {0, 1, 15, 16, 17, 100, 3000}) {
         std::set<std::string> lines;
         for (size_t i = 0; lines.size() < count; ++i) {
             std::string line = "n" + std::to_string(i * 7919 % 1000);
             if (i % 3 == 0) line += "ab";
+            if (i % 2 == 1) {
+                line.clear();
+                for (size_t k = 0, v = i * 2654435761u; k < 1 + i % 4; ++k, v /= std::size(alphabet))
+                    line += alphabet[v % std::size(alphabet)];
+            }
             lines.insert(line);
         }
         std::string list;

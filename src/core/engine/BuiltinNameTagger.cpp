@@ -282,6 +282,8 @@ private:
         run.lines = TextLines::split(text_.substr(size_t(begin), size_t(starts_[k + 1] - begin)));
         NameTokens::Tokenizer tokenizer(text_);
         run.ends.reserve(run.lines.size());
+        // Texts hold about one word in six units: room for all but the densest runs at once.
+        run.tokens.reserve(size_t(starts_[k + 1] - begin) / 4);
         for (TextRange& line : run.lines) {
             line.location += begin;
             tokenizer.read(line, run.tokens);

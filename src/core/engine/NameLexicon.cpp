@@ -161,17 +161,12 @@ constexpr std::u16string_view kLegalForms[] = {
     u"SAS", u"SpA", u"AB", u"ASA", u"Oy"};
 
 
-// FNV-1a over the key's units: keys are short words. Over an ASCII key it equals the
-// hash of the key's UTF-8 bytes, which the international names are filtered by.
-constexpr uint64_t kHashStart = 14695981039346656037ull;
-constexpr uint64_t hashStep(uint64_t h, char16_t unit)
-{
-    return (h ^ unit) * 1099511628211ull;
-}
+// Keys are short words. Over an ASCII key the hash equals the hash of the key's UTF-8
+// bytes, which the international names are filtered by.
 uint64_t keyHash(std::u16string_view key)
 {
-    uint64_t h = kHashStart;
-    for (char16_t c : key) h = hashStep(h, c);
+    uint64_t h = kKeyHashStart;
+    for (char16_t c : key) h = keyHashStep(h, c);
     return h;
 }
 
@@ -290,7 +285,7 @@ public:
         for (size_t i = size_t(h) & mask_; slots_[i] != kEmpty; i = (i + 1) & mask_) {
             const Entry& e = entries_[slots_[i]];
             if (e.hash == h && e.keyLength == length &&
-                same(std::u16string_view(keys_).substr(e.keyOffset, e.keyLength)))
+                same(std::u16string_view(keys_.data() + e.keyOffset, e.keyLength)))
                 return e.flags;
         }
         return 0;
@@ -311,7 +306,8 @@ private:
     int maxPhrase_;
 };
 
-const FlatTable& table()
+// Inline: asked for each word looked up, and built once.
+[[gnu::always_inline]] inline const FlatTable& table()
 {
     static const FlatTable built(listedTable());
     return built;
@@ -344,12 +340,29 @@ bool inSortedLines(std::string_view list, std::string_view key)
 SortedLines::SortedLines(std::string_view list) : list_(list)
 {
     size_t line = 0;
+    size_t group = 0;
     forEachLine([&](std::string_view text) {
-        if (line++ % kBlock == 0) blockStarts_.push_back(uint32_t(text.data() - list_.data()));
+        if (line++ % kBlock != 0) return;
+        for (const size_t first = groupOf(text); group <= first; ++group) firstBlocks_[group] = uint32_t(blockStarts_.size());
+        blockStarts_.push_back(uint32_t(text.data() - list_.data()));
     });
+    for (; group <= kGroups; ++group) firstBlocks_[group] = uint32_t(blockStarts_.size());
 }
 
-int SortedLines::compareWithLine(std::string_view key, size_t& at) const
+size_t SortedLines::groupOf(std::string_view line)
+{
+    const auto letter = [](char c) -> size_t {
+        const auto u = uint8_t(c);
+        return u < 'a' ? 0 : u <= 'z' ? size_t(u - 'a' + 1) : kLetterGroups - 1;
+    };
+    if (line.empty()) return 0;
+    const size_t first = letter(line[0]);
+    if (first == 0 || first == kLetterGroups - 1) return first * kLetterGroups;
+    return first * kLetterGroups + (line.size() > 1 ? letter(line[1]) : 0);
+}
+
+// Inline: a search compares some twenty lines.
+inline int SortedLines::compareWithLine(std::string_view key, size_t& at) const
 {
     // Byte by byte as std::string_view::compare orders, without finding the line's end
     // first; "\n" ends every line, so no read passes the list.
@@ -364,9 +377,14 @@ int SortedLines::compareWithLine(std::string_view key, size_t& at) const
 
 bool SortedLines::contains(std::string_view key) const
 {
-    // The last block whose first line is not after the key holds it if anything does.
-    const auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), key,
-                                        [&](std::string_view k, size_t at) { return compareWithLine(k, at) < 0; });
+    // The last block whose first line is not after the key holds it if anything does:
+    // one from the first block of the key's group up to the next group's first, or the
+    // block before, whose first line is in an earlier group.
+    const size_t group = groupOf(key);
+    const auto from = blockStarts_.begin() + firstBlocks_[group];
+    const auto to = blockStarts_.begin() + firstBlocks_[group + 1];
+    const auto after =
+        std::upper_bound(from, to, key, [&](std::string_view k, size_t at) { return compareWithLine(k, at) < 0; });
     if (after == blockStarts_.begin()) return false;
     size_t start = *(after - 1);
     const size_t end = after == blockStarts_.end() ? list_.size() : *after;
@@ -401,8 +419,8 @@ std::u16string simpleLower(std::u16string_view word)
 
 uint64_t keyHash(std::string_view key)
 {
-    uint64_t h = kHashStart;
-    for (char c : key) h = hashStep(h, char16_t(uint8_t(c)));
+    uint64_t h = kKeyHashStart;
+    for (char c : key) h = keyHashStep(h, char16_t(uint8_t(c)));
     return h;
 }
 
@@ -410,14 +428,14 @@ uint64_t keyHash(std::string_view key)
 // the conversion writes it).
 uint64_t utf8Hash(std::u16string_view key)
 {
-    uint64_t h = kHashStart;
+    uint64_t h = kKeyHashStart;
     for (const text::CodePoint p : text::codePoints(key)) {
         const UChar32 c = U_IS_SURROGATE(p.value) ? 0xFFFD : p.value;
         uint8_t bytes[4];
         int32_t length = 0;
         [[maybe_unused]] UBool error = false;
         U8_APPEND(bytes, length, 4, c, error);
-        for (int32_t i = 0; i < length; ++i) h = hashStep(h, char16_t(bytes[i]));
+        for (int32_t i = 0; i < length; ++i) h = keyHashStep(h, char16_t(bytes[i]));
     }
     return h;
 }
@@ -433,14 +451,23 @@ struct InternationalNames {
     {
         list.forEachLine([&](std::string_view line) { set(keyHash(line)); });
     }
+    // Three bits per name, from disjoint pieces of the hash mixed once more: the low bits
+    // of FNV-1a depend on the low bits of the units only.
+    static std::array<uint64_t, 3> bits(uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return {h % kBits, (h >> 21) % kBits, (h >> 42) % kBits};
+    }
     void set(uint64_t h)
     {
-        for (uint64_t bit : {h % kBits, (h >> 32) % kBits}) filter[bit / 64] |= uint64_t(1) << (bit % 64);
+        for (uint64_t bit : bits(h)) filter[bit / 64] |= uint64_t(1) << (bit % 64);
     }
     // Whether a key with the hash of its UTF-8 form may be listed.
     bool mayContain(uint64_t h) const
     {
-        for (uint64_t bit : {h % kBits, (h >> 32) % kBits})
+        for (uint64_t bit : bits(h))
             if (!(filter[bit / 64] >> (bit % 64) & 1)) return false;
         return true;
     }
@@ -471,6 +498,25 @@ uint32_t unlistedFlags(std::u16string_view key)
     return 0;
 }
 
+// The facts of an unlisted ASCII word, with the international names' flags if it is one.
+// Out of line: most lookups end before it, and need none of its room.
+[[gnu::noinline]] WordFacts withAsciiInternational(std::u16string_view word, uint64_t hash, WordFacts facts)
+{
+    // The filter turns away almost every word before its key is built; the key of an
+    // ASCII word is its own UTF-8 form, lowered, and `hash` is its hash.
+    if (!internationalNames().mayContain(hash) || word.find(u' ') != std::u16string_view::npos) return facts;
+    char bytes[64];
+    if (word.size() > sizeof bytes) {
+        std::u16string key;
+        appendLowerKey(word, key);
+        facts.flags = unlistedFlags(key);
+        return facts;
+    }
+    for (size_t i = 0; i < word.size(); ++i) bytes[i] = char(text::asciiLower(word[i]));
+    if (internationalNames().contains(std::string_view(bytes, word.size()), hash)) facts.flags = kInternationalFlags;
+    return facts;
+}
+
 } // namespace
 
 uint32_t lookup(std::u16string_view key)
@@ -483,44 +529,32 @@ uint32_t lookup(std::u16string_view key)
 WordFacts lookupWord(std::u16string_view word, std::u16string& scratch)
 {
     // Most words are ASCII: lowered and hashed in one pass, without building the key.
-    uint64_t h = kHashStart;
+    uint64_t h = kKeyHashStart;
     char16_t any = 0;
     for (char16_t c : word) {
         any |= c;
-        h = hashStep(h, text::asciiLower(c));
+        h = keyHashStep(h, text::asciiLower(c));
     }
-    uint32_t found;
-    if (any < 0x80) {
-        found = table().find(h, word.size(), [&](std::u16string_view k) {
-            for (size_t i = 0; i < k.size(); ++i)
-                if (text::asciiLower(word[i]) != k[i]) return false;
-            return true;
-        });
-    } else {
-        scratch.clear();
-        appendLowerKey(word, scratch);
-        found = table().find(keyHash(scratch), scratch.size(), [&](std::u16string_view k) { return k == scratch; });
-    }
+    if (any < 0x80) return lookupAsciiWord(word, h);
+    scratch.clear();
+    appendLowerKey(word, scratch);
+    const uint32_t found =
+        table().find(keyHash(scratch), scratch.size(), [&](std::u16string_view k) { return k == scratch; });
     WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
-    if (facts.flags) return facts;
-    if (any >= 0x80) {
-        facts.flags = unlistedFlags(scratch);
-        return facts;
-    }
-    // The filter turns away almost every ASCII word before its key is built; the key of
-    // an ASCII word is its own UTF-8 form, lowered, and h is its hash.
-    if (word.size() < 3 || word.find(u' ') != std::u16string_view::npos || !internationalNames().mayContain(h))
-        return facts;
-    char bytes[64];
-    if (word.size() > sizeof bytes) {
-        scratch.clear();
-        appendLowerKey(word, scratch);
-        facts.flags = unlistedFlags(scratch);
-        return facts;
-    }
-    for (size_t i = 0; i < word.size(); ++i) bytes[i] = char(text::asciiLower(word[i]));
-    if (internationalNames().contains(std::string_view(bytes, word.size()), h)) facts.flags = kInternationalFlags;
+    if (!facts.flags) facts.flags = unlistedFlags(scratch);
     return facts;
+}
+
+WordFacts lookupAsciiWord(std::u16string_view word, uint64_t hash)
+{
+    const uint32_t found = table().find(hash, word.size(), [&](std::u16string_view k) {
+        for (size_t i = 0; i < k.size(); ++i)
+            if (text::asciiLower(word[i]) != k[i]) return false;
+        return true;
+    });
+    const WordFacts facts{found & ~kLegalFormKey, (found & kLegalFormKey) != 0};
+    if (facts.flags || word.size() < 3) return facts;
+    return withAsciiInternational(word, hash, facts);
 }
 
 bool isCommonEnglishWord(std::u16string_view word)
@@ -558,17 +592,21 @@ bool isLegalForm(std::u16string_view word)
 
 void appendLowerKey(std::u16string_view word, std::u16string& out)
 {
-    for (const text::CodePoint c : text::codePoints(word)) {
-        if (c.value < 0x100) {
+    for (size_t at = 0; at < word.size();) {
+        if (word[at] < 0x100) {  // most letters of the words looked up: no code point to decode
             char16_t buffer[2];
-            out.append(text::foldLatin1(char16_t(c.value), buffer));
+            const std::u16string_view folded = text::foldLatin1(word[at++], buffer);
+            if (folded.size() == 1) out.push_back(folded[0]);
+            else out.append(folded);
             continue;
         }
         // Full case folding: letters whose case mapping changes length compare with
         // their long forms ("Strauß" with "Strauss").
-        const std::u16string_view units = word.substr(size_t(c.start), size_t(c.end - c.start));
+        const text::CodePoint c = *text::codePoints(word.substr(at)).begin();
+        const std::u16string_view units = word.substr(at, size_t(c.end));
         char16_t buffer[8];
         out.append(text::foldCharacter(units, buffer).value_or(units));
+        at += size_t(c.end);
     }
 }
 

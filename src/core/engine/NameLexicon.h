@@ -46,6 +46,16 @@ struct WordFacts {
 };
 // lookup(lowerKey(word)); scratch is room for the key, reused from call to call.
 WordFacts lookupWord(std::u16string_view word, std::u16string& scratch);
+
+// The hash the lexicon finds keys by, fed the key's UTF-16 units one at a time (FNV-1a).
+inline constexpr uint64_t kKeyHashStart = 14695981039346656037ull;
+constexpr uint64_t keyHashStep(uint64_t h, char16_t unit)
+{
+    return (h ^ unit) * 1099511628211ull;
+}
+// lookupWord of a word of ASCII units only, whose key (the word ASCII-lowered) hashes
+// to `hash`: for a reader that hashed the word while it read it.
+WordFacts lookupAsciiWord(std::u16string_view word, uint64_t hash);
 // The largest number of words of a listed phrase.
 int maxPhraseWords();
 // A German common noun in any case or number (Zeit, Kuchen, Unterlagen); the word is
@@ -69,7 +79,8 @@ struct Word {
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
 
 // A list of lines sorted by byte, "\n" after each, searched through the starts of every
-// kBlock-th line: a bisection of those starts, then a walk of one block.
+// kBlock-th line: a bisection of those starts, narrowed first by the key's first two
+// letters, then a walk of one block.
 class SortedLines {
 public:
     explicit SortedLines(std::string_view list);
@@ -86,11 +97,18 @@ public:
 
 private:
     static constexpr size_t kBlock = 16;
+    // Lines grouped by their first letter and, after a letter a to z, their second: a
+    // group number that never falls as the lines rise.
+    static constexpr size_t kLetterGroups = 28;  // below a, a to z, above z
+    static constexpr size_t kGroups = kLetterGroups * kLetterGroups;
+    static size_t groupOf(std::string_view line);
     // The order of key and the line starting at `at`, as std::string_view::compare gives
     // it; `at` is left inside that line.
     int compareWithLine(std::string_view key, size_t& at) const;
     std::string_view list_;
     std::vector<uint32_t> blockStarts_;
+    // Per group, the first block whose first line is in that group or a later one.
+    std::array<uint32_t, kGroups + 1> firstBlocks_{};
 };
 
 // The ASCII letters and digits, by code unit.
@@ -100,6 +118,11 @@ inline constexpr auto kAsciiWordUnits = [] {
     for (char16_t c = u'0'; c <= u'9'; ++c) is[c] = true;
     return is;
 }();
+
+inline bool isAsciiWordUnit(char16_t u)
+{
+    return u < 0x80 && kAsciiWordUnits[u];
+}
 
 // A letter, a mark or a number: what a word token is made of.
 inline bool isWordScalar(UChar32 c)
@@ -115,10 +138,12 @@ inline bool isJoiner(UChar32 c)
 }
 
 // The walk of words(): inside(c) for each code point of a token (its word scalars and
-// the joiners between them), then word(start, end) at the token's end. Code points
-// are read within [from, to) only.
-template <typename Inside, typename WordEnd>
-void forEachWord(std::u16string_view text, int32_t from, int32_t to, Inside&& inside, WordEnd&& word)
+// the joiners between them) beyond its runs of ASCII letters and digits, asciiRun(at)
+// for each such run (it reads the run that starts at `at` and returns its end), then
+// word(start, end) at the token's end. Code points are read within [from, to) only.
+template <typename Inside, typename AsciiRun, typename WordEnd>
+void forEachWordByRuns(std::u16string_view text, int32_t from, int32_t to, Inside&& inside, AsciiRun&& asciiRun,
+                       WordEnd&& word)
 {
     const auto pointAt = [&](int32_t i, int32_t& end) {
         UChar32 c = text[size_t(i)];
@@ -132,16 +157,19 @@ void forEachWord(std::u16string_view text, int32_t from, int32_t to, Inside&& in
     int32_t start = -1;
     int32_t lastWordEnd = -1;  // end of the last word scalar of the current token
     for (int32_t at = from; at < to;) {
-        const auto asciiWordUnit = [&](int32_t i) {
-            const char16_t u = text[size_t(i)];
-            return u < 0x80 && kAsciiWordUnits[u];
-        };
-        if (asciiWordUnit(at)) {  // most of a text: a run of ASCII letters and digits
-            if (start < 0) start = at;
-            do inside(UChar32(text[size_t(at)]));
-            while (++at < to && asciiWordUnit(at));
-            lastWordEnd = at;
-            continue;
+        if (const char16_t u = text[size_t(at)]; u < 0x80) {  // most of a text
+            if (kAsciiWordUnits[u]) {
+                if (start < 0) start = at;
+                lastWordEnd = at = asciiRun(at);
+                continue;
+            }
+            // Other ASCII units end a word, or lie between words, unless they join.
+            if (start < 0 || (u != u'\'' && u != u'-')) {
+                if (start >= 0) word(start, lastWordEnd);
+                start = -1;
+                ++at;
+                continue;
+            }
         }
         int32_t i;
         const UChar32 c = pointAt(at, i);
@@ -165,6 +193,20 @@ void forEachWord(std::u16string_view text, int32_t from, int32_t to, Inside&& in
         at = i;
     }
     if (start >= 0) word(start, lastWordEnd);
+}
+
+// The same walk with inside(c) for every code point of a token.
+template <typename Inside, typename WordEnd>
+void forEachWord(std::u16string_view text, int32_t from, int32_t to, Inside&& inside, WordEnd&& word)
+{
+    forEachWordByRuns(
+        text, from, to, inside,
+        [&](int32_t at) {
+            do inside(UChar32(text[size_t(at)]));
+            while (++at < to && isAsciiWordUnit(text[size_t(at)]));
+            return at;
+        },
+        word);
 }
 
 } // namespace hushmark::NameLexicon

@@ -6,6 +6,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <array>
+#include <optional>
+
 namespace hushmark::NameTokens {
 
 namespace lex = NameLexicon;
@@ -35,6 +38,20 @@ bool opensQuote(UChar32 c)
     }
 }
 
+// Of each ASCII word unit (a letter or a digit), its letter case or that it is a digit
+// in the high byte, and the unit lowered in the low byte; 0 for every other unit.
+enum AsciiShape : uint16_t { kLower = 0x100, kUpper = 0x200, kDigit = 0x400 };
+constexpr auto kAsciiUnits = [] {
+    std::array<uint16_t, 0x80> units{};
+    for (char16_t c = 0; c < 0x80; ++c) {
+        if (!lex::kAsciiWordUnits[c]) continue;
+        const bool upper = c >= u'A' && c <= u'Z';
+        const bool lower = c >= u'a' && c <= u'z';
+        units[c] = uint16_t((upper ? kUpper : lower ? kLower : kDigit) | (upper ? c + 0x20 : c));
+    }
+    return units;
+}();
+
 } // namespace
 
 bool Line::isNameWord(const Token& t)
@@ -63,18 +80,65 @@ bool Line::afterComma(size_t j) const
     return comma;
 }
 
+// Inline: called for nearly every word.
+inline int32_t Tokenizer::Letters::addAsciiRun(std::u16string_view text, int32_t at, int32_t to)
+{
+    const char16_t* const from = text.data() + at;
+    const char16_t* const end = text.data() + to;
+    const uint16_t first = kAsciiUnits[*from];
+    uint16_t rest = 0;
+    uint64_t h = lex::keyHashStep(lex::kKeyHashStart, char16_t(first & 0xFF));
+    const char16_t* p = from + 1;
+    for (; p < end && *p < 0x80; ++p) {
+        const uint16_t unit = kAsciiUnits[*p];
+        if (unit == 0) break;
+        rest |= unit;
+        h = lex::keyHashStep(h, char16_t(unit & 0xFF));
+    }
+    oneRun = !read;
+    read = true;
+    keyHash = h;
+    const int32_t length = int32_t(p - from);
+    const uint16_t shapes = (first | rest) & 0xFF00;
+    if ((shapes & kDigit) != 0) {
+        // Digits are no letters: a run of both is read unit by unit, which is rare.
+        if (shapes != kDigit)
+            for (int32_t i = 0; i < length; ++i) addPoint(from[i]);
+        return at + length;
+    }
+    if (count == 0) {
+        upperFirst = (first & kUpper) != 0;
+        lowerFirst = (first & kLower) != 0;
+    } else if ((first & kLower) != 0) {
+        hasLower = true;
+    }
+    if ((rest & kLower) != 0) hasLower = true;
+    count += length;
+    return at + length;
+}
+
 void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
 {
     const size_t begin = tokens.size();
     Letters letters;
-    lex::forEachWord(
+    // Lower-case words matter only next to a capitalised one (particles, connectors,
+    // prepositions, "plc"); most of the text is never looked up. A short one waits for
+    // the next word, and is looked up after that word's gap is described, so that the
+    // gap reads it unlooked-up, as every lower-case word before.
+    std::optional<Waiting> waiting;
+    const auto settle = [&](bool besideNext) {
+        const size_t k = waiting->index;
+        if (besideNext || (k > begin && !tokens[k - 1].lowerCase)) lookUp(tokens[k], waiting->oneRun, waiting->keyHash);
+        waiting.reset();
+    };
+    lex::forEachWordByRuns(
         text_, range.location, range.end(), [&](UChar32 c) { letters.add(c); },
+        [&](int32_t at) { return letters.addAsciiRun(text_, at, range.end()); },
         [&](int32_t start, int32_t end) {
             Token t;
             t.start = start;
             t.end = t.nameEnd = end;
             describeLetters(t, letters);
-            letters = {};
             // Most words follow a single space, or open their line; describeGap reads the rest.
             if (tokens.size() == begin) {
                 t.gap = Gap::lineStart;
@@ -85,23 +149,20 @@ void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
             } else {
                 t.gap = Gap::space;
             }
-            if (t.capitalised || t.allCaps || t.initial) lookUp(t);
+            if (t.capitalised || t.allCaps || t.initial) lookUp(t, letters.oneRun, letters.keyHash);
+            if (waiting) settle(!t.lowerCase);
+            if (t.lowerCase && t.end - t.start <= 7) waiting = Waiting{tokens.size(), letters.oneRun, letters.keyHash};
             tokens.push_back(t);
+            letters = {};
         });
-    // Lower-case words matter only next to a capitalised one (particles, connectors,
-    // prepositions, "plc"); most of the text is never looked up.
-    for (size_t k = begin; k < tokens.size(); ++k) {
-        Token& t = tokens[k];
-        if (!t.lowerCase || t.end - t.start > 7) continue;
-        const bool besideName = (k > begin && !tokens[k - 1].lowerCase) ||
-                                (k + 1 < tokens.size() && !tokens[k + 1].lowerCase);
-        if (besideName) lookUp(t);
-    }
+    if (waiting) settle(false);
 }
 
-void Tokenizer::lookUp(Token& t)
+void Tokenizer::lookUp(Token& t, bool oneRun, uint64_t keyHash)
 {
-    const lex::WordFacts facts = lex::lookupWord(text_.substr(size_t(t.start), size_t(t.nameEnd - t.start)), key_);
+    // Tokens lie inside the text: no bounds to check.
+    const std::u16string_view name(text_.data() + t.start, size_t(t.nameEnd - t.start));
+    const lex::WordFacts facts = oneRun ? lex::lookupAsciiWord(name, keyHash) : lex::lookupWord(name, key_);
     t.flags = facts.flags;
     // A possessive is never a legal form; without one the word is its key's own.
     t.legal = facts.legalKey && t.end - t.start <= 12 &&
@@ -116,20 +177,22 @@ void Tokenizer::Letters::addBeyondAscii(UChar32 c)
 
 void Tokenizer::describeLetters(Token& t, const Letters& letters) const
 {
+    const bool capitalised = letters.upperFirst && letters.hasLower;
+    bool possessive = false;
+    if (capitalised && t.end - t.start > 2) {
+        const char16_t apostrophe = text_[size_t(t.end) - 2];
+        const char16_t s = text_[size_t(t.end) - 1];
+        possessive = (apostrophe == u'\'' || apostrophe == u'\u2019') && (s == u's' || s == u'S');
+    }
+    // The letter bits are written side by side, which lets them be stored at once.
     t.hyphenated = letters.hyphenated;
     t.lowerCase = letters.lowerFirst;
-    t.capitalised = letters.upperFirst && letters.hasLower;
+    t.capitalised = capitalised;
     t.allCaps = letters.upperFirst && !letters.hasLower && letters.count >= 2;
     t.initial = letters.upperFirst && letters.count == 1 && t.end < int32_t(text_.size()) &&
                 text_[size_t(t.end)] == u'.';
-    if (t.capitalised && t.end - t.start > 2) {
-        const char16_t apostrophe = text_[size_t(t.end) - 2];
-        const char16_t s = text_[size_t(t.end) - 1];
-        if ((apostrophe == u'\'' || apostrophe == u'\u2019') && (s == u's' || s == u'S')) {
-            t.possessive = true;
-            t.nameEnd = t.end - 2;
-        }
-    }
+    t.possessive = possessive;
+    if (possessive) t.nameEnd = t.end - 2;
 }
 
 void Tokenizer::describeGap(Token& t, const Token& previous) const

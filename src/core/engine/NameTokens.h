@@ -82,8 +82,23 @@ private:
         bool lowerFirst = false;
         bool hasLower = false;  // a lower-case letter after the first
         bool hyphenated = false;
+        bool oneRun = false;    // the word is one run of ASCII letters and digits
+        uint64_t keyHash = 0;   // the lexicon's hash of that run lowered, when oneRun
 
+        // Reads the run of ASCII letters and digits that starts at `at`; returns its end.
+        int32_t addAsciiRun(std::u16string_view text, int32_t at, int32_t to);
+        // A code point of the word outside its ASCII runs.
         void add(UChar32 c)
+        {
+            oneRun = false;
+            read = true;
+            addPoint(c);
+        }
+
+    private:
+        bool read = false;  // anything of the word
+
+        void addPoint(UChar32 c)
         {
             if (c >= 0x80) return addBeyondAscii(c);
             const bool lower = c >= u'a' && c <= u'z';
@@ -102,8 +117,15 @@ private:
             ++count;
         }
     };
+    // A lower-case word that waits for the next word to say whether it is looked up.
+    struct Waiting {
+        size_t index = 0;
+        bool oneRun = false;
+        uint64_t keyHash = 0;
+    };
 
-    void lookUp(Token& t);
+    // Looks the word up; by the hash its reader took when the word is one ASCII run.
+    void lookUp(Token& t, bool oneRun, uint64_t keyHash);
     void describeLetters(Token& t, const Letters& letters) const;
     // The gap between the previous word of the line and t, other than a single space.
     void describeGap(Token& t, const Token& previous) const;
