@@ -81,9 +81,20 @@ bool isFiller(const RedactionCandidate& c)
 std::vector<std::vector<int32_t>> aliasStarts(std::u16string_view text, const std::vector<std::u16string_view>& aliases)
 {
     constexpr size_t kCompared = 8;
+    // Aliases often share their first units ("Fictionex", "Fictionex Holdings"): each
+    // prefix is looked for once.
     std::vector<std::u16string> prefixes;
-    for (std::u16string_view alias : aliases) prefixes.push_back(text::foldCase(alias).substr(0, kCompared));
-    return scan::startsOfEach(text, scan::Keywords(prefixes));
+    std::vector<size_t> prefixOf;
+    for (std::u16string_view alias : aliases) {
+        std::u16string prefix = text::foldCase(alias).substr(0, kCompared);
+        const auto same = std::find(prefixes.begin(), prefixes.end(), prefix);
+        prefixOf.push_back(size_t(same - prefixes.begin()));
+        if (same == prefixes.end()) prefixes.push_back(std::move(prefix));
+    }
+    const std::vector<std::vector<int32_t>> starts = scan::startsOfEach(text, scan::Keywords(prefixes));
+    std::vector<std::vector<int32_t>> out;
+    for (size_t p : prefixOf) out.push_back(starts[p]);
+    return out;
 }
 
 std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
