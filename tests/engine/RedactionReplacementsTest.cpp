@@ -150,3 +150,33 @@ TEST(Restore, TagShapedCodeNameCountsEveryOccurrence)
     EXPECT_EQ(p.mapping.at(u"[CO_1]"), u"Acme");
     EXPECT_EQ(p.restore(u"x[CO_1]y"), u"xAcmey");
 }
+
+// The input's tag-shaped texts are found by trying the tag pattern only where a '['
+// stands: the same ranges as one search through the whole text, with brackets that open
+// no tag, tags side by side and inside brackets, letters, marks and digits of any script
+// and pairs of surrogates, at every place of a block of units.
+TEST(Tags, TagShapedRangesAreTheWholeSearch)
+{
+    const std::u16string_view pieces[] = {
+        u"[ID_1]", u"[[PERSON_12]]", u"[A_1][B_2]", u"[A_1_2]", u"[__1]", u"[_1]", u"[A_]", u"[A_1", u"A_1]",
+        u"[ A_1]", u"[A_1 ]", u"[\u00c4\u0308_7]", u"[\u0661_3]", u"[A_\u0661]", u"[\U0001D400_1]", u"[\U0001F600_1]",
+        u"[\xD800_1]", u"[", u"]", u"[[[", u"x", u" ", u"[A-B_1]", u"[ORGANIZATION_1234567890]", u"\uFF3BA_1\uFF3D",
+    };
+    std::vector<std::u16string> texts{u"", u"[", u"[ID_1]", u"x[ID_1]"};
+    for (size_t shift = 0; shift < 40; ++shift) {
+        std::u16string text(shift, u'.');
+        for (size_t i = 0; i < std::size(pieces); ++i) {
+            text += pieces[(i * 7 + shift) % std::size(pieces)];
+            text.append((i + shift) % 3, u' ');
+        }
+        texts.push_back(text);
+    }
+    for (const std::u16string& text : texts) {
+        std::vector<TextRange> whole;
+        text::forEachMatch(text::numberedTagPattern(), text, [&](icu::RegexMatcher& m) {
+            if (auto r = text::groupRange(m)) whole.push_back(*r);
+            return true;
+        });
+        EXPECT_EQ(RedactionReplacements::tagShapedRanges(text), whole) << utf8(text);
+    }
+}

@@ -2,14 +2,39 @@
 
 #include "core/engine/Concurrency.h"
 #include "core/engine/Text.h"
+#include "core/engine/TextIndex.h"
+
+#include <unicode/regex.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace hushmark {
 
 namespace {
+
 constexpr std::u16string_view kEmptyCodeWarning = u"Glossary matches with an empty code name were masked.";
+
+// Where the next '[' stands at or after `from`, or the text's size; sixteen units are
+// compared at a time.
+size_t nextOpeningBracket(std::u16string_view text, size_t from)
+{
+    const char16_t* const s = text.data();
+    size_t i = from;
+    for (; i + 2 * scan::kUnitsAtOnce <= text.size(); i += 2 * scan::kUnitsAtOnce) {
+        const scan::EightUnits low(scan::loadEight(s + i) == scan::eight(u'['));
+        const scan::EightUnits high(scan::loadEight(s + i + scan::kUnitsAtOnce) == scan::eight(u'['));
+        if (!scan::anyLane(low | high)) continue;
+        const int32_t lane = scan::firstLane(low);
+        return i + size_t(lane < scan::kUnitsAtOnce ? lane : scan::kUnitsAtOnce + scan::firstLane(high));
+    }
+    for (; i < text.size(); ++i)
+        if (s[i] == u'[') return i;
+    return text.size();
 }
+
+} // namespace
 
 bool RedactionReplacements::CodeOrder::operator()(const std::u16string& a, const std::u16string& b) const
 {
@@ -18,12 +43,29 @@ bool RedactionReplacements::CodeOrder::operator()(const std::u16string& a, const
 
 RedactionReplacements::RedactionReplacements(std::u16string_view source, const std::vector<GlossaryRule>& rules)
 {
-    text::forEachMatch(text::numberedTagPattern(), source, [&](icu::RegexMatcher& m) {
-        if (auto r = text::groupRange(m)) reserved_.insert(std::u16string(text::slice(source, *r)));
-        return true;
-    });
+    for (TextRange r : tagShapedRanges(source)) reserved_.insert(std::u16string(text::slice(source, r)));
     for (const GlossaryRule& rule : rules)
         if (rule.mode == ReplacementMode::code) reserved_.insert(std::u16string(text::trim(rule.replacement)));
+}
+
+std::vector<TextRange> RedactionReplacements::tagShapedRanges(std::u16string_view text)
+{
+    // A tag opens with '[': the pattern is tried only where one stands, as a search from
+    // the start would try it there, and the search goes on after each match.
+    std::vector<TextRange> out;
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> m;  // made at the first '['
+    for (size_t at = nextOpeningBracket(text, 0); at < text.size(); at = nextOpeningBracket(text, at)) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (!m) m.reset(text::numberedTagPattern().matcher(view, status));
+        if (U_FAILURE(status) || !m) return out;
+        const bool found = m->lookingAt(int64_t(at), status);
+        if (U_FAILURE(status)) return out;
+        const auto r = found ? text::groupRange(*m) : std::nullopt;
+        if (r) out.push_back(*r);
+        at = r ? size_t(r->end()) : at + 1;
+    }
+    return out;
 }
 
 std::u16string RedactionReplacements::label(Category category)

@@ -40,6 +40,10 @@ public:
     // side by side (for a text of `units` units), with the same result.
     static std::vector<TextRange> codeOccurrences(std::u16string_view output, std::u16string_view code, size_t units);
 
+    // Where the text holds tag-shaped texts, as repeated searches with the numbered tag
+    // pattern find them.
+    static std::vector<TextRange> tagShapedRanges(std::u16string_view text);
+
     // The label of an automatic category: "ID" for identifier, else the raw value upper-cased.
     static std::u16string label(Category category);
 
