@@ -7,6 +7,8 @@
 #include <unicode/regex.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <memory>
 #include <optional>
 
@@ -98,36 +100,57 @@ std::u16string_view RedactionReplacements::tag(std::u16string_view original, con
     // The key is the label, a NUL (which no label holds) and the original.
     key_.assign(label).push_back(u'\0');
     key_.append(original);
-    if (auto found = tags_.find(key_); found != tags_.end()) return found->second;
+    const auto [made, isNew] = tags_.try_emplace(key_);
+    if (!isNew) return made->second;
 
     const auto next = nextNumber_.try_emplace(label, 1).first;
     int32_t n = next->second;
-    auto form = [&](int32_t number) {
-        std::u16string t;
-        t.reserve(label.size() + 13);  // brackets, "_" and up to ten digits
-        t.push_back(u'[');
-        t.append(label).push_back(u'_');
-        for (char c : std::to_string(number)) t.push_back(char16_t(c));
-        t.push_back(u']');
-        return t;
+    std::u16string& result = made->second;
+    auto form = [&](int32_t number) {  // "[", the label, "_", the number, "]"
+        char digits[12];
+        const auto count = size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+        result.resize(label.size() + count + 3);
+        char16_t* at = result.data();
+        *at++ = u'[';
+        at = std::copy(label.begin(), label.end(), at);
+        *at++ = u'_';
+        *std::copy(digits, digits + count, at) = u']';
     };
-    std::u16string result = form(n);
-    while (reserved_.contains(result)) result = form(++n);
+    form(n);
+    while (!reserved_.empty() && reserved_.contains(result)) form(++n);
 
     next->second = n + 1;
-    const auto made = tags_.emplace(key_, std::move(result)).first;
     unmapped_.push_back(&*made);
-    return made->second;
+    return result;
 }
 
 void RedactionReplacements::mapTags()
 {
     if (unmapped_.empty()) return;
-    std::sort(unmapped_.begin(), unmapped_.end(), [](const auto* a, const auto* b) { return a->second < b->second; });
-    for (const auto* entry : unmapped_) {
+    // Put in in the order of the tags, which are compared by their first sixteen units,
+    // packed four to a number (numbers order as their units do, an absent unit as the
+    // least), and only on a tie by all their units.
+    constexpr size_t kPacked = 4;
+    struct Keyed {
+        std::array<uint64_t, kPacked> prefix{};
+        const std::pair<const std::u16string, std::u16string>* entry = nullptr;
+    };
+    std::vector<Keyed> keyed(unmapped_.size());
+    for (size_t i = 0; i < unmapped_.size(); ++i) {
+        const std::u16string& tag = unmapped_[i]->second;
+        keyed[i].entry = unmapped_[i];
+        for (size_t u = 0; u < std::min(tag.size(), 4 * kPacked); ++u)
+            keyed[i].prefix[u / 4] |= uint64_t(tag[u]) << (48 - 16 * (u % 4));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        for (size_t w = 0; w < kPacked; ++w)
+            if (a.prefix[w] != b.prefix[w]) return a.prefix[w] < b.prefix[w];
+        return a.entry->second < b.entry->second;
+    });
+    for (const Keyed& k : keyed) {
         // The key holds the label, a NUL and the original.
-        const std::u16string_view key = entry->first;
-        mapping_.emplace_hint(mapping_.end(), entry->second, key.substr(key.find(u'\0') + 1));
+        const std::u16string_view key = k.entry->first;
+        mapping_.emplace_hint(mapping_.end(), k.entry->second, key.substr(key.find(u'\0') + 1));
     }
     unmapped_.clear();
 }

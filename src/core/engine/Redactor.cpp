@@ -556,12 +556,19 @@ void addDetectorJobs(DetectionJobs& jobs, const scan::TextIndex& index, const st
         jobs.add([&extra, text, enabled] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
 }
 
-// What each of the matches [begin, end) was found as, and where it stood.
+// What each of the matches [begin, end) was found as, and where it stood. A finding
+// follows from the match's kind alone (glossary, or category and evidence): each kind's
+// is made once and copied.
 void describe(const std::vector<RedactionCandidate>& selected, size_t begin, size_t end, Protection& p)
 {
+    constexpr size_t kEvidences = size_t(Evidence::model) + 1;
+    std::array<std::optional<Finding>, kAllCategories.size() * kEvidences + 1> made;  // the last a glossary match's
     for (size_t i = begin; i < end; ++i) {
-        p.sourceRanges[i] = selected[i].range;
-        p.findings[i] = selected[i].finding();
+        const RedactionCandidate& c = selected[i];
+        p.sourceRanges[i] = c.range;
+        const size_t kind = c.isGlossary() ? made.size() - 1 : size_t(c.category()) * kEvidences + size_t(c.evidence);
+        if (!made[kind]) made[kind] = c.finding();
+        p.findings[i] = *made[kind];
     }
 }
 
