@@ -98,18 +98,20 @@ TEST(CodeNames, WarningOrderIsEmptyCodeFirstThenCodePointOrder)
 // A long output is searched for code names in pieces side by side: the same places as
 // one search from the start, where an accepted occurrence hides those starting inside
 // it and a rejected one those starting in its first cluster. Occurrences overlap one
-// another, straddle the pieces' borders at every offset, touch words and marks.
+// another, straddle the pieces' borders at every offset, touch words and marks, and
+// near misses share all but their last unit with a code name.
 TEST(CodeNames, OccurrencesInPiecesAreTheWholeSearch)
 {
     const std::u16string codes[] = {u"BIRD", u"A-A", u"ABA", u"aa", u"[TAG_1]", u"\u0301x", u"x"};
     const std::u16string fillers[] = {u" ", u"ABABA ", u"aaa ", u"aa ABA x  \u0301x A-A-A ", u"BIRDS ", u"[TAG_1][TAG_1]", u"e\u0301x ",
-                                      u"x\u0301x\u0301 ", u"BIRD\u0301 ", u"\u00e9BIRD ", u"(BIRD) "};
+                                      u"x\u0301x\u0301 ", u"BIRD\u0301 ", u"\u00e9BIRD ", u"(BIRD) ", u"BIRX BIR A-B [TAG_2] ab "};
     std::u16string output;
     for (size_t i = 0; output.size() < 40000; ++i) {
         output += fillers[i % std::size(fillers)];
         output += std::u16string(i % 5, u' ');
     }
     for (const std::u16string& code : codes) {
+        output += u" " + code;  // one at the very end as well
         const text::Graphemes g(output);
         const bool tagShaped = text::isTagShaped(code);
         const auto whole = text::literalOccurrences(output, g, code, [&](TextRange r) {

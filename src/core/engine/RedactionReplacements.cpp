@@ -18,21 +18,32 @@ namespace {
 
 constexpr std::u16string_view kEmptyCodeWarning = u"Glossary matches with an empty code name were masked.";
 
-// Where the next '[' stands at or after `from`, or the text's size; sixteen units are
+// Where the next `unit` stands at or after `from`, or the text's size; sixteen units are
 // compared at a time.
-size_t nextOpeningBracket(std::u16string_view text, size_t from)
+size_t nextUnit(std::u16string_view text, char16_t unit, size_t from)
 {
     const char16_t* const s = text.data();
     size_t i = from;
     for (; i + 2 * scan::kUnitsAtOnce <= text.size(); i += 2 * scan::kUnitsAtOnce) {
-        const scan::EightUnits low(scan::loadEight(s + i) == scan::eight(u'['));
-        const scan::EightUnits high(scan::loadEight(s + i + scan::kUnitsAtOnce) == scan::eight(u'['));
+        const scan::EightUnits low(scan::loadEight(s + i) == scan::eight(unit));
+        const scan::EightUnits high(scan::loadEight(s + i + scan::kUnitsAtOnce) == scan::eight(unit));
         if (!scan::anyLane(low | high)) continue;
         const int32_t lane = scan::firstLane(low);
         return i + size_t(lane < scan::kUnitsAtOnce ? lane : scan::kUnitsAtOnce + scan::firstLane(high));
     }
     for (; i < text.size(); ++i)
-        if (s[i] == u'[') return i;
+        if (s[i] == unit) return i;
+    return text.size();
+}
+
+// Where `word` (not empty) next stands at or after `from`, as text.find gives it, or the
+// text's size.
+size_t nextOccurrence(std::u16string_view text, std::u16string_view word, size_t from)
+{
+    for (size_t at = nextUnit(text, word.front(), from); at + word.size() <= text.size();
+         at = nextUnit(text, word.front(), at + 1)) {
+        if (text.substr(at, word.size()) == word) return at;
+    }
     return text.size();
 }
 
@@ -57,7 +68,7 @@ std::vector<TextRange> RedactionReplacements::tagShapedRanges(std::u16string_vie
     std::vector<TextRange> out;
     const icu::UnicodeString view = text::alias(text);
     std::unique_ptr<icu::RegexMatcher> m;  // made at the first '['
-    for (size_t at = nextOpeningBracket(text, 0); at < text.size(); at = nextOpeningBracket(text, at)) {
+    for (size_t at = nextUnit(text, u'[', 0); at < text.size(); at = nextUnit(text, u'[', at)) {
         UErrorCode status = U_ZERO_ERROR;
         if (!m) m.reset(text::numberedTagPattern().matcher(view, status));
         if (U_FAILURE(status) || !m) return out;
@@ -209,7 +220,8 @@ std::vector<TextRange> RedactionReplacements::codeOccurrences(std::u16string_vie
     concurrency::forEach(pieces, concurrency::threadsFor(pieces, units), [&](size_t k) {
         const text::Graphemes g(output);  // looked up lazily: one per piece
         const size_t end = output.size() * (k + 1) / pieces;
-        for (size_t at = output.find(code, output.size() * k / pieces); at < end; at = output.find(code, at + 1)) {
+        for (size_t at = nextOccurrence(output, code, output.size() * k / pieces); at < end;
+             at = nextOccurrence(output, code, at + 1)) {
             const TextRange r{int32_t(at), int32_t(code.size())};
             const bool accepted = tagShaped || text::standsAsWord(output, g, r);
             const int32_t resume = accepted ? r.end() : g.clusterAt(r.location).end();
