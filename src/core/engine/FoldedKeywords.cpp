@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 
 namespace hushmark::scan {
 
@@ -128,6 +129,25 @@ private:
     std::array<uint32_t, 256> slots_{};  // the unit, then two bits: kNo or kYes; 0 while empty
 };
 
+// The first unit of the full case folding of a character of the Basic Multilingual
+// Plane beyond ASCII, remembered per unit; 0 where it has none.
+class FoldedFirstUnits {
+public:
+    char16_t of(char16_t unit)
+    {
+        uint32_t& slot = slots_[unit % slots_.size()];
+        if ((slot >> 16) != unit) {
+            char16_t buffer[8];
+            const auto folded = text::foldCharacter(std::u16string_view(&unit, 1), buffer);
+            slot = uint32_t(unit) << 16 | (folded && !folded->empty() ? folded->front() : 0);
+        }
+        return char16_t(slot);
+    }
+
+private:
+    std::array<uint32_t, 256> slots_{};  // the unit, then its folding's first; 0 while empty
+};
+
 // What blocks of eight units are compared with: a keyword's first two units, with the
 // case bit set on both sides (so one comparison takes both cases of a letter, and a few
 // more units that are then looked at closer). A second unit beyond ASCII, in the text
@@ -227,11 +247,28 @@ std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const K
     for (char16_t u = 0; u < 0x80; ++u) asciiStarts[u] = keywords.mayStartWith(u);
     FoldedStarts folded;
     const char16_t* const units = text.data();
+    const std::vector<Opening> opening = openings(keywords);
+    // By an ASCII unit (with the case bit set), the ASCII units (likewise) that may follow
+    // it in a keyword, and whether anything may.
+    std::array<std::bitset<128>, 128> seconds;
+    std::bitset<128> anySecond;
+    for (const Opening& o : opening) {
+        if (o.second) seconds[o.first].set(o.second);
+        else anySecond.set(o.first);
+    }
+    FoldedFirstUnits foldedNext;
     // Looks closer at a unit that may start a keyword.
     const auto visit = [&](int32_t i) {
         const char16_t u = units[i];
         if (u < 0x80) {
             if (!asciiStarts[u]) return;  // let through by the blocks' coarser test
+            // Before a character beyond ASCII ("f\u00fcr"), a keyword can open only where
+            // that character's folding begins with what follows the ASCII unit in one.
+            const char16_t next = i + 1 < n ? units[i + 1] : u'\0';
+            if (next >= 0x80 && !U16_IS_SURROGATE(next) && !anySecond.test(u | 0x20)) {
+                const char16_t f = foldedNext.of(next);
+                if (f != 0 && (f >= 0x80 || !seconds[u | 0x20].test(f | 0x20))) return;
+            }
         } else if (U16_IS_SURROGATE(u)) {
             if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(units[i - 1])) return;  // inside a pair
         } else if (!folded.mayStart(u, [&] { return keywords.foldedMayStartAt(text, i); })) {
@@ -244,7 +281,7 @@ std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const K
     // Whole blocks in which every unit is ASCII that opens no keyword are passed over at
     // once, where the keywords have few openings.
     int32_t i = 0;
-    if (const std::vector<Opening> o = openings(keywords); o.size() <= kMostOpenings) i = visitBlocksOfFew(text, o, visit);
+    if (opening.size() <= kMostOpenings) i = visitBlocksOfFew(text, opening, visit);
     for (; i < n; ++i) {
         // Passed over in a tight loop: most units are ASCII that starts nothing.
         const char16_t* at = units + i;
