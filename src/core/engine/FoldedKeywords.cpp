@@ -200,14 +200,21 @@ int32_t visitBlocks(std::u16string_view text, const std::vector<Opening>& given,
     }
     const auto mayOpen = [&](const char16_t* s) {
         const EightUnits first = loadEight(s);
-        const EightUnits second = loadEight(s + 1);
         const EightUnits caselessFirst = first | eight(0x20);
+        std::array<EightUnits, N> opens;  // by the first unit alone
+        EightUnits any = EightUnits(first >= eight(0x80));
+        for (size_t k = 0; k < N; ++k) {
+            opens[k] = EightUnits(caselessFirst == firsts[k]);
+            any |= opens[k];
+        }
+        // Most blocks hold no first unit of a keyword: their second units are not read.
+        if (!anyLane(any)) return any;
+        const EightUnits second = loadEight(s + 1);
         const EightUnits caselessSecond = second | eight(0x20);
         const EightUnits wideSecond = EightUnits(second >= eight(0x80));
         EightUnits lanes = EightUnits(first >= eight(0x80));
         for (size_t k = 0; k < N; ++k)
-            lanes |= EightUnits(caselessFirst == firsts[k]) &
-                     (EightUnits(caselessSecond == seconds[k]) | wideSecond | anySecond[k]);
+            lanes |= opens[k] & (EightUnits(caselessSecond == seconds[k]) | wideSecond | anySecond[k]);
         return lanes;
     };
     // Sixty-four units are compared before any is looked at: no call between the blocks
