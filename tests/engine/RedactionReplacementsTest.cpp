@@ -182,3 +182,31 @@ TEST(Tags, TagShapedRangesAreTheWholeSearch)
         EXPECT_EQ(RedactionReplacements::tagShapedRanges(text), whole) << utf8(text);
     }
 }
+
+// Many values of two labels, asked for twice in turn: each keeps the tag it was first
+// given, numbers follow per label and pass over the reserved ones, and the restore map
+// holds every tag once.
+TEST(Tags, ManyValuesKeepTheirTags)
+{
+    RedactionReplacements replacements(u"[PERSON_3] and [EMAIL_10]", {});
+    const auto person = RedactionCandidate::automatic({0, 1}, Category::person, RedactionCandidate::Evidence::structured);
+    const auto email = RedactionCandidate::automatic({0, 1}, Category::email, RedactionCandidate::Evidence::structured);
+    std::vector<std::u16string> values;
+    for (int i = 0; i < 500; ++i) values.push_back(u"value " + std::u16string(size_t(i % 7), u'x') + u(std::to_string(i)));
+    std::vector<std::u16string> first;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::u16string tag(replacements.token(i % 2 ? email : person, values[i], 0));
+            if (round == 0) first.push_back(tag);
+            else EXPECT_EQ(tag, first[i]) << i;
+        }
+    }
+    EXPECT_EQ(first[0], u"[PERSON_1]");
+    EXPECT_EQ(first[4], u"[PERSON_4]");  // [PERSON_3] stands in the input
+    EXPECT_EQ(first[17], u"[EMAIL_9]");
+    EXPECT_EQ(first[19], u"[EMAIL_11]");
+    EXPECT_EQ(first[499], u"[EMAIL_251]");
+    const auto& mapping = replacements.mapping();
+    EXPECT_EQ(mapping.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(mapping.at(first[i]), values[i]) << i;
+}

@@ -106,33 +106,61 @@ std::u16string_view RedactionReplacements::token(const RedactionCandidate& candi
     return tag(original, label);
 }
 
+std::u16string_view RedactionReplacements::Store::keep(std::u16string_view text)
+{
+    constexpr size_t kBlock = 4096;
+    if (text.empty()) return {};
+    if (text.size() > room_) {
+        room_ = std::max(kBlock, text.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(room_));
+        used_ = 0;
+    }
+    char16_t* const at = blocks_.back().get() + used_;
+    std::copy(text.begin(), text.end(), at);
+    used_ += text.size();
+    room_ -= text.size();
+    return {at, text.size()};
+}
+
 std::u16string_view RedactionReplacements::tag(std::u16string_view original, const std::u16string& label)
 {
-    // The key is the label, a NUL (which no label holds) and the original.
     key_.assign(label).push_back(u'\0');
     key_.append(original);
-    const auto [made, isNew] = tags_.try_emplace(key_);
-    if (!isNew) return made->second;
+    const size_t hash = std::hash<std::u16string_view>{}(key_);
+    if (2 * (tags_.size() + 1) > tagSlots_.size()) {
+        tagSlots_.assign(std::max<size_t>(64, 2 * tagSlots_.size()), 0);
+        for (size_t t = 0; t < tags_.size(); ++t) {
+            size_t slot = tags_[t].hash & (tagSlots_.size() - 1);
+            while (tagSlots_[slot] != 0) slot = (slot + 1) & (tagSlots_.size() - 1);
+            tagSlots_[slot] = uint32_t(t + 1);
+        }
+    }
+    size_t slot = hash & (tagSlots_.size() - 1);
+    for (; tagSlots_[slot] != 0; slot = (slot + 1) & (tagSlots_.size() - 1)) {
+        const Tag& made = tags_[tagSlots_[slot] - 1];
+        if (made.hash == hash && made.key == key_) return made.text;
+    }
 
     const auto next = nextNumber_.try_emplace(label, 1).first;
     int32_t n = next->second;
-    std::u16string& result = made->second;
     auto form = [&](int32_t number) {  // "[", the label, "_", the number, "]"
         char digits[12];
         const auto count = size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
-        result.resize(label.size() + count + 3);
-        char16_t* at = result.data();
+        formed_.resize(label.size() + count + 3);
+        char16_t* at = formed_.data();
         *at++ = u'[';
         at = std::copy(label.begin(), label.end(), at);
         *at++ = u'_';
         *std::copy(digits, digits + count, at) = u']';
     };
     form(n);
-    while (!reserved_.empty() && reserved_.contains(result)) form(++n);
-
+    while (!reserved_.empty() && reserved_.contains(formed_)) form(++n);
     next->second = n + 1;
-    unmapped_.push_back(&*made);
-    return result;
+
+    tags_.push_back({store_.keep(key_), store_.keep(formed_), hash});
+    tagSlots_[slot] = uint32_t(tags_.size());
+    unmapped_.push_back(uint32_t(tags_.size() - 1));
+    return tags_.back().text;
 }
 
 void RedactionReplacements::mapTags()
@@ -144,24 +172,23 @@ void RedactionReplacements::mapTags()
     constexpr size_t kPacked = 4;
     struct Keyed {
         std::array<uint64_t, kPacked> prefix{};
-        const std::pair<const std::u16string, std::u16string>* entry = nullptr;
+        const Tag* tag = nullptr;
     };
     std::vector<Keyed> keyed(unmapped_.size());
     for (size_t i = 0; i < unmapped_.size(); ++i) {
-        const std::u16string& tag = unmapped_[i]->second;
-        keyed[i].entry = unmapped_[i];
-        for (size_t u = 0; u < std::min(tag.size(), 4 * kPacked); ++u)
-            keyed[i].prefix[u / 4] |= uint64_t(tag[u]) << (48 - 16 * (u % 4));
+        const Tag& tag = tags_[unmapped_[i]];
+        keyed[i].tag = &tag;
+        for (size_t u = 0; u < std::min(tag.text.size(), 4 * kPacked); ++u)
+            keyed[i].prefix[u / 4] |= uint64_t(tag.text[u]) << (48 - 16 * (u % 4));
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         for (size_t w = 0; w < kPacked; ++w)
             if (a.prefix[w] != b.prefix[w]) return a.prefix[w] < b.prefix[w];
-        return a.entry->second < b.entry->second;
+        return a.tag->text < b.tag->text;
     });
     for (const Keyed& k : keyed) {
-        // The key holds the label, a NUL and the original.
-        const std::u16string_view key = k.entry->first;
-        mapping_.emplace_hint(mapping_.end(), k.entry->second, key.substr(key.find(u'\0') + 1));
+        const std::u16string_view key = k.tag->key;
+        mapping_.emplace_hint(mapping_.end(), k.tag->text, key.substr(key.find(u'\0') + 1));
     }
     unmapped_.clear();
 }
