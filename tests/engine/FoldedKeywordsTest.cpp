@@ -113,6 +113,41 @@ TEST(FoldedKeywordsTest, startsOfEachFindsWhatEveryPositionFinds)
     for (const Keywords& keywords : sets)
         for (const std::u16string& text : texts)
             EXPECT_EQ(scan::startsOfEach(text, keywords), everywhere(text, keywords)) << text.size();
+
+    // The pass compares blocks of units with the keywords' first two units (when there
+    // are few) and looks closer only where one may begin: hard characters at every place
+    // of a block and of a run of blocks, keywords at the text's start and end, and sets of
+    // keywords with one to nine openings.
+    const std::u16string_view hard[] = {
+        u"Falcon", u"FALCON", u"f\u00e4lcon", u"Contoso", u"contos\u00f6", u"PROJECT ", u"pr\u00d3ject",
+        u"\u00df", u"\u1E9E", u"\u017Ftra\u00dfe", u"\u212Aelvin", u"\u0130stanbul", u"\uFB01", u"\uFB00alcon",
+        u"\uFB06ra\u00dfe", u"\U0001D41Falcon", u"\U0001F600", u"\U00010400\U00010428", u"\xD800x", u"\xDC00",
+        u"c\u0301", u"fa\u0301lcon", u"p", u"C", u"\u01C4", u"\xFC", u"f\xFCr", u"s\u00df", u"S\u017F", u"f\uFB01",
+    };
+    std::vector<std::u16string> shifted;
+    for (size_t shift = 0; shift < 70; ++shift) {
+        std::u16string text(shift, u'x');
+        size_t filler = shift;
+        for (std::u16string_view piece : hard) {
+            text += piece;
+            text.append(filler++ % 4, u' ');
+        }
+        shifted.push_back(text);
+        shifted.push_back(std::u16string(shift, u'a') + u"falcon");
+        shifted.push_back(u"Contoso" + std::u16string(shift, u'\xFC') + u"\U0001F600");
+    }
+    const Keywords openings[] = {
+        Keywords{u"f"},
+        Keywords{u"falcon", u"co"},
+        Keywords{u"project ", u"falcon", u"contoso"},
+        Keywords{u"strasse", u"kelvin", u"i\u0307stanbul", u"\u00df", u"fi"},
+        Keywords{u"falcon", u"fa", u"c\u0301", u"ss", u"st", u"\U00010428", u"pr", u"k"},
+        Keywords{u"falcon", u"contoso", u"project", u"strasse", u"kelvin", u"istanbul", u"ff", u"dz", u"x"},
+        Keywords{{u"Falcon", u"PROJECT ", u"\xDCBER", u"\U00010400", u"c"}, true},
+    };
+    for (const Keywords& keywords : openings)
+        for (const std::u16string& text : shifted)
+            EXPECT_EQ(scan::startsOfEach(text, keywords), everywhere(text, keywords)) << text::toUtf8(text);
 }
 
 } // namespace

@@ -98,18 +98,20 @@ TEST(CodeNames, WarningOrderIsEmptyCodeFirstThenCodePointOrder)
 // A long output is searched for code names in pieces side by side: the same places as
 // one search from the start, where an accepted occurrence hides those starting inside
 // it and a rejected one those starting in its first cluster. Occurrences overlap one
-// another, straddle the pieces' borders at every offset, touch words and marks.
+// another, straddle the pieces' borders at every offset, touch words and marks, and
+// near misses share all but their last unit with a code name.
 TEST(CodeNames, OccurrencesInPiecesAreTheWholeSearch)
 {
     const std::u16string codes[] = {u"BIRD", u"A-A", u"ABA", u"aa", u"[TAG_1]", u"\u0301x", u"x"};
     const std::u16string fillers[] = {u" ", u"ABABA ", u"aaa ", u"aa ABA x  \u0301x A-A-A ", u"BIRDS ", u"[TAG_1][TAG_1]", u"e\u0301x ",
-                                      u"x\u0301x\u0301 ", u"BIRD\u0301 ", u"\u00e9BIRD ", u"(BIRD) "};
+                                      u"x\u0301x\u0301 ", u"BIRD\u0301 ", u"\u00e9BIRD ", u"(BIRD) ", u"BIRX BIR A-B [TAG_2] ab "};
     std::u16string output;
     for (size_t i = 0; output.size() < 40000; ++i) {
         output += fillers[i % std::size(fillers)];
         output += std::u16string(i % 5, u' ');
     }
     for (const std::u16string& code : codes) {
+        output += u" " + code;  // one at the very end as well
         const text::Graphemes g(output);
         const bool tagShaped = text::isTagShaped(code);
         const auto whole = text::literalOccurrences(output, g, code, [&](TextRange r) {
@@ -149,4 +151,62 @@ TEST(Restore, TagShapedCodeNameCountsEveryOccurrence)
     Protection p = protectWith(u"Acme", {rule({u"Acme"}, ReplacementMode::code, u"[CO_1]")});
     EXPECT_EQ(p.mapping.at(u"[CO_1]"), u"Acme");
     EXPECT_EQ(p.restore(u"x[CO_1]y"), u"xAcmey");
+}
+
+// The input's tag-shaped texts are found by trying the tag pattern only where a '['
+// stands: the same ranges as one search through the whole text, with brackets that open
+// no tag, tags side by side and inside brackets, letters, marks and digits of any script
+// and pairs of surrogates, at every place of a block of units.
+TEST(Tags, TagShapedRangesAreTheWholeSearch)
+{
+    const std::u16string_view pieces[] = {
+        u"[ID_1]", u"[[PERSON_12]]", u"[A_1][B_2]", u"[A_1_2]", u"[__1]", u"[_1]", u"[A_]", u"[A_1", u"A_1]",
+        u"[ A_1]", u"[A_1 ]", u"[\u00c4\u0308_7]", u"[\u0661_3]", u"[A_\u0661]", u"[\U0001D400_1]", u"[\U0001F600_1]",
+        u"[\xD800_1]", u"[", u"]", u"[[[", u"x", u" ", u"[A-B_1]", u"[ORGANIZATION_1234567890]", u"\uFF3BA_1\uFF3D",
+    };
+    std::vector<std::u16string> texts{u"", u"[", u"[ID_1]", u"x[ID_1]"};
+    for (size_t shift = 0; shift < 40; ++shift) {
+        std::u16string text(shift, u'.');
+        for (size_t i = 0; i < std::size(pieces); ++i) {
+            text += pieces[(i * 7 + shift) % std::size(pieces)];
+            text.append((i + shift) % 3, u' ');
+        }
+        texts.push_back(text);
+    }
+    for (const std::u16string& text : texts) {
+        std::vector<TextRange> whole;
+        text::forEachMatch(text::numberedTagPattern(), text, [&](icu::RegexMatcher& m) {
+            if (auto r = text::groupRange(m)) whole.push_back(*r);
+            return true;
+        });
+        EXPECT_EQ(RedactionReplacements::tagShapedRanges(text), whole) << utf8(text);
+    }
+}
+
+// Many values of two labels, asked for twice in turn: each keeps the tag it was first
+// given, numbers follow per label and pass over the reserved ones, and the restore map
+// holds every tag once.
+TEST(Tags, ManyValuesKeepTheirTags)
+{
+    RedactionReplacements replacements(u"[PERSON_3] and [EMAIL_10]", {});
+    const auto person = RedactionCandidate::automatic({0, 1}, Category::person, RedactionCandidate::Evidence::structured);
+    const auto email = RedactionCandidate::automatic({0, 1}, Category::email, RedactionCandidate::Evidence::structured);
+    std::vector<std::u16string> values;
+    for (int i = 0; i < 500; ++i) values.push_back(u"value " + std::u16string(size_t(i % 7), u'x') + u(std::to_string(i)));
+    std::vector<std::u16string> first;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::u16string tag(replacements.token(i % 2 ? email : person, values[i], 0));
+            if (round == 0) first.push_back(tag);
+            else EXPECT_EQ(tag, first[i]) << i;
+        }
+    }
+    EXPECT_EQ(first[0], u"[PERSON_1]");
+    EXPECT_EQ(first[4], u"[PERSON_4]");  // [PERSON_3] stands in the input
+    EXPECT_EQ(first[17], u"[EMAIL_9]");
+    EXPECT_EQ(first[19], u"[EMAIL_11]");
+    EXPECT_EQ(first[499], u"[EMAIL_251]");
+    const auto& mapping = replacements.mapping();
+    EXPECT_EQ(mapping.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(mapping.at(first[i]), values[i]) << i;
 }

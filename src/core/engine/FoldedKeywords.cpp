@@ -1,12 +1,20 @@
 #include "core/engine/FoldedKeywords.h"
 
+#include "core/engine/TextIndex.h"
 #include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <bitset>
 
 namespace hushmark::scan {
 
@@ -44,6 +52,14 @@ void Keywords::add(std::u16string_view w)
     } else if (w[1] < 0x80) {
         firstPairs_.set(size_t(w.front()) << 7 | w[1]);
     }
+}
+
+std::vector<std::array<char16_t, 2>> Keywords::asciiOpenings() const
+{
+    std::vector<std::array<char16_t, 2>> out;
+    for (const std::u16string& w : words_)
+        if (!w.empty() && w.front() < 0x80) out.push_back({w.front(), w.size() > 1 && w[1] < 0x80 ? w[1] : u'\0'});
+    return out;
 }
 
 bool Keywords::mayEndBefore(std::u16string_view text, int32_t pos) const
@@ -113,6 +129,120 @@ private:
     std::array<uint32_t, 256> slots_{};  // the unit, then two bits: kNo or kYes; 0 while empty
 };
 
+// The first unit of the full case folding of a character of the Basic Multilingual
+// Plane beyond ASCII, remembered per unit; 0 where it has none.
+class FoldedFirstUnits {
+public:
+    char16_t of(char16_t unit)
+    {
+        uint32_t& slot = slots_[unit % slots_.size()];
+        if ((slot >> 16) != unit) {
+            char16_t buffer[8];
+            const auto folded = text::foldCharacter(std::u16string_view(&unit, 1), buffer);
+            slot = uint32_t(unit) << 16 | (folded && !folded->empty() ? folded->front() : 0);
+        }
+        return char16_t(slot);
+    }
+
+private:
+    std::array<uint32_t, 256> slots_{};  // the unit, then its folding's first; 0 while empty
+};
+
+// What blocks of eight units are compared with: a keyword's first two units, with the
+// case bit set on both sides (so one comparison takes both cases of a letter, and a few
+// more units that are then looked at closer). A second unit beyond ASCII, in the text
+// or the keyword, is not compared: it may fold to anything, or only such a unit can.
+struct Opening {
+    char16_t first = 0;
+    char16_t second = 0;  // 0 where not compared
+    bool operator==(const Opening&) const = default;
+};
+
+std::vector<Opening> openings(const Keywords& keywords)
+{
+    std::vector<Opening> out;
+    for (auto [first, second] : keywords.asciiOpenings()) {
+        const Opening o{char16_t(first | 0x20), second > 0 && second < 0x80 ? char16_t(second | 0x20) : u'\0'};
+        if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+    }
+    return out;
+}
+
+// One bit per lane of two comparisons' results, the first's first lane lowest.
+inline uint32_t laneBits(EightUnits low, EightUnits high)
+{
+#ifdef __SSE2__
+    // Each lane of all ones or none narrowed to a byte, then the bytes' top bits.
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(__m128i(low), __m128i(high))));
+#else
+    uint32_t bits = 0;
+    for (int lane = 0; lane < kUnitsAtOnce; ++lane)
+        bits |= uint32_t(low[lane] & 1) << lane | uint32_t(high[lane] & 1) << (lane + kUnitsAtOnce);
+    return bits;
+#endif
+}
+
+// Calls visit with every unit from the start on that is beyond ASCII or may open a
+// keyword, in order, comparing blocks of eight units with N openings at once (N fixed,
+// so that they stay in registers; a unit beyond ASCII stands where there is none).
+// Returns where the blocks end.
+template <size_t N, typename Visit>
+int32_t visitBlocks(std::u16string_view text, const std::vector<Opening>& given, Visit&& visit)
+{
+    std::array<EightUnits, N> firsts;
+    std::array<EightUnits, N> seconds;
+    std::array<EightUnits, N> anySecond;  // all lanes set where the second unit is not compared
+    for (size_t k = 0; k < N; ++k) {
+        const Opening o = given.empty() ? Opening{0xFFFF, 0} : given[k];
+        firsts[k] = eight(o.first);
+        seconds[k] = eight(o.second);
+        anySecond[k] = eight(o.second ? 0 : 0xFFFF);
+    }
+    const auto mayOpen = [&](const char16_t* s) {
+        const EightUnits first = loadEight(s);
+        const EightUnits caselessFirst = first | eight(0x20);
+        std::array<EightUnits, N> opens;  // by the first unit alone
+        EightUnits any = EightUnits(first >= eight(0x80));
+        for (size_t k = 0; k < N; ++k) {
+            opens[k] = EightUnits(caselessFirst == firsts[k]);
+            any |= opens[k];
+        }
+        // Most blocks hold no first unit of a keyword: their second units are not read.
+        if (!anyLane(any)) return any;
+        const EightUnits second = loadEight(s + 1);
+        const EightUnits caselessSecond = second | eight(0x20);
+        const EightUnits wideSecond = EightUnits(second >= eight(0x80));
+        EightUnits lanes = EightUnits(first >= eight(0x80));
+        for (size_t k = 0; k < N; ++k)
+            lanes |= opens[k] & (EightUnits(caselessSecond == seconds[k]) | wideSecond | anySecond[k]);
+        return lanes;
+    };
+    // Sixty-four units are compared before any is looked at: no call between the blocks
+    // makes the comparisons' constants leave their registers.
+    constexpr int32_t kChunk = 64;
+    const char16_t* const units = text.data();
+    const int32_t n = int32_t(text.size());
+    int32_t i = 0;
+    for (; i + kChunk < n; i += kChunk) {  // the last block reads one unit past the chunk
+        uint64_t found = 0;
+        for (int32_t b = 0; b < kChunk; b += 2 * kUnitsAtOnce)
+            found |= uint64_t(laneBits(mayOpen(units + i + b), mayOpen(units + i + b + kUnitsAtOnce))) << b;
+        for (; found != 0; found &= found - 1) visit(i + std::countr_zero(found));
+    }
+    return i;
+}
+
+constexpr size_t kMostOpenings = 8;
+
+// visitBlocks for the least N that holds the openings, at most kMostOpenings.
+template <size_t N = 1, typename Visit>
+int32_t visitBlocksOfFew(std::u16string_view text, const std::vector<Opening>& given, Visit&& visit)
+{
+    if constexpr (N < kMostOpenings)
+        if (given.size() > N) return visitBlocksOfFew<N + 1>(text, given, visit);
+    return visitBlocks<N>(text, given, visit);
+}
+
 } // namespace
 
 std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const Keywords& keywords)
@@ -124,24 +254,49 @@ std::vector<std::vector<int32_t>> startsOfEach(std::u16string_view text, const K
     for (char16_t u = 0; u < 0x80; ++u) asciiStarts[u] = keywords.mayStartWith(u);
     FoldedStarts folded;
     const char16_t* const units = text.data();
-    for (int32_t i = 0; i < n; ++i) {
+    const std::vector<Opening> opening = openings(keywords);
+    // By an ASCII unit (with the case bit set), the ASCII units (likewise) that may follow
+    // it in a keyword, and whether anything may.
+    std::array<std::bitset<128>, 128> seconds;
+    std::bitset<128> anySecond;
+    for (const Opening& o : opening) {
+        if (o.second) seconds[o.first].set(o.second);
+        else anySecond.set(o.first);
+    }
+    FoldedFirstUnits foldedNext;
+    // Looks closer at a unit that may start a keyword.
+    const auto visit = [&](int32_t i) {
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            if (!asciiStarts[u]) return;  // let through by the blocks' coarser test
+            // Before a character beyond ASCII ("f\u00fcr"), a keyword can open only where
+            // that character's folding begins with what follows the ASCII unit in one.
+            const char16_t next = i + 1 < n ? units[i + 1] : u'\0';
+            if (next >= 0x80 && !U16_IS_SURROGATE(next) && !anySecond.test(u | 0x20)) {
+                const char16_t f = foldedNext.of(next);
+                if (f != 0 && (f >= 0x80 || !seconds[u | 0x20].test(f | 0x20))) return;
+            }
+        } else if (U16_IS_SURROGATE(u)) {
+            if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(units[i - 1])) return;  // inside a pair
+        } else if (!folded.mayStart(u, [&] { return keywords.foldedMayStartAt(text, i); })) {
+            return;
+        }
+        keywords.forEachKeyword(text, i, [&](size_t word, int32_t) {
+            if (out[word].empty() || out[word].back() != i) out[word].push_back(i);
+        });
+    };
+    // Whole blocks in which every unit is ASCII that opens no keyword are passed over at
+    // once, where the keywords have few openings.
+    int32_t i = 0;
+    if (opening.size() <= kMostOpenings) i = visitBlocksOfFew(text, opening, visit);
+    for (; i < n; ++i) {
         // Passed over in a tight loop: most units are ASCII that starts nothing.
         const char16_t* at = units + i;
         const char16_t* const end = units + n;
         while (at != end && *at < 0x80 && !asciiStarts[*at]) ++at;
         if (at == end) break;
         i = int32_t(at - units);
-        const char16_t u = *at;
-        if (u < 0x80) {
-            // starts a keyword's first unit
-        } else if (U16_IS_SURROGATE(u)) {
-            if (U16_IS_TRAIL(u) && i > 0 && U16_IS_LEAD(text[size_t(i - 1)])) continue;  // inside a pair
-        } else if (!folded.mayStart(u, [&] { return keywords.foldedMayStartAt(text, i); })) {
-            continue;
-        }
-        keywords.forEachKeyword(text, i, [&](size_t word, int32_t) {
-            if (out[word].empty() || out[word].back() != i) out[word].push_back(i);
-        });
+        visit(i);
     }
     return out;
 }

@@ -55,6 +55,9 @@ public:
         if (unit >= 0x80) return !caseSensitive_;
         return firstUnits_.test(unit);
     }
+    // The first two units of each keyword that begins with ASCII, the second 0 where
+    // the keyword has one unit or its second is beyond ASCII.
+    std::vector<std::array<char16_t, 2>> asciiOpenings() const;
     // Whether a keyword can end right before pos.
     bool mayEndBefore(std::u16string_view text, int32_t pos) const;
     // Whether a keyword can start with the case folding of the character at pos, a

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ public:
     // side by side (for a text of `units` units), with the same result.
     static std::vector<TextRange> codeOccurrences(std::u16string_view output, std::u16string_view code, size_t units);
 
+    // Where the text holds tag-shaped texts, as repeated searches with the numbered tag
+    // pattern find them.
+    static std::vector<TextRange> tagShapedRanges(std::u16string_view text);
+
     // The label of an automatic category: "ID" for identifier, else the raw value upper-cased.
     static std::u16string label(Category category);
 
@@ -57,6 +62,24 @@ private:
         bool operator()(const std::u16string& a, const std::u16string& b) const;
     };
 
+    // A tag made for one label and original.
+    struct Tag {
+        std::u16string_view key;  // the label, a NUL (which no label holds) and the original
+        std::u16string_view text;
+        size_t hash = 0;  // of the key
+    };
+    // Keeps a text for as long as this object, where it never moves: the tags' keys and
+    // texts, many to a block rather than one allocation each.
+    class Store {
+    public:
+        std::u16string_view keep(std::u16string_view text);
+
+    private:
+        std::vector<std::unique_ptr<char16_t[]>> blocks_;
+        size_t used_ = 0;  // of the last block
+        size_t room_ = 0;  // in the last block
+    };
+
     std::u16string_view tag(std::u16string_view original, const std::u16string& label);
     std::u16string_view rememberCode(const GlossaryRule& rule, std::u16string_view original,
                                      int32_t outputPosition);
@@ -65,14 +88,19 @@ private:
 
     std::unordered_set<std::u16string> reserved_;
     std::unordered_map<std::u16string, int32_t> nextNumber_;
-    std::unordered_map<std::u16string, std::u16string> tags_;  // label NUL original -> tag
-    std::u16string key_;                                        // tags_'s lookup key, reused
+    Store store_;
+    std::vector<Tag> tags_;
+    // tags_ by their keys' hashes, by open addressing: an index into tags_ plus one, 0
+    // where free; at most half full.
+    std::vector<uint32_t> tagSlots_;
+    std::u16string key_;     // a lookup key, reused
+    std::u16string formed_;  // a tag being made, reused
     std::array<std::u16string, kAllCategories.size()> labels_;
     std::map<std::u16string, CodeUse, CodeOrder> codes_;
     std::map<std::u16string, std::u16string, std::less<>> mapping_;
-    // The tags not yet in mapping_, as entries of tags_: put in all at once, in order,
+    // The tags not yet in mapping_, as indices into tags_: put in all at once, in order,
     // rather than one by one in the order they are made.
-    std::vector<const std::pair<const std::u16string, std::u16string>*> unmapped_;
+    std::vector<uint32_t> unmapped_;
     std::vector<std::u16string> warnings_;
 };
 

@@ -81,9 +81,20 @@ bool isFiller(const RedactionCandidate& c)
 std::vector<std::vector<int32_t>> aliasStarts(std::u16string_view text, const std::vector<std::u16string_view>& aliases)
 {
     constexpr size_t kCompared = 8;
+    // Aliases often share their first units ("Fictionex", "Fictionex Holdings"): each
+    // prefix is looked for once.
     std::vector<std::u16string> prefixes;
-    for (std::u16string_view alias : aliases) prefixes.push_back(text::foldCase(alias).substr(0, kCompared));
-    return scan::startsOfEach(text, scan::Keywords(prefixes));
+    std::vector<size_t> prefixOf;
+    for (std::u16string_view alias : aliases) {
+        std::u16string prefix = text::foldCase(alias).substr(0, kCompared);
+        const auto same = std::find(prefixes.begin(), prefixes.end(), prefix);
+        prefixOf.push_back(size_t(same - prefixes.begin()));
+        if (same == prefixes.end()) prefixes.push_back(std::move(prefix));
+    }
+    const std::vector<std::vector<int32_t>> starts = scan::startsOfEach(text, scan::Keywords(prefixes));
+    std::vector<std::vector<int32_t>> out;
+    for (size_t p : prefixOf) out.push_back(starts[p]);
+    return out;
 }
 
 std::vector<RedactionCandidate> glossaryMatches(std::u16string_view text, const std::vector<GlossaryRule>& rules,
@@ -545,12 +556,19 @@ void addDetectorJobs(DetectionJobs& jobs, const scan::TextIndex& index, const st
         jobs.add([&extra, text, enabled] { return modelCandidates(extra, text, enabled, text::Graphemes(text)); });
 }
 
-// What each of the matches [begin, end) was found as, and where it stood.
+// What each of the matches [begin, end) was found as, and where it stood. A finding
+// follows from the match's kind alone (glossary, or category and evidence): each kind's
+// is made once and copied.
 void describe(const std::vector<RedactionCandidate>& selected, size_t begin, size_t end, Protection& p)
 {
+    constexpr size_t kEvidences = size_t(Evidence::model) + 1;
+    std::array<std::optional<Finding>, kAllCategories.size() * kEvidences + 1> made;  // the last a glossary match's
     for (size_t i = begin; i < end; ++i) {
-        p.sourceRanges[i] = selected[i].range;
-        p.findings[i] = selected[i].finding();
+        const RedactionCandidate& c = selected[i];
+        p.sourceRanges[i] = c.range;
+        const size_t kind = c.isGlossary() ? made.size() - 1 : size_t(c.category()) * kEvidences + size_t(c.evidence);
+        if (!made[kind]) made[kind] = c.finding();
+        p.findings[i] = *made[kind];
     }
 }
 
