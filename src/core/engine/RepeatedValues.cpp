@@ -104,13 +104,16 @@ bool touchesWordAt(std::u16string_view text, const text::Graphemes& g, int32_t p
     return text::touchesWord(text, g, pos);
 }
 
-// Neither starts nor ends inside a cluster, and stands as a word (text::standsAsWord).
+} // namespace
+
 bool standsAlone(std::u16string_view text, const text::Graphemes& g, TextRange range)
 {
     if (!isClusterBoundary(text, g, range.location) || !isClusterBoundary(text, g, range.end())) return false;
     if (range.location > 0 && touchesWordAt(text, g, range.location - 1)) return false;
     return size_t(range.end()) >= text.size() || !touchesWordAt(text, g, range.end());
 }
+
+namespace {
 
 // What an ASCII unit is to the search: a word's, and whether a value begins with it.
 constexpr uint8_t kWord = 1;

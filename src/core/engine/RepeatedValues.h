@@ -119,6 +119,10 @@ private:
     std::array<uint64_t, 128 * 128 / 64> pairs_{};
 };
 
+// Neither starts nor ends inside a cluster, and stands as a word (text::standsAsWord);
+// told without the break rules where ASCII surrounds both ends.
+bool standsAlone(std::u16string_view text, const text::Graphemes& g, TextRange range);
+
 // An occurrence stands as a word (the engine's word-boundary rule, on whole clusters)
 // and equals the value exactly or with any run of white space in place of another.
 // Person and organization names of two or more words also match in any letter case
