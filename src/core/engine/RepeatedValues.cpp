@@ -457,38 +457,7 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
     }
 }
 
-void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
-{
-    if (sorted_.empty()) return;
-    const int32_t n = int32_t(text.size());
-    bool afterWord = false;  // a value begins only where no word character comes before
-    if (from > 0) {
-        int32_t before = from;
-        UChar32 c;
-        U16_PREV(text.data(), 0, before, c);
-        afterWord = isWordScalar(c);
-    }
-    for (int32_t pos = from, limit = std::min(n, to); pos < limit;) {
-        // Most of the text is ASCII, told from the tables; no value begins with a blank.
-        if (const char16_t unit = text[size_t(pos)]; unit < 0x80) {
-            const uint8_t kind = unitKind_[unit];
-            if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) lookUp(text, pos, out);
-            ++pos;
-            afterWord = kind & kWord;
-            if (afterWord) // the rest of the word begins nothing
-                while (pos < limit && text[size_t(pos)] < 0x80 && (unitKind_[text[size_t(pos)]] & kWord)) ++pos;
-            continue;
-        }
-        int32_t next = pos;
-        UChar32 c;
-        U16_NEXT(text.data(), next, n, c);
-        if (!afterWord && !isSpace(c)) lookUp(text, pos, out);
-        afterWord = isWordScalar(c);
-        pos = next;
-    }
-}
-
-bool ValueStarts::mayBeginAt(std::u16string_view text, int32_t pos) const
+inline bool ValueStarts::mayBeginAt(std::u16string_view text, int32_t pos) const
 {
     if (size_t(pos) + 1 >= text.size()) return true;
     const char16_t second = text[size_t(pos) + 1];
@@ -497,7 +466,7 @@ bool ValueStarts::mayBeginAt(std::u16string_view text, int32_t pos) const
     return pairs_[pair / 64] >> (pair % 64) & 1;
 }
 
-int32_t ValueStarts::childOf(const Node& node, UChar32 c) const
+inline int32_t ValueStarts::childOf(const Node& node, UChar32 c) const
 {
     const Node* first = nodes_.data() + node.children;
     const Node* last = first + node.childCount;
@@ -507,7 +476,7 @@ int32_t ValueStarts::childOf(const Node& node, UChar32 c) const
     return kNone;
 }
 
-void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const
+inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const
 {
     const int32_t n = int32_t(text.size());
     int32_t pos = start;
@@ -537,6 +506,37 @@ void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::vector<Hi
                 out.push_back({sorted_[k].value, {start, pos - start}});
         if (node.childCount == 0 || pos >= n) return;
         at = childOf(node, nextFolded(text, pos));
+    }
+}
+
+void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+{
+    if (sorted_.empty()) return;
+    const int32_t n = int32_t(text.size());
+    bool afterWord = false;  // a value begins only where no word character comes before
+    if (from > 0) {
+        int32_t before = from;
+        UChar32 c;
+        U16_PREV(text.data(), 0, before, c);
+        afterWord = isWordScalar(c);
+    }
+    for (int32_t pos = from, limit = std::min(n, to); pos < limit;) {
+        // Most of the text is ASCII, told from the tables; no value begins with a blank.
+        if (const char16_t unit = text[size_t(pos)]; unit < 0x80) {
+            const uint8_t kind = unitKind_[unit];
+            if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) lookUp(text, pos, out);
+            ++pos;
+            afterWord = kind & kWord;
+            if (afterWord) // the rest of the word begins nothing
+                while (pos < limit && text[size_t(pos)] < 0x80 && (unitKind_[text[size_t(pos)]] & kWord)) ++pos;
+            continue;
+        }
+        int32_t next = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (!afterWord && !isSpace(c)) lookUp(text, pos, out);
+        afterWord = isWordScalar(c);
+        pos = next;
     }
 }
 
