@@ -262,8 +262,11 @@ TEST(RepeatedValuesScan, StandingAloneAgreesWithTheBreakRules)
         u"ab c\r\nd\re\nf_g-h",
         u"x\u0301y a\u200Db \U0001D400c \u0600d e\uFE0F \u00e9f\r\n\u0301",
         u"\u2019s O\u2019Brien (a) \"b\" 7x x7 \tq\u00a0r",
-        // A sign joined by a mark, and a letter that joins the character after it.
-        u"a-\u0301b (\u0308c) d \u0301e \u0D4E-f \u0D4E g",
+        // A sign joined by a mark, and letters that join the character after them.
+        u"a-\u0301b (\u0308c) d \u0301e \u0D4E-f \u0D4E g \U000111C2-h \u0600(i)",
+        // Joiners, spacing marks, controls, conjuncts, emoji, flags and Hangul beside ASCII.
+        u"a\u200D-b\u200Dc -\u0903d\t\u0301e\x7F\u0301f \u0915\u094D\u0937- \U0001F469\u200D\U0001F467x",
+        u"\U0001F1E9\U0001F1EA-x \u1100\u1161-y \r\u0301\n\u0301z \uFE0F_ " + std::u16string(u"\xDC00") + u"a\xD800",
     };
     for (const std::u16string& text : texts) {
         const text::Graphemes g(text);
