@@ -396,6 +396,7 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
     }
     // The nodes breadth first: each one parts its values by the character after those
     // they share, and each part shares as many more as its first and last value do.
+    nodes_.reserve(2 * sorted_.size() + 1);  // each node but the leaves parts its values in two or more
     nodes_.push_back({nullptr, 0, 0, int32_t(sorted_.size()), 0, 0});
     for (size_t next = 0; next < nodes_.size(); ++next) {
         const Node node = nodes_[next];
