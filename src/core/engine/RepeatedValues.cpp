@@ -418,13 +418,17 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         nodes_[next].childCount = uint32_t(int32_t(nodes_.size()) - children);
     }
     asciiChild_.fill(kNone);
-    afterPair_.assign(128 * 128, kNone);
+    pairRow_.fill(0);  // the first row leads nowhere
+    afterPair_.reserve(128 * (nodes_[0].childCount + 1));
+    afterPair_.assign(128, kNone);
     for (uint32_t k = 0; k < nodes_[0].childCount; ++k) {
         const int32_t at = nodes_[0].children + int32_t(k);
         const Node& node = nodes_[size_t(at)];
         if (node.c >= 0x80) break;
         asciiChild_[size_t(node.c)] = at;
-        int32_t* row = afterPair_.data() + node.c * 128;
+        pairRow_[size_t(node.c)] = uint32_t(afterPair_.size());
+        afterPair_.resize(afterPair_.size() + 128, kNone);
+        int32_t* row = afterPair_.data() + pairRow_[size_t(node.c)];
         if (node.depth > 1) {
             if (node.chars[1] < 0x80) row[node.chars[1]] = at;
         } else if (node.ending > 0) {
@@ -488,7 +492,7 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
         // Most values are told apart from words by their first two characters.
         int32_t after = pos;
         if (const UChar32 second = nextFolded(text, after); second < 0x80) {
-            at = afterPair_[size_t(first) * 128 + size_t(second)];
+            at = afterPair_[pairRow_[size_t(first)] + size_t(second)];
             if (at == kNone) return;
             if (at >= 0) {
                 read = 2;

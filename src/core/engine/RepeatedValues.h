@@ -110,8 +110,10 @@ private:
     std::vector<Node> nodes_;                // the root first, of no characters; breadth first
     std::array<int32_t, 128> asciiChild_{};  // the root's child per folded ASCII character
     // Per two folded ASCII characters: the node they lead to, kNone, or kOneAtATime
-    // when a value of one character ends on the way.
+    // when a value of one character ends on the way; a row of 128 per first character
+    // (pairRow_) that begins a value.
     std::vector<int32_t> afterPair_;
+    std::array<uint32_t, 128> pairRow_{};
     // Per ASCII unit: whether it is a word's, and whether a value begins with it.
     std::array<uint8_t, 128> unitKind_{};
     // Which two ASCII units, as they stand in the text, can begin a value: the first two
