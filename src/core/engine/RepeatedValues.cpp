@@ -253,6 +253,9 @@ Values collectValues(const std::vector<RedactionCandidate>& selected, const std:
     return values;
 }
 
+// How many units of text the places of values are looked for at a time.
+constexpr int32_t kPlacesAtOnce = 4096;
+
 // Selected matches are ascending and disjoint, so their ends ascend too.
 std::vector<RedactionCandidate>::const_iterator firstEndingAfter(const std::vector<RedactionCandidate>& selected,
                                                                  int32_t pos)
@@ -273,26 +276,33 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
     const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 24 : 1;
     std::vector<std::vector<Hit>> found(pieces);
     concurrency::forEach(pieces, concurrency::threadsFor(pieces, text.size()), [&](size_t piece) {
-        auto boundary = [&](size_t k) {
-            int32_t at = int32_t(int64_t(n) * int64_t(k) / int64_t(pieces));
-            if (at > 0 && at < n && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
-            return at;
+        // Where a character begins, at or after pos.
+        auto characterStart = [&](int32_t pos) {
+            if (pos > 0 && pos < n && U16_IS_TRAIL(text[size_t(pos)]) && U16_IS_LEAD(text[size_t(pos - 1)])) ++pos;
+            return pos;
         };
+        const int32_t own = characterStart(int32_t(int64_t(n) * int64_t(piece) / int64_t(pieces)));
+        const int32_t ownEnd = characterStart(int32_t(int64_t(n) * int64_t(piece + 1) / int64_t(pieces)));
         // Graphemes are looked up lazily, so each piece has its own.
         std::optional<text::Graphemes> local;
         const text::Graphemes& clusters = pieces == 1 ? g : local.emplace(text);
-        std::vector<ValueStarts::Hit> places;
-        const int32_t own = boundary(piece);
-        starts.find(text, own, boundary(piece + 1), places);
         // The first match ending after the latest place's start: places come in order.
         auto at = firstEndingAfter(selected, own);
-        for (const ValueStarts::Hit& place : places) {
-            while (at != selected.end() && at->range.end() <= place.range.location) ++at;
-            if (at != selected.end() && at->range == place.range) continue;  // where it was selected
-            const Value& value = values.list[size_t(place.value)];
-            if (!value.anyCase && !sameCharacters(text, place.range, Values::charsOf(value))) continue;
-            if (!standsAlone(text, clusters, place.range)) continue;
-            found[piece].push_back({place.range, place.value, uint32_t(at - selected.begin())});
+        // The places are kept a stretch of text at a time: a hostile text can hold very
+        // many, most of them no occurrence.
+        std::vector<ValueStarts::Hit> places;
+        for (int32_t from = own, to; from < ownEnd; from = to) {
+            to = characterStart(std::min(ownEnd, from + kPlacesAtOnce));
+            places.clear();
+            starts.find(text, from, to, places);
+            for (const ValueStarts::Hit& place : places) {
+                while (at != selected.end() && at->range.end() <= place.range.location) ++at;
+                if (at != selected.end() && at->range == place.range) continue;  // where it was selected
+                const Value& value = values.list[size_t(place.value)];
+                if (!value.anyCase && !sameCharacters(text, place.range, Values::charsOf(value))) continue;
+                if (!standsAlone(text, clusters, place.range)) continue;
+                found[piece].push_back({place.range, place.value, uint32_t(at - selected.begin())});
+            }
         }
     });
     std::vector<Hit> hits;
