@@ -70,256 +70,54 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
     return nextOtherCharacter(s, pos);
 }
 
-// Where the `count` characters that end at pos begin (white space runs count as one).
-int32_t startOfLast(std::u16string_view s, int32_t pos, size_t count)
+// The next character from pos on, case-folded; pos moves past it.
+inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
 {
-    for (size_t k = 0; k < count && pos > 0; ++k) {
-        if (const char16_t unit = s[size_t(pos - 1)]; unit > u' ' && unit < 0x80) {
-            --pos;  // ASCII, no white space
-            continue;
-        }
-        UChar32 c;
-        U16_PREV(s.data(), 0, pos, c);
-        if (!isSpace(c)) continue;
-        while (pos > 0) {
-            int32_t before = pos;
-            UChar32 d;
-            U16_PREV(s.data(), 0, before, d);
-            if (!isSpace(d)) break;
-            pos = before;
-        }
+    if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
+        ++pos;  // ASCII, no white space
+        return text::asciiLower(unit);
     }
-    return pos;
+    return folded(nextCharacter(s, pos));
 }
 
-// Finds many values in one pass over the folded characters of a text. Once built, each
-// node's edges lie side by side and the nodes of one value follow each other, so the
-// scan reads memory mostly in order; outputs are chained through arrays, not lists.
-class Automaton {
-public:
-    // The values must come in ascending order of their folded characters: each one then
-    // shares a path with the one before for as long as their beginnings agree.
-    explicit Automaton(const std::vector<std::span<const UChar32>>& sortedValues, const std::vector<int32_t>& ids)
-        : nextOutput_(sortedValues.size(), -1)
-    {
-        size_t most = 1;  // nodes: at most one per character
-        for (const auto& value : sortedValues) most += value.size();
-        edges_.reserve(most);
-        fail_.reserve(most);
-        endsInWord_.reserve(most);
-        report_.reserve(most);
-        firstOutput_.reserve(most);
-        rootAscii_.fill(-1);
-        addNode();
-        std::vector<int32_t> path{0};  // the nodes of the previous value, root first
-        const std::span<const UChar32>* previous = nullptr;
-        for (size_t k = 0; k < sortedValues.size(); ++k) {
-            const std::span<const UChar32>& value = sortedValues[k];
-            size_t shared = 0;
-            if (previous)
-                while (shared < value.size() && shared < previous->size() && value[shared] == (*previous)[shared])
-                    ++shared;
-            path.resize(shared + 1);
-            for (size_t d = shared; d < value.size(); ++d) {
-                const int32_t from = path.back();
-                const int32_t to = addNode();
-                endsInWord_[size_t(to)] = isWordScalar(value[d]);
-                if (from == 0 && value[d] < 0x80) rootAscii_[size_t(value[d])] = to;
-                edges_.push_back({from, value[d], to});
-                path.push_back(to);
-            }
-            const int32_t node = path.back();
-            nextOutput_[size_t(ids[k])] = firstOutput_[size_t(node)];
-            firstOutput_[size_t(node)] = ids[k];
-            previous = &value;
-        }
+// Graphemes::isBoundary, told at once between two ASCII units: a cluster breaks
+// between any two but CR LF.
+bool isClusterBoundary(std::u16string_view text, const text::Graphemes& g, int32_t pos)
+{
+    if (pos > 0 && size_t(pos) < text.size()) {
+        const char16_t before = text[size_t(pos - 1)];
+        const char16_t after = text[size_t(pos)];
+        if (before < 0x80 && after < 0x80 && !(before == u'\r' && after == u'\n')) return true;
     }
+    return g.isBoundary(pos);
+}
 
-    // Lays the edges out node by node, then the failure links breadth first; each
-    // node reports itself when it ends a value, else the nearest node on its failure
-    // chain that does. An occurrence only begins where no word character comes before
-    // it, so a node's failure link skips the ends of its path that begin inside a word:
-    // those would only be found to be thrown away. (Case folding keeps a character a
-    // word's or not, so the folded path tells it as the text would.)
-    void finish()
-    {
-        for (char16_t unit = 0; unit < 0x80; ++unit) {
-            const UChar32 read = isSpace(unit) ? kBlank : UChar32(unit);
-            rootClass_[unit] = uint8_t((isWordScalar(read) ? kWord : 0) | (rootAscii_[size_t(folded(read))] >= 0 ? kBegins : 0));
-        }
-        // Counting sort by node; a node's edges were made in ascending order of character.
-        edgeStart_.assign(fail_.size() + 1, 0);
-        for (const Edge& e : edges_) ++edgeStart_[size_t(e.from) + 1];
-        for (size_t node = 0; node < fail_.size(); ++node) edgeStart_[node + 1] += edgeStart_[node];
-        std::vector<Edge> byNode(edges_.size());
-        std::vector<int32_t> fill(edgeStart_.begin(), edgeStart_.end() - 1);
-        for (const Edge& e : edges_) byNode[size_t(fill[size_t(e.from)]++)] = e;
-        edges_ = std::move(byNode);
+// text::touchesWord, told at once for an ASCII character between ASCII characters
+// (then a cluster of its own but in CR LF).
+bool touchesWordAt(std::u16string_view text, const text::Graphemes& g, int32_t pos)
+{
+    const char16_t here = text[size_t(pos)];
+    const char16_t before = pos > 0 ? text[size_t(pos - 1)] : u'\0';
+    const char16_t after = size_t(pos) + 1 < text.size() ? text[size_t(pos + 1)] : u'\0';
+    if ((here | before | after) < 0x80 && !(before == u'\r' && here == u'\n') && !(here == u'\r' && after == u'\n'))
+        return isWordScalar(here);
+    return text::touchesWord(text, g, pos);
+}
 
-        // Breadth first: every node but the root is queued once.
-        std::vector<int32_t> queue;
-        queue.reserve(fail_.size());
-        for (int32_t e = edgeStart_[0]; e < edgeStart_[1]; ++e) queue.push_back(edges_[size_t(e)].to);
-        for (size_t next = 0; next < queue.size(); ++next) {
-            const int32_t node = queue[next];
-            for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
-                const Edge edgeOut = edges_[size_t(e)];
-                // The edge by this character from the nearest node on the failure chain;
-                // from the root only when the path's last character is no word's.
-                int32_t target = -1;
-                for (int32_t f = fail_[size_t(node)]; f != 0 && target < 0; f = fail_[size_t(f)])
-                    target = edge(f, edgeOut.c);
-                if (target < 0 && !endsInWord_[size_t(node)]) target = edge(0, edgeOut.c);
-                const int32_t via = target >= 0 ? target : 0;
-                fail_[size_t(edgeOut.to)] = via;
-                report_[size_t(edgeOut.to)] =
-                    firstOutput_[size_t(edgeOut.to)] >= 0 ? edgeOut.to : report_[size_t(via)];
-                queue.push_back(edgeOut.to);
-            }
-        }
-        markRootPairs();
-    }
+} // namespace
 
-    // Calls fn(value, end) for every value ending at each character, end being the
-    // position after it. An occurrence never starts right after a letter, mark, number
-    // or "_" (it would not stand as a word), so a match is only begun after another
-    // character: inside words that begin no value the scan rests at the root.
-    // Scans from `from` (where no value is begun yet) until a character ends at or after `to`.
-    template <typename Fn>
-    void scan(std::u16string_view text, int32_t from, int32_t to, Fn&& fn) const
-    {
-        int32_t node = 0;
-        bool afterWord = false;
-        if (from > 0) {
-            int32_t before = from;
-            UChar32 c;
-            U16_PREV(text.data(), 0, before, c);
-            afterWord = !isSpace(c) && isWordScalar(c);
-        }
-        const int32_t limit = std::min(int32_t(text.size()), to);
-        for (int32_t pos = from; pos < limit;) {
-            if (node == 0) {
-                // Most of the text begins no value: passed over an ASCII unit at a time.
-                // A run of white space reads as one blank, which passes alike.
-                for (; pos < limit && text[size_t(pos)] < 0x80; ++pos) {
-                    const uint8_t kind = rootClass_[text[size_t(pos)]];
-                    if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) break;
-                    afterWord = kind & kWord;
-                }
-                if (pos == limit) break;
-            }
-            const char16_t unit = text[size_t(pos)];
-            const bool mayBegin = !afterWord;
-            UChar32 c;
-            if (unit < 0x80 && unit > u' ') {
-                // ASCII and no white space, told from the table.
-                ++pos;
-                afterWord = rootClass_[unit] & kWord;
-                if (node == 0 && !mayBegin) continue;  // inside a word that begins no value
-                c = text::asciiLower(unit);
-            } else {
-                const UChar32 raw = nextCharacter(text, pos);
-                afterWord = isWordScalar(raw);
-                if (node == 0 && !mayBegin) continue;
-                c = folded(raw);
-            }
-            int32_t next = edge(node, c);
-            while (next < 0 && node > 0) {
-                node = fail_[size_t(node)];
-                next = edge(node, c);
-            }
-            if (next < 0 || (node == 0 && !mayBegin)) {
-                node = 0;
-                continue;
-            }
-            node = next;
-            for (int32_t out = report_[size_t(node)]; out > 0; out = report_[size_t(fail_[size_t(out)])])
-                for (int32_t value = firstOutput_[size_t(out)]; value >= 0; value = nextOutput_[size_t(value)])
-                    fn(value, pos);
-        }
-    }
+bool standsAlone(std::u16string_view text, const text::Graphemes& g, TextRange range)
+{
+    if (!isClusterBoundary(text, g, range.location) || !isClusterBoundary(text, g, range.end())) return false;
+    if (range.location > 0 && touchesWordAt(text, g, range.location - 1)) return false;
+    return size_t(range.end()) >= text.size() || !touchesWordAt(text, g, range.end());
+}
 
-private:
-    struct Edge {
-        int32_t from;
-        UChar32 c;
-        int32_t to;
-    };
+namespace {
 
-    int32_t edge(int32_t node, UChar32 c) const
-    {
-        if (node == 0 && c < 0x80) return rootAscii_[size_t(c)];
-        const Edge* first = edges_.data() + edgeStart_[size_t(node)];
-        const Edge* last = edges_.data() + edgeStart_[size_t(node) + 1];
-        if (last - first > 8) {
-            const Edge* at = std::lower_bound(first, last, c, [](const Edge& e, UChar32 v) { return e.c < v; });
-            return at != last && at->c == c ? at->to : -1;
-        }
-        for (; first != last; ++first)
-            if (first->c == c) return first->to;
-        return -1;
-    }
-    // Which two ASCII units, as they stand in the text, can begin a value: the first
-    // two characters of one, or the first of a one-character value.
-    void markRootPairs()
-    {
-        // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
-        std::array<std::array<uint64_t, 2>, 128> readAs{};
-        for (char16_t unit = 0; unit < 0x80; ++unit) {
-            const UChar32 read = folded(isSpace(unit) ? kBlank : unit);
-            readAs[size_t(read)][unit / 64] |= uint64_t(1) << (unit % 64);
-        }
-        rootPairs_.fill(0);
-        for (char16_t first = 0; first < 0x80; ++first) {
-            if (!(rootClass_[first] & kBegins)) continue;
-            const int32_t node = rootAscii_[size_t(folded(isSpace(first) ? kBlank : first))];
-            uint64_t* seconds = &rootPairs_[size_t(first) * 2];
-            if (firstOutput_[size_t(node)] >= 0) {
-                seconds[0] = seconds[1] = ~uint64_t(0);
-                continue;
-            }
-            for (int32_t e = edgeStart_[size_t(node)]; e < edgeStart_[size_t(node) + 1]; ++e) {
-                const UChar32 c = edges_[size_t(e)].c;
-                if (c >= 0x80) continue;
-                seconds[0] |= readAs[size_t(c)][0];
-                seconds[1] |= readAs[size_t(c)][1];
-            }
-        }
-    }
-    // Whether a value can begin at pos, an ASCII unit that begins one, as far as the
-    // next unit tells.
-    bool mayBeginAt(std::u16string_view text, int32_t pos) const
-    {
-        if (size_t(pos) + 1 >= text.size()) return true;
-        const char16_t second = text[size_t(pos) + 1];
-        if (second >= 0x80) return true;
-        const size_t pair = size_t(text[size_t(pos)]) << 7 | second;
-        return rootPairs_[pair / 64] >> (pair % 64) & 1;
-    }
-    int32_t addNode()
-    {
-        fail_.push_back(0);
-        endsInWord_.push_back(false);
-        report_.push_back(-1);
-        firstOutput_.push_back(-1);
-        return int32_t(fail_.size() - 1);
-    }
-
-    // What an ASCII unit is at the root: a word's, and whether a value begins with it.
-    static constexpr uint8_t kWord = 1;
-    static constexpr uint8_t kBegins = 2;
-
-    std::array<int32_t, 128> rootAscii_;
-    std::array<uint8_t, 128> rootClass_;
-    std::array<uint64_t, 128 * 128 / 64> rootPairs_;  // see markRootPairs
-    std::vector<Edge> edges_;                          // after finish(): node by node, by character
-    std::vector<int32_t> edgeStart_;
-    std::vector<int32_t> fail_;
-    std::vector<bool> endsInWord_;  // per node: whether its path's last character is a word's
-    std::vector<int32_t> report_;
-    std::vector<int32_t> firstOutput_;  // per node
-    std::vector<int32_t> nextOutput_;   // per value: the next value ending at the same node
-};
+// What an ASCII unit is to the search: a word's, and whether a value begins with it.
+constexpr uint8_t kWord = 1;
+constexpr uint8_t kBegins = 2;
 
 struct Value {
     size_t first;  // the selected match it was first found as
@@ -368,16 +166,29 @@ public:
     explicit Taken(size_t units) : bits_(units / 64 + 1, 0) {}
     bool any(TextRange r) const
     {
-        for (int32_t i = r.location; i < r.end(); ++i)
-            if (bits_[size_t(i) / 64] >> (size_t(i) % 64) & 1) return true;
-        return false;
+        bool found = false;
+        forEachWord(bits_, r, [&](uint64_t bits, uint64_t mask) { found = found || (bits & mask); });
+        return found;
     }
     void take(TextRange r)
     {
-        for (int32_t i = r.location; i < r.end(); ++i) bits_[size_t(i) / 64] |= uint64_t(1) << (size_t(i) % 64);
+        forEachWord(bits_, r, [](uint64_t& bits, uint64_t mask) { bits |= mask; });
     }
 
 private:
+    // Calls fn(word, mask) for each word of bits the range covers, with the range's bits.
+    template <typename Bits, typename Fn>
+    static void forEachWord(Bits& bits, TextRange r, Fn&& fn)
+    {
+        for (int32_t i = r.location; i < r.end();) {
+            const int32_t bit = i % 64;
+            const int32_t count = std::min(64 - bit, r.end() - i);
+            const uint64_t mask = (count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << bit;
+            fn(bits[size_t(i) / 64], mask);
+            i += count;
+        }
+    }
+
     std::vector<uint64_t> bits_;
 };
 
@@ -442,37 +253,8 @@ Values collectValues(const std::vector<RedactionCandidate>& selected, const std:
     return values;
 }
 
-// The automaton that finds every value's folded characters, reporting the value's index.
-Automaton automatonOf(const Values& values)
-{
-    // Each value with its first three characters packed into one number in the same
-    // order (a missing character below any other), so most comparisons need no more.
-    struct Sortable {
-        uint64_t prefix;
-        int32_t value;
-    };
-    std::vector<Sortable> sortable(values.list.size());
-    for (size_t v = 0; v < sortable.size(); ++v) {
-        const std::span<const UChar32> chars = Values::foldedOf(values.list[v]);
-        uint64_t prefix = 0;
-        for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < chars.size() ? uint64_t(chars[k]) + 1 : 0);
-        sortable[v] = {prefix, int32_t(v)};
-    }
-    std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return std::ranges::lexicographical_compare(Values::foldedOf(values.list[size_t(a.value)]),
-                                                    Values::foldedOf(values.list[size_t(b.value)]));
-    });
-    std::vector<int32_t> order(sortable.size());
-    std::vector<std::span<const UChar32>> sorted(sortable.size());
-    for (size_t k = 0; k < sortable.size(); ++k) {
-        order[k] = sortable[k].value;
-        sorted[k] = Values::foldedOf(values.list[size_t(order[k])]);
-    }
-    Automaton automaton(sorted, order);
-    automaton.finish();
-    return automaton;
-}
+// How many units of text the places of values are looked for at a time.
+constexpr int32_t kPlacesAtOnce = 4096;
 
 // Selected matches are ascending and disjoint, so their ends ascend too.
 std::vector<RedactionCandidate>::const_iterator firstEndingAfter(const std::vector<RedactionCandidate>& selected,
@@ -483,48 +265,45 @@ std::vector<RedactionCandidate>::const_iterator firstEndingAfter(const std::vect
 }
 
 // The values' occurrences other than where they were selected, as whole words on
-// cluster boundaries. A long text is scanned in pieces side by side. Each piece starts
-// far enough before its own part of the text for the longest value, and keeps the
-// occurrences that end in its part; put together in order, they are the hits of one scan.
+// cluster boundaries, in order of where they begin. A long text is scanned in pieces
+// side by side, each for the occurrences that begin in its part.
 std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
                           const std::vector<RedactionCandidate>& selected, const Values& values,
-                          const Automaton& automaton)
+                          const ValueStarts& starts)
 {
-    size_t longest = 0;
-    for (const Value& v : values.list) longest = std::max(longest, size_t(v.length));
     const int32_t n = int32_t(text.size());
     // More pieces than threads, so that a thread that starts late holds little back.
     const size_t pieces = n >= int32_t(concurrency::kWorthwhileFrom) ? 24 : 1;
     std::vector<std::vector<Hit>> found(pieces);
     concurrency::forEach(pieces, concurrency::threadsFor(pieces, text.size()), [&](size_t piece) {
-        auto boundary = [&](size_t k) {
-            int32_t at = int32_t(int64_t(n) * int64_t(k) / int64_t(pieces));
-            if (at > 0 && at < n && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
-            return at;
+        // Where a character begins, at or after pos.
+        auto characterStart = [&](int32_t pos) {
+            if (pos > 0 && pos < n && U16_IS_TRAIL(text[size_t(pos)]) && U16_IS_LEAD(text[size_t(pos - 1)])) ++pos;
+            return pos;
         };
-        const int32_t own = boundary(piece);
-        const int32_t ownEnd = boundary(piece + 1);
+        const int32_t own = characterStart(int32_t(int64_t(n) * int64_t(piece) / int64_t(pieces)));
+        const int32_t ownEnd = characterStart(int32_t(int64_t(n) * int64_t(piece + 1) / int64_t(pieces)));
         // Graphemes are looked up lazily, so each piece has its own.
         std::optional<text::Graphemes> local;
         const text::Graphemes& clusters = pieces == 1 ? g : local.emplace(text);
-        // The first match ending at or after the latest hit's end: hits come in order.
-        auto ending = firstEndingAfter(selected, own);
-        automaton.scan(text, startOfLast(text, own, longest), ownEnd, [&](int32_t v, int32_t end) {
-            if (end <= own || end > ownEnd) return;
-            const Value& value = values.list[size_t(v)];
-            while (ending != selected.end() && ending->range.end() < end) ++ending;
-            // Most values are found again where they were selected: told without walking back.
-            if (ending != selected.end() && ending->range.end() == end &&
-                values.ownLength[size_t(ending - selected.begin())] == value.length)
-                return;
-            const int32_t start = startOfLast(text, end, value.length);
-            const TextRange range{start, end - start};
-            const auto at = firstEndingAfter(selected, range.location);
-            if (at != selected.end() && at->range == range) return;
-            if (!value.anyCase && !sameCharacters(text, range, Values::charsOf(value))) return;
-            if (!clusters.isAligned(range) || !text::standsAsWord(text, clusters, range)) return;
-            found[piece].push_back({range, v, uint32_t(at - selected.begin())});
-        });
+        // The first match ending after the latest place's start: places come in order.
+        auto at = firstEndingAfter(selected, own);
+        // The places are kept a stretch of text at a time: a hostile text can hold very
+        // many, most of them no occurrence.
+        std::vector<ValueStarts::Hit> places;
+        for (int32_t from = own, to; from < ownEnd; from = to) {
+            to = characterStart(std::min(ownEnd, from + kPlacesAtOnce));
+            places.clear();
+            starts.find(text, from, to, places);
+            for (const ValueStarts::Hit& place : places) {
+                while (at != selected.end() && at->range.end() <= place.range.location) ++at;
+                if (at != selected.end() && at->range == place.range) continue;  // where it was selected
+                const Value& value = values.list[size_t(place.value)];
+                if (!value.anyCase && !sameCharacters(text, place.range, Values::charsOf(value))) continue;
+                if (!standsAlone(text, clusters, place.range)) continue;
+                found[piece].push_back({place.range, place.value, uint32_t(at - selected.begin())});
+            }
+        }
     });
     std::vector<Hit> hits;
     for (const auto& part : found) hits.insert(hits.end(), part.begin(), part.end());
@@ -541,7 +320,7 @@ std::vector<Repeat> claimRepeats(std::u16string_view text, const std::vector<Hit
                                  const std::function<bool(const RedactionCandidate&)>& allowed,
                                  std::vector<bool>& takenOver)
 {
-    // The hits come in order of their ends, so those of one length in order of location:
+    // The hits come in order of where they begin, so those of one length in order of location:
     // longer ones first, then in the order found, is the order to claim in. Sorted as
     // plain numbers that carry the hit's index.
     std::vector<uint64_t> order(hits.size());
@@ -600,6 +379,182 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 } // namespace
 
+ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
+{
+    // Each value with its first three characters packed into one number in the same
+    // order (a missing character below any other), so most comparisons need no more.
+    struct Sortable {
+        uint64_t prefix;
+        int32_t value;
+    };
+    std::vector<Sortable> sortable(values.size());
+    for (size_t v = 0; v < sortable.size(); ++v) {
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < values[v].size() ? uint64_t(values[v][k]) + 1 : 0);
+        sortable[v] = {prefix, int32_t(v)};
+    }
+    std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return std::ranges::lexicographical_compare(values[size_t(a.value)], values[size_t(b.value)]);
+    });
+    order_.reserve(sortable.size());
+    sorted_.reserve(sortable.size());
+    for (const Sortable& s : sortable) {
+        order_.push_back(s.value);
+        const std::span<const UChar32> chars = values[size_t(s.value)];
+        if (!chars.empty()) sorted_.push_back({chars.data(), uint32_t(chars.size()), s.value});
+    }
+    // The nodes breadth first: each one parts its values by the character after those
+    // they share, and each part shares as many more as its first and last value do.
+    nodes_.reserve(2 * sorted_.size() + 1);  // each node but the leaves parts its values in two or more
+    nodes_.push_back({nullptr, 0, 0, int32_t(sorted_.size()), 0, 0});
+    for (size_t next = 0; next < nodes_.size(); ++next) {
+        const Node node = nodes_[next];
+        const auto children = int32_t(nodes_.size());
+        for (int32_t k = node.first + int32_t(node.ending); k < node.last;) {
+            const UChar32 c = sorted_[size_t(k)].chars[node.depth];
+            int32_t end = k + 1;
+            while (end < node.last && sorted_[size_t(end)].chars[node.depth] == c) ++end;
+            const Entry& a = sorted_[size_t(k)];
+            const Entry& b = sorted_[size_t(end - 1)];
+            uint32_t depth = node.depth + 1;
+            while (depth < a.length && depth < b.length && a.chars[depth] == b.chars[depth]) ++depth;
+            uint32_t ending = 0;
+            while (k + int32_t(ending) < end && sorted_[size_t(k) + ending].length == depth) ++ending;
+            nodes_.push_back({a.chars, depth, k, end, ending, c});
+            k = end;
+        }
+        nodes_[next].children = children;
+        nodes_[next].childCount = uint32_t(int32_t(nodes_.size()) - children);
+    }
+    asciiChild_.fill(kNone);
+    pairRow_.fill(0);  // the first row leads nowhere
+    afterPair_.reserve(128 * (nodes_[0].childCount + 1));
+    afterPair_.assign(128, kNone);
+    for (uint32_t k = 0; k < nodes_[0].childCount; ++k) {
+        const int32_t at = nodes_[0].children + int32_t(k);
+        const Node& node = nodes_[size_t(at)];
+        if (node.c >= 0x80) break;
+        asciiChild_[size_t(node.c)] = at;
+        pairRow_[size_t(node.c)] = uint32_t(afterPair_.size());
+        afterPair_.resize(afterPair_.size() + 128, kNone);
+        int32_t* row = afterPair_.data() + pairRow_[size_t(node.c)];
+        if (node.depth > 1) {
+            if (node.chars[1] < 0x80) row[node.chars[1]] = at;
+        } else if (node.ending > 0) {
+            std::fill(row, row + 128, kOneAtATime);
+        } else {
+            for (uint32_t j = 0; j < node.childCount; ++j)
+                if (const Node& child = nodes_[size_t(node.children) + j]; child.c < 0x80) row[child.c] = node.children + int32_t(j);
+        }
+    }
+
+    // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
+    std::array<std::array<uint64_t, 2>, 128> readAs{};
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        const UChar32 read = isSpace(unit) ? kBlank : UChar32(unit);
+        unitKind_[unit] = uint8_t((isWordScalar(read) ? kWord : 0) | (asciiChild_[size_t(folded(read))] >= 0 ? kBegins : 0));
+        readAs[size_t(folded(read))][unit / 64] |= uint64_t(1) << (unit % 64);
+    }
+    for (char16_t first = 0; first < 0x80; ++first) {
+        if (!(unitKind_[first] & kBegins)) continue;
+        const Node& node = nodes_[size_t(asciiChild_[size_t(folded(isSpace(first) ? kBlank : first))])];
+        std::array<uint64_t, 2> seconds{};
+        auto add = [&](UChar32 c) {
+            if (c < 0x80) seconds = {seconds[0] | readAs[size_t(c)][0], seconds[1] | readAs[size_t(c)][1]};
+        };
+        if (node.depth > 1) add(node.chars[1]);
+        else if (node.ending > 0) seconds = {~uint64_t(0), ~uint64_t(0)};
+        else
+            for (uint32_t k = 0; k < node.childCount; ++k) add(nodes_[size_t(node.children) + k].c);
+        pairs_[size_t(first) * 2] = seconds[0];
+        pairs_[size_t(first) * 2 + 1] = seconds[1];
+    }
+}
+
+inline bool ValueStarts::mayBeginAt(std::u16string_view text, int32_t pos) const
+{
+    if (size_t(pos) + 1 >= text.size()) return true;
+    const char16_t second = text[size_t(pos) + 1];
+    if (second >= 0x80) return true;
+    const size_t pair = size_t(text[size_t(pos)]) << 7 | second;
+    return pairs_[pair / 64] >> (pair % 64) & 1;
+}
+
+inline int32_t ValueStarts::childOf(const Node& node, UChar32 c) const
+{
+    const Node* first = nodes_.data() + node.children;
+    const Node* last = first + node.childCount;
+    if (node.childCount > 8) first = std::partition_point(first, last, [&](const Node& child) { return child.c < c; });
+    for (; first != last && first->c <= c; ++first)
+        if (first->c == c) return int32_t(first - nodes_.data());
+    return kNone;
+}
+
+inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const
+{
+    const int32_t n = int32_t(text.size());
+    int32_t pos = start;
+    const UChar32 first = nextFolded(text, pos);
+    int32_t at = kOneAtATime;
+    uint32_t read = 1;
+    if (first < 0x80 && pos < n) {
+        // Most values are told apart from words by their first two characters.
+        int32_t after = pos;
+        if (const UChar32 second = nextFolded(text, after); second < 0x80) {
+            at = afterPair_[pairRow_[size_t(first)] + size_t(second)];
+            if (at == kNone) return;
+            if (at >= 0) {
+                read = 2;
+                pos = after;
+            }
+        }
+    }
+    if (at == kOneAtATime) at = first < 0x80 ? asciiChild_[size_t(first)] : childOf(nodes_[0], first);
+    for (; at >= 0; ++read) {
+        const Node& node = nodes_[size_t(at)];
+        for (; read < node.depth; ++read)
+            if (pos >= n || nextFolded(text, pos) != node.chars[read]) return;
+        // Values of the same characters are found last one first.
+        if (node.ending > 0)
+            for (auto k = uint32_t(node.first) + node.ending; k-- > uint32_t(node.first);)
+                out.push_back({sorted_[k].value, {start, pos - start}});
+        if (node.childCount == 0 || pos >= n) return;
+        at = childOf(node, nextFolded(text, pos));
+    }
+}
+
+void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+{
+    if (sorted_.empty()) return;
+    const int32_t n = int32_t(text.size());
+    bool afterWord = false;  // a value begins only where no word character comes before
+    if (from > 0) {
+        int32_t before = from;
+        UChar32 c;
+        U16_PREV(text.data(), 0, before, c);
+        afterWord = isWordScalar(c);
+    }
+    for (int32_t pos = from, limit = std::min(n, to); pos < limit;) {
+        // Most of the text is ASCII, told from the tables; no value begins with a blank.
+        if (const char16_t unit = text[size_t(pos)]; unit < 0x80) {
+            const uint8_t kind = unitKind_[unit];
+            if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) lookUp(text, pos, out);
+            ++pos;
+            afterWord = kind & kWord;
+            if (afterWord) // the rest of the word begins nothing
+                while (pos < limit && text[size_t(pos)] < 0x80 && (unitKind_[text[size_t(pos)]] & kWord)) ++pos;
+            continue;
+        }
+        int32_t next = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (!afterWord && !isSpace(c)) lookUp(text, pos, out);
+        afterWord = isWordScalar(c);
+        pos = next;
+    }
+}
+
 void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
 {
     size_t units = chars.size();
@@ -651,8 +606,10 @@ Repeated withRepeats(std::u16string_view text, const text::Graphemes& g, std::ve
     Repeated out;
     if (selected.empty()) return out;
     const Values values = collectValues(selected, read);
-    const Automaton automaton = automatonOf(values);
-    std::vector<Hit> hits = findHits(text, g, selected, values, automaton);
+    std::vector<std::span<const UChar32>> folded(values.list.size());
+    for (size_t v = 0; v < folded.size(); ++v) folded[v] = Values::foldedOf(values.list[v]);
+    const ValueStarts starts(folded);
+    std::vector<Hit> hits = findHits(text, g, selected, values, starts);
     if (hits.empty()) {
         out.matches = std::move(selected);
         for (size_t i = 0; i < out.matches.size(); ++i) out.values.push_back(out.matches[values.rangeOf[i]].range);

@@ -1,8 +1,9 @@
 // After selection: every further occurrence of a selected value in the same text is
 // protected too, with the value's own token, so a value masked in one place is never
-// readable in another. All values are searched in one pass (an Aho-Corasick automaton
-// over the text's characters with white space collapsed), so the cost grows with the
-// text and the values' length, not with their number. Internal to the engine.
+// readable in another. All values are searched in one pass over the text's characters
+// with white space collapsed: only where a word may begin are the values beginning with
+// the characters there looked up, in sorted order, so the cost grows with the text and
+// the values found, not with the number of values. Internal to the engine.
 #pragma once
 
 #include "core/engine/RedactionCandidate.h"
@@ -10,6 +11,7 @@
 
 #include <unicode/umachine.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -54,6 +56,74 @@ struct MatchCharacters {
     // Reads the matches, which follow those read before in the text.
     void read(std::u16string_view text, std::span<const RedactionCandidate> selected);
 };
+
+// Where values' characters stand in a text, read as the search for repeats reads them:
+// case-folded, a run of white space as one blank. A value is only looked for where no
+// word character ("_" or a letter, mark or number) comes right before.
+class ValueStarts {
+public:
+    struct Hit {
+        int32_t value;  // index into the values given
+        TextRange range;
+    };
+
+    // Each value's folded characters, none of them white space at either end; they must
+    // outlive this.
+    explicit ValueStarts(const std::vector<std::span<const UChar32>>& values);
+
+    // The values in ascending order of their characters; of values with the same
+    // characters, the one later here is found first.
+    const std::vector<int32_t>& order() const { return order_; }
+
+    // Appends the values that begin at each place from `from` (where a character
+    // begins) up to `to`, in order of place; at one place, shorter values first.
+    void find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const;
+
+private:
+    struct Entry {
+        const UChar32* chars;
+        uint32_t length;
+        int32_t value;
+    };
+    // Values that share a beginning: those from `first` to `last` in sorted_ agree on
+    // their first `depth` characters, and the `ending` of them no longer come first.
+    // Its children part them by the character after.
+    struct Node {
+        const UChar32* chars;  // of its first value
+        uint32_t depth;
+        int32_t first;
+        int32_t last;
+        uint32_t ending;
+        UChar32 c;              // the character that leads to it from its parent
+        int32_t children = 0;   // the first; they lie side by side, by character
+        uint32_t childCount = 0;
+    };
+    static constexpr int32_t kNone = -1;
+    static constexpr int32_t kOneAtATime = -2;  // see afterPair_
+
+    int32_t childOf(const Node& node, UChar32 c) const;  // kNone: none
+    void lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const;
+    bool mayBeginAt(std::u16string_view text, int32_t pos) const;
+
+    std::vector<Entry> sorted_;  // by characters, as order() says
+    std::vector<int32_t> order_;
+    std::vector<Node> nodes_;                // the root first, of no characters; breadth first
+    std::array<int32_t, 128> asciiChild_{};  // the root's child per folded ASCII character
+    // Per two folded ASCII characters: the node they lead to, kNone, or kOneAtATime
+    // when a value of one character ends on the way; a row of 128 per first character
+    // (pairRow_) that begins a value.
+    std::vector<int32_t> afterPair_;
+    std::array<uint32_t, 128> pairRow_{};
+    // Per ASCII unit: whether it is a word's, and whether a value begins with it.
+    std::array<uint8_t, 128> unitKind_{};
+    // Which two ASCII units, as they stand in the text, can begin a value: the first two
+    // characters of one, or the first of a one-character value.
+    std::array<uint64_t, 128 * 128 / 64> pairs_{};
+};
+
+// Neither starts nor ends inside a cluster, and stands as a word (text::standsAsWord);
+// told without the break rules where ASCII surrounds both ends.
+bool standsAlone(std::u16string_view text, const text::Graphemes& g, TextRange range);
 
 // An occurrence stands as a word (the engine's word-boundary rule, on whole clusters)
 // and equals the value exactly or with any run of white space in place of another.
