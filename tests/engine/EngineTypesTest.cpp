@@ -115,7 +115,8 @@ TEST(Text, ToUtf8)
                               char16_t(0xDE00), char16_t(0xDBFF), char16_t(0xDC00)};
     for (int round = 0; round < 2000; ++round) {
         std::u16string text(rng() % 40, u' ');
-        for (char16_t& unit : text) unit = kinds[rng() % std::size(kinds)];
+        // Mostly ASCII, so that runs of every length meet every other kind.
+        for (char16_t& unit : text) unit = rng() % 3 ? char16_t(u' ' + rng() % 95) : kinds[rng() % std::size(kinds)];
         std::string expected;
         icu::UnicodeString(text.data(), int32_t(text.size())).toUTF8String(expected);
         std::string appended = "x";

@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -174,7 +175,15 @@ void appendUtf8(std::u16string_view s, std::string& out)
     const char16_t* p = s.data();
     const char16_t* const end = p + s.size();
     while (p < end) {
-        // Most text is ASCII: copied without a branch per kind.
+        // Most text is ASCII: four units at a time while all four are, then one by one.
+        for (uint64_t four; end - p >= 4; p += 4, put += 4) {
+            std::memcpy(&four, p, sizeof four);
+            if (four & 0xFF80FF80FF80FF80u) break;
+            put[0] = char(p[0]);
+            put[1] = char(p[1]);
+            put[2] = char(p[2]);
+            put[3] = char(p[3]);
+        }
         while (p < end && *p < 0x80) *put++ = char(*p++);
         if (p == end) break;
         uint32_t c = *p++;
