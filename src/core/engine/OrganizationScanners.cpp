@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <string>
 #include <vector>
@@ -109,6 +110,26 @@ void FoldedLiterals::appendEnds(std::u16string_view text, int32_t pos, int32_t l
         }
         for (const char16_t u : folding)
             if (!narrow(u)) return;
+    }
+}
+
+void RestOpenings::add(uint32_t keyHash, std::u16string_view rest)
+{
+    static_assert(std::endian::native == std::endian::little, "units are read as one number, first unit lowest");
+    uint64_t hash = keyHash;
+    for (int step = 0; step < kSteps; ++step) {
+        const size_t from = size_t(step * kUnits);
+        if (rest.size() < from + size_t(kUnits)) {
+            shortRests_[size_t(step)].set(keyHash % kKeyBits);
+            return;
+        }
+        uint64_t units;
+        std::memcpy(&units, rest.data() + from, sizeof units);
+        // The openings the text may show when its units stop being ASCII inside these.
+        for (int count = 1; count < kUnits; ++count)
+            openings_.set(slot(next(hash, units & ((uint64_t(1) << (16 * count)) - 1), count)));
+        hash = next(hash, units, kUnits);
+        openings_.set(slot(hash));
     }
 }
 

@@ -365,6 +365,8 @@ public:
     // Most words fail these cheap tests: the keys' openings, and a bit every key's hash sets.
     KeyOpeners openers;
     bool keysOpenOnlyIndexWords = true;
+    // For the planned scan, most of the others fail this one on the units after the word.
+    OrganizationScanners::RestOpenings restOpenings;
 
     void add(std::u16string key, BrandLiteral literal)
     {
@@ -475,6 +477,7 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
                 const BrandLiteral& name = brands.literals[l];
                 if (!name.opensWithKey) continue;
                 rests.push_back(std::u16string_view(name.folded).substr(group.key.size()));
+                brands.restOpenings.add(group.hash, rests.back());
             }
             group.rests = OrganizationScanners::FoldedLiterals(rests);
         }
@@ -511,7 +514,7 @@ public:
         if (!mayOpenKey(word.location)) return;
         const std::u16string_view key = keyOf(piece, word);
         const uint32_t hash = scan::keyHash(key);
-        if (brands_.mayHold(hash)) lookUp(piece, word, key, hash);
+        if (mayHold(hash, word.end())) lookUp(piece, word, key, hash);
     }
 
     // Visits the words in [from, to), which no word runs across, as the word pattern finds
@@ -540,7 +543,7 @@ public:
             }
             pos = end;
             if (runsOn) visit(piece, {w->start, end - w->start});
-            else if (mayOpenKey(w->start) && brands_.mayHold(w->keyHash))
+            else if (mayOpenKey(w->start) && mayHold(w->keyHash, end))
                 lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
         }
         if (readGaps) visitGap(piece, pos, to, to);
@@ -548,6 +551,12 @@ public:
 
 private:
     bool mayOpenKey(int32_t pos) const { return brands_.openers.mayOpen(text_[size_t(pos)]); }
+    // Whether a word whose key has the hash and that ends at end may be a group's key and
+    // be followed by one of its names' rests.
+    bool mayHold(uint32_t hash, int32_t end) const
+    {
+        return brands_.mayHold(hash) && (!planned_ || brands_.restOpenings.mayFollow(hash, text_, end, searchEnd_));
+    }
 
     // Visits the words that open between pos and end, where no index word lies; returns
     // where reading stopped, past end when such a word runs on into an index word.
