@@ -109,6 +109,9 @@ TEST(Organizations, LegalFormsLabelsTeamsAndRepetitions)
         {"Kunde M\u00fcller AG", {"M\u00fcller", "M\u00fcller AG"}},
         // Generic first words disqualify a name and its repetitions.
         {"Meeting GmbH and the meeting", {}},
+        {"UPDATES\u00a0Rooms GmbH, updates rooms", {}},
+        {"Phone\u2003Works Ltd", {}},
+        {"\u00dcberblick Works Ltd", {"\u00dcberblick Works", "\u00dcberblick Works Ltd"}},
         // Two characters are reported where found but never searched again.
         {"XY GmbH wrote; XY replied.", {"XY GmbH"}},
         // A repetition must not run on into a longer word.

@@ -247,37 +247,83 @@ const icu::RegexPattern& wordPattern()
 }
 
 // First words that make a "name" a generic phrase rather than a company.
-const std::unordered_set<std::u16string>& genericNames()
+const scan::Vocabulary& genericNames()
 {
-    static const std::unordered_set<std::u16string> words = {
+    static const scan::Vocabulary words = {
         u"address", u"building", u"contact", u"details", u"email", u"everyone", u"meeting", u"members",
         u"message", u"overview", u"phone", u"please", u"policy", u"schedule", u"team", u"update", u"updates"};
     return words;
 }
 
+// What eligibleBrand asks of every ASCII unit, from the engine's own answers, once: most
+// names are ASCII.
+struct AsciiClasses {
+    std::array<bool, 128> whiteSpace{};
+    std::array<bool, 128> letter{};
+    static const AsciiClasses& get()
+    {
+        static const AsciiClasses classes = [] {
+            AsciiClasses c;
+            for (char16_t u = 0; u < 0x80; ++u) {
+                c.whiteSpace[u] = text::isWhiteSpace(u);
+                c.letter[u] = (U_GET_GC_MASK(u) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+            }
+            return c;
+        }();
+        return classes;
+    }
+};
+
 bool hasLetter(std::u16string_view s)
 {
-    for (const text::CodePoint c : text::codePoints(s))
-        if (U_GET_GC_MASK(c.value) & (U_GC_L_MASK | U_GC_M_MASK)) return true;
+    const AsciiClasses& ascii = AsciiClasses::get();
+    const int32_t n = int32_t(s.size());
+    for (int32_t i = 0; i < n;) {
+        if (s[size_t(i)] < 0x80) {
+            if (ascii.letter[s[size_t(i++)]]) return true;
+            continue;
+        }
+        UChar32 c;
+        U16_NEXT(s.data(), i, n, c);
+        if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) return true;
+    }
     return false;
 }
 
 // Lower case maps no character to white space or from it, so the first word of the
-// lowered name is its first word lowered.
+// lowered name is its first word lowered; an ASCII word is lowered unit by unit.
 bool eligibleBrand(std::u16string_view name)
 {
     if (!hasLetter(name)) return false;
+    const AsciiClasses& ascii = AsciiClasses::get();
+    const int32_t n = int32_t(name.size());
     int32_t start = -1;
-    int32_t end = int32_t(name.size());
-    for (const text::CodePoint c : text::codePoints(name)) {
-        const bool blank = text::isWhiteSpace(c.value);
-        if (!blank && start < 0) start = c.start;
-        if (blank && start >= 0) {
-            end = c.start;
+    int32_t end = n;
+    bool beyondAscii = false;
+    for (int32_t i = 0; i < n;) {
+        const int32_t at = i;
+        UChar32 c = name[size_t(i)];
+        if (c < 0x80) ++i;
+        else U16_NEXT(name.data(), i, n, c);
+        const bool blank = c < 0x80 ? ascii.whiteSpace[size_t(c)] : text::isWhiteSpace(c);
+        if (blank) {
+            if (start < 0) continue;
+            end = at;
             break;
         }
+        if (start < 0) start = at;
+        beyondAscii = beyondAscii || c >= 0x80;
     }
-    return start < 0 || !genericNames().count(text::lower(name.substr(size_t(start), size_t(end - start))));
+    if (start < 0) return true;
+    const std::u16string_view first = name.substr(size_t(start), size_t(end - start));
+    std::u16string lowered;
+    if (beyondAscii) {
+        lowered = text::lower(first);
+    } else {
+        lowered.assign(first);
+        for (char16_t& u : lowered) u = text::asciiLower(u);
+    }
+    return !genericNames().contains(lowered);
 }
 
 // The length of the leading labels at the start of s (0 when none).
@@ -512,9 +558,12 @@ public:
     void visit(BrandPiece& piece, TextRange word) const
     {
         if (!mayOpenKey(word.location)) return;
-        const std::u16string_view key = keyOf(piece, word);
-        const uint32_t hash = scan::keyHash(key);
-        if (mayHold(hash, word.end())) lookUp(piece, word, key, hash);
+        const scan::TextIndex::Word* w = index_.wordStartingAt(word.location);
+        if (w && w->end == word.end()) {
+            if (mayHold(w->keyHash, word.end())) lookUp(piece, word, index_.key(*w), w->keyHash);
+            return;
+        }
+        visitFolded(piece, word);
     }
 
     // Visits the words in [from, to), which no word runs across, as the word pattern finds
@@ -542,7 +591,7 @@ public:
                 while (end < to && isWordCharacter(text_, end, to, next)) end = next;
             }
             pos = end;
-            if (runsOn) visit(piece, {w->start, end - w->start});
+            if (runsOn) visitFolded(piece, {w->start, end - w->start});
             else if (mayOpenKey(w->start) && mayHold(w->keyHash, end))
                 lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
         }
@@ -570,7 +619,7 @@ private:
             }
             const int32_t start = pos;
             while (pos < to && isWordCharacter(text_, pos, to, next)) pos = next;
-            visit(piece, {start, pos - start});
+            visitFolded(piece, {start, pos - start});
         }
         return pos;
     }
@@ -612,12 +661,19 @@ private:
         }
     }
 
-    // The word's case folding: the index's key when one of its words is exactly this one
-    // (a word of letters only), else folded here.
-    std::u16string_view keyOf(BrandPiece& piece, TextRange word) const
+    // A word that is none of the index's words (one that opens with no letter, or runs on
+    // past one), its key folded here.
+    void visitFolded(BrandPiece& piece, TextRange word) const
     {
-        const scan::TextIndex::Word* w = index_.wordStartingAt(word.location);
-        if (w && w->end == word.end()) return index_.key(*w);
+        if (!mayOpenKey(word.location)) return;
+        const std::u16string_view key = folded(piece, word);
+        const uint32_t hash = scan::keyHash(key);
+        if (mayHold(hash, word.end())) lookUp(piece, word, key, hash);
+    }
+
+    // The word's case folding, in the piece's buffer.
+    std::u16string_view folded(BrandPiece& piece, TextRange word) const
+    {
         const std::u16string_view s = text::slice(text_, word);
         if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80; })) {
             piece.folded.assign(s);
