@@ -164,6 +164,33 @@ TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
     }
 }
 
+// The planned scan tries a legal form's name only from the fifth name word before it on:
+// runs of more capitalized words, with joining words among them, must find what the
+// expression finds from every start.
+TEST(Organizations, LongRunsOfNameWordsBeforeALegalForm)
+{
+    const std::u16string words[] = {u"Aa", u"B2", u"Cc-d", u"(Ee", u"F\u00fc", u"x/Gg", u"O'Hh", u"3M", u"Ii.", u"\u00c9t\u00e9"};
+    const std::u16string joiners[] = {u"&", u"+", u"de", u"von", u"and", u"& &"};
+    const std::u16string forms[] = {u" GmbH", u", Inc", u" AG", u" Ltd.", u" GmbH & Co. KG", u"\u00a0LLC"};
+    std::mt19937 rng(5);
+    int found = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text = rng() % 2 ? u"" : u"wir ";
+        const int count = 1 + int(rng() % 9);
+        for (int k = 0; k < count; ++k) {
+            if (k > 0) text += rng() % 4 ? u" " : u" " + joiners[rng() % std::size(joiners)] + u" ";
+            text += words[rng() % std::size(words)];
+        }
+        text += forms[rng() % std::size(forms)];
+        text += u" und Aa B2 Cc-d F\u00fc zahlen.";
+        const TextRange all = whole(text);
+        const auto planned = RedactionBusiness::organizations(text, all, scan::ScanMode::planned);
+        ASSERT_TRUE(planned == RedactionBusiness::organizations(text, all, scan::ScanMode::wholeText)) << text::toUtf8(text);
+        found += planned.empty() ? 0 : 1;
+    }
+    EXPECT_GT(found, 1500);
+}
+
 // A long text is searched in pieces side by side, and the text between the index's
 // words is read only when a found name can open there (here with a number): the planned
 // scan must find what the whole-text scan finds either way.

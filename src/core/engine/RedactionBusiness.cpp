@@ -867,11 +867,14 @@ private:
 
 // The name before a legal form has at most five words and four joining words, each a
 // run without blanks on the form's line. Name words after the first fill their runs, so
-// the walk back stops at a run that is neither a name word nor a joining word. Adds the
-// places where a name before a form at `form` can start.
+// the walk back stops at a run that is neither a name word nor a joining word, and after
+// the fifth run with a name word. Adds the places where a name before a form at `form`
+// can start.
 void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& form, std::vector<int32_t>& starts)
 {
     constexpr int kMostRuns = 9;
+    constexpr int kMostWords = 5;
+    int words = 0;
     const std::u16string_view text = index.text();
     auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
     int32_t end = form.start;
@@ -889,6 +892,7 @@ void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& f
         if (!joining) {
             for (const text::CodePoint c : text::codePoints(runText))
                 if (mayOpenName(text, start + c.start)) starts.push_back(start + c.start);
+            if (++words == kMostWords) break;
         }
         if (!blankBefore(start)) break;
         end = start;
