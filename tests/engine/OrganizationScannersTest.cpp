@@ -311,6 +311,20 @@ TEST(OrganizationScanners, RestOpeningsLetThroughEveryPlaceWhereARestFollows)
     EXPECT_TRUE(openings.mayFollow(keys[0], u" NACHRICHT ACME", 0, 15));
 }
 
+// ASCII is folded unit by unit, everything else by ICU: the same as the full folding.
+TEST(OrganizationScanners, FoldIntoIsTheFullCaseFolding)
+{
+    std::u16string ascii;
+    for (char16_t c = 0; c < 0x80; ++c) ascii += c;
+    const std::u16string_view cases[] = {ascii, u"", u"ACME Tools", u"Stra\u00dfe", u"\u212Aio\u017Fk", u"\u0130stanbul",
+                                         u"\uFB01le", u"M\u00dcLLER", u"\U00010400CME", u"e\u0301", u"\u00c4rger"};
+    std::u16string out = u"left over";
+    for (std::u16string_view s : cases) {
+        os::foldInto(s, out);
+        EXPECT_EQ(out, text::foldCase(s)) << text::toUtf8(s);
+    }
+}
+
 TEST(OrganizationScanners, LeadingLabelsWithTheirBlanks)
 {
     struct Case {

@@ -1,4 +1,5 @@
 #include "core/engine/RedactionBusiness.h"
+#include "core/engine/Text.h"
 #include "core/engine/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,8 @@ TEST(Organizations, LegalFormsLabelsTeamsAndRepetitions)
         {"\u00dcberblick Works Ltd", {"\u00dcberblick Works", "\u00dcberblick Works Ltd"}},
         // Two characters are reported where found but never searched again.
         {"XY GmbH wrote; XY replied.", {"XY GmbH"}},
+        {"X\u0301Y\u0301 GmbH wrote; X\u0301Y\u0301 replied.", {"X\u0301Y\u0301 GmbH"}},
+        {"X\tY GmbH wrote; x\ty replied.", {"X\tY", "X\tY GmbH", "x\ty"}},
         // A repetition must not run on into a longer word.
         {"Acme GmbH: Acme-based, Acme. Acmefoo, Acme_x, Acme2", {"Acme", "Acme GmbH", "Acme", "Acme"}},
         // Labels at the start of a line, names at the end of it or before . ! ; |
@@ -129,6 +132,19 @@ TEST(Organizations, LegalFormsLabelsTeamsAndRepetitions)
         {"Insurance Company pays. The insurance said no.", {"Insurance", "Insurance Company", "insurance"}},
     };
     for (const Case& c : cases) EXPECT_EQ(organizations(c.text), c.expected) << c.text;
+}
+
+// Names of fewer than three characters are not searched again; an ASCII name is counted
+// by its units, each a character of its own but CR before LF.
+TEST(Organizations, AsciiUnitsAreCharactersOfTheirOwnButCrBeforeLf)
+{
+    for (char16_t a = 0; a < 0x80; ++a) {
+        for (char16_t b = 0; b < 0x80; ++b) {
+            const std::u16string pair{a, b};
+            const text::Graphemes g(pair);
+            ASSERT_EQ(g.clusterAt(0).length, a == u'\r' && b == u'\n' ? 2 : 1) << int(a) << " " << int(b);
+        }
+    }
 }
 
 TEST(Organizations, RepeatedNamesAreFoldedWithFullCaseFolding)

@@ -50,6 +50,16 @@ std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, i
     return i;
 }
 
+void foldInto(std::u16string_view s, std::u16string& out)
+{
+    if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80; })) {
+        out.assign(s);
+        for (char16_t& u : out) u = text::asciiLower(u);
+    } else {
+        out = text::foldCase(s);
+    }
+}
+
 FoldedLiterals::FoldedLiterals(const std::vector<std::u16string_view>& literals)
 {
     for (size_t k = 0; k < literals.size(); ++k) {
@@ -670,12 +680,7 @@ int32_t leadingLabelsLength(std::u16string_view s)
         int32_t end = pos;
         while (end < n && !scan::isHorizontalSpace(s[size_t(end)])) ++end;
         const std::u16string_view word = s.substr(size_t(pos), size_t(end - pos));
-        if (std::all_of(word.begin(), word.end(), [](char16_t u) { return u < 0x80; })) {
-            key.assign(word);
-            for (char16_t& u : key) u = text::asciiLower(u);
-        } else {
-            key = text::foldCase(word);
-        }
+        foldInto(word, key);
         if (word.empty() || !labels.contains(key)) break;
         pos = end;
         while (pos < n && scan::isHorizontalSpace(s[size_t(pos)])) ++pos;

@@ -36,6 +36,10 @@ inline constexpr std::array<std::u16string_view, 36> kLeadingLabels = {
 std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, int32_t limit,
                                         std::u16string_view folded);
 
+// The full case folding of s into out: ASCII, which folds to itself in lower case, unit
+// by unit, the rest by ICU.
+void foldInto(std::u16string_view s, std::u16string& out);
+
 // Folded literals compared at one place all at once, each as foldedLiteralEnd compares
 // it: kept sorted, the text's folding is read once, each unit narrowing the literals that
 // still agree, instead of once per literal.

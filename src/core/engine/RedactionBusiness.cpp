@@ -338,8 +338,10 @@ int32_t leadingLabelLength(std::u16string_view s, scan::ScanMode mode)
     return r && r->location == 0 ? r->length : 0;
 }
 
+// Each ASCII character but CR before LF is a grapheme of its own.
 int32_t graphemeCount(std::u16string_view s)
 {
+    if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80 && u != u'\r'; })) return int32_t(s.size());
     const text::Graphemes g(s);
     int32_t count = 0;
     for (int32_t pos = 0; pos < int32_t(s.size()); pos = g.clusterAt(pos).end()) ++count;
@@ -493,7 +495,9 @@ std::u16string firstWordKey(std::u16string_view name, scan::ScanMode mode)
             return false;
         });
     }
-    return word ? text::foldCase(text::slice(name, *word)) : std::u16string();
+    std::u16string key;
+    if (word) OrganizationScanners::foldInto(text::slice(name, *word), key);
+    return key;
 }
 
 // The names of three or more characters, grouped by their first word's key; compiled to
@@ -504,7 +508,8 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
         const std::u16string key = firstWordKey(name, mode);
-        BrandLiteral brand{text::foldCase(name), false, nullptr};
+        BrandLiteral brand;
+        OrganizationScanners::foldInto(name, brand.folded);
         brand.opensWithKey = brand.folded.starts_with(key);
         if (mode == scan::ScanMode::wholeText) {
             UErrorCode status = U_ZERO_ERROR;
@@ -674,13 +679,7 @@ private:
     // The word's case folding, in the piece's buffer.
     std::u16string_view folded(BrandPiece& piece, TextRange word) const
     {
-        const std::u16string_view s = text::slice(text_, word);
-        if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80; })) {
-            piece.folded.assign(s);
-            for (char16_t& u : piece.folded) u = text::asciiLower(u);
-        } else {
-            piece.folded = text::foldCase(s);
-        }
+        OrganizationScanners::foldInto(text::slice(text_, word), piece.folded);
         return piece.folded;
     }
 
