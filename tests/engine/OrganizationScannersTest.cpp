@@ -83,7 +83,10 @@ TEST(OrganizationScanners, LegalOrganizationMatchesTheExpressionAtEveryStart)
         u"Acme ",
         u"Acme\nLtd Acme,\nLtd",
     };
-    for (const std::u16string& text : texts) {
+    std::vector<std::u16string> all(std::begin(texts), std::end(texts));
+    // Every ASCII character inside a name word and after it.
+    for (char16_t c = 1; c < 0x80; ++c) all.push_back(u"Ac" + std::u16string(1, c) + u"x Ltd, Ac" + std::u16string(1, c) + u" Ltd");
+    for (const std::u16string& text : all) {
         for (int32_t start = 0; start < int32_t(text.size()); ++start) {
             const auto expected = expressionAt(text, start);
             const auto found = os::legalOrganizationAt(text, start);
@@ -248,7 +251,8 @@ TEST(OrganizationScanners, FoldedLiteralsEndWhereEachLiteralEnds)
 }
 
 // The first test on the units after a word lets through every place where one of the
-// rests follows, at every place and limit: rests that end within the units compared at
+// rests follows, at every place and limit, and the rests compared at once end where each
+// ends alone: rests that end within the units compared at
 // once, foldings beyond ASCII that spell ASCII, text that stops being ASCII inside a
 // block of four, lone surrogates. Texts of the same pieces, random, must be turned away
 // often where no rest follows, or the test would be worth nothing.
@@ -292,6 +296,17 @@ TEST(OrganizationScanners, RestOpeningsLetThroughEveryPlaceWhereARestFollows)
                 for (size_t k = 0; k < std::size(keys); ++k) {
                     ends.clear();
                     literals[k].appendEnds(text, pos, limit, ends);
+                    // The literals compared at once end where each ends alone.
+                    size_t matching = 0;
+                    for (size_t r = 0; r < restsOfKey[k].size(); ++r) {
+                        const auto end = os::foldedLiteralEnd(text, pos, limit, restsOfKey[k][r]);
+                        if (!end) continue;
+                        ++matching;
+                        ASSERT_TRUE(std::any_of(ends.begin(), ends.end(), [&](const auto& e) {
+                            return e.literal == r && e.end == *end;
+                        })) << text::toUtf8(text) << " at " << pos << " to " << limit << " rest " << r;
+                    }
+                    ASSERT_EQ(ends.size(), matching) << text::toUtf8(text) << " at " << pos << " to " << limit;
                     const bool mayFollow = openings.mayFollow(keys[k], text, pos, limit);
                     if (!ends.empty()) {
                         ++followed;

@@ -194,6 +194,14 @@ private:
         }();
         return ((c >= 0 && c < 0x80 ? ascii[size_t(c)] : U_GET_GC_MASK(c)) & mask) != 0;
     }
+    // isTail's answer for ASCII: letters, digits and the signs.
+    static constexpr std::array<bool, 128> kAsciiTail = [] {
+        std::array<bool, 128> tail{};
+        for (char16_t c = 0; c < 0x80; ++c)
+            tail[c] = ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'\'' ||
+                      c == u'&' || c == u'+' || c == u'_' || c == u'-';
+        return tail;
+    }();
     static bool isTail(UChar32 c)
     {
         return has(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) || c == u'\'' || c == u'\u2019' || c == u'&' ||
@@ -244,6 +252,12 @@ private:
         if (!has(c, U_GC_LU_MASK | U_GC_N_MASK)) return std::nullopt;
         pos = next;
         for (int k = 0; k < kMostTail && pos < n_; ++k) {
+            const char16_t unit = text_[size_t(pos)];
+            if (unit < 0x80) {
+                if (!kAsciiTail[unit]) break;
+                ++pos;
+                continue;
+            }
             if (!isTail(codePointAt(pos, next))) break;
             pos = next;
         }

@@ -1191,7 +1191,11 @@ std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, Text
     for (size_t k = 0; k < std::tuple_size_v<Hits>; ++k) {
         for (const Hits& piece : pieces) {
             for (const Hit& hit : piece[k]) {
-                if (nameSet.emplace(hit.name).second) names.emplace_back(hit.name);
+                // Most names repeat: looked up before a copy is made.
+                if (nameSet.find(hit.name) == nameSet.end()) {
+                    nameSet.emplace(hit.name);
+                    names.emplace_back(hit.name);
+                }
                 found.add(hit.masked);
             }
         }
