@@ -166,6 +166,10 @@ TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
         // Words that open with a number, or run on past a mark into a letter.
         {"Acme2 Tools GmbH and acme2 tools and Acme2 Toolsx", {"Acme2 Tools", "Acme2 Tools GmbH", "acme2 tools"}},
         {"7Eleven Ltd and 7ELEVEN and x7Eleven and 7Eleven_", {"7Eleven", "7Eleven Ltd", "7ELEVEN"}},
+        // Words apart from the index's of one unit, and going on beyond ASCII.
+        {"7 Tools Ltd, 7 tools, 7tools, 7 toolsx, 7\u00a0TOOLS", {"7 Tools", "7 Tools Ltd", "7 tools"}},
+        {"4\u00e9cole Ltd, 4\u00c9COLE, 4\u00e9col, 4e\u0301cole", {"4\u00e9cole", "4\u00e9cole Ltd", "4\u00c9COLE"}},
+        {"4\u212Aiosk Ltd, 4KIOSK, 4kiosk", {"4\u212Aiosk", "4\u212Aiosk Ltd", "4KIOSK", "4kiosk"}},
         {"Ae\u0301b Tools GmbH; AE\u0301B TOOLS; Ae\u0301 Tools", {"Ae\u0301b Tools", "Ae\u0301b Tools GmbH", "AE\u0301B TOOLS"}},
         {"\U0001D400cme Ltd met \U0001D400CME.", {"\U0001D400cme", "\U0001D400cme Ltd", "\U0001D400CME"}},
         {"Cuſtomer Acme Ltd. The customer Acme wrote.", {"Acme", "Acme Ltd", "Acme"}},

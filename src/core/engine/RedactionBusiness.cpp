@@ -96,6 +96,31 @@ private:
     std::bitset<128> units_;
 };
 
+// The first two units of a set of keys, for the words read apart from the index's, which
+// would be folded to be looked up: ASCII folds to ASCII, so an ASCII word of one unit can
+// only be a key of that unit in lower case, and one that goes on in ASCII only a key that
+// opens with both units in lower case.
+class KeyOpenings {
+public:
+    void add(std::u16string_view key)
+    {
+        if (key.size() == 1 && key[0] < 0x80) single_.set(key[0]);
+        if (key.size() >= 2 && key[0] < 0x80 && key[1] < 0x80) pairs_.set(size_t(key[0]) * 128 + key[1]);
+    }
+    bool mayOpen(std::u16string_view text, TextRange word) const
+    {
+        const char16_t first = text[size_t(word.location)];
+        if (first >= 0x80) return true;
+        if (word.length == 1) return single_[text::asciiLower(first)];
+        const char16_t second = text[size_t(word.location) + 1];
+        return second >= 0x80 || pairs_[size_t(text::asciiLower(first)) * 128 + text::asciiLower(second)];
+    }
+
+private:
+    std::bitset<128> single_;
+    std::bitset<128 * 128> pairs_;
+};
+
 // Whether the character before pos (after 0) belongs to a word as the word pattern sees it.
 bool isWordCharacterBefore(std::u16string_view text, int32_t pos)
 {
@@ -412,6 +437,7 @@ public:
     std::vector<BrandGroup> groups;
     // Most words fail these cheap tests: the keys' openings, and a bit every key's hash sets.
     KeyOpeners openers;
+    KeyOpenings openings;  // for words that are none of the index's
     bool keysOpenOnlyIndexWords = true;
     // For the planned scan, most of the others fail this one on the units after the word.
     OrganizationScanners::RestOpenings restOpenings;
@@ -431,6 +457,7 @@ public:
             const std::u16string& added = groups.back().key;
             if (!added.empty()) {
                 openers.add(added);
+                openings.add(added);
                 if (!OrganizationScanners::opensOnlyIndexWords(added)) keysOpenOnlyIndexWords = false;
                 keyHashes_[hash % kHashBits] = true;
             }
@@ -670,7 +697,7 @@ private:
     // past one), its key folded here.
     void visitFolded(BrandPiece& piece, TextRange word) const
     {
-        if (!mayOpenKey(word.location)) return;
+        if (!brands_.openings.mayOpen(text_, word)) return;
         const std::u16string_view key = folded(piece, word);
         const uint32_t hash = scan::keyHash(key);
         if (mayHold(hash, word.end())) lookUp(piece, word, key, hash);
