@@ -242,6 +242,17 @@ TEST(Organizations, PiecesOfALongTextFindWhatTheWholeTextScanFinds)
     }
 }
 
+// A range found by the label, the team and the repeated-name search alike is one
+// candidate, however many lines find theirs.
+TEST(Organizations, EachRangeFoundOnce)
+{
+    std::u16string text;
+    for (int k = 0; k < 3000; ++k) text += u"Team Phoenix\n";
+    const auto found = RedactionBusiness::organizations(text, whole(text));
+    ASSERT_EQ(found.size(), 3000u);
+    for (size_t k = 0; k < found.size(); ++k) EXPECT_EQ(found[k].range, (TextRange{int32_t(13 * k + 5), 7}));
+}
+
 TEST(Organizations, SearchesOnlyTheGivenRange)
 {
     const std::u16string text = u"Acme Inc here. Acme there. Beta LLC";

@@ -373,17 +373,39 @@ int32_t graphemeCount(std::u16string_view s)
     return count;
 }
 
-// Found ranges without exact duplicates, in the order found.
+// Found ranges without exact duplicates, in the order found. The ranges seen are kept in
+// an open-addressed table, at most half full: thousands are added, most of them new.
 class RangeSet {
 public:
     void add(TextRange r)
     {
-        if (seen_.insert(r).second) order_.push_back(r);
+        if (2 * (order_.size() + 1) > slots_.size()) grow();
+        if (insert(r)) order_.push_back(r);
     }
     const std::vector<TextRange>& ranges() const { return order_; }
 
 private:
-    std::set<TextRange> seen_;
+    static constexpr uint64_t kEmpty = UINT64_MAX;  // no range has both its numbers at -1
+
+    bool insert(TextRange r)
+    {
+        const uint64_t key = uint64_t(uint32_t(r.location)) << 32 | uint32_t(r.length);
+        const size_t mask = slots_.size() - 1;
+        size_t i = size_t((key * 0x9E3779B97F4A7C15) >> (64 - bits_));  // the top bits of a multiplicative hash
+        for (; slots_[i] != kEmpty; i = (i + 1) & mask)
+            if (slots_[i] == key) return false;
+        slots_[i] = key;
+        return true;
+    }
+    void grow()
+    {
+        bits_ = bits_ == 0 ? 6 : bits_ + 1;
+        slots_.assign(size_t(1) << bits_, kEmpty);
+        for (TextRange r : order_) insert(r);
+    }
+
+    int bits_ = 0;
+    std::vector<uint64_t> slots_;
     std::vector<TextRange> order_;
 };
 
