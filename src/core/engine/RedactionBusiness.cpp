@@ -15,7 +15,6 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -1235,16 +1234,12 @@ std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, Text
                                          : std::vector<Hits>{findInRange(index, range, mode)};
     // What the expressions find is taken in their order, each in text order.
     std::vector<std::u16string> names;
-    std::set<std::u16string, std::less<>> nameSet;
+    std::unordered_set<std::u16string_view> nameSet;  // views of the text
     RangeSet found;
     for (size_t k = 0; k < std::tuple_size_v<Hits>; ++k) {
         for (const Hits& piece : pieces) {
             for (const Hit& hit : piece[k]) {
-                // Most names repeat: looked up before a copy is made.
-                if (nameSet.find(hit.name) == nameSet.end()) {
-                    nameSet.emplace(hit.name);
-                    names.emplace_back(hit.name);
-                }
+                if (nameSet.insert(hit.name).second) names.emplace_back(hit.name);
                 found.add(hit.masked);
             }
         }
