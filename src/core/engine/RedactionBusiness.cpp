@@ -645,7 +645,8 @@ public:
             }
             pos = end;
             if (runsOn) visitFolded(piece, {w->start, end - w->start});
-            else if (mayOpenKey(w->start) && mayHold(w->keyHash, end))
+            // The hash's bit first: it turns most words away without reading the text.
+            else if (brands_.mayHold(w->keyHash) && mayOpenKey(w->start) && mayHold(w->keyHash, end))
                 lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
         }
         if (readGaps) visitGap(piece, pos, to, to);
