@@ -123,6 +123,26 @@ void FoldedLiterals::appendEnds(std::u16string_view text, int32_t pos, int32_t l
     }
 }
 
+namespace {
+
+// isNameWordCharacter's answer for ASCII, read by the matcher at nearly every unit of a
+// name: letters, digits and the signs.
+constexpr std::array<bool, 128> kAsciiNameWordCharacters = [] {
+    std::array<bool, 128> characters{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        characters[c] = ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'\'' ||
+                        c == u'&' || c == u'+' || c == u'_' || c == u'-';
+    return characters;
+}();
+
+} // namespace
+
+bool isNameWordCharacter(int32_t c)
+{
+    if (c >= 0 && c < 0x80) return kAsciiNameWordCharacters[size_t(c)];
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 || c == u'\u2019';
+}
+
 void RestOpenings::add(uint32_t keyHash, std::u16string_view rest)
 {
     static_assert(std::endian::native == std::endian::little, "units are read as one number, first unit lowest");
@@ -194,19 +214,6 @@ private:
         }();
         return ((c >= 0 && c < 0x80 ? ascii[size_t(c)] : U_GET_GC_MASK(c)) & mask) != 0;
     }
-    // isTail's answer for ASCII: letters, digits and the signs.
-    static constexpr std::array<bool, 128> kAsciiTail = [] {
-        std::array<bool, 128> tail{};
-        for (char16_t c = 0; c < 0x80; ++c)
-            tail[c] = ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'\'' ||
-                      c == u'&' || c == u'+' || c == u'_' || c == u'-';
-        return tail;
-    }();
-    static bool isTail(UChar32 c)
-    {
-        return has(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) || c == u'\'' || c == u'\u2019' || c == u'&' ||
-               c == u'+' || c == u'_' || c == u'-';
-    }
 
     // The look-behind: no letter, mark, number or one of "_@./-" before start.
     bool mayFollow(int32_t start) const
@@ -254,11 +261,11 @@ private:
         for (int k = 0; k < kMostTail && pos < n_; ++k) {
             const char16_t unit = text_[size_t(pos)];
             if (unit < 0x80) {
-                if (!kAsciiTail[unit]) break;
+                if (!kAsciiNameWordCharacters[unit]) break;
                 ++pos;
                 continue;
             }
-            if (!isTail(codePointAt(pos, next))) break;
+            if (!isNameWordCharacter(codePointAt(pos, next))) break;
             pos = next;
         }
         return pos;

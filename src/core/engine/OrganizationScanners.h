@@ -119,6 +119,10 @@ private:
     std::bitset<size_t(1) << kOpeningBitsLog> openings_;
 };
 
+// What a name word before a legal form holds from its first character on: letters,
+// marks, numbers and ' \u2019 & + _ -.
+bool isNameWordCharacter(int32_t c);
+
 // A name before a legal form ("Acme Widgets, Inc"), as the legal-organization expression
 // matches it when tried at start with the whole text around it.
 struct LegalOrganization {

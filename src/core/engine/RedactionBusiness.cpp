@@ -914,10 +914,11 @@ private:
 };
 
 // The name before a legal form has at most five words and four joining words, each a
-// run without blanks on the form's line. Name words after the first fill their runs, so
-// the walk back stops at a run that is neither a name word nor a joining word, and after
-// the fifth run with a name word. Adds the places where a name before a form at `form`
-// can start.
+// run without blanks on the form's line. Name words fill their runs from where they
+// start, so the walk back stops at a run that is neither a name word nor a joining word,
+// at a run with a character no name word holds, where the name can only open after the
+// last such character, and after the fifth run with a name word. Adds the places where
+// a name before a form at `form` can start.
 void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& form, std::vector<int32_t>& starts)
 {
     constexpr int kMostRuns = 9;
@@ -938,9 +939,12 @@ void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& f
         const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
         if (!joining && !mayHoldNameWord(runText)) break;
         if (!joining) {
+            int32_t from = 0;  // after the last character no name word holds
             for (const text::CodePoint c : text::codePoints(runText))
-                if (mayOpenName(text, start + c.start)) starts.push_back(start + c.start);
-            if (++words == kMostWords) break;
+                if (!OrganizationScanners::isNameWordCharacter(c.value)) from = c.end;
+            for (const text::CodePoint c : text::codePoints(runText.substr(size_t(from))))
+                if (mayOpenName(text, start + from + c.start)) starts.push_back(start + from + c.start);
+            if (from > 0 || ++words == kMostWords) break;
         }
         if (!blankBefore(start)) break;
         end = start;
