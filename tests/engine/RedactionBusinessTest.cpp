@@ -189,7 +189,8 @@ TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
 // expression finds from every start.
 TEST(Organizations, LongRunsOfNameWordsBeforeALegalForm)
 {
-    const std::u16string words[] = {u"Aa", u"B2", u"Cc-d", u"(Ee", u"F\u00fc", u"x/Gg", u"O'Hh", u"3M", u"Ii.", u"\u00c9t\u00e9"};
+    const std::u16string words[] = {u"Aa", u"B2", u"Cc-d", u"(Ee", u"F\u00fc", u"x/Gg", u"O'Hh", u"3M", u"Ii.", u"\u00c9t\u00e9",
+                                     u"a&Bb", u"x+Yy", u"d\u2019Zz", u"q'r", u"Kk&", u"\U0001D400b"};
     const std::u16string joiners[] = {u"&", u"+", u"de", u"von", u"and", u"& &"};
     const std::u16string forms[] = {u" GmbH", u", Inc", u" AG", u" Ltd.", u" GmbH & Co. KG", u"\u00a0LLC"};
     std::mt19937 rng(5);

@@ -939,12 +939,21 @@ void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& f
         const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
         if (!joining && !mayHoldNameWord(runText)) break;
         if (!joining) {
-            int32_t from = 0;  // after the last character no name word holds
-            for (const text::CodePoint c : text::codePoints(runText))
-                if (!OrganizationScanners::isNameWordCharacter(c.value)) from = c.end;
-            for (const text::CodePoint c : text::codePoints(runText.substr(size_t(from))))
-                if (mayOpenName(text, start + from + c.start)) starts.push_back(start + from + c.start);
-            if (from > 0 || ++words == kMostWords) break;
+            int32_t from = end;  // after the last character no name word holds
+            for (int32_t i = from; i > start; from = i) {
+                UChar32 c;
+                U16_PREV(text.data(), start, i, c);
+                if (!OrganizationScanners::isNameWordCharacter(c)) break;
+            }
+            // After a name-word character a name opens only after one of these signs; the
+            // others, letters, marks and numbers forbid it.
+            if (from < end && mayOpenName(text, from)) starts.push_back(from);
+            for (int32_t i = from + 1; i < end; ++i) {
+                const char16_t before = text[size_t(i - 1)];
+                if ((before == u'\'' || before == u'\u2019' || before == u'&' || before == u'+') && mayOpenName(text, i))
+                    starts.push_back(i);
+            }
+            if (from > start || ++words == kMostWords) break;
         }
         if (!blankBefore(start)) break;
         end = start;
