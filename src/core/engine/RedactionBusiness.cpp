@@ -858,6 +858,10 @@ public:
     // either case, one that stands as written only as written.
     bool mayOpenWith(char16_t first) const { return anyCaseOpeners_.mayOpen(first) || (first < 0x80 && exactOpeners_[first]); }
 
+    // A first test on the word's key hash, without reading its key: a bit each opening
+    // word's hash sets.
+    bool mayBeOpeningWord(const TextIndex::Word& word) const { return openingHashes_[word.keyHash % kHashBits]; }
+
     bool mayStartAt(const TextIndex& index, const TextIndex::Word& form) const
     {
         if (!openingWords_.contains(index, form)) return false;
@@ -879,6 +883,7 @@ public:
 private:
     LegalFormOpenings() : anyCase_(anyCaseWords()), openingWords_(openingKeys()), exactCase_(exactForms(), true)
     {
+        for (const std::u16string& key : openingKeys()) openingHashes_.set(scan::keyHash(key) % kHashBits);
         for (const std::u16string& word : anyCaseWords()) anyCaseOpeners_.add(word);
         for (std::u16string_view form : OrganizationScanners::kExactCaseForms) exactOpeners_.set(form.front());
     }
@@ -906,8 +911,11 @@ private:
         return {OrganizationScanners::kExactCaseForms.begin(), OrganizationScanners::kExactCaseForms.end()};
     }
 
+    static constexpr size_t kHashBits = 4096;
+
     Vocabulary anyCase_;
     Vocabulary openingWords_;
+    std::bitset<kHashBits> openingHashes_;
     scan::Keywords exactCase_;
     KeyOpeners anyCaseOpeners_;
     std::bitset<128> exactOpeners_;
@@ -1029,6 +1037,7 @@ private:
     // A legal form follows blanks or a comma.
     void addLegalStarts(const TextIndex& index, const TextIndex::Word& w)
     {
+        if (!openings_.mayBeOpeningWord(w)) return;
         const char16_t before = index.at(w.start - 1);
         if ((scan::isHorizontalSpace(before) || before == u',') && openings_.mayStartAt(index, w))
             addLegalOrganizationStarts(index, w, legal);
