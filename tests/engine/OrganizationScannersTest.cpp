@@ -83,7 +83,10 @@ TEST(OrganizationScanners, LegalOrganizationMatchesTheExpressionAtEveryStart)
         u"Acme ",
         u"Acme\nLtd Acme,\nLtd",
     };
-    for (const std::u16string& text : texts) {
+    std::vector<std::u16string> all(std::begin(texts), std::end(texts));
+    // Every ASCII character inside a name word and after it.
+    for (char16_t c = 1; c < 0x80; ++c) all.push_back(u"Ac" + std::u16string(1, c) + u"x Ltd, Ac" + std::u16string(1, c) + u" Ltd");
+    for (const std::u16string& text : all) {
         for (int32_t start = 0; start < int32_t(text.size()); ++start) {
             const auto expected = expressionAt(text, start);
             const auto found = os::legalOrganizationAt(text, start);
@@ -245,6 +248,96 @@ TEST(OrganizationScanners, FoldedLiteralsEndWhereEachLiteralEnds)
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].literal, 99u);
     EXPECT_EQ(found.back().end, 3);
+}
+
+// The first test on the units after a word lets through every place where one of the
+// rests follows, at every place and limit, and the rests compared at once end where each
+// ends alone: rests that end within the units compared at
+// once, foldings beyond ASCII that spell ASCII, text that stops being ASCII inside a
+// block of four, lone surrogates. Texts of the same pieces, random, must be turned away
+// often where no rest follows, or the test would be worth nothing.
+TEST(OrganizationScanners, RestOpeningsLetThroughEveryPlaceWhereARestFollows)
+{
+    const std::u16string rests[] = {
+        u" nachricht acme", u" nachricht contoso", u" traders", u" & s\u00f6hne", u"'brien northwind", u" ag",
+        u"", u"-jane", u" hamburg siemens", u"ss", u"k", u"strasse tools", u"1\u00e9cole x",
+        u"i\u0307stanbul ltd", u" \U00010428cme", u" abcdefghijklm"};
+    const std::u16string pieces[] = {
+        u" ", u" Nachricht", u" NACHRICHT", u" Acme", u" acmE", u" contoso", u" Traders", u" &", u" S\u00f6hne",
+        u" S\u00d6HNE", u"'Brien", u" Northwind", u" AG", u"-Jane", u" Hamburg", u" Siemens", u"\u00df", u"\u212A",
+        u"\u017F", u"stra\u00dfe", u" Tools", u"1\u00c9cole", u" x", u"\u0130stanbul", u" Ltd", u" \U00010400CME",
+        u"i\u0307stanbul", u" ABCDEFGHIJKLM", u" abcdefghijklmn", u",", u".", u"\n", std::u16string(1, char16_t(0xD800)), u"z"};
+    const uint32_t keys[] = {scan::keyHash(u"ihre"), scan::keyHash(u"m\u00fcller"), scan::keyHash(u"o")};
+    // Each key gets a different share of the rests: of twelve units or more, of four or
+    // more, all.
+    const size_t shortest[] = {12, 4, 0};
+    std::vector<std::vector<std::u16string_view>> restsOfKey(std::size(keys));
+    os::RestOpenings openings;
+    for (size_t r = 0; r < std::size(rests); ++r) {
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            if (rests[r].size() < shortest[k]) continue;
+            restsOfKey[k].push_back(rests[r]);
+            openings.add(keys[k], rests[r]);
+        }
+    }
+    std::vector<os::FoldedLiterals> literals;
+    for (const auto& list : restsOfKey) literals.emplace_back(list);
+    std::mt19937 rng(99);
+    int followed = 0;
+    int turnedAway = 0;
+    std::vector<os::FoldedLiterals::End> ends;
+    for (int round = 0; round < 1500; ++round) {
+        std::u16string text;
+        const int count = 1 + int(rng() % 6);
+        for (int k = 0; k < count; ++k) text += pieces[rng() % std::size(pieces)];
+        const int32_t n = int32_t(text.size());
+        for (int32_t pos = 0; pos <= n; ++pos) {
+            for (const int32_t limit : {n, std::min(n, pos + int32_t(rng() % 14))}) {
+                for (size_t k = 0; k < std::size(keys); ++k) {
+                    ends.clear();
+                    literals[k].appendEnds(text, pos, limit, ends);
+                    // The literals compared at once end where each ends alone.
+                    size_t matching = 0;
+                    for (size_t r = 0; r < restsOfKey[k].size(); ++r) {
+                        const auto end = os::foldedLiteralEnd(text, pos, limit, restsOfKey[k][r]);
+                        if (!end) continue;
+                        ++matching;
+                        ASSERT_TRUE(std::any_of(ends.begin(), ends.end(), [&](const auto& e) {
+                            return e.literal == r && e.end == *end;
+                        })) << text::toUtf8(text) << " at " << pos << " to " << limit << " rest " << r;
+                    }
+                    ASSERT_EQ(ends.size(), matching) << text::toUtf8(text) << " at " << pos << " to " << limit;
+                    const bool mayFollow = openings.mayFollow(keys[k], text, pos, limit);
+                    if (!ends.empty()) {
+                        ++followed;
+                        ASSERT_TRUE(mayFollow) << text::toUtf8(text) << " at " << pos << " to " << limit << " key " << k;
+                    } else if (!mayFollow) {
+                        ++turnedAway;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(followed, 1000);
+    EXPECT_GT(turnedAway, 20000);
+    // Where the text is ASCII and the rest's opening is not there, the answer is no.
+    EXPECT_FALSE(openings.mayFollow(keys[0], u" nachricht mehr", 0, 15));
+    EXPECT_FALSE(openings.mayFollow(keys[0], u"'Brian Northwind", 0, 16));
+    EXPECT_TRUE(openings.mayFollow(keys[0], u" NACHRICHT ACME", 0, 15));
+}
+
+// ASCII is folded unit by unit, everything else by ICU: the same as the full folding.
+TEST(OrganizationScanners, FoldIntoIsTheFullCaseFolding)
+{
+    std::u16string ascii;
+    for (char16_t c = 0; c < 0x80; ++c) ascii += c;
+    const std::u16string_view cases[] = {ascii, u"", u"ACME Tools", u"Stra\u00dfe", u"\u212Aio\u017Fk", u"\u0130stanbul",
+                                         u"\uFB01le", u"M\u00dcLLER", u"\U00010400CME", u"e\u0301", u"\u00c4rger"};
+    std::u16string out = u"left over";
+    for (std::u16string_view s : cases) {
+        os::foldInto(s, out);
+        EXPECT_EQ(out, text::foldCase(s)) << text::toUtf8(s);
+    }
 }
 
 TEST(OrganizationScanners, LeadingLabelsWithTheirBlanks)

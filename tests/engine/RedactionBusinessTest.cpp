@@ -1,4 +1,5 @@
 #include "core/engine/RedactionBusiness.h"
+#include "core/engine/Text.h"
 #include "core/engine/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,13 @@ TEST(Organizations, LegalFormsLabelsTeamsAndRepetitions)
         {"Kunde M\u00fcller AG", {"M\u00fcller", "M\u00fcller AG"}},
         // Generic first words disqualify a name and its repetitions.
         {"Meeting GmbH and the meeting", {}},
+        {"UPDATES\u00a0Rooms GmbH, updates rooms", {}},
+        {"Phone\u2003Works Ltd", {}},
+        {"\u00dcberblick Works Ltd", {"\u00dcberblick Works", "\u00dcberblick Works Ltd"}},
         // Two characters are reported where found but never searched again.
         {"XY GmbH wrote; XY replied.", {"XY GmbH"}},
+        {"X\u0301Y\u0301 GmbH wrote; X\u0301Y\u0301 replied.", {"X\u0301Y\u0301 GmbH"}},
+        {"X\tY GmbH wrote; x\ty replied.", {"X\tY", "X\tY GmbH", "x\ty"}},
         // A repetition must not run on into a longer word.
         {"Acme GmbH: Acme-based, Acme. Acmefoo, Acme_x, Acme2", {"Acme", "Acme GmbH", "Acme", "Acme"}},
         // Labels at the start of a line, names at the end of it or before . ! ; |
@@ -126,6 +132,19 @@ TEST(Organizations, LegalFormsLabelsTeamsAndRepetitions)
         {"Insurance Company pays. The insurance said no.", {"Insurance", "Insurance Company", "insurance"}},
     };
     for (const Case& c : cases) EXPECT_EQ(organizations(c.text), c.expected) << c.text;
+}
+
+// Names of fewer than three characters are not searched again; an ASCII name is counted
+// by its units, each a character of its own but CR before LF.
+TEST(Organizations, AsciiUnitsAreCharactersOfTheirOwnButCrBeforeLf)
+{
+    for (char16_t a = 0; a < 0x80; ++a) {
+        for (char16_t b = 0; b < 0x80; ++b) {
+            const std::u16string pair{a, b};
+            const text::Graphemes g(pair);
+            ASSERT_EQ(g.clusterAt(0).length, a == u'\r' && b == u'\n' ? 2 : 1) << int(a) << " " << int(b);
+        }
+    }
 }
 
 TEST(Organizations, RepeatedNamesAreFoldedWithFullCaseFolding)
@@ -147,6 +166,10 @@ TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
         // Words that open with a number, or run on past a mark into a letter.
         {"Acme2 Tools GmbH and acme2 tools and Acme2 Toolsx", {"Acme2 Tools", "Acme2 Tools GmbH", "acme2 tools"}},
         {"7Eleven Ltd and 7ELEVEN and x7Eleven and 7Eleven_", {"7Eleven", "7Eleven Ltd", "7ELEVEN"}},
+        // Words apart from the index's of one unit, and going on beyond ASCII.
+        {"7 Tools Ltd, 7 tools, 7tools, 7 toolsx, 7\u00a0TOOLS", {"7 Tools", "7 Tools Ltd", "7 tools"}},
+        {"4\u00e9cole Ltd, 4\u00c9COLE, 4\u00e9col, 4e\u0301cole", {"4\u00e9cole", "4\u00e9cole Ltd", "4\u00c9COLE"}},
+        {"4\u212Aiosk Ltd, 4KIOSK, 4kiosk", {"4\u212Aiosk", "4\u212Aiosk Ltd", "4KIOSK", "4kiosk"}},
         {"Ae\u0301b Tools GmbH; AE\u0301B TOOLS; Ae\u0301 Tools", {"Ae\u0301b Tools", "Ae\u0301b Tools GmbH", "AE\u0301B TOOLS"}},
         {"\U0001D400cme Ltd met \U0001D400CME.", {"\U0001D400cme", "\U0001D400cme Ltd", "\U0001D400CME"}},
         {"Cuſtomer Acme Ltd. The customer Acme wrote.", {"Acme", "Acme Ltd", "Acme"}},
@@ -159,6 +182,34 @@ TEST(Organizations, PlannedScanFindsWhatTheExpressionsFind)
                     RedactionBusiness::organizations(text, all, scan::ScanMode::wholeText))
             << c.text;
     }
+}
+
+// The planned scan tries a legal form's name only from the fifth name word before it on:
+// runs of more capitalized words, with joining words among them, must find what the
+// expression finds from every start.
+TEST(Organizations, LongRunsOfNameWordsBeforeALegalForm)
+{
+    const std::u16string words[] = {u"Aa", u"B2", u"Cc-d", u"(Ee", u"F\u00fc", u"x/Gg", u"O'Hh", u"3M", u"Ii.", u"\u00c9t\u00e9",
+                                     u"a&Bb", u"x+Yy", u"d\u2019Zz", u"q'r", u"Kk&", u"\U0001D400b"};
+    const std::u16string joiners[] = {u"&", u"+", u"de", u"von", u"and", u"& &"};
+    const std::u16string forms[] = {u" GmbH", u", Inc", u" AG", u" Ltd.", u" GmbH & Co. KG", u"\u00a0LLC"};
+    std::mt19937 rng(5);
+    int found = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text = rng() % 2 ? u"" : u"wir ";
+        const int count = 1 + int(rng() % 9);
+        for (int k = 0; k < count; ++k) {
+            if (k > 0) text += rng() % 4 ? u" " : u" " + joiners[rng() % std::size(joiners)] + u" ";
+            text += words[rng() % std::size(words)];
+        }
+        text += forms[rng() % std::size(forms)];
+        text += u" und Aa B2 Cc-d F\u00fc zahlen.";
+        const TextRange all = whole(text);
+        const auto planned = RedactionBusiness::organizations(text, all, scan::ScanMode::planned);
+        ASSERT_TRUE(planned == RedactionBusiness::organizations(text, all, scan::ScanMode::wholeText)) << text::toUtf8(text);
+        found += planned.empty() ? 0 : 1;
+    }
+    EXPECT_GT(found, 1500);
 }
 
 // A long text is searched in pieces side by side, and the text between the index's
@@ -190,6 +241,17 @@ TEST(Organizations, PiecesOfALongTextFindWhatTheWholeTextScanFinds)
         EXPECT_TRUE(planned == RedactionBusiness::organizations(text, all, scan::ScanMode::wholeText))
             << "with a name opening with a number: " << withNumberName;
     }
+}
+
+// A range found by the label, the team and the repeated-name search alike is one
+// candidate, however many lines find theirs.
+TEST(Organizations, EachRangeFoundOnce)
+{
+    std::u16string text;
+    for (int k = 0; k < 3000; ++k) text += u"Team Phoenix\n";
+    const auto found = RedactionBusiness::organizations(text, whole(text));
+    ASSERT_EQ(found.size(), 3000u);
+    for (size_t k = 0; k < found.size(); ++k) EXPECT_EQ(found[k].range, (TextRange{int32_t(13 * k + 5), 7}));
 }
 
 TEST(Organizations, SearchesOnlyTheGivenRange)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <string>
 #include <vector>
@@ -47,6 +48,16 @@ std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, i
         k += unitFolding->size();
     }
     return i;
+}
+
+void foldInto(std::u16string_view s, std::u16string& out)
+{
+    if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80; })) {
+        out.assign(s);
+        for (char16_t& u : out) u = text::asciiLower(u);
+    } else {
+        out = text::foldCase(s);
+    }
 }
 
 FoldedLiterals::FoldedLiterals(const std::vector<std::u16string_view>& literals)
@@ -114,6 +125,46 @@ void FoldedLiterals::appendEnds(std::u16string_view text, int32_t pos, int32_t l
 
 namespace {
 
+// isNameWordCharacter's answer for ASCII, read by the matcher at nearly every unit of a
+// name: letters, digits and the signs.
+constexpr std::array<bool, 128> kAsciiNameWordCharacters = [] {
+    std::array<bool, 128> characters{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        characters[c] = ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9') || c == u'\'' ||
+                        c == u'&' || c == u'+' || c == u'_' || c == u'-';
+    return characters;
+}();
+
+} // namespace
+
+bool isNameWordCharacter(int32_t c)
+{
+    if (c >= 0 && c < 0x80) return kAsciiNameWordCharacters[size_t(c)];
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0 || c == u'\u2019';
+}
+
+void RestOpenings::add(uint32_t keyHash, std::u16string_view rest)
+{
+    static_assert(std::endian::native == std::endian::little, "units are read as one number, first unit lowest");
+    uint64_t hash = keyHash;
+    for (int step = 0; step < kSteps; ++step) {
+        const size_t from = size_t(step * kUnits);
+        if (rest.size() < from + size_t(kUnits)) {
+            shortRests_[size_t(step)].set(keyHash % kKeyBits);
+            return;
+        }
+        uint64_t units;
+        std::memcpy(&units, rest.data() + from, sizeof units);
+        // The openings the text may show when its units stop being ASCII inside these.
+        for (int count = 1; count < kUnits; ++count)
+            openings_.set(slot(next(hash, units & ((uint64_t(1) << (16 * count)) - 1), count)));
+        hash = next(hash, units, kUnits);
+        openings_.set(slot(hash));
+    }
+}
+
+namespace {
+
 // The expression, piece by piece:
 //   (?<![\p{L}\p{M}\p{N}_@./-]) (NAME) (?:\h*,\h*|\h+) FORM (?![\p{L}\p{M}\p{N}_])
 //   NAME = WORD (?:\h+ (?:(?:&|\+|de|von)\h+)? WORD){0,4}
@@ -163,11 +214,6 @@ private:
         }();
         return ((c >= 0 && c < 0x80 ? ascii[size_t(c)] : U_GET_GC_MASK(c)) & mask) != 0;
     }
-    static bool isTail(UChar32 c)
-    {
-        return has(c, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) || c == u'\'' || c == u'\u2019' || c == u'&' ||
-               c == u'+' || c == u'_' || c == u'-';
-    }
 
     // The look-behind: no letter, mark, number or one of "_@./-" before start.
     bool mayFollow(int32_t start) const
@@ -213,7 +259,13 @@ private:
         if (!has(c, U_GC_LU_MASK | U_GC_N_MASK)) return std::nullopt;
         pos = next;
         for (int k = 0; k < kMostTail && pos < n_; ++k) {
-            if (!isTail(codePointAt(pos, next))) break;
+            const char16_t unit = text_[size_t(pos)];
+            if (unit < 0x80) {
+                if (!kAsciiNameWordCharacters[unit]) break;
+                ++pos;
+                continue;
+            }
+            if (!isNameWordCharacter(codePointAt(pos, next))) break;
             pos = next;
         }
         return pos;
@@ -649,12 +701,7 @@ int32_t leadingLabelsLength(std::u16string_view s)
         int32_t end = pos;
         while (end < n && !scan::isHorizontalSpace(s[size_t(end)])) ++end;
         const std::u16string_view word = s.substr(size_t(pos), size_t(end - pos));
-        if (std::all_of(word.begin(), word.end(), [](char16_t u) { return u < 0x80; })) {
-            key.assign(word);
-            for (char16_t& u : key) u = text::asciiLower(u);
-        } else {
-            key = text::foldCase(word);
-        }
+        foldInto(word, key);
         if (word.empty() || !labels.contains(key)) break;
         pos = end;
         while (pos < n && scan::isHorizontalSpace(s[size_t(pos)])) ++pos;

@@ -6,7 +6,10 @@
 #include "core/engine/TextRange.h"
 
 #include <array>
+#include <bit>
+#include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +35,10 @@ inline constexpr std::array<std::u16string_view, 36> kLeadingLabels = {
 // by character, must spell `folded` and must not stop inside one character's folding.
 std::optional<int32_t> foldedLiteralEnd(std::u16string_view text, int32_t pos, int32_t limit,
                                         std::u16string_view folded);
+
+// The full case folding of s into out: ASCII, which folds to itself in lower case, unit
+// by unit, the rest by ICU.
+void foldInto(std::u16string_view s, std::u16string& out);
 
 // Folded literals compared at one place all at once, each as foldedLiteralEnd compares
 // it: kept sorted, the text's folding is read once, each unit narrowing the literals that
@@ -59,6 +66,62 @@ private:
     std::u16string units_;
     std::vector<Entry> sorted_;  // by the literals' units
 };
+
+// A first test of the text after a word that some found names open with: whether what
+// follows that opening in one of them, its rest, can follow there. Units of ASCII fold to
+// themselves in lower case, so where the text goes on with ASCII a rest must open with
+// just those units: they are compared four at a time, up to twelve, by hashes of the
+// rests' openings. A key with a rest that ends within the units compared, and text
+// beyond ASCII or near the limit, pass. Answers yes now and then where no rest follows,
+// never no where one does.
+class RestOpenings {
+public:
+    // A rest, folded, of the names whose key has the hash keyHash.
+    void add(uint32_t keyHash, std::u16string_view rest);
+
+    bool mayFollow(uint32_t keyHash, std::u16string_view text, int32_t pos, int32_t limit) const
+    {
+        uint64_t hash = keyHash;
+        for (int step = 0; step < kSteps; ++step, pos += kUnits) {
+            if (shortRests_[size_t(step)][keyHash % kKeyBits] || limit - pos < kUnits) return true;
+            uint64_t units;
+            std::memcpy(&units, text.data() + pos, sizeof units);
+            const uint64_t beyondAscii = units & (0xFF80 * kLanes);
+            const int ascii = beyondAscii ? std::countr_zero(beyondAscii) / 16 : kUnits;
+            if (ascii == 0) return true;
+            if (ascii < kUnits) units &= (uint64_t(1) << (16 * ascii)) - 1;
+            // A lane from 'A' to 'Z' reaches 0x80 when 0x3F is added and stays below it
+            // when 0x25 is: those lanes gain 0x20. No lane carries into the next.
+            const uint64_t capitals = (units + 0x3F * kLanes) & ~(units + 0x25 * kLanes) & (0x80 * kLanes);
+            hash = next(hash, units | (capitals >> 2), ascii);
+            if (!openings_[slot(hash)]) return false;
+            if (ascii < kUnits) return true;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int32_t kUnits = 4;  // read as one 64-bit number
+    static constexpr int kSteps = 3;
+    static constexpr uint64_t kLanes = 0x0001000100010001;
+    static constexpr uint32_t kKeyBits = 4096;
+    static constexpr int kOpeningBitsLog = 15;
+
+    // The hash of an opening from the hash of the opening before it and up to four more
+    // units; the top bits of a multiplicative hash pick the bit.
+    static uint64_t next(uint64_t hash, uint64_t units, int count)
+    {
+        return (hash ^ units ^ (uint64_t(count) << 60)) * 0x9E3779B97F4A7C15;
+    }
+    static size_t slot(uint64_t hash) { return size_t(hash >> (64 - kOpeningBitsLog)); }
+
+    std::array<std::bitset<kKeyBits>, kSteps> shortRests_;  // by step: keys with a rest ending there
+    std::bitset<size_t(1) << kOpeningBitsLog> openings_;
+};
+
+// What a name word before a legal form holds from its first character on: letters,
+// marks, numbers and ' \u2019 & + _ -.
+bool isNameWordCharacter(int32_t c);
 
 // A name before a legal form ("Acme Widgets, Inc"), as the legal-organization expression
 // matches it when tried at start with the whole text around it.

@@ -15,7 +15,6 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -94,6 +93,31 @@ public:
 
 private:
     std::bitset<128> units_;
+};
+
+// The first two units of a set of keys, for the words read apart from the index's, which
+// would be folded to be looked up: ASCII folds to ASCII, so an ASCII word of one unit can
+// only be a key of that unit in lower case, and one that goes on in ASCII only a key that
+// opens with both units in lower case.
+class KeyOpenings {
+public:
+    void add(std::u16string_view key)
+    {
+        if (key.size() == 1 && key[0] < 0x80) single_.set(key[0]);
+        if (key.size() >= 2 && key[0] < 0x80 && key[1] < 0x80) pairs_.set(size_t(key[0]) * 128 + key[1]);
+    }
+    bool mayOpen(std::u16string_view text, TextRange word) const
+    {
+        const char16_t first = text[size_t(word.location)];
+        if (first >= 0x80) return true;
+        if (word.length == 1) return single_[text::asciiLower(first)];
+        const char16_t second = text[size_t(word.location) + 1];
+        return second >= 0x80 || pairs_[size_t(text::asciiLower(first)) * 128 + text::asciiLower(second)];
+    }
+
+private:
+    std::bitset<128> single_;
+    std::bitset<128 * 128> pairs_;
 };
 
 // Whether the character before pos (after 0) belongs to a word as the word pattern sees it.
@@ -247,37 +271,83 @@ const icu::RegexPattern& wordPattern()
 }
 
 // First words that make a "name" a generic phrase rather than a company.
-const std::unordered_set<std::u16string>& genericNames()
+const scan::Vocabulary& genericNames()
 {
-    static const std::unordered_set<std::u16string> words = {
+    static const scan::Vocabulary words = {
         u"address", u"building", u"contact", u"details", u"email", u"everyone", u"meeting", u"members",
         u"message", u"overview", u"phone", u"please", u"policy", u"schedule", u"team", u"update", u"updates"};
     return words;
 }
 
+// What eligibleBrand asks of every ASCII unit, from the engine's own answers, once: most
+// names are ASCII.
+struct AsciiClasses {
+    std::array<bool, 128> whiteSpace{};
+    std::array<bool, 128> letter{};
+    static const AsciiClasses& get()
+    {
+        static const AsciiClasses classes = [] {
+            AsciiClasses c;
+            for (char16_t u = 0; u < 0x80; ++u) {
+                c.whiteSpace[u] = text::isWhiteSpace(u);
+                c.letter[u] = (U_GET_GC_MASK(u) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+            }
+            return c;
+        }();
+        return classes;
+    }
+};
+
 bool hasLetter(std::u16string_view s)
 {
-    for (const text::CodePoint c : text::codePoints(s))
-        if (U_GET_GC_MASK(c.value) & (U_GC_L_MASK | U_GC_M_MASK)) return true;
+    const AsciiClasses& ascii = AsciiClasses::get();
+    const int32_t n = int32_t(s.size());
+    for (int32_t i = 0; i < n;) {
+        if (s[size_t(i)] < 0x80) {
+            if (ascii.letter[s[size_t(i++)]]) return true;
+            continue;
+        }
+        UChar32 c;
+        U16_NEXT(s.data(), i, n, c);
+        if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) return true;
+    }
     return false;
 }
 
 // Lower case maps no character to white space or from it, so the first word of the
-// lowered name is its first word lowered.
+// lowered name is its first word lowered; an ASCII word is lowered unit by unit.
 bool eligibleBrand(std::u16string_view name)
 {
     if (!hasLetter(name)) return false;
+    const AsciiClasses& ascii = AsciiClasses::get();
+    const int32_t n = int32_t(name.size());
     int32_t start = -1;
-    int32_t end = int32_t(name.size());
-    for (const text::CodePoint c : text::codePoints(name)) {
-        const bool blank = text::isWhiteSpace(c.value);
-        if (!blank && start < 0) start = c.start;
-        if (blank && start >= 0) {
-            end = c.start;
+    int32_t end = n;
+    bool beyondAscii = false;
+    for (int32_t i = 0; i < n;) {
+        const int32_t at = i;
+        UChar32 c = name[size_t(i)];
+        if (c < 0x80) ++i;
+        else U16_NEXT(name.data(), i, n, c);
+        const bool blank = c < 0x80 ? ascii.whiteSpace[size_t(c)] : text::isWhiteSpace(c);
+        if (blank) {
+            if (start < 0) continue;
+            end = at;
             break;
         }
+        if (start < 0) start = at;
+        beyondAscii = beyondAscii || c >= 0x80;
     }
-    return start < 0 || !genericNames().count(text::lower(name.substr(size_t(start), size_t(end - start))));
+    if (start < 0) return true;
+    const std::u16string_view first = name.substr(size_t(start), size_t(end - start));
+    std::u16string lowered;
+    if (beyondAscii) {
+        lowered = text::lower(first);
+    } else {
+        lowered.assign(first);
+        for (char16_t& u : lowered) u = text::asciiLower(u);
+    }
+    return !genericNames().contains(lowered);
 }
 
 // The length of the leading labels at the start of s (0 when none).
@@ -292,25 +362,49 @@ int32_t leadingLabelLength(std::u16string_view s, scan::ScanMode mode)
     return r && r->location == 0 ? r->length : 0;
 }
 
+// Each ASCII character but CR before LF is a grapheme of its own.
 int32_t graphemeCount(std::u16string_view s)
 {
+    if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80 && u != u'\r'; })) return int32_t(s.size());
     const text::Graphemes g(s);
     int32_t count = 0;
     for (int32_t pos = 0; pos < int32_t(s.size()); pos = g.clusterAt(pos).end()) ++count;
     return count;
 }
 
-// Found ranges without exact duplicates, in the order found.
+// Found ranges without exact duplicates, in the order found. The ranges seen are kept in
+// an open-addressed table, at most half full: thousands are added, most of them new.
 class RangeSet {
 public:
     void add(TextRange r)
     {
-        if (seen_.insert(r).second) order_.push_back(r);
+        if (2 * (order_.size() + 1) > slots_.size()) grow();
+        if (insert(r)) order_.push_back(r);
     }
     const std::vector<TextRange>& ranges() const { return order_; }
 
 private:
-    std::set<TextRange> seen_;
+    static constexpr uint64_t kEmpty = UINT64_MAX;  // no range has both its numbers at -1
+
+    bool insert(TextRange r)
+    {
+        const uint64_t key = uint64_t(uint32_t(r.location)) << 32 | uint32_t(r.length);
+        const size_t mask = slots_.size() - 1;
+        size_t i = size_t((key * 0x9E3779B97F4A7C15) >> (64 - bits_));  // the top bits of a multiplicative hash
+        for (; slots_[i] != kEmpty; i = (i + 1) & mask)
+            if (slots_[i] == key) return false;
+        slots_[i] = key;
+        return true;
+    }
+    void grow()
+    {
+        bits_ = bits_ == 0 ? 6 : bits_ + 1;
+        slots_.assign(size_t(1) << bits_, kEmpty);
+        for (TextRange r : order_) insert(r);
+    }
+
+    int bits_ = 0;
+    std::vector<uint64_t> slots_;
     std::vector<TextRange> order_;
 };
 
@@ -364,7 +458,10 @@ public:
     std::vector<BrandGroup> groups;
     // Most words fail these cheap tests: the keys' openings, and a bit every key's hash sets.
     KeyOpeners openers;
+    KeyOpenings openings;  // for words that are none of the index's
     bool keysOpenOnlyIndexWords = true;
+    // For the planned scan, most of the others fail this one on the units after the word.
+    OrganizationScanners::RestOpenings restOpenings;
 
     void add(std::u16string key, BrandLiteral literal)
     {
@@ -381,6 +478,7 @@ public:
             const std::u16string& added = groups.back().key;
             if (!added.empty()) {
                 openers.add(added);
+                openings.add(added);
                 if (!OrganizationScanners::opensOnlyIndexWords(added)) keysOpenOnlyIndexWords = false;
                 keyHashes_[hash % kHashBits] = true;
             }
@@ -445,7 +543,9 @@ std::u16string firstWordKey(std::u16string_view name, scan::ScanMode mode)
             return false;
         });
     }
-    return word ? text::foldCase(text::slice(name, *word)) : std::u16string();
+    std::u16string key;
+    if (word) OrganizationScanners::foldInto(text::slice(name, *word), key);
+    return key;
 }
 
 // The names of three or more characters, grouped by their first word's key; compiled to
@@ -456,7 +556,8 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
     for (const auto& name : names) {
         if (graphemeCount(name) < 3) continue;
         const std::u16string key = firstWordKey(name, mode);
-        BrandLiteral brand{text::foldCase(name), false, nullptr};
+        BrandLiteral brand;
+        OrganizationScanners::foldInto(name, brand.folded);
         brand.opensWithKey = brand.folded.starts_with(key);
         if (mode == scan::ScanMode::wholeText) {
             UErrorCode status = U_ZERO_ERROR;
@@ -475,6 +576,7 @@ BrandLiterals collectBrandLiterals(const std::vector<std::u16string>& names, sca
                 const BrandLiteral& name = brands.literals[l];
                 if (!name.opensWithKey) continue;
                 rests.push_back(std::u16string_view(name.folded).substr(group.key.size()));
+                brands.restOpenings.add(group.hash, rests.back());
             }
             group.rests = OrganizationScanners::FoldedLiterals(rests);
         }
@@ -509,9 +611,12 @@ public:
     void visit(BrandPiece& piece, TextRange word) const
     {
         if (!mayOpenKey(word.location)) return;
-        const std::u16string_view key = keyOf(piece, word);
-        const uint32_t hash = scan::keyHash(key);
-        if (brands_.mayHold(hash)) lookUp(piece, word, key, hash);
+        const scan::TextIndex::Word* w = index_.wordStartingAt(word.location);
+        if (w && w->end == word.end()) {
+            if (mayHold(w->keyHash, word.end())) lookUp(piece, word, index_.key(*w), w->keyHash);
+            return;
+        }
+        visitFolded(piece, word);
     }
 
     // Visits the words in [from, to), which no word runs across, as the word pattern finds
@@ -539,8 +644,9 @@ public:
                 while (end < to && isWordCharacter(text_, end, to, next)) end = next;
             }
             pos = end;
-            if (runsOn) visit(piece, {w->start, end - w->start});
-            else if (mayOpenKey(w->start) && brands_.mayHold(w->keyHash))
+            if (runsOn) visitFolded(piece, {w->start, end - w->start});
+            // The hash's bit first: it turns most words away without reading the text.
+            else if (brands_.mayHold(w->keyHash) && mayOpenKey(w->start) && mayHold(w->keyHash, end))
                 lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
         }
         if (readGaps) visitGap(piece, pos, to, to);
@@ -548,6 +654,12 @@ public:
 
 private:
     bool mayOpenKey(int32_t pos) const { return brands_.openers.mayOpen(text_[size_t(pos)]); }
+    // Whether a word whose key has the hash and that ends at end may be a group's key and
+    // be followed by one of its names' rests.
+    bool mayHold(uint32_t hash, int32_t end) const
+    {
+        return brands_.mayHold(hash) && (!planned_ || brands_.restOpenings.mayFollow(hash, text_, end, searchEnd_));
+    }
 
     // Visits the words that open between pos and end, where no index word lies; returns
     // where reading stopped, past end when such a word runs on into an index word.
@@ -561,7 +673,7 @@ private:
             }
             const int32_t start = pos;
             while (pos < to && isWordCharacter(text_, pos, to, next)) pos = next;
-            visit(piece, {start, pos - start});
+            visitFolded(piece, {start, pos - start});
         }
         return pos;
     }
@@ -603,19 +715,20 @@ private:
         }
     }
 
-    // The word's case folding: the index's key when one of its words is exactly this one
-    // (a word of letters only), else folded here.
-    std::u16string_view keyOf(BrandPiece& piece, TextRange word) const
+    // A word that is none of the index's words (one that opens with no letter, or runs on
+    // past one), its key folded here.
+    void visitFolded(BrandPiece& piece, TextRange word) const
     {
-        const scan::TextIndex::Word* w = index_.wordStartingAt(word.location);
-        if (w && w->end == word.end()) return index_.key(*w);
-        const std::u16string_view s = text::slice(text_, word);
-        if (std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0x80; })) {
-            piece.folded.assign(s);
-            for (char16_t& u : piece.folded) u = text::asciiLower(u);
-        } else {
-            piece.folded = text::foldCase(s);
-        }
+        if (!brands_.openings.mayOpen(text_, word)) return;
+        const std::u16string_view key = folded(piece, word);
+        const uint32_t hash = scan::keyHash(key);
+        if (mayHold(hash, word.end())) lookUp(piece, word, key, hash);
+    }
+
+    // The word's case folding, in the piece's buffer.
+    std::u16string_view folded(BrandPiece& piece, TextRange word) const
+    {
+        OrganizationScanners::foldInto(text::slice(text_, word), piece.folded);
         return piece.folded;
     }
 
@@ -745,6 +858,10 @@ public:
     // either case, one that stands as written only as written.
     bool mayOpenWith(char16_t first) const { return anyCaseOpeners_.mayOpen(first) || (first < 0x80 && exactOpeners_[first]); }
 
+    // A first test on the word's key hash, without reading its key: a bit each opening
+    // word's hash sets.
+    bool mayBeOpeningWord(const TextIndex::Word& word) const { return openingHashes_[word.keyHash % kHashBits]; }
+
     bool mayStartAt(const TextIndex& index, const TextIndex::Word& form) const
     {
         if (!openingWords_.contains(index, form)) return false;
@@ -766,6 +883,7 @@ public:
 private:
     LegalFormOpenings() : anyCase_(anyCaseWords()), openingWords_(openingKeys()), exactCase_(exactForms(), true)
     {
+        for (const std::u16string& key : openingKeys()) openingHashes_.set(scan::keyHash(key) % kHashBits);
         for (const std::u16string& word : anyCaseWords()) anyCaseOpeners_.add(word);
         for (std::u16string_view form : OrganizationScanners::kExactCaseForms) exactOpeners_.set(form.front());
     }
@@ -793,20 +911,27 @@ private:
         return {OrganizationScanners::kExactCaseForms.begin(), OrganizationScanners::kExactCaseForms.end()};
     }
 
+    static constexpr size_t kHashBits = 4096;
+
     Vocabulary anyCase_;
     Vocabulary openingWords_;
+    std::bitset<kHashBits> openingHashes_;
     scan::Keywords exactCase_;
     KeyOpeners anyCaseOpeners_;
     std::bitset<128> exactOpeners_;
 };
 
 // The name before a legal form has at most five words and four joining words, each a
-// run without blanks on the form's line. Name words after the first fill their runs, so
-// the walk back stops at a run that is neither a name word nor a joining word. Adds the
-// places where a name before a form at `form` can start.
+// run without blanks on the form's line. Name words fill their runs from where they
+// start, so the walk back stops at a run that is neither a name word nor a joining word,
+// at a run with a character no name word holds, where the name can only open after the
+// last such character, and after the fifth run with a name word. Adds the places where
+// a name before a form at `form` can start.
 void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& form, std::vector<int32_t>& starts)
 {
     constexpr int kMostRuns = 9;
+    constexpr int kMostWords = 5;
+    int words = 0;
     const std::u16string_view text = index.text();
     auto blankBefore = [&](int32_t pos) { return scan::isHorizontalSpace(index.at(pos - 1)); };
     int32_t end = form.start;
@@ -822,8 +947,21 @@ void addLegalOrganizationStarts(const TextIndex& index, const TextIndex::Word& f
         const bool joining = runText == u"&" || runText == u"+" || runText == u"de" || runText == u"von";
         if (!joining && !mayHoldNameWord(runText)) break;
         if (!joining) {
-            for (const text::CodePoint c : text::codePoints(runText))
-                if (mayOpenName(text, start + c.start)) starts.push_back(start + c.start);
+            int32_t from = end;  // after the last character no name word holds
+            for (int32_t i = from; i > start; from = i) {
+                UChar32 c;
+                U16_PREV(text.data(), start, i, c);
+                if (!OrganizationScanners::isNameWordCharacter(c)) break;
+            }
+            // After a name-word character a name opens only after one of these signs; the
+            // others, letters, marks and numbers forbid it.
+            if (from < end && mayOpenName(text, from)) starts.push_back(from);
+            for (int32_t i = from + 1; i < end; ++i) {
+                const char16_t before = text[size_t(i - 1)];
+                if ((before == u'\'' || before == u'\u2019' || before == u'&' || before == u'+') && mayOpenName(text, i))
+                    starts.push_back(i);
+            }
+            if (from > start || ++words == kMostWords) break;
         }
         if (!blankBefore(start)) break;
         end = start;
@@ -899,6 +1037,7 @@ private:
     // A legal form follows blanks or a comma.
     void addLegalStarts(const TextIndex& index, const TextIndex::Word& w)
     {
+        if (!openings_.mayBeOpeningWord(w)) return;
         const char16_t before = index.at(w.start - 1);
         if ((scan::isHorizontalSpace(before) || before == u',') && openings_.mayStartAt(index, w))
             addLegalOrganizationStarts(index, w, legal);
@@ -1118,12 +1257,12 @@ std::vector<RedactionCandidate> organizations(const scan::TextIndex& index, Text
                                          : std::vector<Hits>{findInRange(index, range, mode)};
     // What the expressions find is taken in their order, each in text order.
     std::vector<std::u16string> names;
-    std::set<std::u16string, std::less<>> nameSet;
+    std::unordered_set<std::u16string_view> nameSet;  // views of the text
     RangeSet found;
     for (size_t k = 0; k < std::tuple_size_v<Hits>; ++k) {
         for (const Hits& piece : pieces) {
             for (const Hit& hit : piece[k]) {
-                if (nameSet.emplace(hit.name).second) names.emplace_back(hit.name);
+                if (nameSet.insert(hit.name).second) names.emplace_back(hit.name);
                 found.add(hit.masked);
             }
         }
