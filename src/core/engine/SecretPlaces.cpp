@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <bitset>
+#include <cstring>
 #include <string>
 
 namespace hushmark::SecretPlaces {
@@ -202,11 +203,23 @@ bool isLetter(UChar32 c)
     return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
 }
 
+// One bit per lane of a comparison's result, the first lane in the lowest bit.
+uint64_t laneBits(EightUnits lanes)
+{
+    using EightBytes = uint8_t __attribute__((vector_size(8)));
+    const EightBytes bytes = __builtin_convertvector(lanes, EightBytes);
+    uint64_t highBits;
+    std::memcpy(&highBits, &bytes, sizeof highBits);
+    // Gathers the top bit of each byte into the top byte, the first lane lowest.
+    return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
+}
+
 // Each letter in [from, to) that follows no letter: where the expressions that open with a
 // word can start (their look-behinds and word boundary refuse a letter before). Eight
 // units at a time with the compiler's vector extension, where every unit beyond ASCII
 // counts as a possible start and as no letter before one: some places more, which the
-// matchers turn away as they would any place where nothing matches.
+// matchers turn away as they would any place where nothing matches. The blocks' lanes
+// gather into one bit per unit, 64 units to a word, so that a start costs one step.
 template <typename Found>
 void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, Found found)
 {
@@ -231,26 +244,30 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
             previous = letter;
         }
     };
-    for (int32_t block = from; block < to; block += kUnitsAtOnce) {
-        const int32_t blockEnd = std::min(to, block + kUnitsAtOnce);
-        if (block == 0 || blockEnd - block < kUnitsAtOnce) {
-            oneByOne(block, blockEnd);
-            continue;
-        }
-        const EightUnits units = scan::loadEight(s + block);
-        const EightUnits before = scan::loadEight(s + block - 1);
-        const EightUnits starts = (scan::asciiLetterLanes(units) | EightUnits(units >= eight(0x80))) &
-                                  ~scan::asciiLetterLanes(before);
-        const std::array<uint64_t, 2> halves = scan::laneHalves(starts);
-        // A start's lane has all its 16 bits set.
-        for (int half = 0; half < 2; ++half) {
-            for (uint64_t bits = halves[size_t(half)]; bits;) {
-                const int lane = std::countr_zero(bits) / 16;
-                found(block + half * 4 + lane);
-                bits &= ~(uint64_t(0xFFFF) << (16 * lane));
+    // The text's first block and a last short one go unit by unit; the whole blocks
+    // between them lie in [first, last).
+    const int32_t first = from == 0 ? std::min(to, kUnitsAtOnce) : from;
+    const int32_t last = first + (to - first) / kUnitsAtOnce * kUnitsAtOnce;
+    if (from < first) oneByOne(from, first);
+    if (first < last) {
+        uint64_t letterBeforeFirst = isAsciiLetter(s[first - 1]) ? 1 : 0;
+        constexpr int32_t kWordUnits = 64;
+        for (int32_t chunk = first; chunk < last; chunk += kWordUnits) {
+            const int32_t units = std::min(kWordUnits, last - chunk);
+            uint64_t letters = 0;   // ASCII letters
+            uint64_t openers = 0;   // ASCII letters and units beyond ASCII
+            for (int32_t block = 0; block < units; block += kUnitsAtOnce) {
+                const EightUnits eightUnits = scan::loadEight(s + chunk + block);
+                const EightUnits asciiLetters = scan::asciiLetterLanes(eightUnits);
+                letters |= laneBits(asciiLetters) << block;
+                openers |= laneBits(asciiLetters | EightUnits(eightUnits >= eight(0x80))) << block;
             }
+            for (uint64_t starts = openers & ~(letters << 1 | letterBeforeFirst); starts; starts &= starts - 1)
+                found(chunk + std::countr_zero(starts));
+            letterBeforeFirst = letters >> (units - 1) & 1;
         }
     }
+    if (last < to) oneByOne(last, to);
 }
 
 // Whether a character's full case folding starts with an ASCII unit (the long s, the Kelvin
