@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string name = p.name;
         if (name == "withCurrency") checkAtEveryStart(p, text, judged<DetectorMatchers::amountWithCurrency>);
         if (name == "germanAddress") checkAtEveryStart(p, text, judged<DetectorMatchers::germanAddress>);
+        if (name == "bareDomain") checkAtEveryStart(p, text, judged<DetectorMatchers::bareDomain>);
         if (name == "labeledIdentifier")
             checkAtEveryStart(p, text, judged<DetectorMatchers::labeledIdentifier, true>, 1);
         if (name == "labeledCard") checkAtEveryStart(p, text, judged<DetectorMatchers::labeledCard, true>, 1);

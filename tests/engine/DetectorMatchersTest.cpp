@@ -402,5 +402,38 @@ TEST(DetectorMatchers, IPv4AgreesWithItsExpression)
     expectSameAtEveryStart("ipv4", decided<DetectorMatchers::ipv4>, randomTexts(1921, 6000, pieces, gaps));
 }
 
+TEST(DetectorMatchers, BareDomainAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::u16string longLabel(63, u'a');
+    const std::vector<std::u16string> ascii = {
+        u"See www.example.de/kontakt, mail.example.COM. or shop.example.co.uk:8080/a?b#c and Example.Org!",
+        u"foo.com.x foo.com.! foo.com- foo.com_ foo.com@x foo.comx foo.co2 a.b.c.d.e.f.g.h.i.j.com a.b.c.d.e.f.g.h.i.j.k.com",
+        u"x.com:1 x.com:12345 x.com:12345/p x.com:123456 x.com:12a x.com:80/ x.com:/p x.com: x.com:8080. x.com/p<q x.com/\"q\" x.com?x=1 x.com#top",
+        u"a-b.de -a.de a-.de a--b.de 1.de 1a.de a.1de xn--p1ai.de ab.xn--p1ai ab.XN--P1AI ab.xn--a ab.xn--ab ab.xn--a-b- ab.xn---",
+        u"_x.de .x.de @x.de /x.de x.de/ x.de.. x.de.a x.de.- x.de._ x.info x.international x.photographyx x.museum.",
+        u"a.com b.org\tc.net\nd.io\r\ne.de, f.app; g.xyz) (h.fm) x.com/path(with)parens x.org/\u201Cquoted\u201D",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("bareDomain", judged<DetectorMatchers::bareDomain>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"m\u00FCller.de \u00E9.com e\u0301.com \u0345a.com a\u0345.com \u0661.com a.\u0661 stra\u00DFe.at \u0915\u093F.in",
+        u"x.\u212Aa x.co\u212A x.\u017Fe x.\uFB06ore x.com\u00E9 x.com\u0301 x.de\u2019s x.de\u201D x.de\u00A0x x.de\u2028x",
+        u"x.com/a\u00A0b x.com/a\u2003b x.com/a\u200Bb x.com/a\u0085b x.com/a\u00ABb x.com/\U0001F600 x.com/" + lead + u"b",
+        u"\U00010400.com a.\U00010400 \U0001D7CE.de x.com\U00010400 x.de/\U0001D7CE " + lead + u"a.com a" + trail + u".com",
+        longLabel + u".com a" + longLabel + u".com " + longLabel + u"-.de x.xn--" + std::u16string(59, u'a') + u" x.xn--" + std::u16string(60, u'a'),
+        u"\u0130.com x.\u0130t x.\u0131o x.sh\u212A x.c\u00F6m x.XN\u2010\u2010ab x.co.\u00FCk \u00C4rzte.de/\u00DCber",
+    };
+    expectSameAtEveryStart("bareDomain", judged<DetectorMatchers::bareDomain>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"www", u"example", u"mail", u"a", u"b1", u"x-y", u"-", u"com", u"COM", u"de", u"co", u"uk", u"info",
+        u"international", u"xn--", u"p1ai", u"xn", u".", u".", u".", u":", u"8080", u"12345", u"123456", u"/", u"?", u"#",
+        u"_", u"@", u"\"", u"<", u"\u201D", u"\u00AB", u"\u00E9", u"\u0301", u"\u0345", u"\u0661", u"\u212A",
+        u"\u017F", u"\u0130", u"\u00DF", u"\U00010400", u"\U0001D7CE", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u"", u" ", u"\t", u"\n", u"\u00A0", u"\u2003",
+                                              u"\u200B", u"\u0085", u".", u"/", u","};
+    expectSameAtEveryStart("bareDomain", judged<DetectorMatchers::bareDomain>, randomTexts(3517, 8000, pieces, gaps));
+}
+
 } // namespace
 } // namespace hushmark

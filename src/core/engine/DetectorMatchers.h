@@ -125,4 +125,11 @@ std::u16string caseInsensitiveAlternatives(std::span<const CaseWord> words);
 // on numbers of more than a thousand groups, where ICU may run out of stack.
 Verdict amountWithCurrency(std::u16string_view text, int32_t start);
 
+// The bare domain expression of RedactionDetectors: up to ten labels of a host name, each
+// before a full stop, a listed top-level domain or a punycode one in any letter case, an
+// optional port and path; not after a letter, mark, number or one of "_.@/-", nor before
+// a letter, mark, number, one of "_@-" or a full stop and another label. Undecided where a
+// top-level domain meets a character outside ASCII, which may fold to ASCII.
+Verdict bareDomain(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::DetectorMatchers

@@ -711,7 +711,7 @@ const std::vector<Pattern>& patterns()
         // adds nothing to a set of letters, marks and numbers. A set of letters alone
         // gains U+0345, so it is written in.
         row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
-        row("bareDomain", Category::url, bareDomain(), 0, planBareDomain);
+        row("bareDomain", Category::url, bareDomain(), 0, planBareDomain, nullptr, DetectorMatchers::bareDomain);
         row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
         row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress, nullptr,
             DetectorMatchers::germanAddress);
