@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (name == "withCurrency") checkAtEveryStart(p, text, judged<DetectorMatchers::amountWithCurrency>);
         if (name == "germanAddress") checkAtEveryStart(p, text, judged<DetectorMatchers::germanAddress>);
         if (name == "bareDomain") checkAtEveryStart(p, text, judged<DetectorMatchers::bareDomain>);
+        if (name == "writtenDate") checkAtEveryStart(p, text, judged<DetectorMatchers::writtenDate>);
         if (name == "labeledIdentifier")
             checkAtEveryStart(p, text, judged<DetectorMatchers::labeledIdentifier, true>, 1);
         if (name == "labeledCard") checkAtEveryStart(p, text, judged<DetectorMatchers::labeledCard, true>, 1);

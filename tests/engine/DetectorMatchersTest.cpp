@@ -435,5 +435,37 @@ TEST(DetectorMatchers, BareDomainAgreesWithItsExpression)
     expectSameAtEveryStart("bareDomain", judged<DetectorMatchers::bareDomain>, randomTexts(3517, 8000, pieces, gaps));
 }
 
+TEST(DetectorMatchers, WrittenDateAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"On 3. Oktober 2022, 3 Oct 2022, 03 oct. 2022 and October 3rd, 2022; Oct. 3 2022, OCT 3RD,2022 or May 31st  1999.",
+        u"0 May 2020 00 May 2020 1 May 2020 9 May 2020 10 May 2020 29 May 2020 30 May 2020 31 May 2020 32 May 2020 123 May 2020",
+        u"May 0 2020 May 01, 2020 May 1st 2020 May 2nd, 2020 May 3rd,2020 May 4th ,2020 May 5xx 2020 May 5s 2020 May 5st",
+        u"1 Sept. 2020 1 Sept 2020 1 Sep 2020 1 Sep. 2020 Sept. 1 2020 Sept 1 2020 1 Mayday 2020 1 Ma 2020 1 septembers 2020",
+        u"1 May 1799 1 May 1800 1 May 2199 1 May 2200 1 May 20201 1 May 202 1 May 2020x 1 May 2020_ 1 May 2020. x1 May 2020",
+        u"1.May 2020 1 .May 2020 1. May\t2020 1\tMay  2020 May\t1\t2020 May 1,\t2020 May 1, , 2020 May1 2020 1 May2020 a1 May 2020",
+        u"1 Jan. 2020 1 Jan.. 2020 1 jan.2020 1 Januar 2020 1 Juni 2020 1 Mai 2020 1 Dez. 2020 1 dezember 2020 Okt 3 2020 Juli 4th 1999",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("writtenDate", judged<DetectorMatchers::writtenDate>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"3. M\u00E4rz 2022 3 M\u00C4RZ 2022 3 m\u00E4r. 2022 M\u00E4rz 3 2022 3 Ma\u0308rz 2022 3 M\u00E4rzz 2022 3 \u00E4 2022",
+        u"1\u00A0May\u00A02020 May\u20031st\u00A02020 1 May\u200B2020 May 1\u017Ft 2020 May 1\uFB06 2020 May 1s\u017F 2020 May 1\u212Ath 2020",
+        u"1 \u212Aay 2020 1 Ma\u212A 2020 1 Dec\u00E9 2020 1 May 2020\u0301 1 May 2020\u0661 \u00E91 May 2020 e\u03011 May 2020",
+        u"\u0661 May 2020 1 May \u0662\u0660\u0662\u0660 1 May 2020\U00010400 \U00010400" u"1 May 2020 " + lead + u"1 May 2020" + trail,
+        u"1 May 2020" + lead + u" May 1 2020 " + trail + u"May 1 2020 1 \u0130ay 2020 1 Jun\u0130 2020 Sept\u2024 1 2020",
+    };
+    expectSameAtEveryStart("writtenDate", judged<DetectorMatchers::writtenDate>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"3", u"03", u"12", u"31", u"32", u"0", u"2022", u"1999", u"2200", u"20221", u"May", u"may", u"MAI",
+        u"Oct", u"oct", u"Okt", u"October", u"Sept", u"Sep", u"September", u"M\u00E4rz", u"M\u00C4R", u"Jan",
+        u"st", u"nd", u"RD", u"th", u"s", u"x", u".", u",", u"\u00E4", u"\u017F", u"\u212A", u"\uFB06", u"\u0301",
+        u"\u0661", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003",
+                                              u"\n", u", ", u".", u". "};
+    expectSameAtEveryStart("writtenDate", judged<DetectorMatchers::writtenDate>, randomTexts(3103, 8000, pieces, gaps));
+}
+
 } // namespace
 } // namespace hushmark

@@ -1490,4 +1490,106 @@ Verdict bareDomain(std::u16string_view text, int32_t start)
     return kNone;
 }
 
+// ---- Written dates -------------------------------------------------------------------
+
+namespace {
+
+// A month's name at pos in any letter case with the full stop it takes or may take, the
+// end of which a blank must follow: under case-insensitive matching a name must take
+// the whole run of letters there (a blank must follow), so one name at most fits. None,
+// or undecided where a character outside ASCII other than "ä" and a blank ends the run.
+Verdict monthNameAt(std::u16string_view text, int32_t pos)
+{
+    static const std::vector<scan::TableWord> names(std::begin(DetectorWords::months), std::end(DetectorWords::months));
+    static const size_t longest =
+        std::max_element(names.begin(), names.end(), [](auto& a, auto& b) { return a.text.size() < b.text.size(); })
+            ->text.size();
+    char16_t folded[16];
+    size_t length = 0;
+    int32_t end = pos;
+    char16_t c = at(text, end);
+    for (; isAsciiLetter(c) || c == u'\u00E4' || c == u'\u00C4'; c = at(text, ++end)) {
+        if (length == longest) return kNone;  // a name in it would be followed by a letter
+        folded[length++] = c == u'\u00C4' ? u'\u00E4' : char16_t(c | 0x20);
+    }
+    if (c >= 0x80 && !scan::isHorizontalSpace(c)) return kUndecided;
+    const std::u16string_view run(folded, length);
+    const auto name = std::find_if(names.begin(), names.end(), [&](const scan::TableWord& w) { return w.text == run; });
+    if (length == 0 || name == names.end()) return kNone;
+    if (at(text, end) == u'.' && name->stop != scan::FullStop::none) ++end;
+    else if (name->stop == scan::FullStop::required) return kNone;
+    return {Kind::match, end};
+}
+
+// A year from 1800 to 2199 before no letter, mark or number: its end.
+std::optional<int32_t> writtenYearEnd(std::u16string_view text, int32_t pos)
+{
+    const char16_t first = at(text, pos);
+    const char16_t second = at(text, pos + 1);
+    const bool century = (first == u'1' && (second == u'8' || second == u'9')) ||
+                         (first == u'2' && (second == u'0' || second == u'1'));
+    if (!century || !isDigit(text, pos + 2) || !isDigit(text, pos + 3) || letterMarkOrNumberAt(text, pos + 4))
+        return std::nullopt;
+    return pos + 4;
+}
+
+// The match from the blanks that must follow a month's name (its end) to the year.
+Verdict yearAfterBlanks(std::u16string_view text, int32_t pos)
+{
+    const int32_t year = blanksFrom(text, pos);
+    if (year == pos) return kNone;
+    if (const std::optional<int32_t> end = writtenYearEnd(text, year)) return {Kind::match, *end};
+    return kNone;
+}
+
+// The day first: "3. Oktober 2022", "3 Oct 2022".
+Verdict dayFirstWrittenDate(std::u16string_view text, int32_t start)
+{
+    const std::optional<int32_t> day = dayOrMonthAt(text, start);
+    if (!day) return kNone;
+    const int32_t afterStop = at(text, *day) == u'.' ? *day + 1 : *day;
+    const int32_t name = blanksFrom(text, afterStop);
+    if (name == afterStop) return kNone;
+    const Verdict month = monthNameAt(text, name);
+    if (month.kind != Kind::match) return month;
+    return yearAfterBlanks(text, month.end);
+}
+
+// The month first: "October 3rd, 2022", "Oct. 3 2022". A suffix after the day must be
+// followed by the comma or blanks, as the day without it must.
+Verdict monthFirstWrittenDate(std::u16string_view text, int32_t start)
+{
+    const Verdict month = monthNameAt(text, start);
+    if (month.kind != Kind::match) return month;
+    const int32_t dayStart = blanksFrom(text, month.end);
+    if (dayStart == month.end) return kNone;
+    const std::optional<int32_t> day = dayOrMonthAt(text, dayStart);
+    if (!day) return kNone;
+    int32_t p = *day;
+    const char16_t first = at(text, p);
+    if (first >= 0x80 && !scan::isHorizontalSpace(first)) return kUndecided;  // "ſt", "ﬆ"
+    if (isAsciiLetter(first)) {
+        const char16_t second = at(text, p + 1);
+        if (second >= 0x80) return kUndecided;
+        const char16_t suffix[] = {char16_t(first | 0x20), char16_t(second | 0x20)};
+        const std::u16string_view pair(suffix, 2);
+        if (pair != u"st" && pair != u"nd" && pair != u"rd" && pair != u"th") return kNone;
+        p += 2;
+    }
+    if (at(text, p) == u',') {
+        const int32_t year = blanksFrom(text, p + 1);
+        if (const std::optional<int32_t> end = writtenYearEnd(text, year)) return {Kind::match, *end};
+        return kNone;
+    }
+    return yearAfterBlanks(text, p);
+}
+
+} // namespace
+
+Verdict writtenDate(std::u16string_view text, int32_t start)
+{
+    if (letterMarkOrNumberBefore(text, start)) return kNone;
+    return isDigit(text, start) ? dayFirstWrittenDate(text, start) : monthFirstWrittenDate(text, start);
+}
+
 } // namespace hushmark::DetectorMatchers

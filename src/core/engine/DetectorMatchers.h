@@ -132,4 +132,11 @@ Verdict amountWithCurrency(std::u16string_view text, int32_t start);
 // top-level domain meets a character outside ASCII, which may fold to ASCII.
 Verdict bareDomain(std::u16string_view text, int32_t start);
 
+// The written date expression of RedactionDetectors: a day of the month, an optional full
+// stop, blanks, an English or German month's name in any letter case and a year from 1800
+// to 2199; or the name, the day with an optional "st", "nd", "rd" or "th", a comma or
+// blanks and the year; not inside a word or number. Undecided where a month's name or
+// the day's suffix meets a character outside ASCII that may fold to ASCII.
+Verdict writtenDate(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::DetectorMatchers

@@ -730,7 +730,7 @@ const std::vector<Pattern>& patterns()
         // and offset included; a time that runs into a word leaves the date alone.
         row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate, DetectorMatchers::yearFirstDate);
         row("dayFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate, DetectorMatchers::dayFirstDate);
-        row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate);
+        row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate, nullptr, DetectorMatchers::writtenDate);
         row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone, DetectorMatchers::internationalPhone);
         row("nationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone, DetectorMatchers::nationalPhone);
         labelled("labeledPhone", Category::phone, uR"re((?i)\b(?:)re" + alternation(words::phoneLabels) + uR"re()\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re",
