@@ -14,6 +14,7 @@
 #include <bit>
 #include <bitset>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace hushmark::SecretPlaces {
@@ -93,60 +94,61 @@ bool isOpeningQuote(char16_t u)
     return u == u'"' || u == u'\'' || u == u'\u201C' || u == u'\u2018';
 }
 
-// The units marksIn looks at.
+// The units the marks open at.
 constexpr std::u16string_view kMarkUnits = u"-J:=?+;";
 
 using scan::eight;
 using scan::EightUnits;
 using scan::kUnitsAtOnce;
 
-bool holdsMarkUnit(const char16_t* s)
+// The lanes that may hold a mark unit: ":" to "?" (with "<" and ">", which the marker
+// turns away), "+" and "-", and "J", in fewer steps than a comparison per unit.
+EightUnits markLanes(EightUnits units)
 {
-    const EightUnits units = scan::loadEight(s);
-    EightUnits hits{};
-    for (char16_t u : kMarkUnits) hits |= EightUnits(units == eight(u));
-    return scan::anyLane(hits);
+    return EightUnits((units - eight(u':')) <= eight(u'?' - u':')) |
+           EightUnits(((units - eight(u'+')) & eight(uint16_t(~2u))) == eight(0)) | EightUnits(units == eight(u'J'));
 }
 
-// The marks of the units in [from, to); they may look at the units around.
-Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
-{
-    static constexpr std::u16string_view beginKey = u"-----BEGIN ";
-    static constexpr std::array<bool, 128> wanted = [] {
-        std::array<bool, 128> b{};
-        for (char16_t u : kMarkUnits) b[u] = true;
-        return b;
-    }();
-    Marks marks;
-    const int32_t n = int32_t(text.size());
-    const char16_t* s = text.data();
-    auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
-    auto mark = [&](int32_t i) {
-        const char16_t u = s[i];
+// The marks of the units it is shown, in text order; they may look at the units around.
+class Marker {
+public:
+    explicit Marker(std::u16string_view text) : text_(text) {}
+
+    void operator()(int32_t i)
+    {
+        static constexpr std::u16string_view beginKey = u"-----BEGIN ";
+        static constexpr std::array<bool, 128> wanted = [] {
+            std::array<bool, 128> b{};
+            for (char16_t u : kMarkUnits) b[u] = true;
+            return b;
+        }();
+        const char16_t u = text_[size_t(i)];
         if (u >= 0x80 || !wanted[u]) return;
         switch (u) {
         case u'-':
-            if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
+            if (at(i + 1) == u'-' && text_.substr(size_t(i)).starts_with(beginKey)) marks_.privateKeys.push_back(i);
             break;
         case u'J':
-            if (i >= 2 && text[size_t(i - 2)] == u'e' && text[size_t(i - 1)] == u'y') marks.webTokens.push_back(i - 2);
+            if (i >= 2 && text_[size_t(i - 2)] == u'e' && text_[size_t(i - 1)] == u'y') marks_.webTokens.push_back(i - 2);
             break;
-        case u';': marks.semicolon = true; break;
+        case u';': marks_.semicolon = true; break;
         default: {
-            if (u == u':' && at(i + 1) == u'/' && at(i + 2) == u'/') marks.schemes.push_back(i);
-            if (u == u'=') marks.equals = true;
+            if (u == u':' && at(i + 1) == u'/' && at(i + 2) == u'/') marks_.schemes.push_back(i);
+            if (u == u'=') marks_.equals = true;
             const bool opens = u == u':' || u == u'=' || at(i + 1) == u'=';
-            if (opens && endsKeyWord(text, i)) marks.separators.push_back(i);
+            if (opens && endsKeyWord(text_, i)) marks_.separators.push_back(i);
         }
         }
-    };
-    for (int32_t block = from; block < to; block += kUnitsAtOnce) {
-        const int32_t blockEnd = std::min(to, block + kUnitsAtOnce);
-        if (blockEnd - block == kUnitsAtOnce && !holdsMarkUnit(s + block)) continue;
-        for (int32_t i = block; i < blockEnd; ++i) mark(i);
     }
-    return marks;
-}
+
+    Marks marks() && { return std::move(marks_); }
+
+private:
+    char16_t at(int32_t i) const { return size_t(i) < text_.size() ? text_[size_t(i)] : u'\0'; }
+
+    std::u16string_view text_;
+    Marks marks_;
+};
 
 // The first unit at or after pos that is not one of `skipped`, where every unit outside
 // ASCII counts as one of them.
@@ -214,14 +216,15 @@ uint64_t laneBits(EightUnits lanes)
     return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
 }
 
-// Each letter in [from, to) that follows no letter: where the expressions that open with a
-// word can start (their look-behinds and word boundary refuse a letter before). Eight
-// units at a time with the compiler's vector extension, where every unit beyond ASCII
-// counts as a possible start and as no letter before one: some places more, which the
-// matchers turn away as they would any place where nothing matches. The blocks' lanes
-// gather into one bit per unit, 64 units to a word, so that a start costs one step.
-template <typename Found>
-void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, Found found)
+// Each unit in [from, to) that may open a mark, shown to `mark`, and each letter that
+// follows no letter, shown to `found`: where the expressions that open with a word can
+// start (their look-behinds and word boundary refuse a letter before). Eight units at a
+// time with the compiler's vector extension, where every unit beyond ASCII counts as a
+// possible start and as no letter before one: some places more, which the matchers turn
+// away as they would any place where nothing matches. The blocks' lanes gather into one
+// bit per unit, 64 units to a word, so that a place costs one step.
+template <typename Mark, typename Found>
+void forEachPlace(std::u16string_view text, int32_t from, int32_t to, Mark mark, Found found)
 {
     const char16_t* s = text.data();
     const auto n = int32_t(text.size());
@@ -233,6 +236,7 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
         return isLetter(c);
     };
     auto oneByOne = [&](int32_t i, int32_t end) {
+        for (int32_t m = i; m < end; ++m) mark(m);
         if (i > 0 && U16_IS_TRAIL(s[i]) && U16_IS_LEAD(s[i - 1])) ++i;  // inside a pair
         bool previous = letterBefore(i);
         while (i < end) {
@@ -256,12 +260,15 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
             const int32_t units = std::min(kWordUnits, last - chunk);
             uint64_t letters = 0;   // ASCII letters
             uint64_t openers = 0;   // ASCII letters and units beyond ASCII
+            uint64_t markUnits = 0;
             for (int32_t block = 0; block < units; block += kUnitsAtOnce) {
                 const EightUnits eightUnits = scan::loadEight(s + chunk + block);
                 const EightUnits asciiLetters = scan::asciiLetterLanes(eightUnits);
                 letters |= laneBits(asciiLetters) << block;
                 openers |= laneBits(asciiLetters | EightUnits(eightUnits >= eight(0x80))) << block;
+                markUnits |= laneBits(markLanes(eightUnits)) << block;
             }
+            for (; markUnits; markUnits &= markUnits - 1) mark(chunk + std::countr_zero(markUnits));
             for (uint64_t starts = openers & ~(letters << 1 | letterBeforeFirst); starts; starts &= starts - 1)
                 found(chunk + std::countr_zero(starts));
             letterBeforeFirst = letters >> (units - 1) & 1;
@@ -391,15 +398,17 @@ void WordOpenings::add(std::u16string_view text, int32_t p, uint8_t found, WordS
         starts.connectionKeys.push_back(p);
 }
 
-WordStarts wordStartsIn(std::u16string_view text, int32_t from, int32_t to)
+Places placesOfPiece(std::u16string_view text, int32_t from, int32_t to)
 {
     const WordOpenings& openings = WordOpenings::shared();
     FoldsToAscii foldsToAscii;
-    WordStarts starts;
-    forEachLetterAfterNone(text, from, to, [&](int32_t p) {
-        if (const uint8_t found = openings.at(text, p, foldsToAscii)) openings.add(text, p, found, starts);
+    Marker marker(text);
+    Places places;
+    forEachPlace(text, from, to, std::ref(marker), [&](int32_t p) {
+        if (const uint8_t found = openings.at(text, p, foldsToAscii)) openings.add(text, p, found, places.words);
     });
-    return starts;
+    places.marks = std::move(marker).marks();
+    return places;
 }
 
 } // namespace
@@ -408,27 +417,23 @@ Places placesIn(std::u16string_view text)
 {
     constexpr size_t kPieces = 4;
     const auto n = size_t(text.size());
-    std::array<Marks, kPieces> marks;
-    std::array<WordStarts, kPieces> words;
+    std::array<Places, kPieces> pieces;
     concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, n), [&](size_t k) {
-        const auto from = int32_t(n * k / kPieces);
-        const auto to = int32_t(n * (k + 1) / kPieces);
-        marks[k] = marksIn(text, from, to);
-        words[k] = wordStartsIn(text, from, to);
+        pieces[k] = placesOfPiece(text, int32_t(n * k / kPieces), int32_t(n * (k + 1) / kPieces));
     });
     auto append = [](std::vector<int32_t>& to, const std::vector<int32_t>& from) {
         to.insert(to.end(), from.begin(), from.end());
     };
     Places places;
-    for (const Marks& m : marks) {
+    for (const Places& piece : pieces) {
+        const Marks& m = piece.marks;
         append(places.marks.privateKeys, m.privateKeys);
         append(places.marks.webTokens, m.webTokens);
         append(places.marks.schemes, m.schemes);
         append(places.marks.separators, m.separators);
         places.marks.equals |= m.equals;
         places.marks.semicolon |= m.semicolon;
-    }
-    for (const WordStarts& w : words) {
+        const WordStarts& w = piece.words;
         append(places.words.knownTokens, w.knownTokens);
         append(places.words.bearers, w.bearers);
         append(places.words.headers, w.headers);
