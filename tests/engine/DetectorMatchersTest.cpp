@@ -467,5 +467,49 @@ TEST(DetectorMatchers, WrittenDateAgreesWithItsExpression)
     expectSameAtEveryStart("writtenDate", judged<DetectorMatchers::writtenDate>, randomTexts(3103, 8000, pieces, gaps));
 }
 
+// The English address row: its head by hand, then its tail's expression.
+Found englishAddress(std::u16string_view text, int32_t start)
+{
+    if (DetectorMatchers::englishStreet(text, start).kind == DetectorMatchers::Verdict::Kind::undecided)
+        return {false, std::nullopt};
+    const auto [whole, tail] = RedactionDetectors::englishAddressParts();
+    Found found;
+    DetectorMatchers::forEachMatchWithTail(*whole, DetectorMatchers::englishStreet, *tail, text, {start},
+                                           [&](TextRange r) { found.match = r; });
+    return found;
+}
+
+TEST(DetectorMatchers, EnglishAddressHeadAndTailAgreeWithTheExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"221B Baker Street, London NW1 6XE, 10 Downing St. London, 1600 Pennsylvania Ave NW, Washington, DC 20500",
+        u"12 Main St Springfield, IL 62704 12 Main St.x 12 Main Stx 12 Main St5 12 Main Rd. Apt 4, Boston, MA 02118-1234",
+        u"1 A B C D E Road 1 A B C D E F Road 1 Elm Street Road 1 Elm Road Street 1 Elm Dr. Dr. 1 Elm St. Ln 1 Elm Way.",
+        u"1234567 Elm Street 123456 Elm Street x1 Elm Street _1 Elm Street 1a Elm Street 1ab Elm Street 1 elm Street 1 Elm street",
+        u"5 Elm Street suite 4B, Denver, CO 80202 5 Elm Street #12 Toronto ON M5V 3L9 5 Elm Street, Flat 3\nLondon\nSW1A 1AA",
+        u"5 O'Neil Street 5 D\u2019Arcy Lane 5 St.-Louis Blvd 5 Old-Town Ct, Frankfurt am Main, 60311 5 Elm  \t Street",
+        u"5 Elm Avenue Ave 5 Elm Boulevard 5 Elm Highway 5 Elm Square, Ann Arbor 5 Elm Terrace\r\nYork\r\nYO1 7HH 5 Elm Circle,",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("englishAddress", englishAddress, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"5 Elm \u017Ftreet 5 Elm Stree\u212A 5 Elm Street\u00E9 5 Elm Street\u0301 5 Elm Street\u0661 5 Elm St.\u00E9 5 \u00C9lm Street",
+        u"5\u00A0Elm\u00A0Street 5 Elm\u2003Street, Town 5 Elm Street\u2028Town\u2028" u"12345 5 Elm Street\u0085Town 5 Elm Stra\u00DFe",
+        u"\u0661 Elm Street 5\u0661 Elm Street \U00010400" u"5 Elm Street 5 \U00010400lm Street 5 Elm Street\U00010400 5 \u0130lm Road",
+        lead + u"5 Elm Street 5 Elm Street" + trail + u" 5 E" + lead + u" Street 5 Elm St" + lead + u" 5 Elm Street, T" + trail,
+        u"5 \u01C5lm Street 5 E\u0301lm Street 5 Elm \u1E9Equare 5 Elm Stree\u0165 5 Elm Road\u2019s 5 Elm Way\u2014",
+    };
+    expectSameAtEveryStart("englishAddress", englishAddress, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"5", u"221B", u"1234567", u"Elm", u"Baker", u"O'Neil", u"St.-Louis", u"A", u"Street", u"street", u"St", u"St.",
+        u"Rd", u"Dr.", u"Way", u"Square", u"Suite", u"apt.", u"Apt", u"#", u"4B", u"London", u"Town", u"am", u"an der",
+        u"NW1 6XE", u"IL", u"62704", u"02118-1234", u"M5V 3L9", u"SW1A 1AA", u",", u".", u"x", u"\u00E9", u"\u0301",
+        u"\u017F", u"\u212A", u"\u0661", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003", u"\n",
+                                              u"\r\n", u", ", u",", u"\u2028"};
+    expectSameAtEveryStart("englishAddress", englishAddress, randomTexts(2203, 8000, pieces, gaps));
+}
+
 } // namespace
 } // namespace hushmark

@@ -1592,4 +1592,113 @@ Verdict writtenDate(std::u16string_view text, int32_t start)
     return isDigit(text, start) ? dayFirstWrittenDate(text, start) : monthFirstWrittenDate(text, start);
 }
 
+// ---- English addresses ---------------------------------------------------------------
+
+namespace {
+
+// A street word at pos in any letter case, before no letter, mark or number. Under
+// case-insensitive matching a word must take the whole run of ASCII letters there (the
+// look-ahead refuses a letter after it); one with an optional full stop takes it where
+// the look-ahead then holds. Undecided where a letter, mark or number outside ASCII
+// ends the run, which may fold to ASCII or refuse the word.
+Verdict englishStreetWordAt(std::u16string_view text, int32_t pos)
+{
+    static const size_t longest = [] {
+        size_t most = 0;
+        for (const scan::TableWord& w : DetectorWords::englishStreets) most = std::max(most, w.text.size());
+        return most;
+    }();
+    char16_t folded[16];
+    size_t length = 0;
+    int32_t end = pos;
+    for (char16_t c = at(text, end); isAsciiLetter(c); c = at(text, ++end)) {
+        if (length == longest) return kNone;  // a word in it would be followed by a letter
+        folded[length++] = char16_t(c | 0x20);
+    }
+    if (at(text, end) >= 0x80 && letterMarkOrNumberAt(text, end)) return kUndecided;
+    const std::u16string_view run(folded, length);
+    const auto word = std::find_if(std::begin(DetectorWords::englishStreets), std::end(DetectorWords::englishStreets),
+                                   [&](const scan::TableWord& w) { return w.text == run; });
+    if (length == 0 || word == std::end(DetectorWords::englishStreets)) return kNone;
+    if (word->stop != scan::FullStop::none && at(text, end) == u'.' && !letterMarkOrNumberAt(text, end + 1))
+        return {Kind::match, end + 1};
+    if (word->stop == scan::FullStop::required || letterMarkOrNumberAt(text, end)) return kNone;
+    return {Kind::match, end};
+}
+
+} // namespace
+
+Verdict englishStreet(std::u16string_view text, int32_t start)
+{
+    constexpr int32_t kHouseDigitsMost = 6;
+    constexpr int kNamesMost = 5;
+    if (letterMarkOrNumberBefore(text, start)) return kNone;
+    const int32_t digits = digitsFrom(text, start);
+    if (digits == start || digits - start > kHouseDigitsMost) return kNone;
+    const int32_t afterNumber = isAsciiLetter(at(text, digits)) ? digits + 1 : digits;
+    int32_t pos = blanksFrom(text, afterNumber);
+    if (pos == afterNumber) return kNone;
+    // Each name is a capital and the whole run of name units after it, then blanks.
+    int32_t namesEnd[kNamesMost];
+    int names = 0;
+    while (names < kNamesMost) {
+        const std::optional<int32_t> capital = upperAt(text, pos);
+        if (!capital) break;
+        const int32_t end = nameUnitsFrom(text, *capital, true);
+        const int32_t next = blanksFrom(text, end);
+        if (next == end) break;
+        namesEnd[names++] = next;
+        pos = next;
+    }
+    // The names are given back one at a time, the most first.
+    for (int k = names; k > 0; --k)
+        if (const Verdict v = englishStreetWordAt(text, namesEnd[k - 1]); settled(v)) return v;
+    return kNone;
+}
+
+void forEachMatchWithTail(const icu::RegexPattern& expression, Judge head, const icu::RegexPattern& tail,
+                          std::u16string_view text, const std::vector<int32_t>& starts,
+                          const std::function<void(TextRange)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> tailMatcher;
+    std::unique_ptr<icu::RegexMatcher> whole;  // for the starts the head leaves undecided
+    int32_t lastEnd = 0;
+    for (int32_t start : starts) {
+        if (start < lastEnd || start >= n) continue;
+        const Verdict verdict = head(text, start);
+        if (verdict.kind == Kind::none) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::RegexMatcher* m = nullptr;
+        int32_t from = start;
+        if (verdict.kind == Kind::match) {
+            if (!tailMatcher) {
+                tailMatcher.reset(tail.matcher(view, status));
+                if (U_FAILURE(status) || !tailMatcher) return;
+                tailMatcher->useTransparentBounds(true);
+                tailMatcher->useAnchoringBounds(false);
+            }
+            m = tailMatcher.get();
+            from = verdict.end;
+        } else {
+            if (!whole) {
+                whole.reset(expression.matcher(view, status));
+                if (U_FAILURE(status) || !whole) return;
+                whole->useTransparentBounds(true);
+                whole->useAnchoringBounds(false);
+            }
+            m = whole.get();
+        }
+        m->region(from, n, status);
+        const bool matched = U_SUCCESS(status) && m->lookingAt(status);
+        if (U_FAILURE(status)) return;
+        if (!matched) continue;
+        const int32_t end = m->end(status);
+        if (U_FAILURE(status)) return;
+        fn({start, end - start});
+        lastEnd = end;
+    }
+}
+
 } // namespace hushmark::DetectorMatchers

@@ -139,4 +139,19 @@ Verdict bareDomain(std::u16string_view text, int32_t start);
 // the day's suffix meets a character outside ASCII that may fold to ASCII.
 Verdict writtenDate(std::u16string_view text, int32_t start);
 
+// The head of the English address expression of RedactionDetectors, up to its street
+// word: a house number of up to six digits with an optional letter, blanks, one to five
+// capitalised words each before blanks, and a street word in any letter case before no
+// letter, mark or number. Undecided where the street word meets a letter, mark or number
+// outside ASCII.
+Verdict englishStreet(std::u16string_view text, int32_t start);
+
+// As forEachMatch, for an expression that is `head` followed by `tail`, an optional group
+// that the head's match never needs to give anything back for: where the head matches by
+// hand, the tail's expression runs from its end; where the head is undecided, the whole
+// expression runs. fn receives the whole match.
+void forEachMatchWithTail(const icu::RegexPattern& expression, Judge head, const icu::RegexPattern& tail,
+                          std::u16string_view text, const std::vector<int32_t>& starts,
+                          const std::function<void(TextRange)>& fn);
+
 } // namespace hushmark::DetectorMatchers

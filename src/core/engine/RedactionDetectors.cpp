@@ -58,15 +58,22 @@ const std::u16string& germanAddress()
     return text;
 }
 
-// House number, street and street type, optionally a unit, the town and a US ZIP,
-// Canadian or British postcode.
-const std::u16string& englishAddress()
+// House number, street and street type.
+const std::u16string& englishAddressHead()
 {
     static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}])[0-9]{1,6}[A-Za-z]?\h+(?:)re")
         + uR"re(\p{Lu}[\p{L}\p{M}'\u2019.-]*)re"
         + uR"re(\h+){1,5})re"
         + u"(?i:" + alternation(words::englishStreets) + u")"
-        + uR"re((?![\p{L}\p{M}\p{N}])(?:)re"
+        + uR"re((?![\p{L}\p{M}\p{N}]))re";
+    return text;
+}
+
+// Optionally a unit, the town and a US ZIP, Canadian or British postcode: all optional,
+// so the head never gives anything back for it.
+const std::u16string& englishAddressTail()
+{
+    static const std::u16string text = std::u16string(u"(?:")
         + uR"re((?i:(?:\h*,?\h+(?:suite|apt\.?|apartment|unit|flat)\h+|\h+,?\h*#\h*)[a-z0-9-]+))re"
         + uR"re()?(?:)re"
         + uR"re((?:\h*,\h*|\h*\R\h*|\h+))re"
@@ -75,6 +82,14 @@ const std::u16string& englishAddress()
         + u"(?:"
         + uR"re((?:[A-Z]{2}\h+)?[0-9]{5}(?:-[0-9]{4})?|[A-Z][0-9][A-Z]\h?[0-9][A-Z][0-9]|[A-Z]{1,2}[0-9][0-9A-Z]?\h+[0-9][A-Z]{2})re"
         + u"))?";
+    return text;
+}
+
+// House number, street and street type, optionally a unit, the town and a US ZIP,
+// Canadian or British postcode.
+const std::u16string& englishAddress()
+{
+    static const std::u16string text = englishAddressHead() + englishAddressTail();
     return text;
 }
 
@@ -688,6 +703,10 @@ struct Pattern {
     // A labelled row's plan from its label words, which plan finds by itself.
     LabelList labels = kLabelLists;
     LabelPlanner planFromLabels = nullptr;
+    // The expression's head, matched by hand, and the optional rest, which runs where
+    // the head matches (see DetectorMatchers::forEachMatchWithTail).
+    DetectorMatchers::Judge head = nullptr;
+    std::unique_ptr<scan::LazyPattern> tail;
 };
 
 const std::vector<Pattern>& patterns()
@@ -716,6 +735,8 @@ const std::vector<Pattern>& patterns()
         row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress, nullptr,
             DetectorMatchers::germanAddress);
         row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
+        t.back().head = DetectorMatchers::englishStreet;
+        t.back().tail = std::make_unique<scan::LazyPattern>(englishAddressTail());
         labelled("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re",
                  planByItself<addressLabel, planLabeledAddressFrom>, addressLabel, planLabeledAddressFrom);
         // A number followed by one blank and another card-length number, in any grouping,
@@ -947,6 +968,8 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
     };
     if (row.byHand && plan.kind == scan::Plan::Kind::starts) {
         forEachMatchByHand(row.byHand, text, plan, add);
+    } else if (row.head && plan.kind == scan::Plan::Kind::starts) {
+        DetectorMatchers::forEachMatchWithTail(row.expression->get(), row.head, row.tail->get(), text, plan.starts, add);
     } else if (row.judge && plan.kind == scan::Plan::Kind::starts) {
         DetectorMatchers::forEachMatch(row.expression->get(), row.judge, text, plan.starts, add, row.value);
     } else {
@@ -1005,6 +1028,13 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
 {
     const scan::TextIndex index(text);
     return find(index, enabled, tagger);
+}
+
+std::pair<const icu::RegexPattern*, const icu::RegexPattern*> englishAddressParts()
+{
+    for (const Pattern& row : patterns())
+        if (row.tail) return {&row.expression->get(), &row.tail->get()};
+    return {};
 }
 
 std::vector<scan::PlannedPattern> plannedPatterns()
