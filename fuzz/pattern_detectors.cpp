@@ -122,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (name == "bareDomain") checkAtEveryStart(p, text, judged<DetectorMatchers::bareDomain>);
         if (name == "writtenDate") checkAtEveryStart(p, text, judged<DetectorMatchers::writtenDate>);
         if (name == "englishAddress") checkAtEveryStart(p, text, englishAddress);
+        if (name == "url") checkAtEveryStart(p, text, judged<DetectorMatchers::link>);
+        if (name == "email") checkAtEveryStart(p, text, judged<DetectorMatchers::email>);
+        if (name == "socialSecurity") checkAtEveryStart(p, text, judged<DetectorMatchers::socialSecurity>);
         if (name == "labeledIdentifier")
             checkAtEveryStart(p, text, judged<DetectorMatchers::labeledIdentifier, true>, 1);
         if (name == "labeledCard") checkAtEveryStart(p, text, judged<DetectorMatchers::labeledCard, true>, 1);

@@ -8,6 +8,7 @@
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/Text.h"
+#include "core/engine/TextIndex.h"
 
 #include "DetectorTestSupport.h"
 
@@ -509,6 +510,105 @@ TEST(DetectorMatchers, EnglishAddressHeadAndTailAgreeWithTheExpression)
     const std::vector<std::u16string> gaps = {u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003", u"\n",
                                               u"\r\n", u", ", u",", u"\u2028"};
     expectSameAtEveryStart("englishAddress", englishAddress, randomTexts(2203, 8000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, SocialSecurityAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"SSN 123-45-6789, 123-45-678 1234-56-7890 123-456-7890 12-345-6789 x123-45-6789 123-45-6789x 123-45-67890",
+        u"-123-45-6789- 123-45-6789.5 (123-45-6789) 123 45 6789 123--45-6789 123-45-6789-1 _123-45-6789_ 000-00-0000",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("socialSecurity", judged<DetectorMatchers::socialSecurity>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"\u0661\u0662\u0663-\u0664\u0665-\u0666\u0667\u0668\u0669 123-45-678\u0669 \U0001D7CF23-45-6789 123-45-6789\U0001D7CE",
+        u"\u00E9123-45-6789 123-45-6789\u0301 123\u201045\u20106789 123-45-6789\u00B2 \u00B9" u"23-45-6789 " + lead + u"123-45-6789",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("socialSecurity", judged<DetectorMatchers::socialSecurity>, unusual), 0);
+    const std::vector<std::u16string> pieces = {u"123", u"45", u"6789", u"1", u"12", u"1234", u"-", u"-", u"x", u"\u0661",
+                                                u"\U0001D7CE", u"\u0301", u"\u00B2", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"-", u"-", u" ", u"."};
+    expectSameAtEveryStart("socialSecurity", judged<DetectorMatchers::socialSecurity>, randomTexts(4410, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, LinkAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"See https://example.com/a?b=1#c, http://x.org HTTP://X.ORG Https://a ftp://files.example.com www.example.de/k.",
+        u"xhttp://a _http://a @www.a 1www.a http:// http://<a> http:/a https:/a httpss://a ftps://a www. www.\" wwww.a",
+        u"http://a\tb http://a\"b http://a<b http://a>b (http://a) [www.a] 'www.a' http://a/\u201Cb\u201D http://a\u00ABb",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("url", judged<DetectorMatchers::link>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"httpſ://a http\u017F://a \u212Aww.a htt\u0440://a www\u3002a http://a\u00A0b http://a\u2003b http://a\u0085b",
+        u"http://a\u200Bb http://\U0001F600 http://a" + lead + u"b \u00E9www.a \u0301www.a \U00010400www.a www.\u00E9",
+        u"\uFB00tp://a \u0130www.a w\u0301ww.a HTTP\uFF1A//a http://\u2028a",
+    };
+    expectSameAtEveryStart("url", judged<DetectorMatchers::link>, unusual);
+    const std::vector<std::u16string> pieces = {u"http", u"https", u"HTTP", u"ftp", u"www", u"WWW", u"://", u":", u"/",
+                                                u".", u"s", u"a", u"example.com", u"_", u"@", u"\"", u"<", u"\u201D",
+                                                u"\u00BB", u"\u017F", u"\u212A", u"\u00E9", u"\u0301", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u"\t", u"\u00A0", u"\u2003", u"\u200B", u"\u0085", u"\n"};
+    expectSameAtEveryStart("url", judged<DetectorMatchers::link>, randomTexts(5531, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, EmailAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"Write to jane.doe@example.com, J.Doe+tag@mail.example.co.uk or a!#$%&*+/=?^_`{|}~'-b@x.io; not .a@b.com a..b@c.de",
+        u"a@b a@b.c a@b.cd a@b.c1 a@b.cd1 a@b.cd- a@b.cd_ a@b.cd.e1 a@b.cd.ef a@b-c.de a@b--c.de a@-b.de a@b-.de a@b.de-x",
+        u"a@xn--p1ai.de a@b.xn--p1ai a@b.XN--P1AI a@b.xn-- a@b.xn--a-b a@b.xn--ab_ a.@b.de a@b..de @b.de a@@b.de a@b.de@c.fr",
+        u"x.a@b.de _a@b.de a@b.de. a@b.de.. a@b.de.- a@b.abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabc x",
+        u"a@b.abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcd a@1.2.de a@b.2de a@b.de2.fr",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("email", judged<DetectorMatchers::email>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"m\u00FCller@b\u00FCcher.de \u00E9@b.de a@b.\u00E9\u00E9 a@b.d\u0301e a@b.\u0345\u0345 a@b.de\u0301 a@\u0661.de a@b.\u0661\u0662",
+        u"a@b.xn--\u212A a@b.\u212An--a a@b.x\u0274--a a@b.xn--a\u017F a@b.\u00DF\u00DF \U00010400@b.de a@\U00010400.de a@b.\U00010400\U00010400",
+        lead + u"a@b.de a" + lead + u"@b.de a@b" + trail + u".de a@b.de" + lead + u" a@b.d" + trail + u"e \u3002a@b.de a@b\u3002de",
+        u"a@b.\u01C5\u01C5 a@b.de\u00B2 a@b.\u2160\u2161 \u00AA@b.de a@b.de\u200D a@b.de\u00AD",
+    };
+    expectSameAtEveryStart("email", judged<DetectorMatchers::email>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"a", u"jane", u"doe", u"x1", u"b-c", u"--", u".", u".", u"@", u"@", u"com", u"de", u"c", u"xn--", u"p1ai",
+        u"XN", u"_", u"-", u"+", u"!", u"'", u"1", u"\u00E9", u"\u0301", u"\u0345", u"\u0661", u"\u212A", u"\u017F",
+        u"\u00DF", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u"", u" ", u".", u"@", u"\n", u"\u00A0"};
+    expectSameAtEveryStart("email", judged<DetectorMatchers::email>, randomTexts(6113, 8000, pieces, gaps));
+}
+
+// The rows searched in windows: by hand at every code point of each planned window, the
+// same matches as ICU's search of the windows.
+TEST(DetectorMatchers, SearchesOfWindowsByHandFindTheExpressionsMatches)
+{
+    const std::vector<std::pair<const char*, DetectorMatchers::Judge>> rows = {
+        {"url", DetectorMatchers::link}, {"email", DetectorMatchers::email},
+        {"socialSecurity", DetectorMatchers::socialSecurity}};
+    const std::vector<std::u16string> pieces = {
+        u"https://a.de/x", u"www.b.org", u"jane@c.com", u"a.b@c.d.e", u"a@b", u"@", u".", u"123-45-6789", u"12-3",
+        u"x", u"\u00E9", u"\u017F", u"\u212Aww.a", u"a@b.xn--\u212A", u"\U00010400", u"-", u"(", u")", u"\u0085"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u"\n", u"\u00A0", u"\u000B", u"\u2028"};
+    for (const auto& [name, judge] : rows) {
+        const scan::PlannedPattern* planned = nullptr;
+        static const std::vector<scan::PlannedPattern> all = RedactionDetectors::plannedPatterns();
+        for (const scan::PlannedPattern& p : all)
+            if (std::string(p.name) == name) planned = &p;
+        ASSERT_NE(planned, nullptr);
+        for (const std::u16string& text : randomTexts(7717, 3000, pieces, gaps)) {
+            const scan::TextIndex index(text);
+            const scan::Plan plan = planned->plan(index);
+            ASSERT_EQ(plan.kind, scan::Plan::Kind::windows);
+            std::vector<TextRange> expected, found;
+            scan::forEachMatch(planned->expression(), text, plan, {0, int32_t(text.size())},
+                               [&](icu::RegexMatcher& m) { expected.push_back(*text::groupRange(m)); });
+            DetectorMatchers::forEachMatchInWindows(planned->expression(), judge, text, plan.windows,
+                                                    [&](TextRange r) { found.push_back(r); });
+            ASSERT_EQ(found, expected) << name << " in \"" << shown(text) << "\"";
+        }
+    }
 }
 
 } // namespace

@@ -1404,7 +1404,9 @@ int32_t linkPathEnd(std::u16string_view text, int32_t pos)
         int32_t next = pos;
         UChar32 c;
         U16_NEXT(text.data(), next, n, c);
-        if (u_isUWhiteSpace(c) || (c <= 0xFFFF && isOneOf(char16_t(c), u"<>\"\u201C\u201D\u00AB\u00BB"))) break;
+        if (c < 0x80 ? (c >= u'\t' && c <= u'\r') || isOneOf(char16_t(c), u" <>\"")
+                     : u_isUWhiteSpace(c) || (c <= 0xFFFF && isOneOf(char16_t(c), u"\u201C\u201D\u00AB\u00BB")))
+            break;
         pos = next;
     }
     return pos;
@@ -1699,6 +1701,226 @@ void forEachMatchWithTail(const icu::RegexPattern& expression, Judge head, const
         fn({start, end - start});
         lastEnd = end;
     }
+}
+
+// ---- Searches of windows -------------------------------------------------------------
+
+void forEachMatchInWindows(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
+                           const std::vector<TextRange>& windows, const std::function<void(TextRange)>& fn)
+{
+    const int32_t n = int32_t(text.size());
+    const icu::UnicodeString view = text::alias(text);
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    bool failed = false;  // an ICU error ends the scan, as it ends forEachMatch's
+    // The match at start, by hand or, where the matcher cannot tell or would run past the
+    // window, by the expression in a region that ends with the window.
+    auto matchAt = [&](int32_t start, int32_t to) -> std::optional<int32_t> {
+        const Verdict verdict = byHand(text, start);
+        if (verdict.kind == Kind::none) return std::nullopt;
+        if (verdict.kind == Kind::match && verdict.end <= to) return verdict.end;
+        UErrorCode status = U_ZERO_ERROR;
+        if (!matcher) {
+            matcher.reset(expression.matcher(view, status));
+            if (U_FAILURE(status) || !matcher) return failed = true, std::nullopt;
+            matcher->useTransparentBounds(true);
+            matcher->useAnchoringBounds(false);
+        }
+        matcher->region(start, to, status);
+        const bool matched = U_SUCCESS(status) && matcher->lookingAt(status);
+        const int32_t end = matched ? matcher->end(status) : 0;
+        if (U_FAILURE(status)) return failed = true, std::nullopt;
+        if (!matched) return std::nullopt;
+        return end;
+    };
+    int32_t lastEnd = 0;
+    for (const TextRange& w : windows) {
+        const int32_t to = std::min(w.end(), n);
+        // A search tries every code point from where the last match ended.
+        for (int32_t start = std::max(w.location, lastEnd); start < to;) {
+            const std::optional<int32_t> end = matchAt(start, to);
+            if (failed) return;
+            if (end) {
+                fn({start, *end - start});
+                lastEnd = *end;
+            }
+            if (end && *end > start) start = *end;
+            else U16_FWD_1(text.data(), start, to);
+        }
+    }
+}
+
+// ---- Links, e-mail addresses and social security numbers -------------------------------
+
+namespace {
+
+// A decimal digit of any script (\d) at pos: the end of its code point.
+std::optional<int32_t> decimalDigitEnd(std::u16string_view text, int32_t pos)
+{
+    const auto n = int32_t(text.size());
+    if (pos >= n) return std::nullopt;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, n, c);
+    if (c < 0x80 ? !(c >= u'0' && c <= u'9') : u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return std::nullopt;
+    return pos;
+}
+
+// The characters of an e-mail address's local part besides the full stops that join
+// their runs: letters, marks, numbers and the signs RFC 5322 allows.
+bool isLocalPartUnit(UChar32 c)
+{
+    if (c < 0x80)
+        return isAsciiLetter(char16_t(c)) || (c >= u'0' && c <= u'9') || isOneOf(char16_t(c), u"!#$%&*+/=?^_`{|}~'-");
+    return isLetterMarkOrNumber(c);
+}
+
+// The end of the run of code points from pos that `unit` takes.
+template <typename Unit>
+int32_t runOf(std::u16string_view text, int32_t pos, Unit unit)
+{
+    const auto n = int32_t(text.size());
+    while (pos < n) {
+        int32_t next = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (!unit(c)) break;
+        pos = next;
+    }
+    return pos;
+}
+
+bool isAsciiAlphanumeric(UChar32 c)
+{
+    return c < 0x80 && (isAsciiLetter(char16_t(c)) || (c >= u'0' && c <= u'9'));
+}
+
+// A domain label of an e-mail address at pos: letters, marks and numbers, single hyphens
+// between them. It runs as far as it can, since what follows a label (a full stop) is
+// none of them; its end, none without a letter, mark or number first.
+std::optional<int32_t> mailLabelEnd(std::u16string_view text, int32_t pos)
+{
+    int32_t end = runOf(text, pos, isLetterMarkOrNumber);
+    if (end == pos) return std::nullopt;
+    while (at(text, end) == u'-') {
+        const int32_t more = runOf(text, end + 1, isLetterMarkOrNumber);
+        if (more == end + 1) break;
+        end = more;
+    }
+    return end;
+}
+
+// The look-ahead after an e-mail address: (?![\p{L}\p{M}\p{N}_-]).
+bool endsMailAddress(std::u16string_view text, int32_t pos)
+{
+    return !refusedAfterHost(text, pos, false);
+}
+
+// An e-mail address's top-level domain at pos and the look-ahead after it: a punycode
+// name in any letter case, or two to 63 letters (or U+0345). Either takes all it can, as
+// the look-ahead refuses what it leaves. Undecided where a character outside ASCII meets
+// "xn--" and what follows it in any letter case.
+Verdict mailTopLevelDomain(std::u16string_view text, int32_t pos)
+{
+    constexpr int kLettersLeast = 2;
+    constexpr int kLettersMost = 63;
+    const Verdict punycode = wordAt(text, pos, u"xn--");
+    if (punycode.kind == Kind::undecided) return punycode;
+    if (punycode.kind == Kind::match) {
+        const int32_t end = runOf(text, punycode.end, [](UChar32 c) { return isAsciiAlphanumeric(c) || c == u'-'; });
+        if (at(text, end) >= 0x80 && isLetterMarkOrNumber([&] {
+                UChar32 c;
+                int32_t i = end;
+                U16_NEXT(text.data(), i, int32_t(text.size()), c);
+                return c;
+            }()))
+            return kUndecided;  // may fold to an ASCII letter
+        if (end > punycode.end && endsMailAddress(text, end)) return {Kind::match, end};
+    }
+    int letters = 0;
+    const int32_t end = runOf(text, pos, [&](UChar32 c) {
+        const bool letter = c == 0x345 || (U_GET_GC_MASK(c) & U_GC_L_MASK);
+        return letter && ++letters <= kLettersMost;
+    });
+    if (letters < kLettersLeast || !endsMailAddress(text, end)) return kNone;
+    return {Kind::match, end};
+}
+
+} // namespace
+
+Verdict socialSecurity(std::u16string_view text, int32_t start)
+{
+    // Most places hold no digit: they go before the look-behind is read.
+    if (!decimalDigitEnd(text, start) || letterMarkOrNumberBefore(text, start)) return kNone;
+    int32_t pos = start;
+    for (const int group : {3, 2, 4}) {
+        if (group != 3) {
+            if (at(text, pos) != u'-') return kNone;
+            ++pos;
+        }
+        for (int digit = 0; digit < group; ++digit) {
+            const std::optional<int32_t> end = decimalDigitEnd(text, pos);
+            if (!end) return kNone;
+            pos = *end;
+        }
+    }
+    if (letterMarkOrNumberAt(text, pos)) return kNone;
+    return {Kind::match, pos};
+}
+
+Verdict link(std::u16string_view text, int32_t start)
+{
+    // Most places open with none of the schemes' first letters.
+    if (const char16_t first = at(text, start); first < 0x80 && !isOneOf(char16_t(first | 0x20), u"hfw")) return kNone;
+    if (start > 0) {
+        int32_t p = start;
+        UChar32 c;
+        U16_PREV(text.data(), 0, p, c);
+        if (c == u'_' || c == u'@' || isLetterMarkOrNumber(c)) return kNone;
+    }
+    // The schemes in the expression's order, "https" before "http".
+    Verdict scheme = wordAt(text, start, u"http");
+    if (scheme.kind == Kind::match) {
+        const Verdict secure = wordAt(text, scheme.end, u"s");
+        if (secure.kind == Kind::undecided) return secure;
+        Verdict slashes = secure.kind == Kind::match ? wordAt(text, secure.end, u"://") : kNone;
+        if (!settled(slashes)) slashes = wordAt(text, scheme.end, u"://");
+        scheme = slashes;
+    }
+    if (!settled(scheme)) scheme = wordAt(text, start, u"ftp://");
+    if (!settled(scheme)) scheme = wordAt(text, start, u"www.");
+    if (scheme.kind != Kind::match) return scheme;
+    const int32_t end = linkPathEnd(text, scheme.end);
+    if (end == scheme.end) return kNone;
+    return {Kind::match, end};
+}
+
+Verdict email(std::u16string_view text, int32_t start)
+{
+    if (start > 0) {
+        int32_t p = start;
+        UChar32 c;
+        U16_PREV(text.data(), 0, p, c);
+        if (c == u'.' || isLocalPartUnit(c)) return kNone;
+    }
+    // The local part's runs, joined by single full stops, run as far as they can: "@"
+    // must follow.
+    int32_t pos = runOf(text, start, isLocalPartUnit);
+    if (pos == start) return kNone;
+    while (at(text, pos) == u'.') {
+        const int32_t more = runOf(text, pos + 1, isLocalPartUnit);
+        if (more == pos + 1) break;
+        pos = more;
+    }
+    if (at(text, pos) != u'@') return kNone;
+    // The labels, then the top-level domain after one of their full stops; the labels are
+    // given back one at a time, the most first.
+    std::vector<int32_t> stops;
+    for (std::optional<int32_t> label = mailLabelEnd(text, pos + 1); label; label = mailLabelEnd(text, *label + 1)) {
+        if (at(text, *label) != u'.') break;
+        stops.push_back(*label);
+    }
+    for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop)
+        if (const Verdict v = mailTopLevelDomain(text, *stop + 1); settled(v)) return v;
+    return kNone;
 }
 
 } // namespace hushmark::DetectorMatchers

@@ -154,4 +154,30 @@ void forEachMatchWithTail(const icu::RegexPattern& expression, Judge head, const
                           std::u16string_view text, const std::vector<int32_t>& starts,
                           const std::function<void(TextRange)>& fn);
 
+// The matches a search of each window finds (scan::forEachMatch over a plan of windows):
+// the matcher tries every code point of a window from where the last match ended, and
+// where it leaves one undecided, or would end past the window, the expression decides in
+// a region that ends with the window. The matcher's matches hold no white space, as no
+// window does.
+void forEachMatchInWindows(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
+                           const std::vector<TextRange>& windows, const std::function<void(TextRange)>& fn);
+
+// The social security number expression of RedactionDetectors: three, two and four
+// decimal digits of any script apart by "-", not inside a word or number.
+Verdict socialSecurity(std::u16string_view text, int32_t start);
+
+// The link expression of RedactionDetectors: "http://", "https://", "ftp://" or "www." in
+// any letter case, not after a letter, mark, number, "_" or "@", then everything up to
+// white space, angle brackets and quotation marks. Undecided where the scheme meets a
+// character outside ASCII that may fold to ASCII.
+Verdict link(std::u16string_view text, int32_t start);
+
+// The e-mail address expression of RedactionDetectors: a local part of letters, marks,
+// numbers and the signs RFC 5322 allows, in runs joined by full stops, "@", domain labels
+// with single hyphens inside, and a top-level domain of two to 63 letters or a punycode
+// one; not after a local part's character or a full stop, nor before a letter, mark,
+// number, "_" or "-". Undecided where a punycode domain meets a character outside ASCII
+// that may fold to ASCII.
+Verdict email(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::DetectorMatchers

@@ -729,9 +729,11 @@ const std::vector<Pattern>& patterns()
         // every letter set over case, which costs milliseconds per set when compiling and
         // adds nothing to a set of letters, marks and numbers. A set of letters alone
         // gains U+0345, so it is written in.
-        row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
+        row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink,
+            nullptr, DetectorMatchers::link);
         row("bareDomain", Category::url, bareDomain(), 0, planBareDomain, nullptr, DetectorMatchers::bareDomain);
-        row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
+        row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail, nullptr,
+            DetectorMatchers::email);
         row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress, nullptr,
             DetectorMatchers::germanAddress);
         row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
@@ -744,7 +746,8 @@ const std::vector<Pattern>& patterns()
         row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard, DetectorMatchers::card);
         labelled("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re",
                  planByItself<cardLabel, planLabeledCardFrom>, cardLabel, planLabeledCardFrom, DetectorMatchers::labeledCard);
-        row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
+        row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity,
+            nullptr, DetectorMatchers::socialSecurity);
         labelled("labeledIdentifier", Category::identifier, labeledIdentifier(), planLabeledIdentifier, identifierLabel,
                  planLabeledIdentifierFrom, DetectorMatchers::labeledIdentifier);
         // An ISO 8601 date-time ("2025-01-31T08:00:00.5+01:00") is one date, its time
@@ -972,6 +975,8 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
         DetectorMatchers::forEachMatchWithTail(row.expression->get(), row.head, row.tail->get(), text, plan.starts, add);
     } else if (row.judge && plan.kind == scan::Plan::Kind::starts) {
         DetectorMatchers::forEachMatch(row.expression->get(), row.judge, text, plan.starts, add, row.value);
+    } else if (row.judge && plan.kind == scan::Plan::Kind::windows) {
+        DetectorMatchers::forEachMatchInWindows(row.expression->get(), row.judge, text, plan.windows, add);
     } else {
         scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
             if (std::optional<TextRange> r = text::groupRange(m, row.value)) add(*r);
