@@ -784,6 +784,14 @@ Hits hitsOf(Scan scan, const ScanInput& in)
             return hits;
         }
         return directHits(in, directMatches()[scan]);
+    case jwtScan:
+        if (in.planned()) {
+            Hits hits;
+            forEachMatchAt(jwt(), in.index.text(), jwtPlaces(in.places).starts, SecretMatchers::webToken,
+                           [&](TextRange r) { hits.push_back(r); });
+            return hits;
+        }
+        return directHits(in, directMatches()[scan]);
     default: return directHits(in, directMatches()[scan]);
     }
 }
