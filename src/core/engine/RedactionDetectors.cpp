@@ -532,18 +532,30 @@ bool isIdAt(const TextIndex& index, int32_t pos)
 // and a few signs: at most the label word itself and 100 more units besides white space.
 bool reachesDigit(const TextIndex& index, const TextIndex::Word& w)
 {
+    // What each ASCII unit is to the search, looked up at once.
+    enum Kind : uint8_t { other, digit, space, labelOrValueUnit };
+    static constexpr std::array<Kind, 128> kinds = [] {
+        std::array<Kind, 128> k{};
+        for (char16_t c = u'0'; c <= u'9'; ++c) k[c] = digit;
+        for (char16_t c : std::u16string_view(u" \t\n\v\f\r")) k[c] = space;
+        for (char16_t c = u'a'; c <= u'z'; ++c) k[c] = k[c - 32] = labelOrValueUnit;
+        for (char16_t c : std::u16string_view(u"'.-:=#_/")) k[c] = labelOrValueUnit;
+        return k;
+    }();
     const std::u16string_view text = index.text();
     const int32_t n = index.length();
     int32_t budget = (w.end - w.start) + 100;
     for (int32_t i = w.start; i < n;) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, n, c);
-        if (c >= u'0' && c <= u'9') return true;
         bool labelOrValue;
-        if (c < 0x80) {
-            if (c == u' ' || (c >= u'\t' && c <= u'\r')) continue;
-            labelOrValue = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isOneOf(char16_t(c), u"'.-:=#_/");
+        if (const char16_t u = text[size_t(i)]; u < 0x80) {
+            ++i;
+            const Kind kind = kinds[u];
+            if (kind == digit) return true;
+            if (kind == space) continue;
+            labelOrValue = kind == labelOrValueUnit;
         } else {
+            UChar32 c;
+            U16_NEXT(text.data(), i, n, c);
             if (u_isUWhiteSpace(c)) continue;
             labelOrValue = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
         }
