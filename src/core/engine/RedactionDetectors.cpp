@@ -215,7 +215,12 @@ Plan planBareDomain(const TextIndex& index)
             UChar32 c = 0;
             if (i < run.end) U16_NEXT(s, i, run.end, c);
             else ++i;
-            const uint32_t category = at < run.end ? U_GET_GC_MASK(c) : 0;
+            // ASCII letters and digits are the only ASCII letters, marks and numbers.
+            const uint32_t category = at == run.end ? 0
+                                    : c >= 0x80     ? U_GET_GC_MASK(c)
+                                    : (c >= u'0' && c <= u'9') ? U_GC_N_MASK
+                                    : ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') ? U_GC_L_MASK
+                                                                                 : 0;
             const bool host = (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) || c == u'-' || c == u'.';
             if (!host) {
                 pending.clear();
