@@ -690,17 +690,21 @@ Plan planLabeledPhoneFrom(const TextIndex& index, const LabelWords& labels)
 }
 
 // Two letters (ASCII, or the Kelvin sign and long s that case-insensitive [A-Z] admits)
-// forming a whole word, then two digits.
+// forming a whole word, then two digits: the word ends where a run of two digits or
+// more starts, and there are fewer such runs than words.
 Plan planIbanPrefix(const TextIndex& index)
 {
     auto letter = [](char16_t c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'\u212A' || c == u'\u017F';
     };
+    scan::WordCursor cursor(index);
     std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words())
-        if (w.end - w.start == 2 && letter(index.at(w.start)) && letter(index.at(w.start + 1)) &&
-            isAsciiDigit(index.at(w.end)) && isAsciiDigit(index.at(w.end + 1)))
-            starts.push_back(w.start);
+    for (const TextIndex::DigitRun& r : index.digitRuns()) {
+        if (r.length < 2) continue;
+        const TextIndex::Word* w = cursor.endingAt(r.start);
+        if (w && w->end - w->start == 2 && letter(index.at(w->start)) && letter(index.at(w->start + 1)))
+            starts.push_back(w->start);
+    }
     return scan::startsFromRuns(std::move(starts));
 }
 
