@@ -256,6 +256,7 @@ bool isUppercaseLetterAt(const TextIndex& index, int32_t pos)
     if (pos < 0 || size_t(pos) >= text.size()) return false;
     UChar32 c;
     U16_GET(text.data(), 0, pos, int32_t(text.size()), c);
+    if (c < 0x80) return c >= u'A' && c <= u'Z';
     return u_charType(c) == U_UPPERCASE_LETTER;
 }
 
@@ -330,7 +331,8 @@ Plan planGermanAddress(const TextIndex& index)
 // ([\p{L}\p{M}'\u2019.-]).
 bool isNameWordUnit(UChar32 c)
 {
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\'' || c == u'\u2019' || c == u'.' || c == u'-';
+    if (c < 0x80) return ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || c == u'\'' || c == u'.' || c == u'-';
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\u2019';
 }
 
 // A house number of at most six digits, an optional letter, blanks, then one to five
