@@ -327,6 +327,7 @@ public:
     {
         const auto n = size_t(text.size());
         const char16_t first = text[size_t(p)];
+        if (first < 0x80 && !firstUnits_[first]) return 0;  // most words, at one lookup
         const char16_t second = size_t(p) + 1 < n ? text[size_t(p) + 1] : u'\0';
         if ((first | second) >= 0x80) {
             // The keywords are ASCII and longer than any character's folding, so the first two
@@ -359,11 +360,15 @@ private:
 
     WordOpenings() : bearerWords_(bearer_), headerWords_(headers_), connectionKeys_(keys_)
     {
-        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) pairs_.add(k.prefix, tokenPrefix);
+        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) {
+            pairs_.add(k.prefix, tokenPrefix);
+            firstUnits_[k.prefix[0]] = true;
+        }
         auto add = [&](std::initializer_list<std::u16string_view> words, uint8_t bit) {
             for (std::u16string_view w : words) {
                 pairs_.addAnyCase(w, bit);
                 triples_.set(triple(w[0], w[1], w[2]));
+                firstUnits_[w[0]] = firstUnits_[w[0] - (u'a' - u'A')] = true;
             }
         };
         add(bearer_, bearerWord);
@@ -380,6 +385,8 @@ private:
     scan::Keywords bearerWords_, headerWords_, connectionKeys_;
     PairTable pairs_;
     std::bitset<1 << 15> triples_;
+    // The ASCII units a keyword or token may open with (the keywords in either case).
+    std::array<bool, 128> firstUnits_{};
 };
 
 void WordOpenings::add(std::u16string_view text, int32_t p, uint8_t found, WordStarts& starts) const
