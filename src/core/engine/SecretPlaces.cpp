@@ -263,10 +263,16 @@ void forEachPlace(std::u16string_view text, int32_t from, int32_t to, Mark mark,
             uint64_t markUnits = 0;
             for (int32_t block = 0; block < units; block += kUnitsAtOnce) {
                 const EightUnits eightUnits = scan::loadEight(s + chunk + block);
-                const EightUnits asciiLetters = scan::asciiLetterLanes(eightUnits);
-                letters |= laneBits(asciiLetters) << block;
-                openers |= laneBits(asciiLetters | EightUnits(eightUnits >= eight(0x80))) << block;
-                markUnits |= laneBits(markLanes(eightUnits)) << block;
+                const uint64_t letterBits = laneBits(scan::asciiLetterLanes(eightUnits)) << block;
+                letters |= letterBits;
+                openers |= letterBits;
+                // Units beyond ASCII and mark units are rare: most blocks have neither.
+                const EightUnits beyondAscii = EightUnits(eightUnits >= eight(0x80));
+                const EightUnits markers = markLanes(eightUnits);
+                if (scan::anyLane(beyondAscii | markers)) {
+                    openers |= laneBits(beyondAscii) << block;
+                    markUnits |= laneBits(markers) << block;
+                }
             }
             for (; markUnits; markUnits &= markUnits - 1) mark(chunk + std::countr_zero(markUnits));
             for (uint64_t starts = openers & ~(letters << 1 | letterBeforeFirst); starts; starts &= starts - 1)
