@@ -81,6 +81,18 @@ std::optional<std::optional<TextRange>> judged(std::u16string_view text, int32_t
     return match;
 }
 
+// The English address row's head by hand and its tail's expression after it.
+std::optional<std::optional<TextRange>> englishAddress(std::u16string_view text, int32_t start)
+{
+    if (DetectorMatchers::englishStreet(text, start).kind == DetectorMatchers::Verdict::Kind::undecided)
+        return std::nullopt;
+    const auto [whole, tail] = RedactionDetectors::englishAddressParts();
+    std::optional<TextRange> match;
+    DetectorMatchers::forEachMatchWithTail(*whole, DetectorMatchers::englishStreet, *tail, text, {start},
+                                           [&](TextRange r) { match = r; });
+    return match;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -107,6 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string name = p.name;
         if (name == "withCurrency") checkAtEveryStart(p, text, judged<DetectorMatchers::amountWithCurrency>);
         if (name == "germanAddress") checkAtEveryStart(p, text, judged<DetectorMatchers::germanAddress>);
+        if (name == "bareDomain") checkAtEveryStart(p, text, judged<DetectorMatchers::bareDomain>);
+        if (name == "writtenDate") checkAtEveryStart(p, text, judged<DetectorMatchers::writtenDate>);
+        if (name == "englishAddress") checkAtEveryStart(p, text, englishAddress);
+        if (name == "url") checkAtEveryStart(p, text, judged<DetectorMatchers::link>);
+        if (name == "email") checkAtEveryStart(p, text, judged<DetectorMatchers::email>);
+        if (name == "socialSecurity") checkAtEveryStart(p, text, judged<DetectorMatchers::socialSecurity>);
         if (name == "labeledIdentifier")
             checkAtEveryStart(p, text, judged<DetectorMatchers::labeledIdentifier, true>, 1);
         if (name == "labeledCard") checkAtEveryStart(p, text, judged<DetectorMatchers::labeledCard, true>, 1);

@@ -39,6 +39,16 @@ const icu::RegexPattern& knownTokenExpression()
     return p;
 }
 
+const icu::RegexPattern& webTokenExpression()
+{
+    static const icu::RegexPattern& p = [] {
+        for (const scan::PlannedPattern& planned : SecretDetector::plannedPatterns())
+            if (std::string(planned.name) == "jwt") return std::cref(planned.expression());
+        std::abort();
+    }();
+    return p;
+}
+
 // What lookingAt finds at a start, as the planned scans run it: the end, or -1; and
 // whether the first group took part.
 struct Expected {
@@ -69,6 +79,9 @@ void checkMatchers(std::u16string_view text)
         const SecretMatchers::Verdict token = SecretMatchers::knownToken(text, start);
         if (token.kind != Kind::undecided &&
             (token.kind == Kind::match ? token.end : -1) != lookingAt(knownTokenExpression(), text, start).end)
+            std::abort();
+        const SecretMatchers::Verdict webToken = SecretMatchers::webToken(text, start);
+        if ((webToken.kind == Kind::match ? webToken.end : -1) != lookingAt(webTokenExpression(), text, start).end)
             std::abort();
         const SecretMatchers::AssignmentVerdict assignment = SecretMatchers::assignment(text, start, n);
         if (assignment.verdict.kind == Kind::undecided) continue;

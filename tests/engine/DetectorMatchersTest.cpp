@@ -8,6 +8,7 @@
 #include "core/engine/RedactionAmounts.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/Text.h"
+#include "core/engine/TextIndex.h"
 
 #include "DetectorTestSupport.h"
 
@@ -400,6 +401,214 @@ TEST(DetectorMatchers, IPv4AgreesWithItsExpression)
                                                 u"\U00010400", lead};
     const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u".", u".", u" ", u"\n"};
     expectSameAtEveryStart("ipv4", decided<DetectorMatchers::ipv4>, randomTexts(1921, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, BareDomainAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::u16string longLabel(63, u'a');
+    const std::vector<std::u16string> ascii = {
+        u"See www.example.de/kontakt, mail.example.COM. or shop.example.co.uk:8080/a?b#c and Example.Org!",
+        u"foo.com.x foo.com.! foo.com- foo.com_ foo.com@x foo.comx foo.co2 a.b.c.d.e.f.g.h.i.j.com a.b.c.d.e.f.g.h.i.j.k.com",
+        u"x.com:1 x.com:12345 x.com:12345/p x.com:123456 x.com:12a x.com:80/ x.com:/p x.com: x.com:8080. x.com/p<q x.com/\"q\" x.com?x=1 x.com#top",
+        u"a-b.de -a.de a-.de a--b.de 1.de 1a.de a.1de xn--p1ai.de ab.xn--p1ai ab.XN--P1AI ab.xn--a ab.xn--ab ab.xn--a-b- ab.xn---",
+        u"_x.de .x.de @x.de /x.de x.de/ x.de.. x.de.a x.de.- x.de._ x.info x.international x.photographyx x.museum.",
+        u"a.com b.org\tc.net\nd.io\r\ne.de, f.app; g.xyz) (h.fm) x.com/path(with)parens x.org/\u201Cquoted\u201D",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("bareDomain", judged<DetectorMatchers::bareDomain>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"m\u00FCller.de \u00E9.com e\u0301.com \u0345a.com a\u0345.com \u0661.com a.\u0661 stra\u00DFe.at \u0915\u093F.in",
+        u"x.\u212Aa x.co\u212A x.\u017Fe x.\uFB06ore x.com\u00E9 x.com\u0301 x.de\u2019s x.de\u201D x.de\u00A0x x.de\u2028x",
+        u"x.com/a\u00A0b x.com/a\u2003b x.com/a\u200Bb x.com/a\u0085b x.com/a\u00ABb x.com/\U0001F600 x.com/" + lead + u"b",
+        u"\U00010400.com a.\U00010400 \U0001D7CE.de x.com\U00010400 x.de/\U0001D7CE " + lead + u"a.com a" + trail + u".com",
+        longLabel + u".com a" + longLabel + u".com " + longLabel + u"-.de x.xn--" + std::u16string(59, u'a') + u" x.xn--" + std::u16string(60, u'a'),
+        u"\u0130.com x.\u0130t x.\u0131o x.sh\u212A x.c\u00F6m x.XN\u2010\u2010ab x.co.\u00FCk \u00C4rzte.de/\u00DCber",
+    };
+    expectSameAtEveryStart("bareDomain", judged<DetectorMatchers::bareDomain>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"www", u"example", u"mail", u"a", u"b1", u"x-y", u"-", u"com", u"COM", u"de", u"co", u"uk", u"info",
+        u"international", u"xn--", u"p1ai", u"xn", u".", u".", u".", u":", u"8080", u"12345", u"123456", u"/", u"?", u"#",
+        u"_", u"@", u"\"", u"<", u"\u201D", u"\u00AB", u"\u00E9", u"\u0301", u"\u0345", u"\u0661", u"\u212A",
+        u"\u017F", u"\u0130", u"\u00DF", u"\U00010400", u"\U0001D7CE", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u"", u" ", u"\t", u"\n", u"\u00A0", u"\u2003",
+                                              u"\u200B", u"\u0085", u".", u"/", u","};
+    expectSameAtEveryStart("bareDomain", judged<DetectorMatchers::bareDomain>, randomTexts(3517, 8000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, WrittenDateAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"On 3. Oktober 2022, 3 Oct 2022, 03 oct. 2022 and October 3rd, 2022; Oct. 3 2022, OCT 3RD,2022 or May 31st  1999.",
+        u"0 May 2020 00 May 2020 1 May 2020 9 May 2020 10 May 2020 29 May 2020 30 May 2020 31 May 2020 32 May 2020 123 May 2020",
+        u"May 0 2020 May 01, 2020 May 1st 2020 May 2nd, 2020 May 3rd,2020 May 4th ,2020 May 5xx 2020 May 5s 2020 May 5st",
+        u"1 Sept. 2020 1 Sept 2020 1 Sep 2020 1 Sep. 2020 Sept. 1 2020 Sept 1 2020 1 Mayday 2020 1 Ma 2020 1 septembers 2020",
+        u"1 May 1799 1 May 1800 1 May 2199 1 May 2200 1 May 20201 1 May 202 1 May 2020x 1 May 2020_ 1 May 2020. x1 May 2020",
+        u"1.May 2020 1 .May 2020 1. May\t2020 1\tMay  2020 May\t1\t2020 May 1,\t2020 May 1, , 2020 May1 2020 1 May2020 a1 May 2020",
+        u"1 Jan. 2020 1 Jan.. 2020 1 jan.2020 1 Januar 2020 1 Juni 2020 1 Mai 2020 1 Dez. 2020 1 dezember 2020 Okt 3 2020 Juli 4th 1999",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("writtenDate", judged<DetectorMatchers::writtenDate>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"3. M\u00E4rz 2022 3 M\u00C4RZ 2022 3 m\u00E4r. 2022 M\u00E4rz 3 2022 3 Ma\u0308rz 2022 3 M\u00E4rzz 2022 3 \u00E4 2022",
+        u"1\u00A0May\u00A02020 May\u20031st\u00A02020 1 May\u200B2020 May 1\u017Ft 2020 May 1\uFB06 2020 May 1s\u017F 2020 May 1\u212Ath 2020",
+        u"1 \u212Aay 2020 1 Ma\u212A 2020 1 Dec\u00E9 2020 1 May 2020\u0301 1 May 2020\u0661 \u00E91 May 2020 e\u03011 May 2020",
+        u"\u0661 May 2020 1 May \u0662\u0660\u0662\u0660 1 May 2020\U00010400 \U00010400" u"1 May 2020 " + lead + u"1 May 2020" + trail,
+        u"1 May 2020" + lead + u" May 1 2020 " + trail + u"May 1 2020 1 \u0130ay 2020 1 Jun\u0130 2020 Sept\u2024 1 2020",
+    };
+    expectSameAtEveryStart("writtenDate", judged<DetectorMatchers::writtenDate>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"1", u"3", u"03", u"12", u"31", u"32", u"0", u"2022", u"1999", u"2200", u"20221", u"May", u"may", u"MAI",
+        u"Oct", u"oct", u"Okt", u"October", u"Sept", u"Sep", u"September", u"M\u00E4rz", u"M\u00C4R", u"Jan",
+        u"st", u"nd", u"RD", u"th", u"s", u"x", u".", u",", u"\u00E4", u"\u017F", u"\u212A", u"\uFB06", u"\u0301",
+        u"\u0661", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003",
+                                              u"\n", u", ", u".", u". "};
+    expectSameAtEveryStart("writtenDate", judged<DetectorMatchers::writtenDate>, randomTexts(3103, 8000, pieces, gaps));
+}
+
+// The English address row: its head by hand, then its tail's expression.
+Found englishAddress(std::u16string_view text, int32_t start)
+{
+    if (DetectorMatchers::englishStreet(text, start).kind == DetectorMatchers::Verdict::Kind::undecided)
+        return {false, std::nullopt};
+    const auto [whole, tail] = RedactionDetectors::englishAddressParts();
+    Found found;
+    DetectorMatchers::forEachMatchWithTail(*whole, DetectorMatchers::englishStreet, *tail, text, {start},
+                                           [&](TextRange r) { found.match = r; });
+    return found;
+}
+
+TEST(DetectorMatchers, EnglishAddressHeadAndTailAgreeWithTheExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"221B Baker Street, London NW1 6XE, 10 Downing St. London, 1600 Pennsylvania Ave NW, Washington, DC 20500",
+        u"12 Main St Springfield, IL 62704 12 Main St.x 12 Main Stx 12 Main St5 12 Main Rd. Apt 4, Boston, MA 02118-1234",
+        u"1 A B C D E Road 1 A B C D E F Road 1 Elm Street Road 1 Elm Road Street 1 Elm Dr. Dr. 1 Elm St. Ln 1 Elm Way.",
+        u"1234567 Elm Street 123456 Elm Street x1 Elm Street _1 Elm Street 1a Elm Street 1ab Elm Street 1 elm Street 1 Elm street",
+        u"5 Elm Street suite 4B, Denver, CO 80202 5 Elm Street #12 Toronto ON M5V 3L9 5 Elm Street, Flat 3\nLondon\nSW1A 1AA",
+        u"5 O'Neil Street 5 D\u2019Arcy Lane 5 St.-Louis Blvd 5 Old-Town Ct, Frankfurt am Main, 60311 5 Elm  \t Street",
+        u"5 Elm Avenue Ave 5 Elm Boulevard 5 Elm Highway 5 Elm Square, Ann Arbor 5 Elm Terrace\r\nYork\r\nYO1 7HH 5 Elm Circle,",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("englishAddress", englishAddress, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"5 Elm \u017Ftreet 5 Elm Stree\u212A 5 Elm Street\u00E9 5 Elm Street\u0301 5 Elm Street\u0661 5 Elm St.\u00E9 5 \u00C9lm Street",
+        u"5\u00A0Elm\u00A0Street 5 Elm\u2003Street, Town 5 Elm Street\u2028Town\u2028" u"12345 5 Elm Street\u0085Town 5 Elm Stra\u00DFe",
+        u"\u0661 Elm Street 5\u0661 Elm Street \U00010400" u"5 Elm Street 5 \U00010400lm Street 5 Elm Street\U00010400 5 \u0130lm Road",
+        lead + u"5 Elm Street 5 Elm Street" + trail + u" 5 E" + lead + u" Street 5 Elm St" + lead + u" 5 Elm Street, T" + trail,
+        u"5 \u01C5lm Street 5 E\u0301lm Street 5 Elm \u1E9Equare 5 Elm Stree\u0165 5 Elm Road\u2019s 5 Elm Way\u2014",
+    };
+    expectSameAtEveryStart("englishAddress", englishAddress, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"5", u"221B", u"1234567", u"Elm", u"Baker", u"O'Neil", u"St.-Louis", u"A", u"Street", u"street", u"St", u"St.",
+        u"Rd", u"Dr.", u"Way", u"Square", u"Suite", u"apt.", u"Apt", u"#", u"4B", u"London", u"Town", u"am", u"an der",
+        u"NW1 6XE", u"IL", u"62704", u"02118-1234", u"M5V 3L9", u"SW1A 1AA", u",", u".", u"x", u"\u00E9", u"\u0301",
+        u"\u017F", u"\u212A", u"\u0661", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u" ", u" ", u" ", u"  ", u"\t", u"\u00A0", u"\u2003", u"\n",
+                                              u"\r\n", u", ", u",", u"\u2028"};
+    expectSameAtEveryStart("englishAddress", englishAddress, randomTexts(2203, 8000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, SocialSecurityAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"SSN 123-45-6789, 123-45-678 1234-56-7890 123-456-7890 12-345-6789 x123-45-6789 123-45-6789x 123-45-67890",
+        u"-123-45-6789- 123-45-6789.5 (123-45-6789) 123 45 6789 123--45-6789 123-45-6789-1 _123-45-6789_ 000-00-0000",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("socialSecurity", judged<DetectorMatchers::socialSecurity>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"\u0661\u0662\u0663-\u0664\u0665-\u0666\u0667\u0668\u0669 123-45-678\u0669 \U0001D7CF23-45-6789 123-45-6789\U0001D7CE",
+        u"\u00E9123-45-6789 123-45-6789\u0301 123\u201045\u20106789 123-45-6789\u00B2 \u00B9" u"23-45-6789 " + lead + u"123-45-6789",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("socialSecurity", judged<DetectorMatchers::socialSecurity>, unusual), 0);
+    const std::vector<std::u16string> pieces = {u"123", u"45", u"6789", u"1", u"12", u"1234", u"-", u"-", u"x", u"\u0661",
+                                                u"\U0001D7CE", u"\u0301", u"\u00B2", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"-", u"-", u" ", u"."};
+    expectSameAtEveryStart("socialSecurity", judged<DetectorMatchers::socialSecurity>, randomTexts(4410, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, LinkAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::vector<std::u16string> ascii = {
+        u"See https://example.com/a?b=1#c, http://x.org HTTP://X.ORG Https://a ftp://files.example.com www.example.de/k.",
+        u"xhttp://a _http://a @www.a 1www.a http:// http://<a> http:/a https:/a httpss://a ftps://a www. www.\" wwww.a",
+        u"http://a\tb http://a\"b http://a<b http://a>b (http://a) [www.a] 'www.a' http://a/\u201Cb\u201D http://a\u00ABb",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("url", judged<DetectorMatchers::link>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"httpſ://a http\u017F://a \u212Aww.a htt\u0440://a www\u3002a http://a\u00A0b http://a\u2003b http://a\u0085b",
+        u"http://a\u200Bb http://\U0001F600 http://a" + lead + u"b \u00E9www.a \u0301www.a \U00010400www.a www.\u00E9",
+        u"\uFB00tp://a \u0130www.a w\u0301ww.a HTTP\uFF1A//a http://\u2028a",
+    };
+    expectSameAtEveryStart("url", judged<DetectorMatchers::link>, unusual);
+    const std::vector<std::u16string> pieces = {u"http", u"https", u"HTTP", u"ftp", u"www", u"WWW", u"://", u":", u"/",
+                                                u".", u"s", u"a", u"example.com", u"_", u"@", u"\"", u"<", u"\u201D",
+                                                u"\u00BB", u"\u017F", u"\u212A", u"\u00E9", u"\u0301", u"\U00010400", lead};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u" ", u"\t", u"\u00A0", u"\u2003", u"\u200B", u"\u0085", u"\n"};
+    expectSameAtEveryStart("url", judged<DetectorMatchers::link>, randomTexts(5531, 6000, pieces, gaps));
+}
+
+TEST(DetectorMatchers, EmailAgreesWithItsExpression)
+{
+    const std::u16string lead(1, char16_t(0xD800));
+    const std::u16string trail(1, char16_t(0xDC00));
+    const std::vector<std::u16string> ascii = {
+        u"Write to jane.doe@example.com, J.Doe+tag@mail.example.co.uk or a!#$%&*+/=?^_`{|}~'-b@x.io; not .a@b.com a..b@c.de",
+        u"a@b a@b.c a@b.cd a@b.c1 a@b.cd1 a@b.cd- a@b.cd_ a@b.cd.e1 a@b.cd.ef a@b-c.de a@b--c.de a@-b.de a@b-.de a@b.de-x",
+        u"a@xn--p1ai.de a@b.xn--p1ai a@b.XN--P1AI a@b.xn-- a@b.xn--a-b a@b.xn--ab_ a.@b.de a@b..de @b.de a@@b.de a@b.de@c.fr",
+        u"x.a@b.de _a@b.de a@b.de. a@b.de.. a@b.de.- a@b.abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabc x",
+        u"a@b.abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcd a@1.2.de a@b.2de a@b.de2.fr",
+    };
+    EXPECT_EQ(expectSameAtEveryStart("email", judged<DetectorMatchers::email>, ascii), 0);
+    const std::vector<std::u16string> unusual = {
+        u"m\u00FCller@b\u00FCcher.de \u00E9@b.de a@b.\u00E9\u00E9 a@b.d\u0301e a@b.\u0345\u0345 a@b.de\u0301 a@\u0661.de a@b.\u0661\u0662",
+        u"a@b.xn--\u212A a@b.\u212An--a a@b.x\u0274--a a@b.xn--a\u017F a@b.\u00DF\u00DF \U00010400@b.de a@\U00010400.de a@b.\U00010400\U00010400",
+        lead + u"a@b.de a" + lead + u"@b.de a@b" + trail + u".de a@b.de" + lead + u" a@b.d" + trail + u"e \u3002a@b.de a@b\u3002de",
+        u"a@b.\u01C5\u01C5 a@b.de\u00B2 a@b.\u2160\u2161 \u00AA@b.de a@b.de\u200D a@b.de\u00AD",
+    };
+    expectSameAtEveryStart("email", judged<DetectorMatchers::email>, unusual);
+    const std::vector<std::u16string> pieces = {
+        u"a", u"jane", u"doe", u"x1", u"b-c", u"--", u".", u".", u"@", u"@", u"com", u"de", u"c", u"xn--", u"p1ai",
+        u"XN", u"_", u"-", u"+", u"!", u"'", u"1", u"\u00E9", u"\u0301", u"\u0345", u"\u0661", u"\u212A", u"\u017F",
+        u"\u00DF", u"\U00010400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u"", u" ", u".", u"@", u"\n", u"\u00A0"};
+    expectSameAtEveryStart("email", judged<DetectorMatchers::email>, randomTexts(6113, 8000, pieces, gaps));
+}
+
+// The rows searched in windows: by hand at every code point of each planned window, the
+// same matches as ICU's search of the windows.
+TEST(DetectorMatchers, SearchesOfWindowsByHandFindTheExpressionsMatches)
+{
+    const std::vector<std::pair<const char*, DetectorMatchers::Judge>> rows = {
+        {"url", DetectorMatchers::link}, {"email", DetectorMatchers::email},
+        {"socialSecurity", DetectorMatchers::socialSecurity}};
+    const std::vector<std::u16string> pieces = {
+        u"https://a.de/x", u"www.b.org", u"jane@c.com", u"a.b@c.d.e", u"a@b", u"@", u".", u"123-45-6789", u"12-3",
+        u"x", u"\u00E9", u"\u017F", u"\u212Aww.a", u"a@b.xn--\u212A", u"\U00010400", u"-", u"(", u")", u"\u0085"};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u" ", u"\n", u"\u00A0", u"\u000B", u"\u2028"};
+    for (const auto& [name, judge] : rows) {
+        const scan::PlannedPattern* planned = nullptr;
+        static const std::vector<scan::PlannedPattern> all = RedactionDetectors::plannedPatterns();
+        for (const scan::PlannedPattern& p : all)
+            if (std::string(p.name) == name) planned = &p;
+        ASSERT_NE(planned, nullptr);
+        for (const std::u16string& text : randomTexts(7717, 3000, pieces, gaps)) {
+            const scan::TextIndex index(text);
+            const scan::Plan plan = planned->plan(index);
+            ASSERT_EQ(plan.kind, scan::Plan::Kind::windows);
+            std::vector<TextRange> expected, found;
+            scan::forEachMatch(planned->expression(), text, plan, {0, int32_t(text.size())},
+                               [&](icu::RegexMatcher& m) { expected.push_back(*text::groupRange(m)); });
+            DetectorMatchers::forEachMatchInWindows(planned->expression(), judge, text, plan.windows,
+                                                    [&](TextRange r) { found.push_back(r); });
+            ASSERT_EQ(found, expected) << name << " in \"" << shown(text) << "\"";
+        }
+    }
 }
 
 } // namespace

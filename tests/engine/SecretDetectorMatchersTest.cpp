@@ -195,5 +195,24 @@ TEST(SecretDetectorMatchers, AssignmentAgreesWithItsExpression)
     expectSameAtEveryStart(expression, byHand, shortTexts, true, true);
 }
 
+TEST(SecretDetectorMatchers, WebTokenAgreesWithItsExpression)
+{
+    const ByHand byHand = [](std::u16string_view text, int32_t start, int32_t) {
+        return fromVerdict(SecretMatchers::webToken(text, start), start);
+    };
+    const std::vector<std::u16string> texts = {
+        u"Token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl, eyJabc.. eyJab.c.d eyJabc.d eyJabc.d.e. eyJabc.d.e.f",
+        u"eyJabc.d.e.f.g eyJabc.d.e.f. eyJabc.d.e.f.g.h eyJabc.d.e..g eyJabc.d.e.f.g- eyJabc.d.e- xeyJabc.d.e -eyJabc.d.e",
+        u"_eyJabc.d.e .eyJabc.d.e eyJabc.d.e.- eyJabc.d.e.f.g.- eyjabc.d.e EYJabc.d.e eyJ-_-.-.- eyJabc..e.f.g eyJ",
+        u"\u00E9eyJabc.d.e eyJabc.d.e\u00E9 eyJabc.d.\u00E9 eyJabc\u0301.d.e \U0001D400eyJabc.d.e eyJabc.d.e.\U0001D400x",
+        lead + u"eyJabc.d.e " + trail + u"eyJabc.d.e eyJabc.d.e" + lead + u" eyJabc.d.e." + trail,
+    };
+    EXPECT_EQ(expectSameAtEveryStart(expression("jwt"), byHand, texts), 0);
+    const std::vector<std::u16string> pieces = {u"eyJ", u"eyJhbGciOiJIUzI1NiJ9", u"abc", u"a", u"Z9", u"_", u"-", u".",
+                                                u".", u"..", u"x", u"\u00E9", u"\u0301", u"\U0001D400", lead, trail};
+    const std::vector<std::u16string> gaps = {u"", u"", u"", u"", u".", u" ", u"\n", u"="};
+    EXPECT_EQ(expectSameAtEveryStart(expression("jwt"), byHand, randomTexts(4531, 6000, pieces, gaps)), 0);
+}
+
 } // namespace
 } // namespace hushmark

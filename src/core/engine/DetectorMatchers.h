@@ -125,4 +125,59 @@ std::u16string caseInsensitiveAlternatives(std::span<const CaseWord> words);
 // on numbers of more than a thousand groups, where ICU may run out of stack.
 Verdict amountWithCurrency(std::u16string_view text, int32_t start);
 
+// The bare domain expression of RedactionDetectors: up to ten labels of a host name, each
+// before a full stop, a listed top-level domain or a punycode one in any letter case, an
+// optional port and path; not after a letter, mark, number or one of "_.@/-", nor before
+// a letter, mark, number, one of "_@-" or a full stop and another label. Undecided where a
+// top-level domain meets a character outside ASCII, which may fold to ASCII.
+Verdict bareDomain(std::u16string_view text, int32_t start);
+
+// The written date expression of RedactionDetectors: a day of the month, an optional full
+// stop, blanks, an English or German month's name in any letter case and a year from 1800
+// to 2199; or the name, the day with an optional "st", "nd", "rd" or "th", a comma or
+// blanks and the year; not inside a word or number. Undecided where a month's name or
+// the day's suffix meets a character outside ASCII that may fold to ASCII.
+Verdict writtenDate(std::u16string_view text, int32_t start);
+
+// The head of the English address expression of RedactionDetectors, up to its street
+// word: a house number of up to six digits with an optional letter, blanks, one to five
+// capitalised words each before blanks, and a street word in any letter case before no
+// letter, mark or number. Undecided where the street word meets a letter, mark or number
+// outside ASCII.
+Verdict englishStreet(std::u16string_view text, int32_t start);
+
+// As forEachMatch, for an expression that is `head` followed by `tail`, an optional group
+// that the head's match never needs to give anything back for: where the head matches by
+// hand, the tail's expression runs from its end; where the head is undecided, the whole
+// expression runs. fn receives the whole match.
+void forEachMatchWithTail(const icu::RegexPattern& expression, Judge head, const icu::RegexPattern& tail,
+                          std::u16string_view text, const std::vector<int32_t>& starts,
+                          const std::function<void(TextRange)>& fn);
+
+// The matches a search of each window finds (scan::forEachMatch over a plan of windows):
+// the matcher tries every code point of a window from where the last match ended, and
+// where it leaves one undecided, or would end past the window, the expression decides in
+// a region that ends with the window. The matcher's matches hold no white space, as no
+// window does.
+void forEachMatchInWindows(const icu::RegexPattern& expression, Judge byHand, std::u16string_view text,
+                           const std::vector<TextRange>& windows, const std::function<void(TextRange)>& fn);
+
+// The social security number expression of RedactionDetectors: three, two and four
+// decimal digits of any script apart by "-", not inside a word or number.
+Verdict socialSecurity(std::u16string_view text, int32_t start);
+
+// The link expression of RedactionDetectors: "http://", "https://", "ftp://" or "www." in
+// any letter case, not after a letter, mark, number, "_" or "@", then everything up to
+// white space, angle brackets and quotation marks. Undecided where the scheme meets a
+// character outside ASCII that may fold to ASCII.
+Verdict link(std::u16string_view text, int32_t start);
+
+// The e-mail address expression of RedactionDetectors: a local part of letters, marks,
+// numbers and the signs RFC 5322 allows, in runs joined by full stops, "@", domain labels
+// with single hyphens inside, and a top-level domain of two to 63 letters or a punycode
+// one; not after a local part's character or a full stop, nor before a letter, mark,
+// number, "_" or "-". Undecided where a punycode domain meets a character outside ASCII
+// that may fold to ASCII.
+Verdict email(std::u16string_view text, int32_t start);
+
 } // namespace hushmark::DetectorMatchers

@@ -58,15 +58,22 @@ const std::u16string& germanAddress()
     return text;
 }
 
-// House number, street and street type, optionally a unit, the town and a US ZIP,
-// Canadian or British postcode.
-const std::u16string& englishAddress()
+// House number, street and street type.
+const std::u16string& englishAddressHead()
 {
     static const std::u16string text = std::u16string(uR"re((?<![\p{L}\p{M}\p{N}])[0-9]{1,6}[A-Za-z]?\h+(?:)re")
         + uR"re(\p{Lu}[\p{L}\p{M}'\u2019.-]*)re"
         + uR"re(\h+){1,5})re"
         + u"(?i:" + alternation(words::englishStreets) + u")"
-        + uR"re((?![\p{L}\p{M}\p{N}])(?:)re"
+        + uR"re((?![\p{L}\p{M}\p{N}]))re";
+    return text;
+}
+
+// Optionally a unit, the town and a US ZIP, Canadian or British postcode: all optional,
+// so the head never gives anything back for it.
+const std::u16string& englishAddressTail()
+{
+    static const std::u16string text = std::u16string(u"(?:")
         + uR"re((?i:(?:\h*,?\h+(?:suite|apt\.?|apartment|unit|flat)\h+|\h+,?\h*#\h*)[a-z0-9-]+))re"
         + uR"re()?(?:)re"
         + uR"re((?:\h*,\h*|\h*\R\h*|\h+))re"
@@ -75,6 +82,14 @@ const std::u16string& englishAddress()
         + u"(?:"
         + uR"re((?:[A-Z]{2}\h+)?[0-9]{5}(?:-[0-9]{4})?|[A-Z][0-9][A-Z]\h?[0-9][A-Z][0-9]|[A-Z]{1,2}[0-9][0-9A-Z]?\h+[0-9][A-Z]{2})re"
         + u"))?";
+    return text;
+}
+
+// House number, street and street type, optionally a unit, the town and a US ZIP,
+// Canadian or British postcode.
+const std::u16string& englishAddress()
+{
+    static const std::u16string text = englishAddressHead() + englishAddressTail();
     return text;
 }
 
@@ -200,7 +215,12 @@ Plan planBareDomain(const TextIndex& index)
             UChar32 c = 0;
             if (i < run.end) U16_NEXT(s, i, run.end, c);
             else ++i;
-            const uint32_t category = at < run.end ? U_GET_GC_MASK(c) : 0;
+            // ASCII letters and digits are the only ASCII letters, marks and numbers.
+            const uint32_t category = at == run.end ? 0
+                                    : c >= 0x80     ? U_GET_GC_MASK(c)
+                                    : (c >= u'0' && c <= u'9') ? U_GC_N_MASK
+                                    : ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') ? U_GC_L_MASK
+                                                                                 : 0;
             const bool host = (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) || c == u'-' || c == u'.';
             if (!host) {
                 pending.clear();
@@ -236,6 +256,7 @@ bool isUppercaseLetterAt(const TextIndex& index, int32_t pos)
     if (pos < 0 || size_t(pos) >= text.size()) return false;
     UChar32 c;
     U16_GET(text.data(), 0, pos, int32_t(text.size()), c);
+    if (c < 0x80) return c >= u'A' && c <= u'Z';
     return u_charType(c) == U_UPPERCASE_LETTER;
 }
 
@@ -310,7 +331,8 @@ Plan planGermanAddress(const TextIndex& index)
 // ([\p{L}\p{M}'\u2019.-]).
 bool isNameWordUnit(UChar32 c)
 {
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\'' || c == u'\u2019' || c == u'.' || c == u'-';
+    if (c < 0x80) return ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || c == u'\'' || c == u'.' || c == u'-';
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\u2019';
 }
 
 // A house number of at most six digits, an optional letter, blanks, then one to five
@@ -517,18 +539,30 @@ bool isIdAt(const TextIndex& index, int32_t pos)
 // and a few signs: at most the label word itself and 100 more units besides white space.
 bool reachesDigit(const TextIndex& index, const TextIndex::Word& w)
 {
+    // What each ASCII unit is to the search, looked up at once.
+    enum Kind : uint8_t { other, digit, space, labelOrValueUnit };
+    static constexpr std::array<Kind, 128> kinds = [] {
+        std::array<Kind, 128> k{};
+        for (char16_t c = u'0'; c <= u'9'; ++c) k[c] = digit;
+        for (char16_t c : std::u16string_view(u" \t\n\v\f\r")) k[c] = space;
+        for (char16_t c = u'a'; c <= u'z'; ++c) k[c] = k[c - 32] = labelOrValueUnit;
+        for (char16_t c : std::u16string_view(u"'.-:=#_/")) k[c] = labelOrValueUnit;
+        return k;
+    }();
     const std::u16string_view text = index.text();
     const int32_t n = index.length();
     int32_t budget = (w.end - w.start) + 100;
     for (int32_t i = w.start; i < n;) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, n, c);
-        if (c >= u'0' && c <= u'9') return true;
         bool labelOrValue;
-        if (c < 0x80) {
-            if (c == u' ' || (c >= u'\t' && c <= u'\r')) continue;
-            labelOrValue = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isOneOf(char16_t(c), u"'.-:=#_/");
+        if (const char16_t u = text[size_t(i)]; u < 0x80) {
+            ++i;
+            const Kind kind = kinds[u];
+            if (kind == digit) return true;
+            if (kind == space) continue;
+            labelOrValue = kind == labelOrValueUnit;
         } else {
+            UChar32 c;
+            U16_NEXT(text.data(), i, n, c);
             if (u_isUWhiteSpace(c)) continue;
             labelOrValue = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
         }
@@ -658,17 +692,21 @@ Plan planLabeledPhoneFrom(const TextIndex& index, const LabelWords& labels)
 }
 
 // Two letters (ASCII, or the Kelvin sign and long s that case-insensitive [A-Z] admits)
-// forming a whole word, then two digits.
+// forming a whole word, then two digits: the word ends where a run of two digits or
+// more starts, and there are fewer such runs than words.
 Plan planIbanPrefix(const TextIndex& index)
 {
     auto letter = [](char16_t c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'\u212A' || c == u'\u017F';
     };
+    scan::WordCursor cursor(index);
     std::vector<int32_t> starts;
-    for (const TextIndex::Word& w : index.words())
-        if (w.end - w.start == 2 && letter(index.at(w.start)) && letter(index.at(w.start + 1)) &&
-            isAsciiDigit(index.at(w.end)) && isAsciiDigit(index.at(w.end + 1)))
-            starts.push_back(w.start);
+    for (const TextIndex::DigitRun& r : index.digitRuns()) {
+        if (r.length < 2) continue;
+        const TextIndex::Word* w = cursor.endingAt(r.start);
+        if (w && w->end - w->start == 2 && letter(index.at(w->start)) && letter(index.at(w->start + 1)))
+            starts.push_back(w->start);
+    }
     return scan::startsFromRuns(std::move(starts));
 }
 
@@ -688,6 +726,10 @@ struct Pattern {
     // A labelled row's plan from its label words, which plan finds by itself.
     LabelList labels = kLabelLists;
     LabelPlanner planFromLabels = nullptr;
+    // The expression's head, matched by hand, and the optional rest, which runs where
+    // the head matches (see DetectorMatchers::forEachMatchWithTail).
+    DetectorMatchers::Judge head = nullptr;
+    std::unique_ptr<scan::LazyPattern> tail;
 };
 
 const std::vector<Pattern>& patterns()
@@ -710,12 +752,16 @@ const std::vector<Pattern>& patterns()
         // every letter set over case, which costs milliseconds per set when compiling and
         // adds nothing to a set of letters, marks and numbers. A set of letters alone
         // gains U+0345, so it is written in.
-        row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink);
-        row("bareDomain", Category::url, bareDomain(), 0, planBareDomain);
-        row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail);
+        row("url", Category::url, uR"re((?<![\p{L}\p{M}\p{N}_@])(?i:https?://|ftp://|www\.)[^\s<>"\u201C\u201D\u00AB\u00BB]+)re", 0, planSchemeLink,
+            nullptr, DetectorMatchers::link);
+        row("bareDomain", Category::url, bareDomain(), 0, planBareDomain, nullptr, DetectorMatchers::bareDomain);
+        row("email", Category::email, uR"re((?<![\p{L}\p{M}\p{N}.!#$%&*+/=?^_`{|}~'-])[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+(?:\.[\p{L}\p{M}\p{N}!#$%&*+/=?^_`{|}~'-]+)*@[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*(?:\.[\p{L}\p{M}\p{N}]+(?:[-][\p{L}\p{M}\p{N}]+)*)*\.(?:(?i:xn--[a-z0-9-]+)|[\p{L}\u0345]{2,63})(?![\p{L}\p{M}\p{N}_-]))re", 0, planEmail, nullptr,
+            DetectorMatchers::email);
         row("germanAddress", Category::address, germanAddress(), 0, planGermanAddress, nullptr,
             DetectorMatchers::germanAddress);
         row("englishAddress", Category::address, englishAddress(), 0, planEnglishAddress);
+        t.back().head = DetectorMatchers::englishStreet;
+        t.back().tail = std::make_unique<scan::LazyPattern>(englishAddressTail());
         labelled("labeledAddress", Category::address, uR"re((?i)\b(?:)re" + alternation(words::addressLabels) + uR"re()\h*[:=]\h*([^\r\n;.!?]+[0-9][a-z]?(?:[^\r\n;.!?]*[^\s\r\n;.!?])?))re",
                  planByItself<addressLabel, planLabeledAddressFrom>, addressLabel, planLabeledAddressFrom);
         // A number followed by one blank and another card-length number, in any grouping,
@@ -723,14 +769,15 @@ const std::vector<Pattern>& patterns()
         row("card", Category::card, uR"re((?<![\p{L}\p{M}\p{N}])(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]| (?!(?:[0-9][ \u00A0\u202F-]?){12,18}[0-9](?![\p{L}\p{M}\p{N}]|-[0-9]))[0-9]))re", 0, planCard, DetectorMatchers::card);
         labelled("labeledCard", Category::card, uR"re((?i)\b(?:)re" + alternation(words::cardLabels) + uR"re()\h*[:=#]?\h*((?:[0-9][ \u00A0\u202F-]?){12,18}[0-9])(?![0-9]))re",
                  planByItself<cardLabel, planLabeledCardFrom>, cardLabel, planLabeledCardFrom, DetectorMatchers::labeledCard);
-        row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity);
+        row("socialSecurity", Category::identifier, uR"re((?<![\p{L}\p{M}\p{N}])\d{3}-\d{2}-\d{4}(?![\p{L}\p{M}\p{N}]))re", 0, planSocialSecurity,
+            nullptr, DetectorMatchers::socialSecurity);
         labelled("labeledIdentifier", Category::identifier, labeledIdentifier(), planLabeledIdentifier, identifierLabel,
                  planLabeledIdentifierFrom, DetectorMatchers::labeledIdentifier);
         // An ISO 8601 date-time ("2025-01-31T08:00:00.5+01:00") is one date, its time
         // and offset included; a time that runs into a word leaves the date alone.
         row("yearFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:19|20)[0-9]{2}([./-])(?:0?[1-9]|1[0-2])\1(?:0?[1-9]|[12][0-9]|3[01])(?:T[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]{1,9})?)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?(?![\p{L}\p{M}\p{N}])|(?![\p{L}\p{M}\p{N}])|(?=T[0-9]{2}:[0-9]{2})))re", 0, planYearFirstDate, DetectorMatchers::yearFirstDate);
         row("dayFirstDate", Category::date, uR"re((?<![\p{L}\p{M}\p{N}])(?:0?[1-9]|[12][0-9]|3[01])([./-])(?:0?[1-9]|[12][0-9]|3[01])\1(?:[0-9]{4}|[0-9]{2})(?![\p{L}\p{M}\p{N}]))re", 0, planDayFirstDate, DetectorMatchers::dayFirstDate);
-        row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate);
+        row("writtenDate", Category::date, writtenDate(), 0, planWrittenDate, nullptr, DetectorMatchers::writtenDate);
         row("internationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\+|00)[0-9]{1,3}(?:[\h.-]*\([0-9]{1,5}\))?[\h./-]*[0-9]{1,14}(?:[\h./-][0-9]{1,8}){0,4}(?![\p{L}\p{M}\p{N}/-]))re", 0, planInternationalPhone, DetectorMatchers::internationalPhone);
         row("nationalPhone", Category::phone, uR"re((?<![\p{L}\p{M}\p{N}/-])(?:\([0-9]{2,6}\)\h*[0-9]{2,8}|[0-9]{2,6}(?:\h*[./-]\h*|\h+)[0-9]{2,8})(?:(?:\h*[.-]\h*|\h+)[0-9]{1,8}){0,3}(?![\p{L}\p{M}\p{N}/-]))re", 0, planNationalPhone, DetectorMatchers::nationalPhone);
         labelled("labeledPhone", Category::phone, uR"re((?i)\b(?:)re" + alternation(words::phoneLabels) + uR"re()\h*[:=]\h*(\+?(?:\([0-9]{1,6}\)|[0-9])(?:[\h./()-]*[0-9]){5,17})(?![0-9]))re",
@@ -947,8 +994,12 @@ std::vector<RedactionCandidate> rowMatches(const Pattern& row, const scan::TextI
     };
     if (row.byHand && plan.kind == scan::Plan::Kind::starts) {
         forEachMatchByHand(row.byHand, text, plan, add);
+    } else if (row.head && plan.kind == scan::Plan::Kind::starts) {
+        DetectorMatchers::forEachMatchWithTail(row.expression->get(), row.head, row.tail->get(), text, plan.starts, add);
     } else if (row.judge && plan.kind == scan::Plan::Kind::starts) {
         DetectorMatchers::forEachMatch(row.expression->get(), row.judge, text, plan.starts, add, row.value);
+    } else if (row.judge && plan.kind == scan::Plan::Kind::windows) {
+        DetectorMatchers::forEachMatchInWindows(row.expression->get(), row.judge, text, plan.windows, add);
     } else {
         scan::forEachMatch(row.expression->get(), text, plan, {0, index.length()}, [&](icu::RegexMatcher& m) {
             if (std::optional<TextRange> r = text::groupRange(m, row.value)) add(*r);
@@ -1005,6 +1056,13 @@ std::vector<RedactionCandidate> find(std::u16string_view text, CategorySet enabl
 {
     const scan::TextIndex index(text);
     return find(index, enabled, tagger);
+}
+
+std::pair<const icu::RegexPattern*, const icu::RegexPattern*> englishAddressParts()
+{
+    for (const Pattern& row : patterns())
+        if (row.tail) return {&row.expression->get(), &row.tail->get()};
+    return {};
 }
 
 std::vector<scan::PlannedPattern> plannedPatterns()

@@ -9,6 +9,7 @@
 #include "core/engine/TextIndex.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hushmark::RedactionDetectors {
@@ -24,5 +25,8 @@ void addJobs(DetectionJobs& jobs, const scan::TextIndex& index, CategorySet enab
 // The expressions with their plans (the IBAN prefix included), for the tests that hold
 // every plan against a whole-text enumeration.
 std::vector<scan::PlannedPattern> plannedPatterns();
+// The English address expression and its tail, which runs where the row's matcher finds
+// the head (DetectorMatchers::englishStreet), for the tests.
+std::pair<const icu::RegexPattern*, const icu::RegexPattern*> englishAddressParts();
 
 } // namespace hushmark::RedactionDetectors

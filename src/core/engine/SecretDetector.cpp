@@ -279,8 +279,18 @@ TextRange valueRange(int32_t s, std::u16string_view text, bool keepSpaces)
     int32_t i = s;
     // A closing bracket that the value did not open ends it ("f(secret => secret.id)").
     std::array<int32_t, 3> open{};
+    // The ASCII units the loop asks about; any other ASCII unit belongs to the value.
+    static constexpr std::array<bool, 128> asked = [] {
+        std::array<bool, 128> a{};
+        for (char16_t u : std::u16string_view(u"\n\v\f\r([{)]}\"'<`# \t,;\\")) a[u] = true;
+        return a;
+    }();
     while (i < n) {
         const char16_t u = text[size_t(i)];
+        if (u < 0x80 && !asked[u]) {
+            e = ++i;
+            continue;
+        }
         if (U16_IS_SURROGATE(u)) {
             e = ++i;
             continue;
@@ -780,6 +790,14 @@ Hits hitsOf(Scan scan, const ScanInput& in)
         if (in.planned()) {
             Hits hits;
             forEachMatchAt(knownToken(), in.index.text(), knownTokenPlaces(in.places).starts, SecretMatchers::knownToken,
+                           [&](TextRange r) { hits.push_back(r); });
+            return hits;
+        }
+        return directHits(in, directMatches()[scan]);
+    case jwtScan:
+        if (in.planned()) {
+            Hits hits;
+            forEachMatchAt(jwt(), in.index.text(), jwtPlaces(in.places).starts, SecretMatchers::webToken,
                            [&](TextRange r) { hits.push_back(r); });
             return hits;
         }

@@ -404,4 +404,58 @@ AssignmentVerdict assignment(std::u16string_view text, int32_t start, int32_t en
     return {};
 }
 
+namespace {
+
+// A web token's unit: [A-Za-z0-9_-].
+bool isTokenUnit(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+}
+
+char16_t unitAt(std::u16string_view text, int32_t pos)
+{
+    return size_t(pos) < text.size() ? text[size_t(pos)] : u'\0';
+}
+
+int32_t tokenUnitsFrom(std::u16string_view text, int32_t pos)
+{
+    while (isTokenUnit(unitAt(text, pos))) ++pos;
+    return pos;
+}
+
+// The look-ahead after a web token: no token unit, nor a full stop and one.
+bool endsWebToken(std::u16string_view text, int32_t pos)
+{
+    const char16_t u = unitAt(text, pos);
+    return !isTokenUnit(u) && !(u == u'.' && isTokenUnit(unitAt(text, pos + 1)));
+}
+
+} // namespace
+
+Verdict webToken(std::u16string_view text, int32_t start)
+{
+    constexpr std::u16string_view kOpening = u"eyJ";
+    constexpr int32_t kLeastAfterOpening = 3;
+    if ((start > 0 && isTokenUnit(text[size_t(start - 1)])) || !text.substr(size_t(start)).starts_with(kOpening))
+        return {};
+    // Every run is possessive: it takes all the token units there are.
+    const int32_t opened = start + int32_t(kOpening.size());
+    int32_t pos = tokenUnitsFrom(text, opened);
+    if (pos - opened < kLeastAfterOpening) return {};
+    for (int part = 0; part < 2; ++part) {
+        if (unitAt(text, pos) != u'.') return {};
+        pos = tokenUnitsFrom(text, pos + 1);
+    }
+    // Two more parts, each of at least one unit, or none.
+    if (unitAt(text, pos) == u'.') {
+        const int32_t third = tokenUnitsFrom(text, pos + 1);
+        if (third > pos + 1 && unitAt(text, third) == u'.') {
+            const int32_t fourth = tokenUnitsFrom(text, third + 1);
+            if (fourth > third + 1 && endsWebToken(text, fourth)) return {Verdict::Kind::match, fourth};
+        }
+    }
+    if (!endsWebToken(text, pos)) return {};
+    return {Verdict::Kind::match, pos};
+}
+
 } // namespace hushmark::SecretMatchers

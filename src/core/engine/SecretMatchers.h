@@ -24,6 +24,11 @@ using DetectorMatchers::Verdict;
 // "{n}", "*+" and "\.".
 Verdict knownToken(std::u16string_view text, int32_t start);
 
+// The web token expression: "eyJ" and at least three more of [A-Za-z0-9_-], then two or
+// four more parts of them after full stops (the last three may be empty, the extra two
+// not), after no such unit and before none, nor before a full stop and one.
+Verdict webToken(std::u16string_view text, int32_t start);
+
 // The link expression: a scheme of 2 to 32 ASCII letters, digits, "+", "." and "-" that
 // opens with a letter and follows none of them, "://" and everything after it up to white
 // space, an angle bracket, a quote or the backquote; none of it at or after `end`, the

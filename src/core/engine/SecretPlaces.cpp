@@ -13,6 +13,8 @@
 #include <array>
 #include <bit>
 #include <bitset>
+#include <cstring>
+#include <functional>
 #include <string>
 
 namespace hushmark::SecretPlaces {
@@ -92,60 +94,61 @@ bool isOpeningQuote(char16_t u)
     return u == u'"' || u == u'\'' || u == u'\u201C' || u == u'\u2018';
 }
 
-// The units marksIn looks at.
+// The units the marks open at.
 constexpr std::u16string_view kMarkUnits = u"-J:=?+;";
 
 using scan::eight;
 using scan::EightUnits;
 using scan::kUnitsAtOnce;
 
-bool holdsMarkUnit(const char16_t* s)
+// The lanes that may hold a mark unit: ":" to "?" (with "<" and ">", which the marker
+// turns away), "+" and "-", and "J", in fewer steps than a comparison per unit.
+EightUnits markLanes(EightUnits units)
 {
-    const EightUnits units = scan::loadEight(s);
-    EightUnits hits{};
-    for (char16_t u : kMarkUnits) hits |= EightUnits(units == eight(u));
-    return scan::anyLane(hits);
+    return EightUnits((units - eight(u':')) <= eight(u'?' - u':')) |
+           EightUnits(((units - eight(u'+')) & eight(uint16_t(~2u))) == eight(0)) | EightUnits(units == eight(u'J'));
 }
 
-// The marks of the units in [from, to); they may look at the units around.
-Marks marksIn(std::u16string_view text, int32_t from, int32_t to)
-{
-    static constexpr std::u16string_view beginKey = u"-----BEGIN ";
-    static constexpr std::array<bool, 128> wanted = [] {
-        std::array<bool, 128> b{};
-        for (char16_t u : kMarkUnits) b[u] = true;
-        return b;
-    }();
-    Marks marks;
-    const int32_t n = int32_t(text.size());
-    const char16_t* s = text.data();
-    auto at = [&](int32_t i) { return i < n ? s[i] : u'\0'; };
-    auto mark = [&](int32_t i) {
-        const char16_t u = s[i];
+// The marks of the units it is shown, in text order; they may look at the units around.
+class Marker {
+public:
+    explicit Marker(std::u16string_view text) : text_(text) {}
+
+    void operator()(int32_t i)
+    {
+        static constexpr std::u16string_view beginKey = u"-----BEGIN ";
+        static constexpr std::array<bool, 128> wanted = [] {
+            std::array<bool, 128> b{};
+            for (char16_t u : kMarkUnits) b[u] = true;
+            return b;
+        }();
+        const char16_t u = text_[size_t(i)];
         if (u >= 0x80 || !wanted[u]) return;
         switch (u) {
         case u'-':
-            if (at(i + 1) == u'-' && text.substr(size_t(i)).starts_with(beginKey)) marks.privateKeys.push_back(i);
+            if (at(i + 1) == u'-' && text_.substr(size_t(i)).starts_with(beginKey)) marks_.privateKeys.push_back(i);
             break;
         case u'J':
-            if (i >= 2 && text[size_t(i - 2)] == u'e' && text[size_t(i - 1)] == u'y') marks.webTokens.push_back(i - 2);
+            if (i >= 2 && text_[size_t(i - 2)] == u'e' && text_[size_t(i - 1)] == u'y') marks_.webTokens.push_back(i - 2);
             break;
-        case u';': marks.semicolon = true; break;
+        case u';': marks_.semicolon = true; break;
         default: {
-            if (u == u':' && at(i + 1) == u'/' && at(i + 2) == u'/') marks.schemes.push_back(i);
-            if (u == u'=') marks.equals = true;
+            if (u == u':' && at(i + 1) == u'/' && at(i + 2) == u'/') marks_.schemes.push_back(i);
+            if (u == u'=') marks_.equals = true;
             const bool opens = u == u':' || u == u'=' || at(i + 1) == u'=';
-            if (opens && endsKeyWord(text, i)) marks.separators.push_back(i);
+            if (opens && endsKeyWord(text_, i)) marks_.separators.push_back(i);
         }
         }
-    };
-    for (int32_t block = from; block < to; block += kUnitsAtOnce) {
-        const int32_t blockEnd = std::min(to, block + kUnitsAtOnce);
-        if (blockEnd - block == kUnitsAtOnce && !holdsMarkUnit(s + block)) continue;
-        for (int32_t i = block; i < blockEnd; ++i) mark(i);
     }
-    return marks;
-}
+
+    Marks marks() && { return std::move(marks_); }
+
+private:
+    char16_t at(int32_t i) const { return size_t(i) < text_.size() ? text_[size_t(i)] : u'\0'; }
+
+    std::u16string_view text_;
+    Marks marks_;
+};
 
 // The first unit at or after pos that is not one of `skipped`, where every unit outside
 // ASCII counts as one of them.
@@ -202,13 +205,26 @@ bool isLetter(UChar32 c)
     return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
 }
 
-// Each letter in [from, to) that follows no letter: where the expressions that open with a
-// word can start (their look-behinds and word boundary refuse a letter before). Eight
-// units at a time with the compiler's vector extension, where every unit beyond ASCII
-// counts as a possible start and as no letter before one: some places more, which the
-// matchers turn away as they would any place where nothing matches.
-template <typename Found>
-void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, Found found)
+// One bit per lane of a comparison's result, the first lane in the lowest bit.
+uint64_t laneBits(EightUnits lanes)
+{
+    using EightBytes = uint8_t __attribute__((vector_size(8)));
+    const EightBytes bytes = __builtin_convertvector(lanes, EightBytes);
+    uint64_t highBits;
+    std::memcpy(&highBits, &bytes, sizeof highBits);
+    // Gathers the top bit of each byte into the top byte, the first lane lowest.
+    return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
+}
+
+// Each unit in [from, to) that may open a mark, shown to `mark`, and each letter that
+// follows no letter, shown to `found`: where the expressions that open with a word can
+// start (their look-behinds and word boundary refuse a letter before). Eight units at a
+// time with the compiler's vector extension, where every unit beyond ASCII counts as a
+// possible start and as no letter before one: some places more, which the matchers turn
+// away as they would any place where nothing matches. The blocks' lanes gather into one
+// bit per unit, 64 units to a word, so that a place costs one step.
+template <typename Mark, typename Found>
+void forEachPlace(std::u16string_view text, int32_t from, int32_t to, Mark mark, Found found)
 {
     const char16_t* s = text.data();
     const auto n = int32_t(text.size());
@@ -220,6 +236,7 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
         return isLetter(c);
     };
     auto oneByOne = [&](int32_t i, int32_t end) {
+        for (int32_t m = i; m < end; ++m) mark(m);
         if (i > 0 && U16_IS_TRAIL(s[i]) && U16_IS_LEAD(s[i - 1])) ++i;  // inside a pair
         bool previous = letterBefore(i);
         while (i < end) {
@@ -231,26 +248,39 @@ void forEachLetterAfterNone(std::u16string_view text, int32_t from, int32_t to, 
             previous = letter;
         }
     };
-    for (int32_t block = from; block < to; block += kUnitsAtOnce) {
-        const int32_t blockEnd = std::min(to, block + kUnitsAtOnce);
-        if (block == 0 || blockEnd - block < kUnitsAtOnce) {
-            oneByOne(block, blockEnd);
-            continue;
-        }
-        const EightUnits units = scan::loadEight(s + block);
-        const EightUnits before = scan::loadEight(s + block - 1);
-        const EightUnits starts = (scan::asciiLetterLanes(units) | EightUnits(units >= eight(0x80))) &
-                                  ~scan::asciiLetterLanes(before);
-        const std::array<uint64_t, 2> halves = scan::laneHalves(starts);
-        // A start's lane has all its 16 bits set.
-        for (int half = 0; half < 2; ++half) {
-            for (uint64_t bits = halves[size_t(half)]; bits;) {
-                const int lane = std::countr_zero(bits) / 16;
-                found(block + half * 4 + lane);
-                bits &= ~(uint64_t(0xFFFF) << (16 * lane));
+    // The text's first block and a last short one go unit by unit; the whole blocks
+    // between them lie in [first, last).
+    const int32_t first = from == 0 ? std::min(to, kUnitsAtOnce) : from;
+    const int32_t last = first + (to - first) / kUnitsAtOnce * kUnitsAtOnce;
+    if (from < first) oneByOne(from, first);
+    if (first < last) {
+        uint64_t letterBeforeFirst = isAsciiLetter(s[first - 1]) ? 1 : 0;
+        constexpr int32_t kWordUnits = 64;
+        for (int32_t chunk = first; chunk < last; chunk += kWordUnits) {
+            const int32_t units = std::min(kWordUnits, last - chunk);
+            uint64_t letters = 0;   // ASCII letters
+            uint64_t openers = 0;   // ASCII letters and units beyond ASCII
+            uint64_t markUnits = 0;
+            for (int32_t block = 0; block < units; block += kUnitsAtOnce) {
+                const EightUnits eightUnits = scan::loadEight(s + chunk + block);
+                const uint64_t letterBits = laneBits(scan::asciiLetterLanes(eightUnits)) << block;
+                letters |= letterBits;
+                openers |= letterBits;
+                // Units beyond ASCII and mark units are rare: most blocks have neither.
+                const EightUnits beyondAscii = EightUnits(eightUnits >= eight(0x80));
+                const EightUnits markers = markLanes(eightUnits);
+                if (scan::anyLane(beyondAscii | markers)) {
+                    openers |= laneBits(beyondAscii) << block;
+                    markUnits |= laneBits(markers) << block;
+                }
             }
+            for (; markUnits; markUnits &= markUnits - 1) mark(chunk + std::countr_zero(markUnits));
+            for (uint64_t starts = openers & ~(letters << 1 | letterBeforeFirst); starts; starts &= starts - 1)
+                found(chunk + std::countr_zero(starts));
+            letterBeforeFirst = letters >> (units - 1) & 1;
         }
     }
+    if (last < to) oneByOne(last, to);
 }
 
 // Whether a character's full case folding starts with an ASCII unit (the long s, the Kelvin
@@ -303,6 +333,7 @@ public:
     {
         const auto n = size_t(text.size());
         const char16_t first = text[size_t(p)];
+        if (first < 0x80 && !firstUnits_[first]) return 0;  // most words, at one lookup
         const char16_t second = size_t(p) + 1 < n ? text[size_t(p) + 1] : u'\0';
         if ((first | second) >= 0x80) {
             // The keywords are ASCII and longer than any character's folding, so the first two
@@ -335,11 +366,15 @@ private:
 
     WordOpenings() : bearerWords_(bearer_), headerWords_(headers_), connectionKeys_(keys_)
     {
-        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) pairs_.add(k.prefix, tokenPrefix);
+        for (const DetectorWords::KnownToken& k : DetectorWords::knownTokens) {
+            pairs_.add(k.prefix, tokenPrefix);
+            firstUnits_[k.prefix[0]] = true;
+        }
         auto add = [&](std::initializer_list<std::u16string_view> words, uint8_t bit) {
             for (std::u16string_view w : words) {
                 pairs_.addAnyCase(w, bit);
                 triples_.set(triple(w[0], w[1], w[2]));
+                firstUnits_[w[0]] = firstUnits_[w[0] - (u'a' - u'A')] = true;
             }
         };
         add(bearer_, bearerWord);
@@ -356,6 +391,8 @@ private:
     scan::Keywords bearerWords_, headerWords_, connectionKeys_;
     PairTable pairs_;
     std::bitset<1 << 15> triples_;
+    // The ASCII units a keyword or token may open with (the keywords in either case).
+    std::array<bool, 128> firstUnits_{};
 };
 
 void WordOpenings::add(std::u16string_view text, int32_t p, uint8_t found, WordStarts& starts) const
@@ -374,15 +411,17 @@ void WordOpenings::add(std::u16string_view text, int32_t p, uint8_t found, WordS
         starts.connectionKeys.push_back(p);
 }
 
-WordStarts wordStartsIn(std::u16string_view text, int32_t from, int32_t to)
+Places placesOfPiece(std::u16string_view text, int32_t from, int32_t to)
 {
     const WordOpenings& openings = WordOpenings::shared();
     FoldsToAscii foldsToAscii;
-    WordStarts starts;
-    forEachLetterAfterNone(text, from, to, [&](int32_t p) {
-        if (const uint8_t found = openings.at(text, p, foldsToAscii)) openings.add(text, p, found, starts);
+    Marker marker(text);
+    Places places;
+    forEachPlace(text, from, to, std::ref(marker), [&](int32_t p) {
+        if (const uint8_t found = openings.at(text, p, foldsToAscii)) openings.add(text, p, found, places.words);
     });
-    return starts;
+    places.marks = std::move(marker).marks();
+    return places;
 }
 
 } // namespace
@@ -391,27 +430,23 @@ Places placesIn(std::u16string_view text)
 {
     constexpr size_t kPieces = 4;
     const auto n = size_t(text.size());
-    std::array<Marks, kPieces> marks;
-    std::array<WordStarts, kPieces> words;
+    std::array<Places, kPieces> pieces;
     concurrency::forEach(kPieces, concurrency::threadsFor(kPieces, n), [&](size_t k) {
-        const auto from = int32_t(n * k / kPieces);
-        const auto to = int32_t(n * (k + 1) / kPieces);
-        marks[k] = marksIn(text, from, to);
-        words[k] = wordStartsIn(text, from, to);
+        pieces[k] = placesOfPiece(text, int32_t(n * k / kPieces), int32_t(n * (k + 1) / kPieces));
     });
     auto append = [](std::vector<int32_t>& to, const std::vector<int32_t>& from) {
         to.insert(to.end(), from.begin(), from.end());
     };
     Places places;
-    for (const Marks& m : marks) {
+    for (const Places& piece : pieces) {
+        const Marks& m = piece.marks;
         append(places.marks.privateKeys, m.privateKeys);
         append(places.marks.webTokens, m.webTokens);
         append(places.marks.schemes, m.schemes);
         append(places.marks.separators, m.separators);
         places.marks.equals |= m.equals;
         places.marks.semicolon |= m.semicolon;
-    }
-    for (const WordStarts& w : words) {
+        const WordStarts& w = piece.words;
         append(places.words.knownTokens, w.knownTokens);
         append(places.words.bearers, w.bearers);
         append(places.words.headers, w.headers);
