@@ -49,8 +49,8 @@ const std::u16string kRoleWords = NameContexts::roleAlternatives();
 // ---- Where the context expressions can match ----
 // Each expression's plan lists a superset of the positions where it can start. Every
 // keyword below is followed in its expression by something that ends a word (blanks, a
-// full stop, a sign), so it is a whole word's key. All plans but the greeting's come from
-// one pass over the words: a word outside every list is turned away once.
+// full stop, a sign), so it is a whole word's key. All plans come from one pass over the
+// words: a word outside every list is turned away once.
 
 using scan::Plan;
 using scan::TextIndex;
@@ -97,21 +97,31 @@ bool mayLeadToVerb(UChar32 c)
     return c == 0x2019 || scan::isHorizontalSpace(c) || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
 }
 
-// Which keyword lists hold a word, found by the key hash the index already holds: most
-// words meet an empty slot at once.
+// Which keyword lists hold a word, found by the key hash the index already holds: a bit
+// per hash turns almost every word away before the table is probed.
 class KeywordLists {
 public:
-    enum List : uint32_t { label = 1, title = 2, contactVerb = 4, role = 8, contactNoun = 16, contactLead = 32, assignVerb = 64 };
+    enum List : uint32_t {
+        label = 1, title = 2, contactVerb = 4, role = 8, contactNoun = 16, contactLead = 32, assignVerb = 64,
+        greeting = 128
+    };
 
     KeywordLists()
     {
         const std::pair<Words, List> lists[] = {{kLabels, label},          {kTitleWords, title},
                                                 {kContactVerbs, contactVerb}, {kRoles, role},
                                                 {kContactNouns, contactNoun}, {kContactLeads, contactLead},
-                                                {kAssignVerbs, assignVerb}};
+                                                {kAssignVerbs, assignVerb},   {kGreetings, greeting}};
         for (const auto& [words, list] : lists)
-            for (const std::u16string_view word : words) slotFor(word, scan::keyHash(word)).lists |= list;
+            for (const std::u16string_view word : words) {
+                const uint32_t hash = scan::keyHash(word);
+                slotFor(word, hash).lists |= list;
+                filter_[(hash % kFilterBits) / 64] |= uint64_t(1) << (hash % 64);
+            }
     }
+
+    // False for most words outside every list; true for every word in one.
+    bool mayHold(uint32_t keyHash) const { return (filter_[(keyHash % kFilterBits) / 64] >> (keyHash % 64)) & 1; }
 
     uint32_t of(const TextIndex& index, const TextIndex::Word& w) const
     {
@@ -124,6 +134,7 @@ public:
 
 private:
     static constexpr uint32_t kSlots = 256;  // over three times the keywords: short probes
+    static constexpr uint32_t kFilterBits = 4096;  // about one word in sixty passes for a keyword
     struct Slot {
         std::u16string_view key;
         uint32_t hash = 0;
@@ -144,19 +155,22 @@ private:
     }
 
     std::array<Slot, kSlots> slots_{};
+    std::array<uint64_t, kFilterBits / 64> filter_{};
 };
 
-// Collects the starts of every plan but the greeting's, word by word. A word that some
-// keyword needs after white space (or full stops) is the next word of the text: nothing
-// between opens one.
+// Collects the starts of every plan, word by word. A word that some keyword needs after
+// white space (or full stops) is the next word of the text: nothing between opens one.
 class ContextStarts {
 public:
-    explicit ContextStarts(const TextIndex& index) : index_(index), text_(index.text()), lines_(scan::lineStarts(index)) {}
+    ContextStarts(const TextIndex& index, const KeywordLists& keywords)
+        : index_(index), keywords_(keywords), text_(index.text()), lines_(scan::lineStarts(index))
+    {
+    }
 
     void add(const TextIndex::Word& w, const TextIndex::Word* next)
     {
         using L = KeywordLists;
-        static const KeywordLists keywords;
+        const KeywordLists& keywords = keywords_;
         const uint32_t lists = keywords.of(index_, w);
         if (lists == 0) return;
         if ((lists & L::label) && labelBefore(w, next)) starts[labeled].push_back(w.start);
@@ -172,6 +186,7 @@ public:
                 starts[contactSentence].push_back(w.start);
         }
         if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w, next)) walkBackFrom(w);
+        if (lists & L::greeting) lineOpenedBy(w);
     }
 
     std::array<std::vector<int32_t>, kContexts> starts;
@@ -202,6 +217,15 @@ private:
         return p > w.end && startsAt(next, p) && objects.prefixOf(index_.key(*next));
     }
 
+    // A greeting is matched from its line's start, which only blanks may separate from it.
+    // Its literal ends before blanks, so it is the whole word, not a prefix of one.
+    void lineOpenedBy(const TextIndex::Word& w)
+    {
+        int32_t p = w.start;
+        while (p > 0 && scan::isHorizontalSpace(text_[size_t(p - 1)])) --p;
+        if (p == 0 || scan::isLineBreak(text_[size_t(p - 1)])) starts[greeting].push_back(p);
+    }
+
     // The assigned person's match starts at its line's start or at a ".", "!" or "?" on
     // the line, before the blanks and the verb that the look-ahead needs after the name,
     // and holds only what mayLeadToVerb allows after its first character: the starts lie
@@ -227,6 +251,7 @@ private:
     }
 
     const TextIndex& index_;
+    const KeywordLists& keywords_;
     std::u16string_view text_;
     std::vector<int32_t> lines_;
     int32_t walked_ = 0;  // the walk back from an earlier verb on the line covered what lies before this
@@ -235,13 +260,14 @@ private:
 // Every expression's plan.
 std::array<Plan, kContexts> contextPlans(const TextIndex& index)
 {
-    ContextStarts found(index);
+    static const KeywordLists keywords;
+    ContextStarts found(index, keywords);
     const std::vector<TextIndex::Word>& words = index.words();
-    for (size_t i = 0; i < words.size(); ++i) found.add(words[i], i + 1 < words.size() ? &words[i + 1] : nullptr);
+    const TextIndex::Word* const end = words.data() + words.size();
+    for (const TextIndex::Word* w = words.data(); w != end; ++w)
+        if (keywords.mayHold(w->keyHash)) found.add(*w, w + 1 != end ? w + 1 : nullptr);
     std::array<Plan, kContexts> plans;
     for (size_t k = 0; k < kContexts; ++k) plans[k] = scan::startsFromRuns(std::move(found.starts[k]));
-    static const Vocabulary greetings(kGreetings);
-    plans[greeting] = scan::linesBeginningWith(index, greetings);
     return plans;
 }
 
