@@ -440,6 +440,69 @@ bool asciiWordMayBeNonName(std::u16string_view word)
     return end - start > kLongest || (lengthsByFirst[text::asciiLower(word[start])] >> (end - start)) & 1;
 }
 
+// nonNames() for words of Latin-1 units, the common case, without lower-casing a copy or
+// a general hash. (A unit beyond Latin-1 may lower-case into one, as the Kelvin sign or
+// the capital sharp s do: such words take the general look-up.)
+class Latin1NonNames {
+public:
+    Latin1NonNames()
+    {
+        for (char16_t c = 0; c < 0x100; ++c) punctuation_[c] = isPunctuation(c);
+        for (const std::u16string_view w : nonNames()) {
+            if (w.size() > kLongest || !std::all_of(w.begin(), w.end(), [](char16_t c) { return c < 0x100; }))
+                continue;  // a word of Latin-1 units never lower-cases to it
+            lengthsByFirst_[w[0]] |= uint32_t(1) << w.size();
+            const uint32_t hash = hashOf(w);
+            uint32_t i = hash % kSlots;
+            while (!slots_[i].key.empty()) i = (i + 1) % kSlots;
+            slots_[i] = {w, hash};
+        }
+    }
+
+    // Whether a word of Latin-1 units, trimmed of punctuation and lower-cased, is one of
+    // nonNames().
+    bool holds(std::u16string_view word) const
+    {
+        size_t start = 0;
+        size_t end = word.size();
+        while (start < end && punctuation_[word[start]]) ++start;
+        while (end > start && punctuation_[word[end - 1]]) --end;
+        const size_t length = end - start;
+        if (length == 0 || length > kLongest || !((lengthsByFirst_[text::latin1Lower(word[start])] >> length) & 1))
+            return false;
+        const std::u16string_view trimmed = word.substr(start, length);
+        const uint32_t hash = hashOf(trimmed);
+        for (uint32_t i = hash % kSlots; !slots_[i].key.empty(); i = (i + 1) % kSlots) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == hash && slot.key.size() == length &&
+                std::equal(trimmed.begin(), trimmed.end(), slot.key.begin(),
+                           [](char16_t a, char16_t b) { return text::latin1Lower(a) == b; }))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kLongest = 31;
+    static constexpr uint32_t kSlots = 512;  // over four times the words: short probes
+
+    // FNV-1a over the lower-cased units.
+    static uint32_t hashOf(std::u16string_view word)
+    {
+        uint32_t hash = 2166136261u;
+        for (const char16_t c : word) hash = (hash ^ text::latin1Lower(c)) * 16777619u;
+        return hash;
+    }
+
+    struct Slot {
+        std::u16string_view key;
+        uint32_t hash = 0;
+    };
+    std::array<bool, 0x100> punctuation_{};
+    std::array<uint32_t, 0x100> lengthsByFirst_{};  // bit n: a word of n units begins with the unit
+    std::array<Slot, kSlots> slots_{};
+};
+
 // The word trimmed of punctuation scalars at both ends.
 std::u16string_view trimPunctuation(std::u16string_view word)
 {
@@ -537,8 +600,7 @@ private:
     {
         const std::u16string_view text = text_;
         const auto endsName = [&](int32_t wordStart, int32_t wordEnd) {
-            const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
-            return nonNames().count(trimPunctuation(lowered(word))) != 0;
+            return isNonName(text.substr(size_t(wordStart), size_t(wordEnd - wordStart)));
         };
         const auto asciiEndsName = [&](int32_t wordStart, int32_t wordEnd) {
             const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
@@ -551,6 +613,9 @@ private:
             U16_PREV(text.data(), 0, before, c);
             return surelyBreaksBetween(c, text[size_t(restStart)]);
         }();
+        // The tests hold a planned scan's shorter way against a whole-text scan's.
+        if (startsCharacter && mode_ == scan::ScanMode::planned)
+            if (const std::optional<int32_t> end = unitNameEnd(restStart, restEnd)) return *end;
         const std::u16string_view rest = text.substr(size_t(restStart), size_t(restEnd - restStart));
         int32_t keptEnd = -1;
         int32_t pos = restStart;
@@ -592,6 +657,41 @@ private:
         }
         return keptEnd;
     }
+
+    // nameEnd from a character boundary, for a name of units below U+0300 (none for
+    // another): there a boundary surely follows every unit but CR before LF, which is
+    // white space either way, so every unit is a character of its own; and a word of
+    // Latin-1 units is looked up without lower-casing a copy.
+    std::optional<int32_t> unitNameEnd(int32_t restStart, int32_t restEnd)
+    {
+        static const auto isSpace = [] {
+            std::array<bool, 0x300> table{};
+            for (char16_t c = 0; c < 0x300; ++c)
+                table[c] = c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : text::isWhiteSpace(c);
+            return table;
+        }();
+        static const Latin1NonNames latin1NonNames;
+        const char16_t* const u = text_.data();
+        if (std::any_of(u + restStart, u + restEnd, [](char16_t c) { return c >= 0x300; })) return std::nullopt;
+        int32_t keptEnd = -1;
+        for (int32_t pos = restStart; pos < restEnd;) {
+            if (isSpace[u[pos]]) {
+                ++pos;
+                continue;
+            }
+            const int32_t wordStart = pos;
+            char16_t units = 0;  // every unit of the word or-ed: below 0x100 when all are
+            do units |= u[pos++];
+            while (pos < restEnd && !isSpace[u[pos]]);
+            const std::u16string_view word(u + wordStart, size_t(pos - wordStart));
+            if (units < 0x100 ? latin1NonNames.holds(word) : isNonName(word)) break;
+            keptEnd = pos;
+        }
+        return keptEnd;
+    }
+
+    // Whether the word, lower-cased and trimmed of punctuation, cannot belong to a name.
+    bool isNonName(std::u16string_view word) { return nonNames().count(trimPunctuation(lowered(word))) != 0; }
 
     // The word in lower case, in a buffer the next call reuses.
     std::u16string_view lowered(std::u16string_view word)
