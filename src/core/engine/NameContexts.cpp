@@ -116,20 +116,9 @@ bool isUpperCaseLetter(UChar32 c)
     return c >= 0 && u_charType(c) == U_UPPERCASE_LETTER;
 }
 
-// The end of a case-insensitive literal (lower-case ASCII) at i, compared as ICU compares
-// one: the full case folding of the text, which must not stop inside a character's
-// folding; -1 when it does not match.
-int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal)
+// foldedLiteralEnd from the first unit beyond ASCII on, i, through ICU's case folding.
+int32_t foldedLiteralRestEnd(const Reader& r, int32_t i, std::u16string_view literal)
 {
-    // An ASCII letter folds to itself in lower case: most literals fail at once, and most
-    // texts hold only ASCII where one goes on; the folding starts at the first other unit.
-    const std::u16string_view t = r.text();
-    while (!literal.empty() && i < r.size() && t[size_t(i)] < 0x80) {
-        if (text::asciiLower(t[size_t(i)]) != literal[0]) return -1;
-        literal.remove_prefix(1);
-        ++i;
-    }
-    if (literal.empty()) return i;
     UChar folded[32];
     int32_t foldedLength = 0;
     int32_t foldedAt = 0;  // the next unit of `folded` to compare; == foldedLength when done
@@ -158,6 +147,23 @@ int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal
         if (c != UChar32(expected)) return -1;
     }
     return foldedAt < foldedLength ? -1 : i;
+}
+
+// The end of a case-insensitive literal (lower-case ASCII) at i, compared as ICU compares
+// one: the full case folding of the text, which must not stop inside a character's
+// folding; -1 when it does not match.
+inline int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal)
+{
+    // An ASCII letter folds to itself in lower case: most literals fail at once, and most
+    // texts hold only ASCII where one goes on; the folding starts at the first other unit.
+    // This part is inlined into the callers, which try several literals in turn.
+    const std::u16string_view t = r.text();
+    while (!literal.empty() && i < r.size() && t[size_t(i)] < 0x80) {
+        if (text::asciiLower(t[size_t(i)]) != literal[0]) return -1;
+        literal.remove_prefix(1);
+        ++i;
+    }
+    return literal.empty() ? i : foldedLiteralRestEnd(r, i, literal);
 }
 
 // A title and the blanks after it.
@@ -205,6 +211,13 @@ int32_t particleEnd(const Reader& r, int32_t i)
 {
     if (i >= r.size()) return -1;
     const std::u16string_view rest = r.text().substr(size_t(i));
+    // Most words open with a letter that opens no particle.
+    static const std::array<bool, 0x80> opens = [] {
+        std::array<bool, 0x80> units{};
+        for (std::u16string_view p : kParticles) units[p[0]] = true;
+        return units;
+    }();
+    if (rest[0] >= 0x80 || !opens[rest[0]]) return -1;
     for (std::u16string_view p : kParticles)
         if (p[0] == rest[0] && rest.starts_with(p) && r.blankAt(i + int32_t(p.size()))) return i + int32_t(p.size());
     return -1;
