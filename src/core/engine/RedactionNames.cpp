@@ -235,8 +235,18 @@ private:
         std::vector<int32_t>& out = starts[assignedPerson];
         const int32_t line = *(std::upper_bound(lines_.begin(), lines_.end(), w.start) - 1);
         const int32_t floor = std::max(line, walked_);
+        static const std::array<bool, 0x80> asciiLeads = [] {
+            std::array<bool, 0x80> units{};
+            for (char16_t c = 0; c < 0x80; ++c) units[c] = mayLeadToVerb(c);
+            return units;
+        }();
         int32_t p = w.start;
         while (p > floor) {
+            if (const char16_t unit = text_[size_t(p - 1)]; unit < 0x80) {
+                if (!asciiLeads[unit]) break;
+                --p;
+                continue;
+            }
             int32_t before = p;
             UChar32 c;
             U16_PREV(text_.data(), floor, before, c);
