@@ -144,11 +144,12 @@ FakeNameTagger everyRestOfLine(const std::u16string& text)
     return FakeNameTagger(tokens);
 }
 
-// A planned scan refines names of units below U+0300 unit by unit, and looks up words of
-// Latin-1 units in a table of their own; held against the whole-text scan's refinement,
-// which splits at characters and lower-cases every word, on words that cannot belong to
-// a name in every letter case and with punctuation, white space and controls beyond
-// ASCII, letters whose lower case leaves Latin-1 or enters it, and marks after a name.
+// A planned scan refines names of units below U+0300 unit by unit, looks up words of
+// Latin-1 units in a table of their own and turns away words with a letter that
+// lower-cases beyond Latin-1; held against the whole-text scan's refinement, which splits
+// at characters and lower-cases every word, on words that cannot belong to a name in
+// every letter case and with punctuation, white space and controls beyond ASCII, letters
+// whose lower case leaves Latin-1 or enters it, and marks after a name.
 TEST(RedactionNames, PlannedRefinementAgreesWithTheWholeTextOne)
 {
     const std::u16string pieces[] = {
@@ -158,7 +159,9 @@ TEST(RedactionNames, PlannedRefinementAgreesWithTheWholeTextOne)
         u"\u0130d", u"\u0178ves", u"\u00b5", u"Ma\u00dfe", u"x\u00d7y", u"\u02BCand", u"and\u02BC", u"\u00b7sie\u00b7",
         u"Leiterin\u00ad", u"\u00adLeiter", u"Sales\u0301", u"\u0301Desk", u"Dr.", u"Frau", u"Dear", u"Best",
         u"regards", u"Hello", u"Zo\u00eb", u"\u00d6zt\u00fcrk", u"Ren\u00e9e", u"o\u0308", u"\U0001F600", u"\u200D",
-        std::u16string(1, char16_t(0xD800)), u"\u0080", u"\u009F"};
+        std::u16string(1, char16_t(0xD800)), u"\u0080", u"\u009F", u"\u201ESales\u201C", u"\u2039Team\u203A",
+        u"\u0418\u0432\u0430\u043D", u"\u03A3\u039F\u03A6\u0399\u0391", u"\u212Bngstr\u00f6m", u"\U00010400nd",
+        u"and\U0001D400", u"\u2018sie\u2019\u0301"};
     const std::u16string gaps[] = {u" ", u"  ", u"\t", u"\u00A0", u"\u0085", u"\r\n", u"\r", u"\n", u"\u2003", u"", u", "};
     std::mt19937 rng(4099);
     int failures = 0;

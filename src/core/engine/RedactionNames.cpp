@@ -513,6 +513,20 @@ private:
     std::array<Slot, kSlots> slots_{};
 };
 
+// Whether the word may be one of nonNames() once lower-cased and trimmed of punctuation:
+// false when a character that is not punctuation (so not trimmed) lower-cases beyond
+// Latin-1, where none of the words has a unit. Only four characters beyond Latin-1
+// lower-case into it: Y with diaeresis, the Kelvin and Angstrom signs and capital sharp s.
+bool mayLowerToNonName(std::u16string_view word)
+{
+    for (const text::CodePoint c : text::codePoints(word)) {
+        if (c.value < 0x100 || c.value == 0x178 || c.value == 0x212A || c.value == 0x212B || c.value == 0x1E9E)
+            continue;
+        if (!isPunctuation(c.value)) return false;
+    }
+    return true;
+}
+
 // The word trimmed of punctuation scalars at both ends.
 std::u16string_view trimPunctuation(std::u16string_view word)
 {
@@ -609,8 +623,10 @@ private:
     int32_t nameEnd(int32_t restStart, int32_t restEnd)
     {
         const std::u16string_view text = text_;
+        const bool planned = mode_ == scan::ScanMode::planned;
         const auto endsName = [&](int32_t wordStart, int32_t wordEnd) {
-            return isNonName(text.substr(size_t(wordStart), size_t(wordEnd - wordStart)));
+            const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
+            return (!planned || mayLowerToNonName(word)) && isNonName(word);
         };
         const auto asciiEndsName = [&](int32_t wordStart, int32_t wordEnd) {
             const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
@@ -624,7 +640,7 @@ private:
             return surelyBreaksBetween(c, text[size_t(restStart)]);
         }();
         // The tests hold a planned scan's shorter way against a whole-text scan's.
-        if (startsCharacter && mode_ == scan::ScanMode::planned)
+        if (startsCharacter && planned)
             if (const std::optional<int32_t> end = unitNameEnd(restStart, restEnd)) return *end;
         const std::u16string_view rest = text.substr(size_t(restStart), size_t(restEnd - restStart));
         int32_t keptEnd = -1;
@@ -694,7 +710,7 @@ private:
             do units |= u[pos++];
             while (pos < restEnd && !isSpace[u[pos]]);
             const std::u16string_view word(u + wordStart, size_t(pos - wordStart));
-            if (units < 0x100 ? latin1NonNames.holds(word) : isNonName(word)) break;
+            if (units < 0x100 ? latin1NonNames.holds(word) : mayLowerToNonName(word) && isNonName(word)) break;
             keptEnd = pos;
         }
         return keptEnd;
