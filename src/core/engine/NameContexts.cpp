@@ -428,6 +428,21 @@ std::optional<TextRange> germanContact(const Reader& r, int32_t start)
     return afterContactPhrase(r, end, u"ist");
 }
 
+// A role word at i and the blanks after it: where they end.
+std::optional<int32_t> afterRole(const Reader& r, int32_t i)
+{
+    for (const Role& role : kRoles) {
+        const int32_t end = foldedLiteralEnd(r, i, role.word);
+        if (end < 0) continue;
+        std::optional<int32_t> rest;
+        if (role.feminineEnding)
+            if (const int32_t feminine = foldedLiteralEnd(r, end, u"in"); feminine >= 0) rest = r.afterBlanks(feminine);
+        // At most one role and its blanks fit at a position.
+        return rest ? rest : r.afterBlanks(end);
+    }
+    return std::nullopt;
+}
+
 // $ of a multi-line expression: the text's end or a line terminator.
 bool endsLine(const Reader& r, int32_t i)
 {
@@ -440,17 +455,20 @@ std::optional<TextRange> roleAndName(std::u16string_view text, int32_t start)
 {
     const Reader r(text);
     if (afterWordCharacter(r, start)) return std::nullopt;
-    for (const Role& role : kRoles) {
-        const int32_t end = foldedLiteralEnd(r, start, role.word);
-        if (end < 0) continue;
-        std::optional<int32_t> rest;
-        if (role.feminineEnding)
-            if (const int32_t feminine = foldedLiteralEnd(r, end, u"in"); feminine >= 0) rest = r.afterBlanks(feminine);
-        if (!rest) rest = r.afterBlanks(end);
-        // At most one role and its blanks fit at a position.
-        return rest ? titlesAndName(r, *rest, anyEnd) : std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<int32_t> rest = afterRole(r, start);
+    return rest ? titlesAndName(r, *rest, anyEnd) : std::nullopt;
+}
+
+int32_t titlePrefixLength(std::u16string_view name)
+{
+    const Reader r(name);
+    // The role words and the greetings open with different letters, which no character's
+    // folding begins with two of: at most one of them fits.
+    std::optional<int32_t> opening = afterRole(r, 0);
+    if (!opening) opening = literalAndBlanks(r, 0, {u"dear", u"hello", u"hi", u"hallo"});
+    const int32_t titlesStart = opening.value_or(0);
+    const TitleEnds titles = titlesAt(r, titlesStart);
+    return titles.titles ? titles.ends[size_t(titles.titles - 1)] : titlesStart;
 }
 
 std::optional<TextRange> contactSentence(std::u16string_view text, int32_t start)

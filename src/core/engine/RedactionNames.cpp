@@ -605,8 +605,10 @@ public:
         if ((!planned || signOffWords.startsAt(window, 0)) && prefixMatch(signOff_, window)) return std::nullopt;
 
         const std::u16string_view name = text::slice(text, range);
-        const int32_t p =
-            !planned || prefixWords.startsAt(name, 0) ? prefixMatch(titlePrefix_, name).value_or(0) : 0;
+        // A planned scan finds the prefix by hand; the tests hold it against the expression.
+        const int32_t p = !planned                        ? prefixMatch(titlePrefix_, name).value_or(0)
+                          : prefixWords.startsAt(name, 0) ? NameContexts::titlePrefixLength(name)
+                                                          : 0;
         const int32_t restStart = range.location + p;
         const int32_t restEnd = range.end();
 
