@@ -369,6 +369,13 @@ const icu::UnicodeSet& companyLetters()
     return letters;
 }
 
+// Whether c is one of companyLetters(): in ASCII, the letters of either case.
+bool isCompanyLetter(UChar32 c)
+{
+    if (c < 0x80) return isAsciiLetter(c);
+    return companyLetters().contains(c);
+}
+
 // The end of one company word after blanks ("acme", "acme-corp"): a letter and up to
 // twenty more letters or hyphens, which nothing of the kind may follow; -1 otherwise.
 int32_t companyWordEnd(const Reader& r, int32_t i)
@@ -377,11 +384,11 @@ int32_t companyWordEnd(const Reader& r, int32_t i)
     if (!start) return -1;
     int32_t end;
     const UChar32 first = r.at(*start, end);
-    if (first < 0 || !companyLetters().contains(first)) return -1;
+    if (!isCompanyLetter(first)) return -1;
     for (int taken = 0;; ++taken) {
         int32_t next;
         const UChar32 c = r.at(end, next);
-        if (!(c == u'-' || (c >= 0 && companyLetters().contains(c)))) return end;
+        if (!(c == u'-' || isCompanyLetter(c))) return end;
         if (taken == 20) return -1;
         end = next;
     }
