@@ -192,5 +192,44 @@ TEST(NameContexts, GreetingAgreesWithItsExpression)
     expectSameAtEveryStart("greeting", NameContexts::greeting, texts);
 }
 
+// The opening of a refined name (a role word or a greeting, then titles) against its
+// expression, on every slice of sentences and random texts: the refiner sees the slice
+// alone.
+TEST(NameContexts, TitlePrefixLengthAgreesWithItsExpression)
+{
+    const std::u16string source = u"^(?:(?:" + NameContexts::roleAlternatives() + u"|(?i:dear|hello|hi|hallo))\\h+)?(?:(?i:" +
+                                  NameContexts::titleAlternatives() + u"\\h+)){0,3}";
+    const std::unique_ptr<icu::RegexPattern> pattern = text::compileBuiltin(source);
+    std::vector<std::u16string> texts = {
+        u"Dear Dr. Anna Lee", u"Customer Mr. Dr. Prof. Professor Anna", u"Bewerberin Frau Lea Roth",
+        u"Bewerberin\tHerrn Lea", u"BewerberIn  Lea", u"Bewerber in Lea", u"hi  Mrs.  Ms Miss Anna", u"Hallo Herr",
+        u"HELLO\u00A0MR\u2003Anna", u"Kandidat Mi\u00DF Anna", u"Mitarbeiter Mr.Anna", u"Dear", u"Dear ", u"Mr. ",
+        u"Mr.  Mrs.  Ms.  Dr.  Anna", u"employee\u212A Anna", u"Tenant Pro\uFB00 Anna", u"Client Profe\u017F\u017For Anna"};
+    const std::vector<std::u16string> random = randomTexts(
+        404, 400, {u"Dear", u"dear", u"HELLO", u"hi", u"Hallo", u"Customer", u"client", u"Tenant", u"applicant",
+                   u"Bewerber", u"Bewerberin", u"MITARBEITERIN", u"kandidat", u"Kandidatin", u"employee", u"in"});
+    texts.insert(texts.end(), random.begin(), random.end());
+    int failures = 0;
+    for (const std::u16string& text : texts) {
+        const int32_t n = int32_t(text.size());
+        for (int32_t start = 0; start < n && failures < 5; ++start) {
+            const int32_t shortest = std::min(n, start + 24);  // then the rest of the text
+            for (int32_t end = start + 1; end <= n && failures < 5; end = end == shortest ? (end < n ? n : n + 1) : end + 1) {
+                const std::u16string name = text.substr(size_t(start), size_t(end - start));
+                const icu::UnicodeString view = text::alias(name);
+                UErrorCode status = U_ZERO_ERROR;
+                const std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(view, status));
+                const bool found = m->lookingAt(status);
+                ASSERT_TRUE(found && U_SUCCESS(status));
+                const int32_t expected = m->end(status);
+                const int32_t byHand = NameContexts::titlePrefixLength(name);
+                if (byHand == expected) continue;
+                ADD_FAILURE() << "\"" << shown(name) << "\": expression " << expected << ", by hand " << byHand;
+                ++failures;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace hushmark

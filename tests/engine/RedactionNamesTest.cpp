@@ -1,9 +1,11 @@
 #include "core/engine/RedactionNames.h"
 #include "core/engine/Text.h"
+#include "engine/DetectorTestSupport.h"
 #include "engine/FakeNameTagger.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,57 @@ TEST(RedactionNames, TaggedNameIsCutBeforeANoNameWord)
         const std::u16string text = text::fromUtf8("Yesterday " + tagged + " phoned");
         const FakeNameTagger tagger = taggerFor(text, {{tagged.c_str(), NameKind::person}});
         EXPECT_EQ(namesIn(text, tagger), (Hits{{c.cuts ? "Anna Berg" : tagged, T}})) << c.after;
+    }
+}
+
+// A tagger that reports a person from every word after white space to its line's end,
+// so that the refinement meets every word of the text as a name's first or a later one.
+FakeNameTagger everyRestOfLine(const std::u16string& text)
+{
+    std::vector<NamedToken> tokens;
+    const int32_t n = int32_t(text.size());
+    for (int32_t i = 0; i < n; ++i) {
+        if (text::isWhiteSpace(text[size_t(i)]) || (i > 0 && !text::isWhiteSpace(text[size_t(i - 1)]))) continue;
+        int32_t end = i;
+        while (end < n && text[size_t(end)] != u'\n') ++end;
+        tokens.push_back({{i, end - i}, NameKind::person});
+    }
+    return FakeNameTagger(tokens);
+}
+
+// A planned scan refines names of units below U+0300 unit by unit, looks up words of
+// Latin-1 units in a table of their own and turns away words with a letter that
+// lower-cases beyond Latin-1; held against the whole-text scan's refinement, which splits
+// at characters and lower-cases every word, on words that cannot belong to a name in
+// every letter case and with punctuation, white space and controls beyond ASCII, letters
+// whose lower case leaves Latin-1 or enters it, and marks after a name.
+TEST(RedactionNames, PlannedRefinementAgreesWithTheWholeTextOne)
+{
+    const std::u16string pieces[] = {
+        u"Anna", u"Berg", u"and", u"AND", u"Manager,", u"(GmbH)", u"E-Mail:", u"e-mail", u"Tel.", u"STRASSE",
+        u"Stra\u00dfe", u"STRA\u1E9EE", u"Gesch\u00e4ftsf\u00fchrer", u"GESCH\u00c4FTSF\u00dcHRER", u"\u00abSupport\u00bb",
+        u"\u00a1Team!", u"\u00bfid?", u"\u212Aundendienst", u"\u00c4rger", u"\u0141ukasz", u"W\u0151ber",
+        u"\u0130d", u"\u0178ves", u"\u00b5", u"Ma\u00dfe", u"x\u00d7y", u"\u02BCand", u"and\u02BC", u"\u00b7sie\u00b7",
+        u"Leiterin\u00ad", u"\u00adLeiter", u"Sales\u0301", u"\u0301Desk", u"Dr.", u"Frau", u"Dear", u"Best",
+        u"regards", u"Hello", u"Zo\u00eb", u"\u00d6zt\u00fcrk", u"Ren\u00e9e", u"o\u0308", u"\U0001F600", u"\u200D",
+        std::u16string(1, char16_t(0xD800)), u"\u0080", u"\u009F", u"\u201ESales\u201C", u"\u2039Team\u203A",
+        u"\u0418\u0432\u0430\u043D", u"\u03A3\u039F\u03A6\u0399\u0391", u"\u212Bngstr\u00f6m", u"\U00010400nd",
+        u"and\U0001D400", u"\u2018sie\u2019\u0301"};
+    const std::u16string gaps[] = {u" ", u"  ", u"\t", u"\u00A0", u"\u0085", u"\r\n", u"\r", u"\n", u"\u2003", u"", u", "};
+    std::mt19937 rng(4099);
+    int failures = 0;
+    for (int round = 0; round < 1500 && failures < 5; ++round) {
+        std::u16string text;
+        for (int k = 2 + int(rng() % 10); k > 0; --k) {
+            text += pieces[rng() % std::size(pieces)];
+            text += gaps[rng() % std::size(gaps)];
+        }
+        const FakeNameTagger tagger = everyRestOfLine(text);
+        const auto planned = RedactionNames::find(text, tagger, scan::ScanMode::planned);
+        const auto whole = RedactionNames::find(text, tagger, scan::ScanMode::wholeText);
+        if (planned == whole) continue;
+        ADD_FAILURE() << "differs on \"" << escaped(text) << "\"";
+        ++failures;
     }
 }
 

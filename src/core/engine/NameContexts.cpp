@@ -116,20 +116,9 @@ bool isUpperCaseLetter(UChar32 c)
     return c >= 0 && u_charType(c) == U_UPPERCASE_LETTER;
 }
 
-// The end of a case-insensitive literal (lower-case ASCII) at i, compared as ICU compares
-// one: the full case folding of the text, which must not stop inside a character's
-// folding; -1 when it does not match.
-int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal)
+// foldedLiteralEnd from the first unit beyond ASCII on, i, through ICU's case folding.
+int32_t foldedLiteralRestEnd(const Reader& r, int32_t i, std::u16string_view literal)
 {
-    // An ASCII letter folds to itself in lower case: most literals fail at once, and most
-    // texts hold only ASCII where one goes on; the folding starts at the first other unit.
-    const std::u16string_view t = r.text();
-    while (!literal.empty() && i < r.size() && t[size_t(i)] < 0x80) {
-        if (text::asciiLower(t[size_t(i)]) != literal[0]) return -1;
-        literal.remove_prefix(1);
-        ++i;
-    }
-    if (literal.empty()) return i;
     UChar folded[32];
     int32_t foldedLength = 0;
     int32_t foldedAt = 0;  // the next unit of `folded` to compare; == foldedLength when done
@@ -158,6 +147,23 @@ int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal
         if (c != UChar32(expected)) return -1;
     }
     return foldedAt < foldedLength ? -1 : i;
+}
+
+// The end of a case-insensitive literal (lower-case ASCII) at i, compared as ICU compares
+// one: the full case folding of the text, which must not stop inside a character's
+// folding; -1 when it does not match.
+inline int32_t foldedLiteralEnd(const Reader& r, int32_t i, std::u16string_view literal)
+{
+    // An ASCII letter folds to itself in lower case: most literals fail at once, and most
+    // texts hold only ASCII where one goes on; the folding starts at the first other unit.
+    // This part is inlined into the callers, which try several literals in turn.
+    const std::u16string_view t = r.text();
+    while (!literal.empty() && i < r.size() && t[size_t(i)] < 0x80) {
+        if (text::asciiLower(t[size_t(i)]) != literal[0]) return -1;
+        literal.remove_prefix(1);
+        ++i;
+    }
+    return literal.empty() ? i : foldedLiteralRestEnd(r, i, literal);
 }
 
 // A title and the blanks after it.
@@ -205,6 +211,13 @@ int32_t particleEnd(const Reader& r, int32_t i)
 {
     if (i >= r.size()) return -1;
     const std::u16string_view rest = r.text().substr(size_t(i));
+    // Most words open with a letter that opens no particle.
+    static const std::array<bool, 0x80> opens = [] {
+        std::array<bool, 0x80> units{};
+        for (std::u16string_view p : kParticles) units[p[0]] = true;
+        return units;
+    }();
+    if (rest[0] >= 0x80 || !opens[rest[0]]) return -1;
     for (std::u16string_view p : kParticles)
         if (p[0] == rest[0] && rest.starts_with(p) && r.blankAt(i + int32_t(p.size()))) return i + int32_t(p.size());
     return -1;
@@ -356,6 +369,13 @@ const icu::UnicodeSet& companyLetters()
     return letters;
 }
 
+// Whether c is one of companyLetters(): in ASCII, the letters of either case.
+bool isCompanyLetter(UChar32 c)
+{
+    if (c < 0x80) return isAsciiLetter(c);
+    return companyLetters().contains(c);
+}
+
 // The end of one company word after blanks ("acme", "acme-corp"): a letter and up to
 // twenty more letters or hyphens, which nothing of the kind may follow; -1 otherwise.
 int32_t companyWordEnd(const Reader& r, int32_t i)
@@ -364,11 +384,11 @@ int32_t companyWordEnd(const Reader& r, int32_t i)
     if (!start) return -1;
     int32_t end;
     const UChar32 first = r.at(*start, end);
-    if (first < 0 || !companyLetters().contains(first)) return -1;
+    if (!isCompanyLetter(first)) return -1;
     for (int taken = 0;; ++taken) {
         int32_t next;
         const UChar32 c = r.at(end, next);
-        if (!(c == u'-' || (c >= 0 && companyLetters().contains(c)))) return end;
+        if (!(c == u'-' || isCompanyLetter(c))) return end;
         if (taken == 20) return -1;
         end = next;
     }
@@ -415,6 +435,21 @@ std::optional<TextRange> germanContact(const Reader& r, int32_t start)
     return afterContactPhrase(r, end, u"ist");
 }
 
+// A role word at i and the blanks after it: where they end.
+std::optional<int32_t> afterRole(const Reader& r, int32_t i)
+{
+    for (const Role& role : kRoles) {
+        const int32_t end = foldedLiteralEnd(r, i, role.word);
+        if (end < 0) continue;
+        std::optional<int32_t> rest;
+        if (role.feminineEnding)
+            if (const int32_t feminine = foldedLiteralEnd(r, end, u"in"); feminine >= 0) rest = r.afterBlanks(feminine);
+        // At most one role and its blanks fit at a position.
+        return rest ? rest : r.afterBlanks(end);
+    }
+    return std::nullopt;
+}
+
 // $ of a multi-line expression: the text's end or a line terminator.
 bool endsLine(const Reader& r, int32_t i)
 {
@@ -427,17 +462,20 @@ std::optional<TextRange> roleAndName(std::u16string_view text, int32_t start)
 {
     const Reader r(text);
     if (afterWordCharacter(r, start)) return std::nullopt;
-    for (const Role& role : kRoles) {
-        const int32_t end = foldedLiteralEnd(r, start, role.word);
-        if (end < 0) continue;
-        std::optional<int32_t> rest;
-        if (role.feminineEnding)
-            if (const int32_t feminine = foldedLiteralEnd(r, end, u"in"); feminine >= 0) rest = r.afterBlanks(feminine);
-        if (!rest) rest = r.afterBlanks(end);
-        // At most one role and its blanks fit at a position.
-        return rest ? titlesAndName(r, *rest, anyEnd) : std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<int32_t> rest = afterRole(r, start);
+    return rest ? titlesAndName(r, *rest, anyEnd) : std::nullopt;
+}
+
+int32_t titlePrefixLength(std::u16string_view name)
+{
+    const Reader r(name);
+    // The role words and the greetings open with different letters, which no character's
+    // folding begins with two of: at most one of them fits.
+    std::optional<int32_t> opening = afterRole(r, 0);
+    if (!opening) opening = literalAndBlanks(r, 0, {u"dear", u"hello", u"hi", u"hallo"});
+    const int32_t titlesStart = opening.value_or(0);
+    const TitleEnds titles = titlesAt(r, titlesStart);
+    return titles.titles ? titles.ends[size_t(titles.titles - 1)] : titlesStart;
 }
 
 std::optional<TextRange> contactSentence(std::u16string_view text, int32_t start)

@@ -69,4 +69,10 @@ std::optional<TextRange> contactSentence(std::u16string_view text, int32_t start
 // titles and a name of two to four words that a comma or the line's end follows.
 std::optional<TextRange> greeting(std::u16string_view text, int32_t start);
 
+// What a name found by a context or the tagger may open with: a role word or a greeting
+// and blanks, then up to three titles, each with its blanks. Its length from the name's
+// start (0 for none), as the expression "^(?:(?:role|(?i:dear|hello|hi|hallo))\h+)?(?:title\h+){0,3}"
+// finds it.
+int32_t titlePrefixLength(std::u16string_view name);
+
 } // namespace hushmark::NameContexts

@@ -49,8 +49,8 @@ const std::u16string kRoleWords = NameContexts::roleAlternatives();
 // ---- Where the context expressions can match ----
 // Each expression's plan lists a superset of the positions where it can start. Every
 // keyword below is followed in its expression by something that ends a word (blanks, a
-// full stop, a sign), so it is a whole word's key. All plans but the greeting's come from
-// one pass over the words: a word outside every list is turned away once.
+// full stop, a sign), so it is a whole word's key. All plans come from one pass over the
+// words: a word outside every list is turned away once.
 
 using scan::Plan;
 using scan::TextIndex;
@@ -97,21 +97,31 @@ bool mayLeadToVerb(UChar32 c)
     return c == 0x2019 || scan::isHorizontalSpace(c) || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
 }
 
-// Which keyword lists hold a word, found by the key hash the index already holds: most
-// words meet an empty slot at once.
+// Which keyword lists hold a word, found by the key hash the index already holds: a bit
+// per hash turns almost every word away before the table is probed.
 class KeywordLists {
 public:
-    enum List : uint32_t { label = 1, title = 2, contactVerb = 4, role = 8, contactNoun = 16, contactLead = 32, assignVerb = 64 };
+    enum List : uint32_t {
+        label = 1, title = 2, contactVerb = 4, role = 8, contactNoun = 16, contactLead = 32, assignVerb = 64,
+        greeting = 128
+    };
 
     KeywordLists()
     {
         const std::pair<Words, List> lists[] = {{kLabels, label},          {kTitleWords, title},
                                                 {kContactVerbs, contactVerb}, {kRoles, role},
                                                 {kContactNouns, contactNoun}, {kContactLeads, contactLead},
-                                                {kAssignVerbs, assignVerb}};
+                                                {kAssignVerbs, assignVerb},   {kGreetings, greeting}};
         for (const auto& [words, list] : lists)
-            for (const std::u16string_view word : words) slotFor(word, scan::keyHash(word)).lists |= list;
+            for (const std::u16string_view word : words) {
+                const uint32_t hash = scan::keyHash(word);
+                slotFor(word, hash).lists |= list;
+                filter_[(hash % kFilterBits) / 64] |= uint64_t(1) << (hash % 64);
+            }
     }
+
+    // False for most words outside every list; true for every word in one.
+    bool mayHold(uint32_t keyHash) const { return (filter_[(keyHash % kFilterBits) / 64] >> (keyHash % 64)) & 1; }
 
     uint32_t of(const TextIndex& index, const TextIndex::Word& w) const
     {
@@ -124,6 +134,7 @@ public:
 
 private:
     static constexpr uint32_t kSlots = 256;  // over three times the keywords: short probes
+    static constexpr uint32_t kFilterBits = 4096;  // about one word in sixty passes for a keyword
     struct Slot {
         std::u16string_view key;
         uint32_t hash = 0;
@@ -144,19 +155,22 @@ private:
     }
 
     std::array<Slot, kSlots> slots_{};
+    std::array<uint64_t, kFilterBits / 64> filter_{};
 };
 
-// Collects the starts of every plan but the greeting's, word by word. A word that some
-// keyword needs after white space (or full stops) is the next word of the text: nothing
-// between opens one.
+// Collects the starts of every plan, word by word. A word that some keyword needs after
+// white space (or full stops) is the next word of the text: nothing between opens one.
 class ContextStarts {
 public:
-    explicit ContextStarts(const TextIndex& index) : index_(index), text_(index.text()), lines_(scan::lineStarts(index)) {}
+    ContextStarts(const TextIndex& index, const KeywordLists& keywords)
+        : index_(index), keywords_(keywords), text_(index.text()), lines_(scan::lineStarts(index))
+    {
+    }
 
     void add(const TextIndex::Word& w, const TextIndex::Word* next)
     {
         using L = KeywordLists;
-        static const KeywordLists keywords;
+        const KeywordLists& keywords = keywords_;
         const uint32_t lists = keywords.of(index_, w);
         if (lists == 0) return;
         if ((lists & L::label) && labelBefore(w, next)) starts[labeled].push_back(w.start);
@@ -172,6 +186,7 @@ public:
                 starts[contactSentence].push_back(w.start);
         }
         if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w, next)) walkBackFrom(w);
+        if (lists & L::greeting) lineOpenedBy(w);
     }
 
     std::array<std::vector<int32_t>, kContexts> starts;
@@ -202,6 +217,15 @@ private:
         return p > w.end && startsAt(next, p) && objects.prefixOf(index_.key(*next));
     }
 
+    // A greeting is matched from its line's start, which only blanks may separate from it.
+    // Its literal ends before blanks, so it is the whole word, not a prefix of one.
+    void lineOpenedBy(const TextIndex::Word& w)
+    {
+        int32_t p = w.start;
+        while (p > 0 && scan::isHorizontalSpace(text_[size_t(p - 1)])) --p;
+        if (p == 0 || scan::isLineBreak(text_[size_t(p - 1)])) starts[greeting].push_back(p);
+    }
+
     // The assigned person's match starts at its line's start or at a ".", "!" or "?" on
     // the line, before the blanks and the verb that the look-ahead needs after the name,
     // and holds only what mayLeadToVerb allows after its first character: the starts lie
@@ -211,8 +235,18 @@ private:
         std::vector<int32_t>& out = starts[assignedPerson];
         const int32_t line = *(std::upper_bound(lines_.begin(), lines_.end(), w.start) - 1);
         const int32_t floor = std::max(line, walked_);
+        static const std::array<bool, 0x80> asciiLeads = [] {
+            std::array<bool, 0x80> units{};
+            for (char16_t c = 0; c < 0x80; ++c) units[c] = mayLeadToVerb(c);
+            return units;
+        }();
         int32_t p = w.start;
         while (p > floor) {
+            if (const char16_t unit = text_[size_t(p - 1)]; unit < 0x80) {
+                if (!asciiLeads[unit]) break;
+                --p;
+                continue;
+            }
             int32_t before = p;
             UChar32 c;
             U16_PREV(text_.data(), floor, before, c);
@@ -227,6 +261,7 @@ private:
     }
 
     const TextIndex& index_;
+    const KeywordLists& keywords_;
     std::u16string_view text_;
     std::vector<int32_t> lines_;
     int32_t walked_ = 0;  // the walk back from an earlier verb on the line covered what lies before this
@@ -235,13 +270,14 @@ private:
 // Every expression's plan.
 std::array<Plan, kContexts> contextPlans(const TextIndex& index)
 {
-    ContextStarts found(index);
+    static const KeywordLists keywords;
+    ContextStarts found(index, keywords);
     const std::vector<TextIndex::Word>& words = index.words();
-    for (size_t i = 0; i < words.size(); ++i) found.add(words[i], i + 1 < words.size() ? &words[i + 1] : nullptr);
+    const TextIndex::Word* const end = words.data() + words.size();
+    for (const TextIndex::Word* w = words.data(); w != end; ++w)
+        if (keywords.mayHold(w->keyHash)) found.add(*w, w + 1 != end ? w + 1 : nullptr);
     std::array<Plan, kContexts> plans;
     for (size_t k = 0; k < kContexts; ++k) plans[k] = scan::startsFromRuns(std::move(found.starts[k]));
-    static const Vocabulary greetings(kGreetings);
-    plans[greeting] = scan::linesBeginningWith(index, greetings);
     return plans;
 }
 
@@ -414,6 +450,83 @@ bool asciiWordMayBeNonName(std::u16string_view word)
     return end - start > kLongest || (lengthsByFirst[text::asciiLower(word[start])] >> (end - start)) & 1;
 }
 
+// nonNames() for words of Latin-1 units, the common case, without lower-casing a copy or
+// a general hash. (A unit beyond Latin-1 may lower-case into one, as the Kelvin sign or
+// the capital sharp s do: such words take the general look-up.)
+class Latin1NonNames {
+public:
+    Latin1NonNames()
+    {
+        for (char16_t c = 0; c < 0x100; ++c) punctuation_[c] = isPunctuation(c);
+        for (const std::u16string_view w : nonNames()) {
+            if (w.size() > kLongest || !std::all_of(w.begin(), w.end(), [](char16_t c) { return c < 0x100; }))
+                continue;  // a word of Latin-1 units never lower-cases to it
+            lengthsByFirst_[w[0]] |= uint32_t(1) << w.size();
+            const uint32_t hash = hashOf(w);
+            uint32_t i = hash % kSlots;
+            while (!slots_[i].key.empty()) i = (i + 1) % kSlots;
+            slots_[i] = {w, hash};
+        }
+    }
+
+    // Whether a word of Latin-1 units, trimmed of punctuation and lower-cased, is one of
+    // nonNames().
+    bool holds(std::u16string_view word) const
+    {
+        size_t start = 0;
+        size_t end = word.size();
+        while (start < end && punctuation_[word[start]]) ++start;
+        while (end > start && punctuation_[word[end - 1]]) --end;
+        const size_t length = end - start;
+        if (length == 0 || length > kLongest || !((lengthsByFirst_[text::latin1Lower(word[start])] >> length) & 1))
+            return false;
+        const std::u16string_view trimmed = word.substr(start, length);
+        const uint32_t hash = hashOf(trimmed);
+        for (uint32_t i = hash % kSlots; !slots_[i].key.empty(); i = (i + 1) % kSlots) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == hash && slot.key.size() == length &&
+                std::equal(trimmed.begin(), trimmed.end(), slot.key.begin(),
+                           [](char16_t a, char16_t b) { return text::latin1Lower(a) == b; }))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kLongest = 31;
+    static constexpr uint32_t kSlots = 512;  // over four times the words: short probes
+
+    // FNV-1a over the lower-cased units.
+    static uint32_t hashOf(std::u16string_view word)
+    {
+        uint32_t hash = 2166136261u;
+        for (const char16_t c : word) hash = (hash ^ text::latin1Lower(c)) * 16777619u;
+        return hash;
+    }
+
+    struct Slot {
+        std::u16string_view key;
+        uint32_t hash = 0;
+    };
+    std::array<bool, 0x100> punctuation_{};
+    std::array<uint32_t, 0x100> lengthsByFirst_{};  // bit n: a word of n units begins with the unit
+    std::array<Slot, kSlots> slots_{};
+};
+
+// Whether the word may be one of nonNames() once lower-cased and trimmed of punctuation:
+// false when a character that is not punctuation (so not trimmed) lower-cases beyond
+// Latin-1, where none of the words has a unit. Only four characters beyond Latin-1
+// lower-case into it: Y with diaeresis, the Kelvin and Angstrom signs and capital sharp s.
+bool mayLowerToNonName(std::u16string_view word)
+{
+    for (const text::CodePoint c : text::codePoints(word)) {
+        if (c.value < 0x100 || c.value == 0x178 || c.value == 0x212A || c.value == 0x212B || c.value == 0x1E9E)
+            continue;
+        if (!isPunctuation(c.value)) return false;
+    }
+    return true;
+}
+
 // The word trimmed of punctuation scalars at both ends.
 std::u16string_view trimPunctuation(std::u16string_view word)
 {
@@ -492,8 +605,10 @@ public:
         if ((!planned || signOffWords.startsAt(window, 0)) && prefixMatch(signOff_, window)) return std::nullopt;
 
         const std::u16string_view name = text::slice(text, range);
-        const int32_t p =
-            !planned || prefixWords.startsAt(name, 0) ? prefixMatch(titlePrefix_, name).value_or(0) : 0;
+        // A planned scan finds the prefix by hand; the tests hold it against the expression.
+        const int32_t p = !planned                        ? prefixMatch(titlePrefix_, name).value_or(0)
+                          : prefixWords.startsAt(name, 0) ? NameContexts::titlePrefixLength(name)
+                                                          : 0;
         const int32_t restStart = range.location + p;
         const int32_t restEnd = range.end();
 
@@ -510,9 +625,10 @@ private:
     int32_t nameEnd(int32_t restStart, int32_t restEnd)
     {
         const std::u16string_view text = text_;
+        const bool planned = mode_ == scan::ScanMode::planned;
         const auto endsName = [&](int32_t wordStart, int32_t wordEnd) {
             const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
-            return nonNames().count(trimPunctuation(lowered(word))) != 0;
+            return (!planned || mayLowerToNonName(word)) && isNonName(word);
         };
         const auto asciiEndsName = [&](int32_t wordStart, int32_t wordEnd) {
             const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
@@ -525,6 +641,9 @@ private:
             U16_PREV(text.data(), 0, before, c);
             return surelyBreaksBetween(c, text[size_t(restStart)]);
         }();
+        // The tests hold a planned scan's shorter way against a whole-text scan's.
+        if (startsCharacter && planned)
+            if (const std::optional<int32_t> end = unitNameEnd(restStart, restEnd)) return *end;
         const std::u16string_view rest = text.substr(size_t(restStart), size_t(restEnd - restStart));
         int32_t keptEnd = -1;
         int32_t pos = restStart;
@@ -566,6 +685,41 @@ private:
         }
         return keptEnd;
     }
+
+    // nameEnd from a character boundary, for a name of units below U+0300 (none for
+    // another): there a boundary surely follows every unit but CR before LF, which is
+    // white space either way, so every unit is a character of its own; and a word of
+    // Latin-1 units is looked up without lower-casing a copy.
+    std::optional<int32_t> unitNameEnd(int32_t restStart, int32_t restEnd)
+    {
+        static const auto isSpace = [] {
+            std::array<bool, 0x300> table{};
+            for (char16_t c = 0; c < 0x300; ++c)
+                table[c] = c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : text::isWhiteSpace(c);
+            return table;
+        }();
+        static const Latin1NonNames latin1NonNames;
+        const char16_t* const u = text_.data();
+        if (std::any_of(u + restStart, u + restEnd, [](char16_t c) { return c >= 0x300; })) return std::nullopt;
+        int32_t keptEnd = -1;
+        for (int32_t pos = restStart; pos < restEnd;) {
+            if (isSpace[u[pos]]) {
+                ++pos;
+                continue;
+            }
+            const int32_t wordStart = pos;
+            char16_t units = 0;  // every unit of the word or-ed: below 0x100 when all are
+            do units |= u[pos++];
+            while (pos < restEnd && !isSpace[u[pos]]);
+            const std::u16string_view word(u + wordStart, size_t(pos - wordStart));
+            if (units < 0x100 ? latin1NonNames.holds(word) : mayLowerToNonName(word) && isNonName(word)) break;
+            keptEnd = pos;
+        }
+        return keptEnd;
+    }
+
+    // Whether the word, lower-cased and trimmed of punctuation, cannot belong to a name.
+    bool isNonName(std::u16string_view word) { return nonNames().count(trimPunctuation(lowered(word))) != 0; }
 
     // The word in lower case, in a buffer the next call reuses.
     std::u16string_view lowered(std::u16string_view word)
