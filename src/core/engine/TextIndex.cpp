@@ -63,6 +63,25 @@ uint32_t keyHashStep(uint32_t hash, char16_t c)
     return (hash ^ c) * 16777619u;
 }
 
+// The lower case of ASCII letters into key, and keyHash of it. Four units a step: the
+// loop's own counting cost as much as the hashing one unit at a time.
+uint32_t lowerAsciiKey(const char16_t* letters, int32_t length, char16_t* key)
+{
+    uint32_t hash = kKeyHashBasis;
+    int32_t k = 0;
+    for (; k + 4 <= length; k += 4) {
+        for (int32_t j = k; j < k + 4; ++j) {
+            key[j] = char16_t(letters[j] | 0x20);
+            hash = keyHashStep(hash, key[j]);
+        }
+    }
+    for (; k < length; ++k) {
+        key[k] = char16_t(letters[k] | 0x20);
+        hash = keyHashStep(hash, key[k]);
+    }
+    return hash;
+}
+
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
 bool separatesRuns(char16_t c)
 {
@@ -158,18 +177,15 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         Word w{start, end, uint32_t(written), 0};
         if (ascii) {
             // Most words: lowered and hashed in one pass.
-            char16_t* key = room(size_t(end - start));
-            uint32_t hash = kKeyHashBasis;
-            for (int32_t k = start; k < end; ++k, ++key) {
-                *key = char16_t(s[k] | 0x20);  // an ASCII letter's lower case
-                hash = keyHashStep(hash, *key);
-            }
-            w.keyHash = hash;
+            w.keyHash = lowerAsciiKey(s + start, end - start, room(size_t(end - start)));
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) {
                 char16_t buffer[2];
                 const std::u16string_view folded = text::foldLatin1(s[k], buffer);
-                std::copy(folded.begin(), folded.end(), room(folded.size()));
+                // Written unit by unit: a copy of one or two units called memmove.
+                char16_t* at = room(folded.size());
+                at[0] = folded[0];
+                if (folded.size() == 2) at[1] = folded[1];
             }
         } else {
             icu::UnicodeString folded(s + start, end - start);
