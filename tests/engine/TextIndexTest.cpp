@@ -111,60 +111,91 @@ TEST(TextIndex, WordLookupsInAnyOrderFindWhatAScanFinds)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(TextIndex, WordsAndRunsOfEveryLengthAtEveryPlace)
+// Holds the index's words, keys and runs against a reading one character at a time
+// with ICU's properties.
+void expectWordsAndRunsAsRead(std::u16string_view part, const std::string& where)
 {
-    // ASCII words are passed eight units at a time: words and gaps of every length
-    // against every block boundary, among letters beyond ASCII, marks and white space,
-    // found as a reading one character at a time with ICU's properties finds them.
-    const std::u16string pieces[] = {u"a", u"Bc", u"defGhij", u"KLMNOPQRS", u"tuvwxyzabcdefghijk", u"\u00FC", u"\u00E9t\u00E9",
-                                     u"\u0301", u"x\u0301y", u"\u0130", u"\uFB01", u"\U0001D400b", u" ", u"\u00A0", u"\u2028",
-                                     u"1", u"-", u"@", u"\u1680", u"\u0085", u"_", u"'", u"\r\n"};
-    std::u16string text;
-    uint32_t seed = 11;
-    while (text.size() < 6000) {
-        seed = seed * 1103515245u + 12345u;
-        text += pieces[(seed >> 8) % std::size(pieces)];
-    }
     auto letter = [](UChar32 c) {
         return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
     };
     auto mark = [](UChar32 c) {
         return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
     };
-    for (size_t from = 0; from < 8; ++from) {
-        const std::u16string_view part = std::u16string_view(text).substr(from);
-        const auto n = int32_t(part.size());
-        std::vector<std::pair<int32_t, int32_t>> expectedWords, expectedRuns;
-        for (int32_t i = 0; i < n;) {
-            UChar32 c;
-            const int32_t start = i;
-            U16_NEXT(part.data(), i, n, c);
-            if (!letter(c)) continue;
-            for (bool marks = false; i < n;) {
-                int32_t next = i;
-                U16_NEXT(part.data(), next, n, c);
-                if (mark(c)) marks = true;
-                else if (marks || !letter(c)) break;
-                i = next;
-            }
-            expectedWords.emplace_back(start, i);
+    const auto n = int32_t(part.size());
+    std::vector<std::pair<int32_t, int32_t>> expectedWords, expectedRuns;
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        const int32_t start = i;
+        U16_NEXT(part.data(), i, n, c);
+        if (!letter(c)) continue;
+        for (bool marks = false; i < n;) {
+            int32_t next = i;
+            U16_NEXT(part.data(), next, n, c);
+            if (mark(c)) marks = true;
+            else if (marks || !letter(c)) break;
+            i = next;
         }
-        for (int32_t i = 0; i < n;) {
-            auto separates = [&](int32_t k) {
-                const char16_t u = part[size_t(k)];
-                return u != 0x0B && u != 0x85 && u_isUWhiteSpace(u);
-            };
-            while (i < n && separates(i)) ++i;
-            const int32_t start = i;
-            while (i < n && !separates(i)) ++i;
-            if (i > start) expectedRuns.emplace_back(start, i);
+        expectedWords.emplace_back(start, i);
+    }
+    for (int32_t i = 0; i < n;) {
+        auto separates = [&](int32_t k) {
+            const char16_t u = part[size_t(k)];
+            return u != 0x0B && u != 0x85 && u_isUWhiteSpace(u);
+        };
+        while (i < n && separates(i)) ++i;
+        const int32_t start = i;
+        while (i < n && !separates(i)) ++i;
+        if (i > start) expectedRuns.emplace_back(start, i);
+    }
+    const scan::TextIndex index(part);
+    std::vector<std::pair<int32_t, int32_t>> words, runs;
+    int wrongKeys = 0;
+    for (const auto& w : index.words()) {
+        words.emplace_back(w.start, w.end);
+        const std::u16string folded = text::foldCase(part.substr(size_t(w.start), size_t(w.end - w.start)));
+        if ((index.key(w) != folded || w.keyHash != scan::keyHash(folded)) && ++wrongKeys < 3)
+            ADD_FAILURE() << where << ": key of " << text::toUtf8(folded);
+    }
+    for (const auto& r : index.runs()) runs.emplace_back(r.start, r.end);
+    EXPECT_EQ(words, expectedWords) << where;
+    EXPECT_EQ(runs, expectedRuns) << where;
+}
+
+TEST(TextIndex, WordsAndRunsOfEveryLengthAtEveryPlace)
+{
+    // ASCII words are read a block of units at a time: words and gaps of every length
+    // against every block boundary, among letters beyond ASCII, marks and white space.
+    const std::u16string pieces[] = {u"a", u"Bc", u"defGhij", u"KLMNOPQRS", u"tuvwxyzabcdefghijk", u"\u00FC", u"\u00E9t\u00E9",
+                                     u"\u0301", u"x\u0301y", u"\u0130", u"\uFB01", u"\U0001D400b", u" ", u"\u00A0", u"\u2028",
+                                     u"1", u"-", u"@", u"\u1680", u"\u0085", u"_", u"'", u"\r\n", u"\u8000", u"\uFF21",
+                                     std::u16string(1, u'\0'), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"};
+    std::u16string text;
+    uint32_t seed = 11;
+    while (text.size() < 6000) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 8) % std::size(pieces)];
+    }
+    for (size_t from = 0; from < 24; ++from)
+        expectWordsAndRunsAsRead(std::u16string_view(text).substr(from), "from " + std::to_string(from));
+}
+
+TEST(TextIndex, EveryKindOfUnitAtEveryPlaceOfABlock)
+{
+    // One unit of each kind put at every offset of long ASCII words: where it splits,
+    // joins or ends a word or a run must not depend on where a block of units begins.
+    // U+8000 and U+FF21 are letters whose units look like no ASCII letter when narrowed
+    // to bytes; NUL looks like what those become.
+    const std::u16string background = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVW xyzabcdefghijklmnopqrstuvwxyzABCDEFG";
+    const std::u16string kinds[] = {u" ",      u"\t",     u"\n",     u"\u000B", u"\u0085", u"\u00A0", u"\u2028", u"1",
+                                    u"@",      u".",      u"-",      u"_",      u"'",      u"`",      u"{",      u"Z",
+                                    u"\u00E9", u"\u00DF", u"\u00D7", u"\u0301", u"\u0130", u"\u8000", u"\uFF21", u"\u3000",
+                                    u"\U0001D400", std::u16string(1, u'\0'), u"\u007F", u"\u00C0\u0301"};
+    for (const std::u16string& kind : kinds) {
+        for (size_t at = 0; at + kind.size() <= 40; ++at) {
+            std::u16string text = background;
+            text.replace(at, kind.size(), kind);
+            expectWordsAndRunsAsRead(text, text::toUtf8(kind) + " at " + std::to_string(at));
         }
-        const scan::TextIndex index(part);
-        std::vector<std::pair<int32_t, int32_t>> words, runs;
-        for (const auto& w : index.words()) words.emplace_back(w.start, w.end);
-        for (const auto& r : index.runs()) runs.emplace_back(r.start, r.end);
-        EXPECT_EQ(words, expectedWords) << from;
-        EXPECT_EQ(runs, expectedRuns) << from;
     }
 }
 

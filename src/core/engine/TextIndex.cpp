@@ -13,6 +13,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hushmark::scan {
 
 namespace {
@@ -45,6 +49,44 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// Sixteen units as bytes, for tests that tell ASCII characters apart: an ASCII unit
+// keeps its value, any other becomes a byte outside ASCII or 0, never a letter, digit
+// or mark of punctuation. Then one test reads sixteen units, and a bit per unit says
+// where it holds.
+using SixteenBytes = uint8_t __attribute__((vector_size(16)));
+constexpr int32_t kBlock = 16;
+
+constexpr SixteenBytes bytes(uint8_t b)
+{
+    return SixteenBytes{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+}
+
+#if defined(__SSE2__)
+SixteenBytes narrowSixteen(const char16_t* s)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kUnitsAtOnce));
+    return SixteenBytes(_mm_packus_epi16(low, high));  // beyond 0xFF: 0xFF, or 0 from 0x8000 on
+}
+uint32_t byteBits(SixteenBytes set)
+{
+    return uint32_t(_mm_movemask_epi8(__m128i(set)));
+}
+#else
+SixteenBytes narrowSixteen(const char16_t* s)
+{
+    SixteenBytes b;
+    for (int k = 0; k < kBlock; ++k) b[k] = s[k] < 0x80 ? uint8_t(s[k]) : uint8_t(0x80);
+    return b;
+}
+uint32_t byteBits(SixteenBytes set)
+{
+    uint32_t bits = 0;
+    for (int k = 0; k < kBlock; ++k) bits |= uint32_t(set[k] >> 7) << k;
+    return bits;
+}
+#endif
+
 // The end of the ASCII letters from i on.
 int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
 {
@@ -56,6 +98,24 @@ int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
     return i;
 }
 
+SixteenBytes letterBytes(SixteenBytes b)
+{
+    return SixteenBytes(((b | bytes(0x20)) - bytes(u'a')) <= bytes(u'z' - u'a'));
+}
+
+// A block's ASCII letters, and the units beyond ASCII (and NUL, which stands for some
+// of them in the bytes), a bit per unit.
+struct WordBits {
+    uint32_t letters;
+    uint32_t others;
+};
+
+WordBits wordBits(const char16_t* s)
+{
+    const SixteenBytes b = narrowSixteen(s);
+    return {byteBits(letterBytes(b)), byteBits(SixteenBytes(b >= bytes(0x80)) | SixteenBytes(b == bytes(0)))};
+}
+
 // keyHash is FNV-1a over the key's units.
 constexpr uint32_t kKeyHashBasis = 2166136261u;
 uint32_t keyHashStep(uint32_t hash, char16_t c)
@@ -63,22 +123,30 @@ uint32_t keyHashStep(uint32_t hash, char16_t c)
     return (hash ^ c) * 16777619u;
 }
 
-// The lower case of ASCII letters into key, and keyHash of it. Four units a step: the
-// loop's own counting cost as much as the hashing one unit at a time.
+// The lower case of ASCII letters into key, and keyHash of it.
 uint32_t lowerAsciiKey(const char16_t* letters, int32_t length, char16_t* key)
 {
     uint32_t hash = kKeyHashBasis;
-    int32_t k = 0;
-    for (; k + 4 <= length; k += 4) {
-        for (int32_t j = k; j < k + 4; ++j) {
-            key[j] = char16_t(letters[j] | 0x20);
-            hash = keyHashStep(hash, key[j]);
-        }
-    }
-    for (; k < length; ++k) {
+    for (int32_t k = 0; k < length; ++k) {
         key[k] = char16_t(letters[k] | 0x20);
         hash = keyHashStep(hash, key[k]);
     }
+    return hash;
+}
+
+// The same for a word whose letters are followed by at least eight more units of the
+// text, into a key with room for eight units past its end: lowered eight units at a
+// time (what lands past the end is overwritten by the next key or cut off at the end).
+uint32_t lowerAsciiWord(const char16_t* letters, int32_t length, char16_t* key)
+{
+    for (int32_t k = 0; k < length; k += kUnitsAtOnce) {
+        const EightUnits lowered = loadEight(letters + k) | eight(0x20);
+        std::memcpy(key + k, &lowered, sizeof lowered);
+    }
+    uint32_t hash = kKeyHashBasis;
+    int32_t k = 0;
+    for (; k + 2 <= length; k += 2) hash = keyHashStep(keyHashStep(hash, key[k]), key[k + 1]);
+    if (k < length) hash = keyHashStep(hash, key[k]);
     return hash;
 }
 
@@ -125,15 +193,16 @@ void TextIndex::gatherWordsOnce() const
 void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) const
 {
     words.reserve(text_.size() / 6);
-    keys.reserve(text_.size());
+    keys.reserve(text_.size() + kUnitsAtOnce);
     // The keys are written in place, into room made a little ahead of them (never past
     // the room reserved, which would copy them), and the string is cut to what was
-    // written at the end: appending word by word cost more than the letters.
+    // written at the end: appending word by word cost more than the letters. A key
+    // written eight units at a time needs room for a few units past its end.
     constexpr size_t kAhead = 256;
     size_t written = 0;
-    const auto room = [&](size_t length) {
-        if (written + length > keys.size())
-            keys.resize(std::max(written + length, std::min(written + length + kAhead, keys.capacity())));
+    const auto room = [&](size_t length, size_t past = 0) {
+        if (written + length + past > keys.size())
+            keys.resize(std::max(written + length + past, std::min(written + length + kAhead, keys.capacity())));
         char16_t* at = keys.data() + written;
         written += length;
         return at;
@@ -142,6 +211,30 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
     const int32_t n = length();
     int32_t i = 0;
     while (i < n) {
+        // Most words, a block of units at a time: the ASCII words that end inside it,
+        // before anything beyond ASCII. The rest is read a unit or a word at a time.
+        if (i <= n - kBlock - kUnitsAtOnce) {
+            const WordBits bits = wordBits(s + i);
+            int32_t at = 0;
+            for (;;) {
+                const uint32_t ahead = (bits.letters | bits.others) >> at;
+                if (!ahead) {
+                    at = kBlock;
+                    break;
+                }
+                at += std::countr_zero(ahead);
+                if ((bits.others >> at) & 1) break;
+                const int32_t end = at + std::countr_zero(~bits.letters >> at);
+                if (end == kBlock || ((bits.others >> end) & 1)) break;
+                const auto length = uint32_t(end - at);
+                const auto offset = uint32_t(written);
+                const uint32_t hash = lowerAsciiWord(s + i + at, int32_t(length), room(length, kUnitsAtOnce));
+                words.push_back({i + at, i + end, offset, length, hash});
+                at = end;
+            }
+            i += at;
+            if (at == kBlock) continue;
+        }
         const int32_t start = i;
         UChar32 c = s[i];
         if (c < 0x80) {
@@ -153,8 +246,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         }
         bool ascii = c < 0x80;
         bool marks = false;
-        int32_t end = i;
-        end = asciiLettersEnd(s, end, n);  // most words, to their end
+        int32_t end = asciiLettersEnd(s, i, n);  // most words, to their end
         while (end < n) {
             const char16_t unit = s[end];
             if (unit < 0x80) {
