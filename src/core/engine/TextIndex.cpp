@@ -375,6 +375,78 @@ constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
 } // namespace
 
+// A block's white space between runs (space, tab, LF, CR, FF), its line breaks among
+// them, and its plain units: ASCII that is no white space, no control, no digit and
+// none of the marks that the flags and symbols look for ('w' counts only before "ww.",
+// whose '.' is no plain unit). A bit per unit.
+struct RunBits {
+    uint32_t gaps;
+    uint32_t breaks;
+    uint32_t plain;
+};
+
+[[gnu::always_inline]] inline RunBits runBits(const char16_t* s)
+{
+    const SixteenBytes b = narrowSixteen(s);
+    const auto is = [&](char16_t c) { return SixteenBytes(b == bytes(uint8_t(c))); };
+    const SixteenBytes notPlain = SixteenBytes((b - bytes(0x21)) > bytes(0x7E - 0x21)) |
+                                  SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') | is(u'.') |
+                                  is(u'-') | is(u'+') | is(u'(') | is(u'$');
+    const SixteenBytes breaks = is(u'\n') | is(u'\r') | is(u'\f');
+    return {byteBits(breaks | is(u' ') | is(u'\t')), byteBits(breaks), byteBits(~notPlain)};
+}
+
+// Most runs, a block of units at a time: runs of plain units that end at white space
+// within the block or the next, with the white space between them. The pass asks again
+// after every run it reads itself, mostly within the same block: its bits are kept.
+class PlainRuns {
+public:
+    PlainRuns(const char16_t* s, int32_t n) : s_(s), n_(n) {}
+    // Gathers the plain runs from i on, outside any run; returns where the pass reads on
+    // unit by unit.
+    int32_t from(int32_t i, std::vector<TextIndex::Run>& runs, std::vector<int32_t>& lineBreaks)
+    {
+        for (;; i = at_ + kBlock) {
+            if (!load(i)) return i;
+            for (int32_t k = skipGaps(i - at_, lineBreaks); k < kBlock;) {
+                if (!((bits_.plain >> k) & 1)) return at_ + k;
+                const int32_t start = at_ + k;
+                int32_t end = k + std::countr_zero(~bits_.plain >> k);
+                if (end == kBlock) {  // on into the next block
+                    if (!load(at_ + kBlock)) return start;
+                    end = std::countr_zero(~bits_.plain);
+                }
+                if (end == kBlock || !((bits_.gaps >> end) & 1)) return start;
+                runs.push_back({start, at_ + end, 0});
+                k = skipGaps(end, lineBreaks);
+            }
+        }
+    }
+
+private:
+    // Keeps the bits of the block at i unless they are kept already; false near the end.
+    bool load(int32_t i)
+    {
+        if (uint32_t(i - at_) < uint32_t(kBlock)) return true;
+        if (i > n_ - kBlock) return false;
+        at_ = i;
+        bits_ = runBits(s_ + i);
+        return true;
+    }
+    int32_t skipGaps(int32_t k, std::vector<int32_t>& lineBreaks) const
+    {
+        const int32_t end = k + std::countr_zero(~bits_.gaps >> k);
+        for (uint32_t breaks = bits_.breaks & ((uint32_t(1) << end) - 1) >> k << k; breaks; breaks &= breaks - 1)
+            lineBreaks.push_back(at_ + std::countr_zero(breaks));
+        return end;
+    }
+
+    const char16_t* s_;
+    int32_t n_;
+    int32_t at_ = -kBlock;  // where the kept block starts; none yet
+    RunBits bits_{};
+};
+
 void TextIndex::gatherCharactersOnce() const
 {
     std::call_once(charactersOnce_, [this] {
@@ -395,8 +467,10 @@ void TextIndex::gatherCharacters(Characters& out) const
     // About one run per word: reserved once, the runs are never copied to grow, which
     // would hold them twice for a moment. Pages not written to cost no memory.
     out.runs.reserve(text_.size() / 5);
+    PlainRuns plainRuns(s, n);
     int32_t i = 0;
     for (;;) {
+        i = plainRuns.from(i, out.runs, out.lineBreaks);
         for (; i < n; ++i) {
             const char16_t c = s[i];
             if (c < 0x80) {
