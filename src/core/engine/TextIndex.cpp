@@ -373,8 +373,6 @@ constexpr std::array<Ascii, 128> asciiClasses()
 
 constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
-} // namespace
-
 // A block's white space between runs (space, tab, LF, CR, FF), its line breaks among
 // them, and its plain units: ASCII that is no white space, no control, no digit and
 // none of the marks that the flags and symbols look for ('w' counts only before "ww.",
@@ -436,8 +434,10 @@ private:
     int32_t skipGaps(int32_t k, std::vector<int32_t>& lineBreaks) const
     {
         const int32_t end = k + std::countr_zero(~bits_.gaps >> k);
-        for (uint32_t breaks = bits_.breaks & ((uint32_t(1) << end) - 1) >> k << k; breaks; breaks &= breaks - 1)
-            lineBreaks.push_back(at_ + std::countr_zero(breaks));
+        if (bits_.breaks >> k) {
+            for (uint32_t breaks = bits_.breaks & ((uint32_t(1) << end) - 1) >> k << k; breaks; breaks &= breaks - 1)
+                lineBreaks.push_back(at_ + std::countr_zero(breaks));
+        }
         return end;
     }
 
@@ -446,6 +446,8 @@ private:
     int32_t at_ = -kBlock;  // where the kept block starts; none yet
     RunBits bits_{};
 };
+
+} // namespace
 
 void TextIndex::gatherCharactersOnce() const
 {
