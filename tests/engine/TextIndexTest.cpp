@@ -244,14 +244,16 @@ TEST(TextIndex, EveryKindOfUnitAtEveryPlaceOfABlock)
     // U+8000 and U+FF21 are letters whose units look like no ASCII letter when narrowed
     // to bytes; NUL looks like what those become.
     const std::u16string backgrounds[] = {u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVW xyzabcdefghijklmnopqrstuvwxyzABCDEFG",
-                                          u"ab cde fghi jklmnopqr s tuvwxyzABCDEFGHIJKL MN OPQ  RSTUV,\nwxyz! abcdefghijkl mn"};
+                                          u"ab cde fghi jklmnopqr s tuvwxyzABCDEFGHIJKL MN OPQ  RSTUV,\nwxyz! abcdefghijkl mn",
+                                          u"\u00FCber Stra\u00DFe. gr\u00FC\u00DFe: Ma\u00DF, Kr\u00E4uter.\n\u00E9t\u00E9: a. b: c.d"};
     const std::u16string kinds[] = {u" ",      u"\t",     u"\n",     u"\u000B", u"\u0085", u"\u00A0", u"\u2028", u"1",
                                     u"@",      u".",      u"-",      u"_",      u"'",      u"`",      u"{",      u"Z",
                                     u"\u00E9", u"\u00DF", u"\u00D7", u"\u0301", u"\u0130", u"\u8000", u"\uFF21", u"\u3000",
                                     u"\U0001D400", std::u16string(1, u'\0'), u"\u007F", u"\u00C0\u0301", u"\r\n",
                                     u"\f",     u"\u2029", u"www.",   u"WwW.a",  u"://",    u"a@b.c",  u"1.2.3.4", u"x-1",
                                     u"-\u0661", u"$",      u"+",      u"(",      u"\u20AC", u"\u20B9", u"::",     u"w",
-                                    u"42",     u",",      u"/"};
+                                    u"42",     u",",      u"/",      u"\u00A3", u"\u00A5", u"\u00FE", u"\u00FF", u"\u0100",
+                                    std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDFFF)), u". ",     u": ",     u"a:b:",   u"1.",     u".\n",    u":\u00A0"};
     for (const std::u16string& background : backgrounds) {
         for (const std::u16string& kind : kinds) {
             for (size_t at = 0; at + kind.size() <= 40; ++at) {

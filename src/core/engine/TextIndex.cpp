@@ -49,10 +49,10 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Sixteen units as bytes, for tests that tell ASCII characters apart: an ASCII unit
-// keeps its value, any other becomes a byte outside ASCII or 0, never a letter, digit
-// or mark of punctuation. Then one test reads sixteen units, and a bit per unit says
-// where it holds.
+// Sixteen units as bytes, for tests that tell ASCII and Latin-1 characters apart: a
+// unit up to 0xFE keeps its value, any other becomes 0xFF or 0, never an ASCII letter,
+// digit or mark of punctuation. Then one test reads sixteen units, and a bit per unit
+// says where it holds.
 using SixteenBytes = uint8_t __attribute__((vector_size(16)));
 constexpr int32_t kBlock = 16;
 
@@ -76,7 +76,7 @@ uint32_t byteBits(SixteenBytes set)
 SixteenBytes narrowSixteen(const char16_t* s)
 {
     SixteenBytes b;
-    for (int k = 0; k < kBlock; ++k) b[k] = s[k] < 0x80 ? uint8_t(s[k]) : uint8_t(0x80);
+    for (int k = 0; k < kBlock; ++k) b[k] = s[k] < 0xFF ? uint8_t(s[k]) : uint8_t(0xFF);
     return b;
 }
 uint32_t byteBits(SixteenBytes set)
@@ -374,24 +374,28 @@ constexpr std::array<Ascii, 128> asciiClasses()
 constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
 // A block's white space between runs (space, tab, LF, CR, FF), its line breaks among
-// them, and its plain units: ASCII that is no white space, no control, no digit and
-// none of the marks that the flags and symbols look for ('w' counts only before "ww.",
-// whose '.' is no plain unit). A bit per unit.
+// them, and its plain units: ASCII and Latin-1 that is no white space, no control, no
+// digit, no currency sign and none of the marks that the flags and symbols look for
+// ('w' counts only before "ww.", whose '.' is no plain unit). A ':' that ends a run
+// flags nothing either, nor does a '.' there unless it ends "www.". A bit per unit.
 struct RunBits {
     uint32_t gaps;
     uint32_t breaks;
     uint32_t plain;
+    uint32_t enders;  // ':', and '.' after anything but 'w'
 };
 
 [[gnu::always_inline]] inline RunBits runBits(const char16_t* s)
 {
     const SixteenBytes b = narrowSixteen(s);
     const auto is = [&](char16_t c) { return SixteenBytes(b == bytes(uint8_t(c))); };
-    const SixteenBytes notPlain = SixteenBytes((b - bytes(0x21)) > bytes(0x7E - 0x21)) |
-                                  SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') | is(u'.') |
-                                  is(u'-') | is(u'+') | is(u'(') | is(u'$');
+    const SixteenBytes notPlain = SixteenBytes(b <= bytes(u' ')) | is(0xFF) | is(0x85) | is(0xA0) | is(u'\u00A3') |
+                                  is(u'\u00A5') | SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') |
+                                  is(u'.') | is(u'-') | is(u'+') | is(u'(') | is(u'$');
     const SixteenBytes breaks = is(u'\n') | is(u'\r') | is(u'\f');
-    return {byteBits(breaks | is(u' ') | is(u'\t')), byteBits(breaks), byteBits(~notPlain)};
+    // A '.' ends "www." after a 'w', and may follow one in the block before.
+    const uint32_t dots = byteBits(is(u'.')) & ~(byteBits(SixteenBytes((b | bytes(0x20)) == bytes(u'w'))) << 1) & ~1u;
+    return {byteBits(breaks | is(u' ') | is(u'\t')), byteBits(breaks), byteBits(~notPlain), dots | byteBits(is(u':'))};
 }
 
 // Most runs, a block of units at a time: runs of plain units that end at white space
@@ -414,6 +418,7 @@ public:
                     if (!load(at_ + kBlock)) return start;
                     end = std::countr_zero(~bits_.plain);
                 }
+                if (end < kBlock - 1 && ((bits_.enders >> end) & 1) && ((bits_.gaps >> (end + 1)) & 1)) ++end;
                 if (end == kBlock || !((bits_.gaps >> end) & 1)) return start;
                 runs.push_back({start, at_ + end, 0});
                 k = skipGaps(end, lineBreaks);
