@@ -213,9 +213,12 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
     while (i < n) {
         // Most words, a block of units at a time: the ASCII words that end inside it,
         // before anything beyond ASCII. The rest is read a unit or a word at a time.
-        if (i <= n - kBlock - kUnitsAtOnce) {
-            const WordBits bits = wordBits(s + i);
-            int32_t at = 0;
+        // Keys are lowered eight units at a time: the blocks stop short of the end.
+        const int32_t lastBlock = n - kBlock - kUnitsAtOnce;
+        if (i <= lastBlock) {
+            int32_t block = i;
+            WordBits bits = wordBits(s + block);
+            int32_t at = 0;  // from block; where the pass reads on, when it leaves the loop
             for (;;) {
                 const uint32_t ahead = (bits.letters | bits.others) >> at;
                 if (!ahead) {
@@ -224,15 +227,23 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
                 }
                 at += std::countr_zero(ahead);
                 if ((bits.others >> at) & 1) break;
-                const int32_t end = at + std::countr_zero(~bits.letters >> at);
+                const int32_t start = block + at;
+                int32_t end = at + std::countr_zero(~bits.letters >> at);
+                if (end == kBlock) {  // on into the next block
+                    if (block + kBlock > lastBlock) break;
+                    block += kBlock;
+                    bits = wordBits(s + block);
+                    end = std::countr_zero(~bits.letters);
+                    at = start - block;
+                }
                 if (end == kBlock || ((bits.others >> end) & 1)) break;
-                const auto length = uint32_t(end - at);
+                const auto length = uint32_t(block + end - start);
                 const auto offset = uint32_t(written);
-                const uint32_t hash = lowerAsciiWord(s + i + at, int32_t(length), room(length, kUnitsAtOnce));
-                words.push_back({i + at, i + end, offset, length, hash});
+                const uint32_t hash = lowerAsciiWord(s + start, int32_t(length), room(length, kUnitsAtOnce));
+                words.push_back({start, block + end, offset, length, hash});
                 at = end;
             }
-            i += at;
+            i = block + at;
             if (at == kBlock) continue;
         }
         const int32_t start = i;
