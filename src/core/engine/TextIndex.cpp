@@ -400,9 +400,10 @@ struct RunBits {
 {
     const SixteenBytes b = narrowSixteen(s);
     const auto is = [&](char16_t c) { return SixteenBytes(b == bytes(uint8_t(c))); };
-    const SixteenBytes notPlain = SixteenBytes(b <= bytes(u' ')) | is(0xFF) | is(0x85) | is(0xA0) | is(u'\u00A3') |
-                                  is(u'\u00A5') | SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') |
-                                  is(u'.') | is(u'-') | is(u'+') | is(u'(') | is(u'$');
+    // From 0x80 to 0xA5 (NEL, NBSP, the pound and yen signs and a few rare others) at once.
+    const SixteenBytes notPlain = SixteenBytes(b <= bytes(u' ')) | SixteenBytes((b - bytes(0x80)) <= bytes(0xA5 - 0x80)) |
+                                  is(0xFF) | SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') | is(u'.') |
+                                  is(u'-') | is(u'+') | is(u'(') | is(u'$');
     const SixteenBytes breaks = is(u'\n') | is(u'\r') | is(u'\f');
     // A '.' ends "www." after a 'w', and may follow one in the block before.
     const uint32_t dots = byteBits(is(u'.')) & ~(byteBits(SixteenBytes((b | bytes(0x20)) == bytes(u'w'))) << 1) & ~1u;
