@@ -111,60 +111,157 @@ TEST(TextIndex, WordLookupsInAnyOrderFindWhatAScanFinds)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(TextIndex, WordsAndRunsOfEveryLengthAtEveryPlace)
+// Holds what the character pass gathers against a reading one unit at a time: each
+// run's flags, the digit runs, symbols and line breaks.
+void expectCharactersAsRead(const scan::TextIndex& index, const std::string& where)
 {
-    // ASCII words are passed eight units at a time: words and gaps of every length
-    // against every block boundary, among letters beyond ASCII, marks and white space,
-    // found as a reading one character at a time with ICU's properties finds them.
-    const std::u16string pieces[] = {u"a", u"Bc", u"defGhij", u"KLMNOPQRS", u"tuvwxyzabcdefghijk", u"\u00FC", u"\u00E9t\u00E9",
-                                     u"\u0301", u"x\u0301y", u"\u0130", u"\uFB01", u"\U0001D400b", u" ", u"\u00A0", u"\u2028",
-                                     u"1", u"-", u"@", u"\u1680", u"\u0085", u"_", u"'", u"\r\n"};
-    std::u16string text;
-    uint32_t seed = 11;
-    while (text.size() < 6000) {
-        seed = seed * 1103515245u + 12345u;
-        text += pieces[(seed >> 8) % std::size(pieces)];
+    const std::u16string_view text = index.text();
+    const auto n = int32_t(text.size());
+    auto digitAt = [&](int32_t k) {
+        if (k < 0 || k >= n) return false;
+        UChar32 c;
+        U16_GET(text.data(), 0, k, n, c);
+        return u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+    };
+    auto digitBefore = [&](int32_t k) {
+        if (k <= 0) return false;
+        UChar32 c;
+        U16_PREV(text.data(), 0, k, c);
+        return u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+    };
+    using Run = scan::TextIndex::Run;
+    std::vector<std::pair<int32_t, uint32_t>> flags, expectedFlags;
+    for (const Run& r : index.runs()) {
+        flags.emplace_back(r.start, r.flags);
+        uint32_t f = 0;
+        int colons = 0, digitDots = 0;
+        for (int32_t k = r.start; k < r.end; ++k) {
+            const std::u16string_view rest = text.substr(size_t(k), size_t(r.end - k));
+            const char16_t c = text[size_t(k)];
+            if (c == u'@') f |= Run::at;
+            if (rest.starts_with(u"://") || text::foldCase(rest.substr(0, 4)) == u"www.") f |= Run::scheme;
+            const char16_t next = k + 1 < n ? text[size_t(k + 1)] : u' ';
+            if (c == u'.' && (next >= 0x80 || (next < 0x80 && u_isalpha(next)))) f |= Run::dotLetter;
+            if (c == u'-' && digitAt(k + 1)) f |= Run::dashDigit;
+            if (c == u'.' && digitBefore(k) && digitAt(k + 1) && ++digitDots >= 3) f |= Run::dottedQuad;
+            if (c == u':' && ++colons >= 2) f |= Run::twoColons;
+        }
+        expectedFlags.emplace_back(r.start, f);
     }
+    EXPECT_EQ(flags, expectedFlags) << where;
+    std::vector<std::pair<int32_t, int32_t>> digitRuns, expectedDigitRuns;
+    for (const auto& d : index.digitRuns()) digitRuns.emplace_back(d.start, d.length);
+    std::vector<int32_t> expectedSymbols, expectedBreaks;
+    for (int32_t k = 0; k < n; ++k) {
+        const char16_t c = text[size_t(k)];
+        if (c >= u'0' && c <= u'9' && (k == 0 || text[size_t(k - 1)] < u'0' || text[size_t(k - 1)] > u'9')) {
+            int32_t e = k;
+            while (e < n && text[size_t(e)] >= u'0' && text[size_t(e)] <= u'9') ++e;
+            expectedDigitRuns.emplace_back(k, e - k);
+        }
+        if (std::u16string_view(u"+($\u20AC\u00A3\u00A5\u20B9").find(c) != std::u16string_view::npos) expectedSymbols.push_back(k);
+        if (scan::isLineBreak(c)) expectedBreaks.push_back(k);
+    }
+    EXPECT_EQ(digitRuns, expectedDigitRuns) << where;
+    EXPECT_EQ(index.symbols(), expectedSymbols) << where;
+    EXPECT_EQ(index.lineBreaks(), expectedBreaks) << where;
+}
+
+// Holds the index's words, keys and runs against a reading one character at a time
+// with ICU's properties.
+void expectWordsAndRunsAsRead(std::u16string_view part, const std::string& where)
+{
     auto letter = [](UChar32 c) {
         return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0 && !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
     };
     auto mark = [](UChar32 c) {
         return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
     };
-    for (size_t from = 0; from < 8; ++from) {
-        const std::u16string_view part = std::u16string_view(text).substr(from);
-        const auto n = int32_t(part.size());
-        std::vector<std::pair<int32_t, int32_t>> expectedWords, expectedRuns;
-        for (int32_t i = 0; i < n;) {
-            UChar32 c;
-            const int32_t start = i;
-            U16_NEXT(part.data(), i, n, c);
-            if (!letter(c)) continue;
-            for (bool marks = false; i < n;) {
-                int32_t next = i;
-                U16_NEXT(part.data(), next, n, c);
-                if (mark(c)) marks = true;
-                else if (marks || !letter(c)) break;
-                i = next;
+    const auto n = int32_t(part.size());
+    std::vector<std::pair<int32_t, int32_t>> expectedWords, expectedRuns;
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        const int32_t start = i;
+        U16_NEXT(part.data(), i, n, c);
+        if (!letter(c)) continue;
+        for (bool marks = false; i < n;) {
+            int32_t next = i;
+            U16_NEXT(part.data(), next, n, c);
+            if (mark(c)) marks = true;
+            else if (marks || !letter(c)) break;
+            i = next;
+        }
+        expectedWords.emplace_back(start, i);
+    }
+    for (int32_t i = 0; i < n;) {
+        auto separates = [&](int32_t k) {
+            const char16_t u = part[size_t(k)];
+            return u != 0x0B && u != 0x85 && u_isUWhiteSpace(u);
+        };
+        while (i < n && separates(i)) ++i;
+        const int32_t start = i;
+        while (i < n && !separates(i)) ++i;
+        if (i > start) expectedRuns.emplace_back(start, i);
+    }
+    const scan::TextIndex index(part);
+    std::vector<std::pair<int32_t, int32_t>> words, runs;
+    int wrongKeys = 0;
+    for (const auto& w : index.words()) {
+        words.emplace_back(w.start, w.end);
+        const std::u16string folded = text::foldCase(part.substr(size_t(w.start), size_t(w.end - w.start)));
+        if ((index.key(w) != folded || w.keyHash != scan::keyHash(folded)) && ++wrongKeys < 3)
+            ADD_FAILURE() << where << ": key of " << text::toUtf8(folded);
+    }
+    for (const auto& r : index.runs()) runs.emplace_back(r.start, r.end);
+    EXPECT_EQ(words, expectedWords) << where;
+    EXPECT_EQ(runs, expectedRuns) << where;
+    expectCharactersAsRead(index, where);
+}
+
+TEST(TextIndex, WordsAndRunsOfEveryLengthAtEveryPlace)
+{
+    // ASCII words are read a block of units at a time: words and gaps of every length
+    // against every block boundary, among letters beyond ASCII, marks and white space.
+    const std::u16string pieces[] = {u"a", u"Bc", u"defGhij", u"KLMNOPQRS", u"tuvwxyzabcdefghijk", u"\u00FC", u"\u00E9t\u00E9",
+                                     u"\u0301", u"x\u0301y", u"\u0130", u"\uFB01", u"\U0001D400b", u" ", u"\u00A0", u"\u2028",
+                                     u"1", u"-", u"@", u"\u1680", u"\u0085", u"_", u"'", u"\r\n", u"\u8000", u"\uFF21",
+                                     std::u16string(1, u'\0'), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"};
+    std::u16string text;
+    uint32_t seed = 11;
+    while (text.size() < 6000) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 8) % std::size(pieces)];
+    }
+    for (size_t from = 0; from < 24; ++from)
+        expectWordsAndRunsAsRead(std::u16string_view(text).substr(from), "from " + std::to_string(from));
+}
+
+TEST(TextIndex, EveryKindOfUnitAtEveryPlaceOfABlock)
+{
+    // One unit of each kind put at every offset of ASCII words, long and short: where it
+    // splits, joins, marks or ends a word or a run must not depend on where a block of
+    // units begins.
+    // U+8000 and U+FF21 are letters whose units look like no ASCII letter when narrowed
+    // to bytes; NUL looks like what those become.
+    const std::u16string backgrounds[] = {u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVW xyzabcdefghijklmnopqrstuvwxyzABCDEFG",
+                                          u"ab cde fghi jklmnopqr s tuvwxyzABCDEFGHIJKL MN OPQ  RSTUV,\nwxyz! abcdefghijkl mn",
+                                          u"\u00FCber Stra\u00DFe. gr\u00FC\u00DFe: Ma\u00DF, Kr\u00E4uter.\n\u00E9t\u00E9: a. b: c.d"};
+    const std::u16string kinds[] = {u" ",      u"\t",     u"\n",     u"\u000B", u"\u0085", u"\u00A0", u"\u2028", u"1",
+                                    u"@",      u".",      u"-",      u"_",      u"'",      u"`",      u"{",      u"Z",
+                                    u"\u00E9", u"\u00DF", u"\u00D7", u"\u0301", u"\u0130", u"\u8000", u"\uFF21", u"\u3000",
+                                    u"\U0001D400", std::u16string(1, u'\0'), u"\u007F", u"\u00C0\u0301", u"\r\n",
+                                    u"\f",     u"\u2029", u"www.",   u"WwW.a",  u"://",    u"a@b.c",  u"1.2.3.4", u"x-1",
+                                    u"-\u0661", u"$",      u"+",      u"(",      u"\u20AC", u"\u20B9", u"::",     u"w",
+                                    u"42",     u",",      u"/",      u"\u00A3", u"\u00A5", u"\u00FE", u"\u00FF", u"\u0100",
+                                    std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDFFF)), u". ",     u": ",     u"a:b:",   u"1.",     u".\n",    u":\u00A0"};
+    for (const std::u16string& background : backgrounds) {
+        for (const std::u16string& kind : kinds) {
+            for (size_t at = 0; at + kind.size() <= 40; ++at) {
+                std::u16string text = background;
+                text.replace(at, kind.size(), kind);
+                expectWordsAndRunsAsRead(text, text::toUtf8(kind) + " at " + std::to_string(at));
             }
-            expectedWords.emplace_back(start, i);
         }
-        for (int32_t i = 0; i < n;) {
-            auto separates = [&](int32_t k) {
-                const char16_t u = part[size_t(k)];
-                return u != 0x0B && u != 0x85 && u_isUWhiteSpace(u);
-            };
-            while (i < n && separates(i)) ++i;
-            const int32_t start = i;
-            while (i < n && !separates(i)) ++i;
-            if (i > start) expectedRuns.emplace_back(start, i);
-        }
-        const scan::TextIndex index(part);
-        std::vector<std::pair<int32_t, int32_t>> words, runs;
-        for (const auto& w : index.words()) words.emplace_back(w.start, w.end);
-        for (const auto& r : index.runs()) runs.emplace_back(r.start, r.end);
-        EXPECT_EQ(words, expectedWords) << from;
-        EXPECT_EQ(runs, expectedRuns) << from;
     }
 }
 

@@ -13,6 +13,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hushmark::scan {
 
 namespace {
@@ -45,6 +49,44 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// Sixteen units as bytes, for tests that tell ASCII and Latin-1 characters apart: a
+// unit up to 0xFE keeps its value, any other becomes 0xFF or 0, never an ASCII letter,
+// digit or mark of punctuation. Then one test reads sixteen units, and a bit per unit
+// says where it holds.
+using SixteenBytes = uint8_t __attribute__((vector_size(16)));
+constexpr int32_t kBlock = 16;
+
+constexpr SixteenBytes bytes(uint8_t b)
+{
+    return SixteenBytes{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+}
+
+#if defined(__SSE2__)
+SixteenBytes narrowSixteen(const char16_t* s)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kUnitsAtOnce));
+    return SixteenBytes(_mm_packus_epi16(low, high));  // beyond 0xFF: 0xFF, or 0 from 0x8000 on
+}
+uint32_t byteBits(SixteenBytes set)
+{
+    return uint32_t(_mm_movemask_epi8(__m128i(set)));
+}
+#else
+SixteenBytes narrowSixteen(const char16_t* s)
+{
+    SixteenBytes b;
+    for (int k = 0; k < kBlock; ++k) b[k] = s[k] < 0xFF ? uint8_t(s[k]) : uint8_t(0xFF);
+    return b;
+}
+uint32_t byteBits(SixteenBytes set)
+{
+    uint32_t bits = 0;
+    for (int k = 0; k < kBlock; ++k) bits |= uint32_t(set[k] >> 7) << k;
+    return bits;
+}
+#endif
+
 // The end of the ASCII letters from i on.
 int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
 {
@@ -56,11 +98,56 @@ int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
     return i;
 }
 
+SixteenBytes letterBytes(SixteenBytes b)
+{
+    return SixteenBytes(((b | bytes(0x20)) - bytes(u'a')) <= bytes(u'z' - u'a'));
+}
+
+// A block's ASCII letters, and the units beyond ASCII (and NUL, which stands for some
+// of them in the bytes), a bit per unit.
+struct WordBits {
+    uint32_t letters;
+    uint32_t others;
+};
+
+WordBits wordBits(const char16_t* s)
+{
+    const SixteenBytes b = narrowSixteen(s);
+    return {byteBits(letterBytes(b)), byteBits(SixteenBytes(b >= bytes(0x80)) | SixteenBytes(b == bytes(0)))};
+}
+
 // keyHash is FNV-1a over the key's units.
 constexpr uint32_t kKeyHashBasis = 2166136261u;
 uint32_t keyHashStep(uint32_t hash, char16_t c)
 {
     return (hash ^ c) * 16777619u;
+}
+
+// The lower case of ASCII letters into key, and keyHash of it.
+uint32_t lowerAsciiKey(const char16_t* letters, int32_t length, char16_t* key)
+{
+    uint32_t hash = kKeyHashBasis;
+    for (int32_t k = 0; k < length; ++k) {
+        key[k] = char16_t(letters[k] | 0x20);
+        hash = keyHashStep(hash, key[k]);
+    }
+    return hash;
+}
+
+// The same for a word whose letters are followed by at least eight more units of the
+// text, into a key with room for eight units past its end: lowered eight units at a
+// time (what lands past the end is overwritten by the next key or cut off at the end).
+uint32_t lowerAsciiWord(const char16_t* letters, int32_t length, char16_t* key)
+{
+    for (int32_t k = 0; k < length; k += kUnitsAtOnce) {
+        const EightUnits lowered = loadEight(letters + k) | eight(0x20);
+        std::memcpy(key + k, &lowered, sizeof lowered);
+    }
+    uint32_t hash = kKeyHashBasis;
+    int32_t k = 0;
+    for (; k + 2 <= length; k += 2) hash = keyHashStep(keyHashStep(hash, key[k]), key[k + 1]);
+    if (k < length) hash = keyHashStep(hash, key[k]);
+    return hash;
 }
 
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
@@ -106,15 +193,16 @@ void TextIndex::gatherWordsOnce() const
 void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) const
 {
     words.reserve(text_.size() / 6);
-    keys.reserve(text_.size());
+    keys.reserve(text_.size() + kUnitsAtOnce);
     // The keys are written in place, into room made a little ahead of them (never past
     // the room reserved, which would copy them), and the string is cut to what was
-    // written at the end: appending word by word cost more than the letters.
+    // written at the end: appending word by word cost more than the letters. A key
+    // written eight units at a time needs room for a few units past its end.
     constexpr size_t kAhead = 256;
     size_t written = 0;
-    const auto room = [&](size_t length) {
-        if (written + length > keys.size())
-            keys.resize(std::max(written + length, std::min(written + length + kAhead, keys.capacity())));
+    const auto room = [&](size_t length, size_t past = 0) {
+        if (written + length + past > keys.size())
+            keys.resize(std::max(written + length + past, std::min(written + length + kAhead, keys.capacity())));
         char16_t* at = keys.data() + written;
         written += length;
         return at;
@@ -123,6 +211,41 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
     const int32_t n = length();
     int32_t i = 0;
     while (i < n) {
+        // Most words, a block of units at a time: the ASCII words that end inside it,
+        // before anything beyond ASCII. The rest is read a unit or a word at a time.
+        // Keys are lowered eight units at a time: the blocks stop short of the end.
+        const int32_t lastBlock = n - kBlock - kUnitsAtOnce;
+        if (i <= lastBlock) {
+            int32_t block = i;
+            WordBits bits = wordBits(s + block);
+            int32_t at = 0;  // from block; where the pass reads on, when it leaves the loop
+            for (;;) {
+                const uint32_t ahead = (bits.letters | bits.others) >> at;
+                if (!ahead) {
+                    at = kBlock;
+                    break;
+                }
+                at += std::countr_zero(ahead);
+                if ((bits.others >> at) & 1) break;
+                const int32_t start = block + at;
+                int32_t end = at + std::countr_zero(~bits.letters >> at);
+                if (end == kBlock) {  // on into the next block
+                    if (block + kBlock > lastBlock) break;
+                    block += kBlock;
+                    bits = wordBits(s + block);
+                    end = std::countr_zero(~bits.letters);
+                    at = start - block;
+                }
+                if (end == kBlock || ((bits.others >> end) & 1)) break;
+                const auto length = uint32_t(block + end - start);
+                const auto offset = uint32_t(written);
+                const uint32_t hash = lowerAsciiWord(s + start, int32_t(length), room(length, kUnitsAtOnce));
+                words.push_back({start, block + end, offset, length, hash});
+                at = end;
+            }
+            i = block + at;
+            if (at == kBlock) continue;
+        }
         const int32_t start = i;
         UChar32 c = s[i];
         if (c < 0x80) {
@@ -134,8 +257,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         }
         bool ascii = c < 0x80;
         bool marks = false;
-        int32_t end = i;
-        end = asciiLettersEnd(s, end, n);  // most words, to their end
+        int32_t end = asciiLettersEnd(s, i, n);  // most words, to their end
         while (end < n) {
             const char16_t unit = s[end];
             if (unit < 0x80) {
@@ -158,18 +280,15 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         Word w{start, end, uint32_t(written), 0};
         if (ascii) {
             // Most words: lowered and hashed in one pass.
-            char16_t* key = room(size_t(end - start));
-            uint32_t hash = kKeyHashBasis;
-            for (int32_t k = start; k < end; ++k, ++key) {
-                *key = char16_t(s[k] | 0x20);  // an ASCII letter's lower case
-                hash = keyHashStep(hash, *key);
-            }
-            w.keyHash = hash;
+            w.keyHash = lowerAsciiKey(s + start, end - start, room(size_t(end - start)));
         } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
             for (int32_t k = start; k < end; ++k) {
                 char16_t buffer[2];
                 const std::u16string_view folded = text::foldLatin1(s[k], buffer);
-                std::copy(folded.begin(), folded.end(), room(folded.size()));
+                // Written unit by unit: a copy of one or two units called memmove.
+                char16_t* at = room(folded.size());
+                at[0] = folded[0];
+                if (folded.size() == 2) at[1] = folded[1];
             }
         } else {
             icu::UnicodeString folded(s + start, end - start);
@@ -265,6 +384,86 @@ constexpr std::array<Ascii, 128> asciiClasses()
 
 constexpr std::array<Ascii, 128> kAscii = asciiClasses();
 
+// A block's white space between runs (space, tab, LF, CR, FF), its line breaks among
+// them, and its plain units: ASCII and Latin-1 that is no white space, no control, no
+// digit, no currency sign and none of the marks that the flags and symbols look for
+// ('w' counts only before "ww.", whose '.' is no plain unit). A ':' that ends a run
+// flags nothing either, nor does a '.' there unless it ends "www.". A bit per unit.
+struct RunBits {
+    uint32_t gaps;
+    uint32_t breaks;
+    uint32_t plain;
+    uint32_t enders;  // ':', and '.' after anything but 'w'
+};
+
+[[gnu::always_inline]] inline RunBits runBits(const char16_t* s)
+{
+    const SixteenBytes b = narrowSixteen(s);
+    const auto is = [&](char16_t c) { return SixteenBytes(b == bytes(uint8_t(c))); };
+    // From 0x80 to 0xA5 (NEL, NBSP, the pound and yen signs and a few rare others) at once.
+    const SixteenBytes notPlain = SixteenBytes(b <= bytes(u' ')) | SixteenBytes((b - bytes(0x80)) <= bytes(0xA5 - 0x80)) |
+                                  is(0xFF) | SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') | is(u'.') |
+                                  is(u'-') | is(u'+') | is(u'(') | is(u'$');
+    const SixteenBytes breaks = is(u'\n') | is(u'\r') | is(u'\f');
+    // A '.' ends "www." after a 'w', and may follow one in the block before.
+    const uint32_t dots = byteBits(is(u'.')) & ~(byteBits(SixteenBytes((b | bytes(0x20)) == bytes(u'w'))) << 1) & ~1u;
+    return {byteBits(breaks | is(u' ') | is(u'\t')), byteBits(breaks), byteBits(~notPlain), dots | byteBits(is(u':'))};
+}
+
+// Most runs, a block of units at a time: runs of plain units that end at white space
+// within the block or the next, with the white space between them. The pass asks again
+// after every run it reads itself, mostly within the same block: its bits are kept.
+class PlainRuns {
+public:
+    PlainRuns(const char16_t* s, int32_t n) : s_(s), n_(n) {}
+    // Gathers the plain runs from i on, outside any run; returns where the pass reads on
+    // unit by unit.
+    int32_t from(int32_t i, std::vector<TextIndex::Run>& runs, std::vector<int32_t>& lineBreaks)
+    {
+        for (;; i = at_ + kBlock) {
+            if (!load(i)) return i;
+            for (int32_t k = skipGaps(i - at_, lineBreaks); k < kBlock;) {
+                if (!((bits_.plain >> k) & 1)) return at_ + k;
+                const int32_t start = at_ + k;
+                int32_t end = k + std::countr_zero(~bits_.plain >> k);
+                if (end == kBlock) {  // on into the next block
+                    if (!load(at_ + kBlock)) return start;
+                    end = std::countr_zero(~bits_.plain);
+                }
+                if (end < kBlock - 1 && ((bits_.enders >> end) & 1) && ((bits_.gaps >> (end + 1)) & 1)) ++end;
+                if (end == kBlock || !((bits_.gaps >> end) & 1)) return start;
+                runs.push_back({start, at_ + end, 0});
+                k = skipGaps(end, lineBreaks);
+            }
+        }
+    }
+
+private:
+    // Keeps the bits of the block at i unless they are kept already; false near the end.
+    bool load(int32_t i)
+    {
+        if (uint32_t(i - at_) < uint32_t(kBlock)) return true;
+        if (i > n_ - kBlock) return false;
+        at_ = i;
+        bits_ = runBits(s_ + i);
+        return true;
+    }
+    int32_t skipGaps(int32_t k, std::vector<int32_t>& lineBreaks) const
+    {
+        const int32_t end = k + std::countr_zero(~bits_.gaps >> k);
+        if (bits_.breaks >> k) {
+            for (uint32_t breaks = bits_.breaks & ((uint32_t(1) << end) - 1) >> k << k; breaks; breaks &= breaks - 1)
+                lineBreaks.push_back(at_ + std::countr_zero(breaks));
+        }
+        return end;
+    }
+
+    const char16_t* s_;
+    int32_t n_;
+    int32_t at_ = -kBlock;  // where the kept block starts; none yet
+    RunBits bits_{};
+};
+
 } // namespace
 
 void TextIndex::gatherCharactersOnce() const
@@ -287,8 +486,10 @@ void TextIndex::gatherCharacters(Characters& out) const
     // About one run per word: reserved once, the runs are never copied to grow, which
     // would hold them twice for a moment. Pages not written to cost no memory.
     out.runs.reserve(text_.size() / 5);
+    PlainRuns plainRuns(s, n);
     int32_t i = 0;
     for (;;) {
+        i = plainRuns.from(i, out.runs, out.lineBreaks);
         for (; i < n; ++i) {
             const char16_t c = s[i];
             if (c < 0x80) {
