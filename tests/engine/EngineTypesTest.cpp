@@ -122,6 +122,7 @@ TEST(Text, ToUtf8)
         std::string appended = "x";
         text::appendUtf8(text, appended);
         ASSERT_EQ(appended, "x" + expected) << round;
+        ASSERT_EQ(text::utf8Length(text), expected.size()) << round;
     }
 }
 

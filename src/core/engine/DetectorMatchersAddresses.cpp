@@ -51,17 +51,10 @@ std::optional<int32_t> upperAt(std::u16string_view text, int32_t pos)
 // The end of the run of [\p{L}\p{M}'\u2019-] from pos, with "." among them when asked.
 int32_t nameUnitsFrom(std::u16string_view text, int32_t pos, bool fullStop)
 {
-    const int32_t n = int32_t(text.size());
-    while (pos < n) {
-        int32_t next = pos;
-        UChar32 c;
-        U16_NEXT(text.data(), next, n, c);
-        const bool unit = (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\'' || c == u'\u2019' ||
-                          c == u'-' || (fullStop && c == u'.');
-        if (!unit) break;
-        pos = next;
-    }
-    return pos;
+    return runOf(text, pos, [&](UChar32 c) {
+        return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) || c == u'\'' || c == u'\u2019' || c == u'-' ||
+               (fullStop && c == u'.');
+    });
 }
 
 // A folded word at pos, compared as ICU compares a case-insensitive literal: the text,

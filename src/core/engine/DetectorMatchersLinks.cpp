@@ -191,21 +191,6 @@ bool isLocalPartUnit(UChar32 c)
     return isLetterMarkOrNumber(c);
 }
 
-// The end of the run of code points from pos that `unit` takes.
-template <typename Unit>
-int32_t runOf(std::u16string_view text, int32_t pos, Unit unit)
-{
-    const auto n = int32_t(text.size());
-    while (pos < n) {
-        int32_t next = pos;
-        UChar32 c;
-        U16_NEXT(text.data(), next, n, c);
-        if (!unit(c)) break;
-        pos = next;
-    }
-    return pos;
-}
-
 bool isAsciiAlphanumeric(UChar32 c)
 {
     return c < 0x80 && (isAsciiLetter(char16_t(c)) || (c >= u'0' && c <= u'9'));

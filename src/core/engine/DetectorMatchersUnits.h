@@ -193,4 +193,19 @@ inline std::optional<int32_t> cardEnd(std::u16string_view text, int32_t start, A
     return std::nullopt;
 }
 
+// The end of the run of code points from pos that `unit` takes.
+template <typename Unit>
+inline int32_t runOf(std::u16string_view text, int32_t pos, Unit unit)
+{
+    const auto n = int32_t(text.size());
+    while (pos < n) {
+        int32_t next = pos;
+        UChar32 c;
+        U16_NEXT(text.data(), next, n, c);
+        if (!unit(c)) break;
+        pos = next;
+    }
+    return pos;
+}
+
 } // namespace hushmark::DetectorMatchers::units

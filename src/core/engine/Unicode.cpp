@@ -147,8 +147,6 @@ bool codePointLess(std::u16string_view a, std::u16string_view b)
     return u_strCompare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), true) < 0;
 }
 
-namespace {
-
 size_t utf8Length(std::u16string_view s)
 {
     size_t bytes = 0;
@@ -161,8 +159,6 @@ size_t utf8Length(std::u16string_view s)
     }
     return bytes;
 }
-
-} // namespace
 
 void appendUtf8(std::u16string_view s, std::string& out)
 {

@@ -19,6 +19,8 @@ namespace hushmark::text {
 
 // Lone surrogates become U+FFFD; invalid UTF-8 becomes U+FFFD.
 std::string toUtf8(std::u16string_view s);
+// The length of toUtf8(s) in bytes.
+size_t utf8Length(std::u16string_view s);
 // toUtf8 written after what `out` holds, so that a caller converting many short texts
 // reuses one buffer.
 void appendUtf8(std::u16string_view s, std::string& out);

@@ -11,23 +11,6 @@
 #include <cmath>
 
 namespace hushmark {
-namespace {
-
-// UTF-8 length of the text as the model would see it (a lone surrogate as U+FFFD).
-size_t utf8Length(std::u16string_view s)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80) n += 1;
-        else if (c < 0x800) n += 2;
-        else if (U16_IS_LEAD(c) && i + 1 < s.size() && U16_IS_TRAIL(s[i + 1])) n += 4, ++i;
-        else n += 3;
-    }
-    return n;
-}
-
-} // namespace
 
 GLiNER::GLiNER(const std::filesystem::path& library, const std::filesystem::path& directory)
     : GLiNER(std::make_unique<InferenceSpanScorer>(library, directory / "model_q4.onnx"),
@@ -69,7 +52,7 @@ std::vector<ModelSpan> GLiNER::detect(std::u16string_view text)
     std::vector<std::vector<int64_t>> pieces(words.size());
     for (size_t i = 0; i < words.size(); ++i) {
         const std::u16string_view word = text::slice(text, words[i]);
-        pieces[i] = utf8Length(word) >= gliner::kLongWordBytes ? std::vector<int64_t>{gliner::kUnknownId}
+        pieces[i] = text::utf8Length(word) >= gliner::kLongWordBytes ? std::vector<int64_t>{gliner::kUnknownId}
                                                                : tokenizer_.ids(word);
     }
 
