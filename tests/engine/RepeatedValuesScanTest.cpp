@@ -278,3 +278,46 @@ TEST(RepeatedValuesScan, StandingAloneAgreesWithTheBreakRules)
             }
     }
 }
+
+// The matches' characters, read eight units at a time where they allow, are those read
+// one at a time: white space runs within a block and across its end, controls, letters
+// beyond ASCII and lone surrogates among ASCII, in matches of every length.
+TEST(RepeatedValuesScan, ReadsMatchesAsOneAtATime)
+{
+    const std::u16string alphabet[] = {
+        u"a", u"B", u"z", u"Z", u"@", u"[", u"`", u"{", u"~", u"0", u"-", u" ", u" ", u"  ", u"\t", u"\r\n",
+        u"\x0B", u"\x01", u"\x7F", u"\u00a0", u"\u0085", u"\u00e9", u"\u00c9", u"\U0001D400", u"\xD800", u"abcdefgh",
+        u"ABCDEFGH IJ",
+    };
+    std::minstd_rand random(99);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        for (size_t k = random() % 60; k > 0; --k) text += alphabet[random() % std::size(alphabet)];
+        std::vector<RedactionCandidate> selected;
+        for (int32_t at = 0; at < int32_t(text.size());) {
+            const int32_t from = at + int32_t(random() % 4);
+            const int32_t to = std::min(int32_t(text.size()), from + 1 + int32_t(random() % 20));
+            if (from >= to) break;
+            selected.push_back(RedactionCandidate::automatic({from, to - from}, Category::person,
+                                                             RedactionCandidate::Evidence::linguistic));
+            at = to;
+        }
+        Redactor::MatchCharacters read;
+        read.read(text, selected);
+        ASSERT_EQ(read.matches.size(), selected.size());
+        for (size_t k = 0; k < selected.size(); ++k) {
+            const Redactor::MatchCharacters::Match& m = read.matches[k];
+            std::vector<UChar32> chars;
+            const auto content = text::contentRange(text, selected[k].range);
+            for (int32_t pos = content ? content->location : 0; content && pos < content->end();)
+                chars.push_back(nextRead(text, pos));
+            std::vector<UChar32> folded;
+            for (const UChar32 c : chars) folded.push_back(c < 0x80 ? text::asciiLower(char16_t(c)) : fold(c));
+            const std::span<const UChar32> gotChars{read.chars.data() + m.offset, m.length};
+            const std::span<const UChar32> gotFolded{read.folded.data() + m.offset, m.length};
+            ASSERT_TRUE(std::ranges::equal(gotChars, chars)) << utf8(text) << " " << k;
+            ASSERT_TRUE(std::ranges::equal(gotFolded, folded)) << utf8(text) << " " << k;
+            EXPECT_EQ(m.ownLength, content == selected[k].range ? m.length : Redactor::MatchCharacters::kUntrimmed);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "core/engine/RepeatedValues.h"
 
 #include "core/engine/Concurrency.h"
+#include "core/engine/TextIndex.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -207,9 +209,13 @@ struct Values {
 
 uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
 {
+    // Two characters a step: the hash only sorts values into slots.
     uint64_t hash = anyCase ? 0xcbf29ce484222325u : 0x84222325cbf29ce4u;
-    for (UChar32 c : key) hash = (hash ^ uint32_t(c)) * 0x100000001b3u;
-    return hash;
+    size_t k = 0;
+    for (; k + 1 < key.size(); k += 2)
+        hash = (hash ^ (uint64_t(uint32_t(key[k])) << 32 | uint32_t(key[k + 1]))) * 0x100000001b3u;
+    if (k < key.size()) hash = (hash ^ uint32_t(key[k])) * 0x100000001b3u;
+    return hash ^ hash >> 29;
 }
 
 // The values, each from the first match that holds it; a later match of the same value
@@ -555,6 +561,37 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
     }
 }
 
+namespace {
+
+// Reads up to eight units into chars and folded, eight characters written whichever
+// way: those before the first unit that is not ASCII or is white space before more.
+// Each of those units is one character, a lone white space unit a blank. Returns how
+// many were read.
+inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* folded)
+{
+    using scan::EightUnits, scan::eight;
+    using EightChars = uint32_t __attribute__((vector_size(32)));
+    const EightUnits u = scan::loadEight(units);
+    const EightUnits wide = EightUnits(u >= eight(0x80));
+    const EightUnits space = EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
+    // Per lane, whether the unit after it may begin a run of white space; past the
+    // eighth lane it may.
+    const std::array<uint64_t, 2> stop = scan::laneHalves(wide | space);
+    const std::array<uint64_t, 2> nextHalves{stop[0] >> 16 | stop[1] << 48, stop[1] >> 16 | uint64_t(0xFFFF) << 48};
+    EightUnits nextStops;
+    std::memcpy(&nextStops, nextHalves.data(), sizeof nextStops);
+    const int32_t count = scan::firstLane(wide | (space & nextStops));
+    const EightUnits read = (u & ~space) | (space & eight(kBlank));
+    const EightUnits lower = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+    const EightChars wideRead = __builtin_convertvector(read, EightChars);
+    const EightChars wideLower = __builtin_convertvector(lower, EightChars);
+    std::memcpy(chars, &wideRead, sizeof wideRead);
+    std::memcpy(folded, &wideLower, sizeof wideLower);
+    return count;
+}
+
+} // namespace
+
 void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
 {
     size_t units = chars.size();
@@ -579,6 +616,17 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
         const auto content = contentOf(text, c.range);
         if (!content) continue;
         for (int32_t pos = content->location; pos < content->end(); ++size) {
+            // Eight units at a time while they lie in the match; never more characters
+            // than units, so the room holds them.
+            if (content->end() - pos >= scan::kUnitsAtOnce) {
+                const int32_t count = readPlainUnits(text.data() + pos, &chars[size], &folded[size]);
+                pos += count;
+                size += size_t(count);
+                if (count == scan::kUnitsAtOnce) {
+                    --size;
+                    continue;
+                }
+            }
             if (const char16_t unit = text[size_t(pos)]; unit > u' ' && unit < 0x80) {
                 ++pos;  // ASCII, no white space
                 chars[size] = unit;
