@@ -82,6 +82,46 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
     return folded(nextCharacter(s, pos));
 }
 
+using EightChars = uint32_t __attribute__((vector_size(32)));
+
+// Eight units as the search reads them, as far as each unit is one character.
+struct PlainUnits {
+    scan::EightUnits read;    // a white space unit as a blank
+    scan::EightUnits folded;  // the same, ASCII letters in lower case
+    // The units before the first that is not ASCII or is white space before more: each
+    // reads as one character, a lone white space unit as a blank.
+    int32_t count;
+};
+
+inline PlainUnits plainUnits(const char16_t* units)
+{
+    using scan::EightUnits, scan::eight;
+    const EightUnits u = scan::loadEight(units);
+    const EightUnits wide = EightUnits(u >= eight(0x80));
+    const EightUnits space = EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
+    // Per lane, whether the unit after it may begin a run of white space; past the
+    // eighth lane it may.
+    const std::array<uint64_t, 2> stop = scan::laneHalves(wide | space);
+    const std::array<uint64_t, 2> nextHalves{stop[0] >> 16 | stop[1] << 48, stop[1] >> 16 | uint64_t(0xFFFF) << 48};
+    EightUnits nextStops;
+    std::memcpy(&nextStops, nextHalves.data(), sizeof nextStops);
+    const EightUnits read = (u & ~space) | (space & eight(kBlank));
+    const EightUnits folded = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+    return {read, folded, scan::firstLane(wide | (space & nextStops))};
+}
+
+// Reads up to eight units into chars and folded, eight characters written whichever
+// way; returns how many were read (PlainUnits::count).
+inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* folded)
+{
+    const PlainUnits plain = plainUnits(units);
+    const EightChars wideRead = __builtin_convertvector(plain.read, EightChars);
+    const EightChars wideFolded = __builtin_convertvector(plain.folded, EightChars);
+    std::memcpy(chars, &wideRead, sizeof wideRead);
+    std::memcpy(folded, &wideFolded, sizeof wideFolded);
+    return plain.count;
+}
+
 // Graphemes::isBoundary, told at once between two ASCII units: a cluster breaks
 // between any two but CR LF.
 bool isClusterBoundary(std::u16string_view text, const text::Graphemes& g, int32_t pos)
@@ -517,6 +557,13 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
         }
     }
     if (at == kOneAtATime) at = first < 0x80 ? asciiChild_[size_t(first)] : childOf(nodes_[0], first);
+    walk(text, start, pos, at, read, out);
+}
+
+inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
+                              std::vector<Hit>& out) const
+{
+    const int32_t n = int32_t(text.size());
     for (; at >= 0; ++read) {
         const Node& node = nodes_[size_t(at)];
         for (; read < node.depth; ++read)
@@ -528,6 +575,19 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
         if (node.childCount == 0 || pos >= n) return;
         at = childOf(node, nextFolded(text, pos));
     }
+}
+
+// Where the ASCII word characters from pos on end, at limit at the latest.
+inline int32_t wordEnd(std::u16string_view text, int32_t pos, int32_t limit)
+{
+    using scan::EightUnits, scan::eight;
+    for (; limit - pos >= scan::kUnitsAtOnce; pos += scan::kUnitsAtOnce) {
+        const EightUnits u = scan::loadEight(text.data() + pos);
+        const EightUnits word = scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
+        if (const int32_t lane = scan::firstLane(~word); lane < scan::kUnitsAtOnce) return pos + lane;
+    }
+    while (pos < limit && isWordScalar(text[size_t(pos)]) && text[size_t(pos)] < 0x80) ++pos;
+    return pos;
 }
 
 void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
@@ -545,11 +605,21 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
         // Most of the text is ASCII, told from the tables; no value begins with a blank.
         if (const char16_t unit = text[size_t(pos)]; unit < 0x80) {
             const uint8_t kind = unitKind_[unit];
-            if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) lookUp(text, pos, out);
+            if (!afterWord && (kind & kBegins)) {
+                // Where a second character follows, ASCII and no white space, as most
+                // do, the two lead to the values at once.
+                const char16_t second = pos + 1 < n ? text[size_t(pos) + 1] : u'\0';
+                if (second > u' ' && second < 0x80) {
+                    const int32_t at = afterPair_[pairRow_[text::asciiLower(unit)] + text::asciiLower(second)];
+                    if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
+                    else if (at == kOneAtATime) lookUp(text, pos, out);
+                } else if (mayBeginAt(text, pos)) {
+                    lookUp(text, pos, out);
+                }
+            }
             ++pos;
             afterWord = kind & kWord;
-            if (afterWord) // the rest of the word begins nothing
-                while (pos < limit && text[size_t(pos)] < 0x80 && (unitKind_[text[size_t(pos)]] & kWord)) ++pos;
+            if (afterWord) pos = wordEnd(text, pos, limit);  // the rest of the word begins nothing
             continue;
         }
         int32_t next = pos;
@@ -560,37 +630,6 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
         pos = next;
     }
 }
-
-namespace {
-
-// Reads up to eight units into chars and folded, eight characters written whichever
-// way: those before the first unit that is not ASCII or is white space before more.
-// Each of those units is one character, a lone white space unit a blank. Returns how
-// many were read.
-inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* folded)
-{
-    using scan::EightUnits, scan::eight;
-    using EightChars = uint32_t __attribute__((vector_size(32)));
-    const EightUnits u = scan::loadEight(units);
-    const EightUnits wide = EightUnits(u >= eight(0x80));
-    const EightUnits space = EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
-    // Per lane, whether the unit after it may begin a run of white space; past the
-    // eighth lane it may.
-    const std::array<uint64_t, 2> stop = scan::laneHalves(wide | space);
-    const std::array<uint64_t, 2> nextHalves{stop[0] >> 16 | stop[1] << 48, stop[1] >> 16 | uint64_t(0xFFFF) << 48};
-    EightUnits nextStops;
-    std::memcpy(&nextStops, nextHalves.data(), sizeof nextStops);
-    const int32_t count = scan::firstLane(wide | (space & nextStops));
-    const EightUnits read = (u & ~space) | (space & eight(kBlank));
-    const EightUnits lower = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
-    const EightChars wideRead = __builtin_convertvector(read, EightChars);
-    const EightChars wideLower = __builtin_convertvector(lower, EightChars);
-    std::memcpy(chars, &wideRead, sizeof wideRead);
-    std::memcpy(folded, &wideLower, sizeof wideLower);
-    return count;
-}
-
-} // namespace
 
 void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
 {

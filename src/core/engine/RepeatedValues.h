@@ -103,6 +103,9 @@ private:
 
     int32_t childOf(const Node& node, UChar32 c) const;  // kNone: none
     void lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const;
+    // Goes on from node `at`, reached by `read` characters of the text from start up to pos.
+    void walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
+              std::vector<Hit>& out) const;
     bool mayBeginAt(std::u16string_view text, int32_t pos) const;
 
     std::vector<Entry> sorted_;  // by characters, as order() says
