@@ -208,6 +208,11 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
         // Inside words nothing begins; after signs it does.
         {u"xab _ab 7ab \u00e9ab (ab) \"ab\" ab_ ab7", {u"ab", u"b"}},
         {u"+49 30 1234 +49 30 12345 (030) 1234", {u"+49 30 1234", u"30 1234", u"1234", u"(030)", u"+49"}},
+        // Words longer than eight units, ending at every place of a block of eight, before
+        // and around values; words that run into letters beyond ASCII.
+        {u"abcdefghijklmnop_0123456789ab ab.abcdefgh ab abcdefg ab abcdefghi_ab Ab aB AB-ab abcdefghijklmno\u00e9ab ab",
+         {u"ab", u"abcdefgh", u"b"}},
+        {u"Xyzzyxyzzyxyzzy7 Xy xYz XYZZY xy", {u"xyzzy", u"xy", u"Xyz"}},
     };
     std::minstd_rand random(7);
     for (const Row& row : rows) expectSameHits(row.text, row.values, &random);
