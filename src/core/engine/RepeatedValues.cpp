@@ -495,6 +495,13 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         }
     }
 
+    // The rows and columns of capital letters are their small letters', so that a pair
+    // of the text's own units leads to its node.
+    for (char16_t capital = u'A'; capital <= u'Z'; ++capital) pairRow_[capital] = pairRow_[text::asciiLower(capital)];
+    for (size_t row = 0; row < afterPair_.size(); row += 128)
+        for (char16_t capital = u'A'; capital <= u'Z'; ++capital)
+            afterPair_[row + capital] = afterPair_[row + text::asciiLower(capital)];
+
     // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
     std::array<std::array<uint64_t, 2>, 128> readAs{};
     for (char16_t unit = 0; unit < 0x80; ++unit) {
@@ -560,7 +567,7 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
     walk(text, start, pos, at, read, out);
 }
 
-inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
+[[gnu::always_inline]] inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
                               std::vector<Hit>& out) const
 {
     const int32_t n = int32_t(text.size());
@@ -610,7 +617,7 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
                 // do, the two lead to the values at once.
                 const char16_t second = pos + 1 < n ? text[size_t(pos) + 1] : u'\0';
                 if (second > u' ' && second < 0x80) {
-                    const int32_t at = afterPair_[pairRow_[text::asciiLower(unit)] + text::asciiLower(second)];
+                    const int32_t at = afterPair_[pairRow_[unit] + second];
                     if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
                     else if (at == kOneAtATime) lookUp(text, pos, out);
                 } else if (mayBeginAt(text, pos)) {
