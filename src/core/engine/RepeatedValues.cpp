@@ -356,6 +356,31 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
     return hits;
 }
 
+// Hits no longer than this are put in order by counting them per length.
+constexpr int32_t kCountedLength = 4096;
+
+// The hits come in order of where they begin, so those of one length in order of
+// location: longer ones first, then in the order found, is the order to claim in.
+std::vector<uint32_t> claimOrder(const std::vector<Hit>& hits)
+{
+    int32_t longest = 0;
+    for (const Hit& hit : hits) longest = std::max(longest, hit.range.length);
+    std::vector<uint32_t> order(hits.size());
+    if (longest > kCountedLength) {  // sorted as plain numbers that carry the hit's index
+        std::vector<uint64_t> keys(hits.size());
+        for (size_t i = 0; i < hits.size(); ++i) keys[i] = uint64_t(INT32_MAX - hits[i].range.length) << 32 | i;
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = uint32_t(keys[i]);
+        return order;
+    }
+    // Per length, longest first: how many hits are longer, where its hits go.
+    std::vector<uint32_t> slot(size_t(longest) + 2, 0);
+    for (const Hit& hit : hits) ++slot[size_t(longest - hit.range.length) + 1];
+    for (size_t k = 1; k < slot.size(); ++k) slot[k] += slot[k - 1];
+    for (size_t i = 0; i < hits.size(); ++i) order[slot[size_t(longest - hits[i].range.length)]++] = uint32_t(i);
+    return order;
+}
+
 // An occurrence with the match whose token it takes.
 using Repeat = std::pair<RedactionCandidate, size_t>;
 
@@ -366,17 +391,11 @@ std::vector<Repeat> claimRepeats(std::u16string_view text, const std::vector<Hit
                                  const std::function<bool(const RedactionCandidate&)>& allowed,
                                  std::vector<bool>& takenOver)
 {
-    // The hits come in order of where they begin, so those of one length in order of location:
-    // longer ones first, then in the order found, is the order to claim in. Sorted as
-    // plain numbers that carry the hit's index.
-    std::vector<uint64_t> order(hits.size());
-    for (size_t i = 0; i < hits.size(); ++i) order[i] = uint64_t(INT32_MAX - hits[i].range.length) << 32 | i;
-    std::sort(order.begin(), order.end());
     Taken taken(text.size());
     std::vector<Repeat> repeats;
     std::vector<size_t> inside;
-    for (const uint64_t key : order) {
-        const Hit& hit = hits[size_t(uint32_t(key))];
+    for (const uint32_t index : claimOrder(hits)) {
+        const Hit& hit = hits[index];
         if (taken.any(hit.range)) continue;
         // Matches it overlaps must lie wholly inside it and be no secret.
         inside.clear();
