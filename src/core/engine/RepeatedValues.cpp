@@ -135,14 +135,18 @@ bool isClusterBoundary(std::u16string_view text, const text::Graphemes& g, int32
 }
 
 // text::touchesWord, told at once for an ASCII character between ASCII characters
-// (then a cluster of its own but in CR LF).
+// (then a cluster of its own or CR LF), for a word character, and for a character that
+// is a cluster of its own.
 bool touchesWordAt(std::u16string_view text, const text::Graphemes& g, int32_t pos)
 {
     const char16_t here = text[size_t(pos)];
     const char16_t before = pos > 0 ? text[size_t(pos - 1)] : u'\0';
     const char16_t after = size_t(pos) + 1 < text.size() ? text[size_t(pos + 1)] : u'\0';
-    if ((here | before | after) < 0x80 && !(before == u'\r' && here == u'\n') && !(here == u'\r' && after == u'\n'))
-        return isWordScalar(here);
+    if ((here | before | after) < 0x80) return isWordScalar(here);
+    if (!U16_IS_SURROGATE(here)) {
+        if (isWordScalar(here)) return true;
+        if (isClusterBoundary(text, g, pos) && isClusterBoundary(text, g, pos + 1)) return false;
+    }
     return text::touchesWord(text, g, pos);
 }
 
