@@ -213,6 +213,9 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
         {u"abcdefghijklmnop_0123456789ab ab.abcdefgh ab abcdefg ab abcdefghi_ab Ab aB AB-ab abcdefghijklmno\u00e9ab ab",
          {u"ab", u"abcdefgh", u"b"}},
         {u"Xyzzyxyzzyxyzzy7 Xy xYz XYZZY xy", {u"xyzzy", u"xy", u"Xyz"}},
+        // Latin-1 letters and signs, folded or not, first, second and further on.
+        {u"\u00c9cole \u00e9COLE \u00d7x \u00f7x \u00f7\u00d7 \u00dey \u00fey \u00ff \u0178 \u00bf\u00c0 a\u00c0\u00d6\u00d8\u00de\u00df",
+         {u"\u00e9cole", u"\u00d7x", u"\u00f7X", u"\u00f7\u00f7", u"\u00fey", u"\u00ff", u"\u00bf\u00e0", u"a\u00e0\u00f6\u00f8\u00fe\u00df"}},
     };
     std::minstd_rand random(7);
     for (const Row& row : rows) expectSameHits(row.text, row.values, &random);

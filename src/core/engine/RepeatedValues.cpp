@@ -78,6 +78,11 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
     if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
         ++pos;  // ASCII, no white space
         return text::asciiLower(unit);
+    } else if (unit >= 0xC0 && unit <= 0xFF) {
+        // Latin-1 letters, read without a call: the capitals fold 32 on, but for the
+        // multiplication sign.
+        ++pos;
+        return unit <= 0xDE && unit != 0xD7 ? unit + 0x20 : unit;
     }
     return folded(nextCharacter(s, pos));
 }
