@@ -294,7 +294,7 @@ TEST(RepeatedValuesScan, ReadsMatchesAsOneAtATime)
 {
     const std::u16string alphabet[] = {
         u"a", u"B", u"z", u"Z", u"@", u"[", u"`", u"{", u"~", u"0", u"-", u" ", u" ", u"  ", u"\t", u"\r\n",
-        u"\x0B", u"\x01", u"\x7F", u"\u00a0", u"\u0085", u"\u00e9", u"\u00c9", u"\U0001D400", u"\xD800", u"abcdefgh",
+        u"\x0B", u"\x01", u"\x7F", u"\u00a0", u"\u0085", u"\u00e9", u"\u00c9", u"\u00d7", u"\u00de", u"\u00df", u"\u00bf", u"\U0001D400", u"\xD800", u"abcdefgh",
         u"ABCDEFGH IJ",
     };
     std::minstd_rand random(99);

@@ -32,9 +32,20 @@ bool isWordScalar(UChar32 c)
     return text::isWordScalar(c);
 }
 
+// Latin-1 letters fold without a call: the capitals 32 on, but for the multiplication sign.
+inline bool isLatinLetter(UChar32 c)
+{
+    return c >= 0xC0 && c <= 0xFF;
+}
+inline UChar32 latinFolded(UChar32 c)
+{
+    return c <= 0xDE && c != 0xD7 ? c + 0x20 : c;
+}
+
 UChar32 folded(UChar32 c)
 {
     if (c < 0x80) return text::asciiLower(char16_t(c));
+    if (isLatinLetter(c)) return latinFolded(c);
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
@@ -61,7 +72,7 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
     // Most characters are ASCII and no white space, and most blanks one space before
     // such a character: read without a call.
     const char16_t unit = s[size_t(pos)];
-    if (unit > u' ' && unit < 0x80) {
+    if ((unit > u' ' && unit < 0x80) || isLatinLetter(unit)) {
         ++pos;
         return unit;
     }
@@ -78,11 +89,9 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
     if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
         ++pos;  // ASCII, no white space
         return text::asciiLower(unit);
-    } else if (unit >= 0xC0 && unit <= 0xFF) {
-        // Latin-1 letters, read without a call: the capitals fold 32 on, but for the
-        // multiplication sign.
+    } else if (isLatinLetter(unit)) {
         ++pos;
-        return unit <= 0xDE && unit != 0xD7 ? unit + 0x20 : unit;
+        return latinFolded(unit);
     }
     return folded(nextCharacter(s, pos));
 }
