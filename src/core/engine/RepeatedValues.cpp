@@ -32,12 +32,13 @@ bool isWordScalar(UChar32 c)
     return text::isWordScalar(c);
 }
 
-// Latin-1 letters fold without a call: the capitals 32 on, but for the multiplication sign.
-inline bool isLatinLetter(UChar32 c)
+// From U+00C0 on, Latin-1 holds letters and the signs × and ÷, no white space: read
+// and folded without a call, the capitals folding 32 on.
+inline bool isLatin1Upper(UChar32 c)
 {
     return c >= 0xC0 && c <= 0xFF;
 }
-inline UChar32 latinFolded(UChar32 c)
+inline UChar32 latin1Folded(UChar32 c)
 {
     return c <= 0xDE && c != 0xD7 ? c + 0x20 : c;
 }
@@ -45,7 +46,7 @@ inline UChar32 latinFolded(UChar32 c)
 UChar32 folded(UChar32 c)
 {
     if (c < 0x80) return text::asciiLower(char16_t(c));
-    if (isLatinLetter(c)) return latinFolded(c);
+    if (isLatin1Upper(c)) return latin1Folded(c);
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
@@ -72,7 +73,7 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
     // Most characters are ASCII and no white space, and most blanks one space before
     // such a character: read without a call.
     const char16_t unit = s[size_t(pos)];
-    if ((unit > u' ' && unit < 0x80) || isLatinLetter(unit)) {
+    if ((unit > u' ' && unit < 0x80) || isLatin1Upper(unit)) {
         ++pos;
         return unit;
     }
@@ -89,25 +90,17 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
     if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
         ++pos;  // ASCII, no white space
         return text::asciiLower(unit);
-    } else if (isLatinLetter(unit)) {
+    } else if (isLatin1Upper(unit)) {
         ++pos;
-        return latinFolded(unit);
+        return latin1Folded(unit);
     }
     return folded(nextCharacter(s, pos));
 }
 
-using EightChars = uint32_t __attribute__((vector_size(32)));
-
-// Eight units as the search reads them, as far as each unit is one character.
-struct PlainUnits {
-    scan::EightUnits read;    // a white space unit as a blank
-    scan::EightUnits folded;  // the same, ASCII letters in lower case
-    // The units before the first that is not ASCII or is white space before more: each
-    // reads as one character, a lone white space unit as a blank.
-    int32_t count;
-};
-
-inline PlainUnits plainUnits(const char16_t* units)
+// Reads eight units into chars and folded, a white space unit as a blank, and returns
+// how many of them are read right: those before the first that is not ASCII or is white
+// space before more, each of which is one character.
+inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* folded)
 {
     using scan::EightUnits, scan::eight;
     const EightUnits u = scan::loadEight(units);
@@ -120,20 +113,13 @@ inline PlainUnits plainUnits(const char16_t* units)
     EightUnits nextStops;
     std::memcpy(&nextStops, nextHalves.data(), sizeof nextStops);
     const EightUnits read = (u & ~space) | (space & eight(kBlank));
-    const EightUnits folded = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
-    return {read, folded, scan::firstLane(wide | (space & nextStops))};
-}
-
-// Reads up to eight units into chars and folded, eight characters written whichever
-// way; returns how many were read (PlainUnits::count).
-inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* folded)
-{
-    const PlainUnits plain = plainUnits(units);
-    const EightChars wideRead = __builtin_convertvector(plain.read, EightChars);
-    const EightChars wideFolded = __builtin_convertvector(plain.folded, EightChars);
+    const EightUnits lower = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+    using EightChars = uint32_t __attribute__((vector_size(32)));
+    const EightChars wideRead = __builtin_convertvector(read, EightChars);
+    const EightChars wideLower = __builtin_convertvector(lower, EightChars);
     std::memcpy(chars, &wideRead, sizeof wideRead);
-    std::memcpy(folded, &wideFolded, sizeof wideFolded);
-    return plain.count;
+    std::memcpy(folded, &wideLower, sizeof wideLower);
+    return scan::firstLane(wide | (space & nextStops));
 }
 
 // Graphemes::isBoundary, told at once between two ASCII units: a cluster breaks
@@ -604,8 +590,8 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
     walk(text, start, pos, at, read, out);
 }
 
-[[gnu::always_inline]] inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
-                              std::vector<Hit>& out) const
+[[gnu::always_inline]] inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos,
+                                                     int32_t at, uint32_t read, std::vector<Hit>& out) const
 {
     const int32_t n = int32_t(text.size());
     for (; at >= 0; ++read) {
@@ -627,7 +613,8 @@ inline int32_t wordEnd(std::u16string_view text, int32_t pos, int32_t limit)
     using scan::EightUnits, scan::eight;
     for (; limit - pos >= scan::kUnitsAtOnce; pos += scan::kUnitsAtOnce) {
         const EightUnits u = scan::loadEight(text.data() + pos);
-        const EightUnits word = scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
+        const EightUnits word =
+            scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
         if (const int32_t lane = scan::firstLane(~word); lane < scan::kUnitsAtOnce) return pos + lane;
     }
     while (pos < limit && isWordScalar(text[size_t(pos)]) && text[size_t(pos)] < 0x80) ++pos;
