@@ -208,6 +208,14 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
         // Inside words nothing begins; after signs it does.
         {u"xab _ab 7ab \u00e9ab (ab) \"ab\" ab_ ab7", {u"ab", u"b"}},
         {u"+49 30 1234 +49 30 12345 (030) 1234", {u"+49 30 1234", u"30 1234", u"1234", u"(030)", u"+49"}},
+        // Words longer than eight units, ending at every place of a block of eight, before
+        // and around values; words that run into letters beyond ASCII.
+        {u"abcdefghijklmnop_0123456789ab ab.abcdefgh ab abcdefg ab abcdefghi_ab Ab aB AB-ab abcdefghijklmno\u00e9ab ab",
+         {u"ab", u"abcdefgh", u"b"}},
+        {u"Xyzzyxyzzyxyzzy7 Xy xYz XYZZY xy", {u"xyzzy", u"xy", u"Xyz"}},
+        // Latin-1 letters and signs, folded or not, first, second and further on.
+        {u"\u00c9cole \u00e9COLE \u00d7x \u00f7x \u00f7\u00d7 \u00dey \u00fey \u00ff \u0178 \u00bf\u00c0 a\u00c0\u00d6\u00d8\u00de\u00df",
+         {u"\u00e9cole", u"\u00d7x", u"\u00f7X", u"\u00f7\u00f7", u"\u00fey", u"\u00ff", u"\u00bf\u00e0", u"a\u00e0\u00f6\u00f8\u00fe\u00df"}},
     };
     std::minstd_rand random(7);
     for (const Row& row : rows) expectSameHits(row.text, row.values, &random);
@@ -276,5 +284,48 @@ TEST(RepeatedValuesScan, StandingAloneAgreesWithTheBreakRules)
                 EXPECT_EQ(Redactor::standsAlone(text, g, r), g.isAligned(r) && text::standsAsWord(text, g, r))
                     << utf8(text) << " " << from << ".." << to;
             }
+    }
+}
+
+// The matches' characters, read eight units at a time where they allow, are those read
+// one at a time: white space runs within a block and across its end, controls, letters
+// beyond ASCII and lone surrogates among ASCII, in matches of every length.
+TEST(RepeatedValuesScan, ReadsMatchesAsOneAtATime)
+{
+    const std::u16string alphabet[] = {
+        u"a", u"B", u"z", u"Z", u"@", u"[", u"`", u"{", u"~", u"0", u"-", u" ", u" ", u"  ", u"\t", u"\r\n",
+        u"\x0B", u"\x01", u"\x7F", u"\u00a0", u"\u0085", u"\u00e9", u"\u00c9", u"\u00d7", u"\u00de", u"\u00df", u"\u00bf", u"\U0001D400", u"\xD800", u"abcdefgh",
+        u"ABCDEFGH IJ",
+    };
+    std::minstd_rand random(99);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        for (size_t k = random() % 60; k > 0; --k) text += alphabet[random() % std::size(alphabet)];
+        std::vector<RedactionCandidate> selected;
+        for (int32_t at = 0; at < int32_t(text.size());) {
+            const int32_t from = at + int32_t(random() % 4);
+            const int32_t to = std::min(int32_t(text.size()), from + 1 + int32_t(random() % 20));
+            if (from >= to) break;
+            selected.push_back(RedactionCandidate::automatic({from, to - from}, Category::person,
+                                                             RedactionCandidate::Evidence::linguistic));
+            at = to;
+        }
+        Redactor::MatchCharacters read;
+        read.read(text, selected);
+        ASSERT_EQ(read.matches.size(), selected.size());
+        for (size_t k = 0; k < selected.size(); ++k) {
+            const Redactor::MatchCharacters::Match& m = read.matches[k];
+            std::vector<UChar32> chars;
+            const auto content = text::contentRange(text, selected[k].range);
+            for (int32_t pos = content ? content->location : 0; content && pos < content->end();)
+                chars.push_back(nextRead(text, pos));
+            std::vector<UChar32> folded;
+            for (const UChar32 c : chars) folded.push_back(c < 0x80 ? text::asciiLower(char16_t(c)) : fold(c));
+            const std::span<const UChar32> gotChars{read.chars.data() + m.offset, m.length};
+            const std::span<const UChar32> gotFolded{read.folded.data() + m.offset, m.length};
+            ASSERT_TRUE(std::ranges::equal(gotChars, chars)) << utf8(text) << " " << k;
+            ASSERT_TRUE(std::ranges::equal(gotFolded, folded)) << utf8(text) << " " << k;
+            EXPECT_EQ(m.ownLength, content == selected[k].range ? m.length : Redactor::MatchCharacters::kUntrimmed);
+        }
     }
 }

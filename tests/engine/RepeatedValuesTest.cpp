@@ -225,3 +225,33 @@ TEST(RepeatedValues, CaseFoldingKeepsWhatIsAWordCharacter)
         ASSERT_EQ(text::isWhiteSpace(c), text::isWhiteSpace(f)) << std::hex << c;
     }
 }
+
+// Where occurrences overlap, the longer one claims its text, and of two as long the
+// earlier; so too where they are longer than most (thousands of units).
+TEST(RepeatedValues, LongerOccurrencesClaimFirstThenEarlierOnes)
+{
+    const std::u16string w(5000, u'x');
+    struct Row {
+        std::u16string input;
+        std::vector<std::u16string> names;
+        std::u16string expected;
+    } rows[] = {
+        {u"Ann Berg; Berg Oln. Later: ANN BERG OLN.", {u"Ann Berg", u"Berg Oln"},
+         u"[PERSON_1]; [PERSON_2]. Later: [PERSON_1] OLN."},
+        {u"Ann " + w + u"; " + w + u" Oln. Later: ANN " + w + u" OLN.", {u"Ann " + w, w + u" Oln"},
+         u"[PERSON_1]; [PERSON_2]. Later: [PERSON_1] OLN."},
+        {u"Ann " + w + u"; " + w + u" Olsen. Later: ANN " + w + u" OLSEN.", {u"Ann " + w, w + u" Olsen"},
+         u"[PERSON_1]; [PERSON_2]. Later: ANN [PERSON_2]."},
+    };
+    for (const Row& row : rows) {
+        std::vector<ModelSpan> spans;
+        size_t from = 0;
+        for (const std::u16string& name : row.names) {
+            const auto at = row.input.find(name, from);
+            ASSERT_NE(at, std::u16string::npos);
+            from = at + name.size();
+            spans.push_back({{int32_t(at), int32_t(name.size())}, Category::person});
+        }
+        EXPECT_EQ(utf8(protectWith(row.input, {}, spans).text), utf8(row.expected)) << row.input.size();
+    }
+}

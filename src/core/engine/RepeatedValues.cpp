@@ -1,6 +1,7 @@
 #include "core/engine/RepeatedValues.h"
 
 #include "core/engine/Concurrency.h"
+#include "core/engine/TextIndex.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,9 +32,21 @@ bool isWordScalar(UChar32 c)
     return text::isWordScalar(c);
 }
 
+// From U+00C0 on, Latin-1 holds letters and the signs × and ÷, no white space: read
+// and folded without a call, the capitals folding 32 on.
+inline bool isLatin1Upper(UChar32 c)
+{
+    return c >= 0xC0 && c <= 0xFF;
+}
+inline UChar32 latin1Folded(UChar32 c)
+{
+    return c <= 0xDE && c != 0xD7 ? c + 0x20 : c;
+}
+
 UChar32 folded(UChar32 c)
 {
     if (c < 0x80) return text::asciiLower(char16_t(c));
+    if (isLatin1Upper(c)) return latin1Folded(c);
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
@@ -59,7 +73,7 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
     // Most characters are ASCII and no white space, and most blanks one space before
     // such a character: read without a call.
     const char16_t unit = s[size_t(pos)];
-    if (unit > u' ' && unit < 0x80) {
+    if ((unit > u' ' && unit < 0x80) || isLatin1Upper(unit)) {
         ++pos;
         return unit;
     }
@@ -76,8 +90,36 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
     if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
         ++pos;  // ASCII, no white space
         return text::asciiLower(unit);
+    } else if (isLatin1Upper(unit)) {
+        ++pos;
+        return latin1Folded(unit);
     }
     return folded(nextCharacter(s, pos));
+}
+
+// Reads eight units into chars and folded, a white space unit as a blank, and returns
+// how many of them are read right: those before the first that is not ASCII or is white
+// space before more, each of which is one character.
+inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* folded)
+{
+    using scan::EightUnits, scan::eight;
+    const EightUnits u = scan::loadEight(units);
+    const EightUnits wide = EightUnits(u >= eight(0x80));
+    const EightUnits space = EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
+    // Per lane, whether the unit after it may begin a run of white space; past the
+    // eighth lane it may.
+    const std::array<uint64_t, 2> stop = scan::laneHalves(wide | space);
+    const std::array<uint64_t, 2> nextHalves{stop[0] >> 16 | stop[1] << 48, stop[1] >> 16 | uint64_t(0xFFFF) << 48};
+    EightUnits nextStops;
+    std::memcpy(&nextStops, nextHalves.data(), sizeof nextStops);
+    const EightUnits read = (u & ~space) | (space & eight(kBlank));
+    const EightUnits lower = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+    using EightChars = uint32_t __attribute__((vector_size(32)));
+    const EightChars wideRead = __builtin_convertvector(read, EightChars);
+    const EightChars wideLower = __builtin_convertvector(lower, EightChars);
+    std::memcpy(chars, &wideRead, sizeof wideRead);
+    std::memcpy(folded, &wideLower, sizeof wideLower);
+    return scan::firstLane(wide | (space & nextStops));
 }
 
 // Graphemes::isBoundary, told at once between two ASCII units: a cluster breaks
@@ -93,14 +135,18 @@ bool isClusterBoundary(std::u16string_view text, const text::Graphemes& g, int32
 }
 
 // text::touchesWord, told at once for an ASCII character between ASCII characters
-// (then a cluster of its own but in CR LF).
+// (then a cluster of its own or CR LF), for a word character, and for a character that
+// is a cluster of its own.
 bool touchesWordAt(std::u16string_view text, const text::Graphemes& g, int32_t pos)
 {
     const char16_t here = text[size_t(pos)];
     const char16_t before = pos > 0 ? text[size_t(pos - 1)] : u'\0';
     const char16_t after = size_t(pos) + 1 < text.size() ? text[size_t(pos + 1)] : u'\0';
-    if ((here | before | after) < 0x80 && !(before == u'\r' && here == u'\n') && !(here == u'\r' && after == u'\n'))
-        return isWordScalar(here);
+    if ((here | before | after) < 0x80) return isWordScalar(here);
+    if (!U16_IS_SURROGATE(here)) {
+        if (isWordScalar(here)) return true;
+        if (isClusterBoundary(text, g, pos) && isClusterBoundary(text, g, pos + 1)) return false;
+    }
     return text::touchesWord(text, g, pos);
 }
 
@@ -207,9 +253,13 @@ struct Values {
 
 uint64_t keyHash(bool anyCase, std::span<const UChar32> key)
 {
+    // Two characters a step: the hash only sorts values into slots.
     uint64_t hash = anyCase ? 0xcbf29ce484222325u : 0x84222325cbf29ce4u;
-    for (UChar32 c : key) hash = (hash ^ uint32_t(c)) * 0x100000001b3u;
-    return hash;
+    size_t k = 0;
+    for (; k + 1 < key.size(); k += 2)
+        hash = (hash ^ (uint64_t(uint32_t(key[k])) << 32 | uint32_t(key[k + 1]))) * 0x100000001b3u;
+    if (k < key.size()) hash = (hash ^ uint32_t(key[k])) * 0x100000001b3u;
+    return hash ^ hash >> 29;
 }
 
 // The values, each from the first match that holds it; a later match of the same value
@@ -310,6 +360,31 @@ std::vector<Hit> findHits(std::u16string_view text, const text::Graphemes& g,
     return hits;
 }
 
+// Hits no longer than this are put in order by counting them per length.
+constexpr int32_t kCountedLength = 4096;
+
+// The hits come in order of where they begin, so those of one length in order of
+// location: longer ones first, then in the order found, is the order to claim in.
+std::vector<uint32_t> claimOrder(const std::vector<Hit>& hits)
+{
+    int32_t longest = 0;
+    for (const Hit& hit : hits) longest = std::max(longest, hit.range.length);
+    std::vector<uint32_t> order(hits.size());
+    if (longest > kCountedLength) {  // sorted as plain numbers that carry the hit's index
+        std::vector<uint64_t> keys(hits.size());
+        for (size_t i = 0; i < hits.size(); ++i) keys[i] = uint64_t(INT32_MAX - hits[i].range.length) << 32 | i;
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = uint32_t(keys[i]);
+        return order;
+    }
+    // Per length, longest first: how many hits are longer, where its hits go.
+    std::vector<uint32_t> slot(size_t(longest) + 2, 0);
+    for (const Hit& hit : hits) ++slot[size_t(longest - hit.range.length) + 1];
+    for (size_t k = 1; k < slot.size(); ++k) slot[k] += slot[k - 1];
+    for (size_t i = 0; i < hits.size(); ++i) order[slot[size_t(longest - hits[i].range.length)]++] = uint32_t(i);
+    return order;
+}
+
 // An occurrence with the match whose token it takes.
 using Repeat = std::pair<RedactionCandidate, size_t>;
 
@@ -320,17 +395,11 @@ std::vector<Repeat> claimRepeats(std::u16string_view text, const std::vector<Hit
                                  const std::function<bool(const RedactionCandidate&)>& allowed,
                                  std::vector<bool>& takenOver)
 {
-    // The hits come in order of where they begin, so those of one length in order of location:
-    // longer ones first, then in the order found, is the order to claim in. Sorted as
-    // plain numbers that carry the hit's index.
-    std::vector<uint64_t> order(hits.size());
-    for (size_t i = 0; i < hits.size(); ++i) order[i] = uint64_t(INT32_MAX - hits[i].range.length) << 32 | i;
-    std::sort(order.begin(), order.end());
     Taken taken(text.size());
     std::vector<Repeat> repeats;
     std::vector<size_t> inside;
-    for (const uint64_t key : order) {
-        const Hit& hit = hits[size_t(uint32_t(key))];
+    for (const uint32_t index : claimOrder(hits)) {
+        const Hit& hit = hits[index];
         if (taken.any(hit.range)) continue;
         // Matches it overlaps must lie wholly inside it and be no secret.
         inside.clear();
@@ -449,6 +518,13 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         }
     }
 
+    // The rows and columns of capital letters are their small letters', so that a pair
+    // of the text's own units leads to its node.
+    for (char16_t capital = u'A'; capital <= u'Z'; ++capital) pairRow_[capital] = pairRow_[text::asciiLower(capital)];
+    for (size_t row = 0; row < afterPair_.size(); row += 128)
+        for (char16_t capital = u'A'; capital <= u'Z'; ++capital)
+            afterPair_[row + capital] = afterPair_[row + text::asciiLower(capital)];
+
     // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
     std::array<std::array<uint64_t, 2>, 128> readAs{};
     for (char16_t unit = 0; unit < 0x80; ++unit) {
@@ -511,6 +587,13 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
         }
     }
     if (at == kOneAtATime) at = first < 0x80 ? asciiChild_[size_t(first)] : childOf(nodes_[0], first);
+    walk(text, start, pos, at, read, out);
+}
+
+[[gnu::always_inline]] inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos,
+                                                     int32_t at, uint32_t read, std::vector<Hit>& out) const
+{
+    const int32_t n = int32_t(text.size());
     for (; at >= 0; ++read) {
         const Node& node = nodes_[size_t(at)];
         for (; read < node.depth; ++read)
@@ -522,6 +605,20 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
         if (node.childCount == 0 || pos >= n) return;
         at = childOf(node, nextFolded(text, pos));
     }
+}
+
+// Where the ASCII word characters from pos on end, at limit at the latest.
+inline int32_t wordEnd(std::u16string_view text, int32_t pos, int32_t limit)
+{
+    using scan::EightUnits, scan::eight;
+    for (; limit - pos >= scan::kUnitsAtOnce; pos += scan::kUnitsAtOnce) {
+        const EightUnits u = scan::loadEight(text.data() + pos);
+        const EightUnits word =
+            scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
+        if (const int32_t lane = scan::firstLane(~word); lane < scan::kUnitsAtOnce) return pos + lane;
+    }
+    while (pos < limit && isWordScalar(text[size_t(pos)]) && text[size_t(pos)] < 0x80) ++pos;
+    return pos;
 }
 
 void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
@@ -539,11 +636,21 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
         // Most of the text is ASCII, told from the tables; no value begins with a blank.
         if (const char16_t unit = text[size_t(pos)]; unit < 0x80) {
             const uint8_t kind = unitKind_[unit];
-            if (!afterWord && (kind & kBegins) && mayBeginAt(text, pos)) lookUp(text, pos, out);
+            if (!afterWord && (kind & kBegins)) {
+                // Where a second character follows, ASCII and no white space, as most
+                // do, the two lead to the values at once.
+                const char16_t second = pos + 1 < n ? text[size_t(pos) + 1] : u'\0';
+                if (second > u' ' && second < 0x80) {
+                    const int32_t at = afterPair_[pairRow_[unit] + second];
+                    if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
+                    else if (at == kOneAtATime) lookUp(text, pos, out);
+                } else if (mayBeginAt(text, pos)) {
+                    lookUp(text, pos, out);
+                }
+            }
             ++pos;
             afterWord = kind & kWord;
-            if (afterWord) // the rest of the word begins nothing
-                while (pos < limit && text[size_t(pos)] < 0x80 && (unitKind_[text[size_t(pos)]] & kWord)) ++pos;
+            if (afterWord) pos = wordEnd(text, pos, limit);  // the rest of the word begins nothing
             continue;
         }
         int32_t next = pos;
@@ -579,6 +686,17 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
         const auto content = contentOf(text, c.range);
         if (!content) continue;
         for (int32_t pos = content->location; pos < content->end(); ++size) {
+            // Eight units at a time while they lie in the match; never more characters
+            // than units, so the room holds them.
+            if (content->end() - pos >= scan::kUnitsAtOnce) {
+                const int32_t count = readPlainUnits(text.data() + pos, &chars[size], &folded[size]);
+                pos += count;
+                size += size_t(count);
+                if (count == scan::kUnitsAtOnce) {
+                    --size;
+                    continue;
+                }
+            }
             if (const char16_t unit = text[size_t(pos)]; unit > u' ' && unit < 0x80) {
                 ++pos;  // ASCII, no white space
                 chars[size] = unit;

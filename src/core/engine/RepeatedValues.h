@@ -103,15 +103,18 @@ private:
 
     int32_t childOf(const Node& node, UChar32 c) const;  // kNone: none
     void lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const;
+    // Goes on from node `at`, reached by `read` characters of the text from start up to pos.
+    void walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
+              std::vector<Hit>& out) const;
     bool mayBeginAt(std::u16string_view text, int32_t pos) const;
 
     std::vector<Entry> sorted_;  // by characters, as order() says
     std::vector<int32_t> order_;
     std::vector<Node> nodes_;                // the root first, of no characters; breadth first
     std::array<int32_t, 128> asciiChild_{};  // the root's child per folded ASCII character
-    // Per two folded ASCII characters: the node they lead to, kNone, or kOneAtATime
-    // when a value of one character ends on the way; a row of 128 per first character
-    // (pairRow_) that begins a value.
+    // Per two ASCII characters (capital letters as small ones): the node they lead to,
+    // kNone, or kOneAtATime when a value of one character ends on the way; a row of 128
+    // per first character (pairRow_) that begins a value.
     std::vector<int32_t> afterPair_;
     std::array<uint32_t, 128> pairRow_{};
     // Per ASCII unit: whether it is a word's, and whether a value begins with it.
