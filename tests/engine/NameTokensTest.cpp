@@ -244,5 +244,32 @@ TEST(NameTokens, ReaderAgreesOnRandomWords)
     expectSameTokens(text);
 }
 
+// A word looked up again is found by its very units: the same letters in another case,
+// with a possessive, folded alike ("Strauß", "STRAUSS") or beside a joiner are each looked
+// up on their own, also after many other words have passed through the reader's memory.
+TEST(NameTokens, ReaderAgreesOnRepeatedWords)
+{
+    const std::u16string repeated =
+        u"Anna ANNA anna Anna's Anna\u2019s Strauß STRAUSS Strauss Strauss's ſchmidt Schmidt \u212Aarl Karl "
+        u"İlker ILKER ilker Müller MÜLLER Mueller GmbH gmbh GMBH O'Brien Obrien Hans-Peter Hans Peter von Von "
+        u"VON M M. Dr Dr. Quandt Quandt's 𝐀nna";
+    std::u16string text;
+    const std::u16string_view names = namedata::kGivenNames;
+    size_t at = 0;
+    for (int line = 0; line < 300; ++line) {
+        // Some forty other words between the repeats, to push earlier words out.
+        for (int k = 0; k < 40 && at < names.size(); ++k) {
+            size_t end = names.find(u'\n', at);
+            if (end == std::u16string_view::npos) end = names.size();
+            text += names.substr(at, end - at);
+            text += u' ';
+            at = end + 1;
+        }
+        text += repeated;
+        text += u'\n';
+    }
+    expectSameTokens(text);
+}
+
 } // namespace
 } // namespace hushmark

@@ -162,7 +162,15 @@ void Tokenizer::lookUp(Token& t, bool oneRun, uint64_t keyHash)
 {
     // Tokens lie inside the text: no bounds to check.
     const std::u16string_view name(text_.data() + t.start, size_t(t.nameEnd - t.start));
-    const lex::WordFacts facts = oneRun ? lex::lookupAsciiWord(name, keyHash) : lex::lookupWord(name, key_);
+    lex::WordFacts facts;
+    if (oneRun) {
+        facts = recent_.facts(name, keyHash, [&] { return lex::lookupAsciiWord(name, keyHash); });
+    } else {
+        // Any hash of the units finds the word again.
+        uint64_t h = lex::kKeyHashStart;
+        for (const char16_t c : name) h = lex::keyHashStep(h, c);
+        facts = recent_.facts(name, h, [&] { return lex::lookupWord(name, key_); });
+    }
     t.flags = facts.flags;
     // A possessive is never a legal form; without one the word is its key's own.
     t.legal = facts.legalKey && t.end - t.start <= 12 &&

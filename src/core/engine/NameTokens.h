@@ -8,6 +8,8 @@
 
 #include <unicode/umachine.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -124,6 +126,32 @@ private:
         uint64_t keyHash = 0;
     };
 
+    // The facts of the words looked up last: a text names the same people, places and
+    // companies again and again. A word is found only beside the very same units.
+    class RecentWords {
+    public:
+        template <typename LookUp>
+        NameLexicon::WordFacts facts(std::u16string_view word, uint64_t hash, LookUp&& lookUp)
+        {
+            // The product's high bits depend on all of the hash; FNV-1a's own low bits do not.
+            Entry& e = entries_[size_t((hash * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+            if (e.hash == hash && e.length == word.size() && std::equal(word.begin(), word.end(), e.word))
+                return e.facts;
+            e = {hash, word.data(), uint32_t(word.size()), lookUp()};
+            return e.facts;
+        }
+
+    private:
+        static constexpr int kBits = 8;
+        struct Entry {
+            uint64_t hash = 0;
+            const char16_t* word = nullptr;  // into the text, which outlives the tokenizer
+            uint32_t length = UINT32_MAX;    // no word's
+            NameLexicon::WordFacts facts;
+        };
+        std::array<Entry, size_t(1) << kBits> entries_{};
+    };
+
     // Looks the word up; by the hash its reader took when the word is one ASCII run.
     void lookUp(Token& t, bool oneRun, uint64_t keyHash);
     void describeLetters(Token& t, const Letters& letters) const;
@@ -132,6 +160,7 @@ private:
 
     std::u16string_view text_;
     std::u16string key_;
+    RecentWords recent_;
 };
 
 } // namespace hushmark::NameTokens
