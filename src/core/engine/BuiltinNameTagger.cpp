@@ -229,7 +229,12 @@ public:
     {
     }
 
-    void help(bool stay) override { reading_.help([this](size_t k) { read(k); }, stay); }
+    // A thread reads its runs with one tokenizer, which remembers the words it looked up.
+    void help(bool stay) override
+    {
+        NameTokens::Tokenizer tokenizer(text_);
+        reading_.help([&](size_t k) { read(k, tokenizer); }, stay);
+    }
 
     std::vector<NamedToken> finish(const std::function<std::vector<LanguageHint>()>& hints) override
     {
@@ -239,9 +244,10 @@ public:
             ReadAhead& reading;
             ~End() { reading.end(); }
         } end{reading_};
-        reading_.help([this](size_t k) { read(k); }, false);  // before the hints are known
-        std::vector<NamedToken> found =
-            Pass(text_, hints()).run(runs_, [this](size_t k) { reading_.await(k, [this](size_t r) { read(r); }); });
+        NameTokens::Tokenizer tokenizer(text_);
+        const auto read = [&](size_t k) { this->read(k, tokenizer); };
+        reading_.help(read, false);  // before the hints are known
+        std::vector<NamedToken> found = Pass(text_, hints()).run(runs_, [&](size_t k) { reading_.await(k, read); });
         // Keep whole characters and never let two names touch the same one.
         std::optional<text::Graphemes> g;
         std::vector<NamedToken> out;
@@ -275,12 +281,11 @@ private:
         return starts;
     }
 
-    void read(size_t k)
+    void read(size_t k, NameTokens::Tokenizer& tokenizer)
     {
         const int32_t begin = starts_[k];
         ReadLines& run = runs_[k];
         run.lines = TextLines::split(text_.substr(size_t(begin), size_t(starts_[k + 1] - begin)));
-        NameTokens::Tokenizer tokenizer(text_);
         run.ends.reserve(run.lines.size());
         // Texts hold about one word in six units: room for all but the densest runs at once.
         run.tokens.reserve(size_t(starts_[k + 1] - begin) / 4);

@@ -142,7 +142,7 @@ private:
         }
 
     private:
-        static constexpr int kBits = 8;
+        static constexpr int kBits = 10;
         struct Entry {
             uint64_t hash = 0;
             const char16_t* word = nullptr;  // into the text, which outlives the tokenizer
