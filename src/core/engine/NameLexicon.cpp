@@ -339,13 +339,17 @@ bool inSortedLines(std::string_view list, std::string_view key)
 
 SortedLines::SortedLines(std::string_view list) : list_(list)
 {
-    size_t line = 0;
+    // Blocks start at the first line kBlockBytes or more after the start before: only
+    // the lines that start a block are read, not the whole list.
     size_t group = 0;
-    forEachLine([&](std::string_view text) {
-        if (line++ % kBlock != 0) return;
+    for (size_t start = 0; start < list_.size();) {
+        const std::string_view text = list_.substr(start, list_.find('\n', start) - start);
         for (const size_t first = groupOf(text); group <= first; ++group) firstBlocks_[group] = uint32_t(blockStarts_.size());
-        blockStarts_.push_back(uint32_t(text.data() - list_.data()));
-    });
+        blockStarts_.push_back(uint32_t(start));
+        if (start + kBlockBytes >= list_.size()) break;
+        start = list_.find('\n', start + kBlockBytes - 1) + 1;  // npos + 1 == 0: no line left
+        if (start == 0) break;
+    }
     for (; group <= kGroups; ++group) firstBlocks_[group] = uint32_t(blockStarts_.size());
 }
 

@@ -78,9 +78,9 @@ struct Word {
 };
 void words(std::u16string_view text, int32_t from, int32_t to, std::vector<Word>& out);
 
-// A list of lines sorted by byte, "\n" after each, searched through the starts of every
-// kBlock-th line: a bisection of those starts, narrowed first by the key's first two
-// letters, then a walk of one block.
+// A list of lines sorted by byte, "\n" after each, searched through the starts of lines
+// some kBlockBytes apart: a bisection of those starts, narrowed first by the key's first
+// two letters, then a walk of one block.
 class SortedLines {
 public:
     explicit SortedLines(std::string_view list);
@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    static constexpr size_t kBlock = 16;
+    static constexpr size_t kBlockBytes = 128;  // some twelve lines of names or nouns
     // Lines grouped by their first letter and, after a letter a to z, their second: a
     // group number that never falls as the lines rise.
     static constexpr size_t kLetterGroups = 28;  // below a, a to z, above z
