@@ -576,8 +576,9 @@ int maxPhraseWords()
 
 bool isGermanNoun(std::u16string_view word)
 {
-    const std::string key = text::toUtf8(simpleLower(word));
-    return inSortedLines(std::string_view(namedata::kGermanNouns, sizeof namedata::kGermanNouns - 1), key);
+    // Asked for many capitalised words of German lines: the list's blocks are indexed once.
+    static const SortedLines nouns(std::string_view(namedata::kGermanNouns, sizeof namedata::kGermanNouns - 1));
+    return nouns.contains(text::toUtf8(simpleLower(word)));
 }
 
 bool isLegalForm(std::u16string_view word)
