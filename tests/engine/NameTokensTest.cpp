@@ -158,29 +158,33 @@ private:
     std::u16string_view text_;
 };
 
+void expectSameTokensIn(std::u16string_view text, TextRange line, NameTokens::Tokenizer& tokenizer,
+                        const ReferenceTokens& reference)
+{
+    std::vector<Token> read;
+    tokenizer.read(line, read);
+    const std::vector<Token> expected = reference.read(line);
+    ASSERT_EQ(read.size(), expected.size()) << text::toUtf8(text::slice(text, line));
+    for (size_t k = 0; k < read.size(); ++k) {
+        const Token& a = read[k];
+        const Token& b = expected[k];
+        const std::string word = text::toUtf8(text.substr(size_t(b.start), size_t(b.end - b.start)));
+        EXPECT_EQ(std::tie(a.start, a.end, a.nameEnd), std::tie(b.start, b.end, b.nameEnd)) << word;
+        EXPECT_EQ(a.flags, b.flags) << word;
+        EXPECT_EQ(a.gap, b.gap) << word;
+        EXPECT_EQ(std::tie(a.capitalised, a.allCaps, a.lowerCase, a.initial, a.hyphenated, a.possessive,
+                           a.sentenceStart, a.legal),
+                  std::tie(b.capitalised, b.allCaps, b.lowerCase, b.initial, b.hyphenated, b.possessive,
+                           b.sentenceStart, b.legal))
+            << word;
+    }
+}
+
 void expectSameTokens(const std::u16string& text)
 {
     NameTokens::Tokenizer tokenizer(text);
     const ReferenceTokens reference(text);
-    for (const TextRange line : TextLines::split(text)) {
-        std::vector<Token> read;
-        tokenizer.read(line, read);
-        const std::vector<Token> expected = reference.read(line);
-        ASSERT_EQ(read.size(), expected.size()) << text::toUtf8(text::slice(text, line));
-        for (size_t k = 0; k < read.size(); ++k) {
-            const Token& a = read[k];
-            const Token& b = expected[k];
-            const std::string word = text::toUtf8(text.substr(size_t(b.start), size_t(b.end - b.start)));
-            EXPECT_EQ(std::tie(a.start, a.end, a.nameEnd), std::tie(b.start, b.end, b.nameEnd)) << word;
-            EXPECT_EQ(a.flags, b.flags) << word;
-            EXPECT_EQ(a.gap, b.gap) << word;
-            EXPECT_EQ(std::tie(a.capitalised, a.allCaps, a.lowerCase, a.initial, a.hyphenated, a.possessive,
-                               a.sentenceStart, a.legal),
-                      std::tie(b.capitalised, b.allCaps, b.lowerCase, b.initial, b.hyphenated, b.possessive,
-                               b.sentenceStart, b.legal))
-                << word;
-        }
-    }
+    for (const TextRange line : TextLines::split(text)) expectSameTokensIn(text, line, tokenizer, reference);
 }
 
 std::u16string caseShape(std::u16string_view word, int shape)
@@ -242,6 +246,18 @@ TEST(NameTokens, ReaderAgreesOnRandomWords)
         if (random() % 25 == 0) text.push_back(u'\n');
     }
     expectSameTokens(text);
+}
+
+// A range may end anywhere, inside a word too, where the text goes on with more letters
+// that the reader must not take: every range of a line of hard words.
+TEST(NameTokens, ReaderAgreesOnEveryRange)
+{
+    const std::u16string text = u"Anna Annabel MÜLLER's O'Brien x1 GmbH\u2019s İlker Agent007 Hans-Peter ſ\u212A 𝐀nna";
+    NameTokens::Tokenizer tokenizer(text);
+    const ReferenceTokens reference(text);
+    for (int32_t from = 0; from < int32_t(text.size()); ++from)
+        for (int32_t to = from + 1; to <= int32_t(text.size()); ++to)
+            expectSameTokensIn(text, {from, to - from}, tokenizer, reference);
 }
 
 // A word looked up again is found by its very units: the same letters in another case,

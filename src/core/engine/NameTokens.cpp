@@ -81,6 +81,7 @@ bool Line::afterComma(size_t j) const
 }
 
 // Inline: called for nearly every word.
+template <bool kBounded>
 inline int32_t Tokenizer::Letters::addAsciiRun(std::u16string_view text, int32_t at, int32_t to)
 {
     const char16_t* const from = text.data() + at;
@@ -89,7 +90,7 @@ inline int32_t Tokenizer::Letters::addAsciiRun(std::u16string_view text, int32_t
     uint16_t rest = 0;
     uint64_t h = lex::keyHashStep(lex::kKeyHashStart, char16_t(first & 0xFF));
     const char16_t* p = from + 1;
-    for (; p < end && *p < 0x80; ++p) {
+    for (; (!kBounded || p < end) && *p < 0x80; ++p) {
         const uint16_t unit = kAsciiUnits[*p];
         if (unit == 0) break;
         rest |= unit;
@@ -126,6 +127,10 @@ void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
     // the next word, and is looked up after that word's gap is described, so that the
     // gap reads it unlooked-up, as every lower-case word before.
     std::optional<Waiting> waiting;
+    // A line ends before a break, which ends every run as well; only the text's last
+    // line needs its end compared.
+    const bool unbounded =
+        range.end() < int32_t(text_.size()) && !lex::isAsciiWordUnit(text_[size_t(range.end())]);
     const auto settle = [&](bool besideNext) {
         const size_t k = waiting->index;
         if (besideNext || (k > begin && !tokens[k - 1].lowerCase)) lookUp(tokens[k], waiting->oneRun, waiting->keyHash);
@@ -133,7 +138,10 @@ void Tokenizer::read(TextRange range, std::vector<Token>& tokens)
     };
     lex::forEachWordByRuns(
         text_, range.location, range.end(), [&](UChar32 c) { letters.add(c); },
-        [&](int32_t at) { return letters.addAsciiRun(text_, at, range.end()); },
+        [&](int32_t at) {
+            return unbounded ? letters.addAsciiRun<false>(text_, at, range.end())
+                             : letters.addAsciiRun<true>(text_, at, range.end());
+        },
         [&](int32_t start, int32_t end) {
             Token t;
             t.start = start;

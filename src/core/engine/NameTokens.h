@@ -88,6 +88,8 @@ private:
         uint64_t keyHash = 0;   // the lexicon's hash of that run lowered, when oneRun
 
         // Reads the run of ASCII letters and digits that starts at `at`; returns its end.
+        // Unbounded, it does not compare with `to`: the unit there must end every run.
+        template <bool kBounded>
         int32_t addAsciiRun(std::u16string_view text, int32_t at, int32_t to);
         // A code point of the word outside its ASCII runs.
         void add(UChar32 c)
