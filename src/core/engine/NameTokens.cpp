@@ -214,6 +214,15 @@ void Tokenizer::describeLetters(Token& t, const Letters& letters) const
 void Tokenizer::describeGap(Token& t, const Token& previous) const
 {
     const int32_t from = previous.end;
+    // Most other gaps are a comma or a full stop and one space: what the reading below
+    // makes of them, without the reading.
+    if (t.start - from == 2 && text_[size_t(from) + 1] == u' ') {
+        if (const char16_t c = text_[size_t(from)]; c == u',' || c == u'.') {
+            t.gap = c == u',' ? Gap::comma : Gap::period;
+            t.sentenceStart = c == u'.' && !(previous.initial || previous.has(lex::title) || previous.legal);
+            return;
+        }
+    }
     int spaces = 0;
     int marks = 0;  // non-space characters
     UChar32 mark = 0;
