@@ -213,6 +213,15 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
         {u"abcdefghijklmnop_0123456789ab ab.abcdefgh ab abcdefg ab abcdefghi_ab Ab aB AB-ab abcdefghijklmno\u00e9ab ab",
          {u"ab", u"abcdefgh", u"b"}},
         {u"Xyzzyxyzzyxyzzy7 Xy xYz XYZZY xy", {u"xyzzy", u"xy", u"Xyz"}},
+        // Long values, compared eight units at a time: a difference at every place of a
+        // block and beyond it, capitals, blanks of other kinds or runs, DEL and a control
+        // character, letters beyond ASCII that fold to ASCII, and a text ending inside.
+        {u"ABCDEFGHIJKLMNOPQRS abcdefghijklmnopqrx abcdefghijklmnopqr abcdefgX abcdefghiX ab  cdefgh\tijklmn "
+         u"ab\u00a0cdefgh ijklmn ab cdefgh ijklmn ABCDEFG\u00c9HIJ abcdefgh\u017fs abcdefghss ABCDEFGHSS "
+         u"kelvinkkelvin KELVIN\u212AKELVIN abc\x7f" u"defghijk abc\x01" u"defghijk abcdefghijklmnopq",
+         {u"abcdefghijklmnopqrs", u"abcdefghijklmnopqrX", u"abcdefgh", u"abcdefghi", u"ab cdefgh ijklmn",
+          u"abcdefg\u00e9hij", u"abcdefghss", u"kelvinkkelvin", u"abc\x7f" u"defghijk", u"abc\x01" u"defghijk",
+          u"abcdefghijklmnopqrstu"}},
         // Latin-1 letters and signs, folded or not, first, second and further on.
         {u"\u00c9cole \u00e9COLE \u00d7x \u00f7x \u00f7\u00d7 \u00dey \u00fey \u00ff \u0178 \u00bf\u00c0 a\u00c0\u00d6\u00d8\u00de\u00df",
          {u"\u00e9cole", u"\u00d7x", u"\u00f7X", u"\u00f7\u00f7", u"\u00fey", u"\u00ff", u"\u00bf\u00e0", u"a\u00e0\u00f6\u00f8\u00fe\u00df"}},
@@ -257,6 +266,43 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnRandomTexts)
         for (int k = 0; k < 2; ++k) {
             const std::u16string other = pick(1 + random() % 3);
             if (const std::u16string_view value = text::trim(other); !value.empty()) values.emplace_back(value);
+        }
+        expectSameHits(text, values, &random);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsForLongValues)
+{
+    // Mostly ASCII, so that values run on for blocks of eight units before the text
+    // differs, with now and then a character that the reading or the folding treats apart.
+    const std::u16string alphabet[] = {
+        u"a", u"b", u"a", u"b", u"A", u"B", u"c", u"C", u"a", u"b", u" ", u" ", u"-", u"\x7f",
+        u"  ", u"\t", u"\u00a0", u"\u00e9", u"\u00c9", u"\u017F", u"s", u"S", u"\u212A", u"k", u"\U0001D400",
+    };
+    std::minstd_rand random(77);
+    auto pick = [&](size_t count) {
+        std::u16string s;
+        for (size_t k = 0; k < count; ++k) s += alphabet[random() % std::size(alphabet)];
+        return s;
+    };
+    for (int round = 0; round < 1500; ++round) {
+        // A few pieces repeated with small changes, so that long values nearly match.
+        std::u16string text;
+        const std::u16string piece = pick(8 + random() % 24);
+        for (int k = 0; k < 4; ++k) {
+            std::u16string copy = piece;
+            if (random() % 2) copy[random() % copy.size()] = u'b';
+            text += copy + pick(random() % 3);
+        }
+        std::vector<std::u16string> values;
+        for (int k = 0; k < 5; ++k) {
+            size_t from = random() % text.size();
+            size_t to = std::min(text.size(), from + 2 + random() % 30);
+            if (from > 0 && U16_IS_TRAIL(text[from]) && U16_IS_LEAD(text[from - 1])) --from;
+            if (to < text.size() && U16_IS_TRAIL(text[to]) && U16_IS_LEAD(text[to - 1])) ++to;
+            if (const std::u16string_view value = text::trim(std::u16string_view(text).substr(from, to - from)); !value.empty())
+                values.emplace_back(value);
         }
         expectSameHits(text, values, &random);
         if (::testing::Test::HasFailure()) return;

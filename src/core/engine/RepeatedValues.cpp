@@ -468,15 +468,22 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
     });
     order_.reserve(sortable.size());
     sorted_.reserve(sortable.size());
+    size_t plainUnits = 0;
+    for (const std::span<const UChar32> chars : values) plainUnits += chars.size() + scan::kUnitsAtOnce;
+    plain_.assign(plainUnits, u'\0');
+    char16_t* plain = plain_.data();
     for (const Sortable& s : sortable) {
         order_.push_back(s.value);
         const std::span<const UChar32> chars = values[size_t(s.value)];
-        if (!chars.empty()) sorted_.push_back({chars.data(), uint32_t(chars.size()), s.value});
+        if (chars.empty()) continue;
+        for (size_t k = 0; k < chars.size(); ++k) plain[k] = chars[k] >= u'!' && chars[k] < 0x80 ? char16_t(chars[k]) : u'\0';
+        sorted_.push_back({chars.data(), plain, uint32_t(chars.size()), s.value});
+        plain += chars.size() + scan::kUnitsAtOnce;
     }
     // The nodes breadth first: each one parts its values by the character after those
     // they share, and each part shares as many more as its first and last value do.
     nodes_.reserve(2 * sorted_.size() + 1);  // each node but the leaves parts its values in two or more
-    nodes_.push_back({nullptr, 0, 0, int32_t(sorted_.size()), 0, 0});
+    nodes_.push_back({nullptr, nullptr, 0, 0, int32_t(sorted_.size()), 0, 0});
     for (size_t next = 0; next < nodes_.size(); ++next) {
         const Node node = nodes_[next];
         const auto children = int32_t(nodes_.size());
@@ -490,7 +497,7 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
             while (depth < a.length && depth < b.length && a.chars[depth] == b.chars[depth]) ++depth;
             uint32_t ending = 0;
             while (k + int32_t(ending) < end && sorted_[size_t(k) + ending].length == depth) ++ending;
-            nodes_.push_back({a.chars, depth, k, end, ending, c});
+            nodes_.push_back({a.chars, a.plain, depth, k, end, ending, c});
             k = end;
         }
         nodes_[next].children = children;
@@ -590,14 +597,40 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
     walk(text, start, pos, at, read, out);
 }
 
+inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const Node& node, uint32_t read)
+{
+    using scan::EightUnits, scan::eight;
+    const int32_t n = int32_t(text.size());
+    while (read < node.depth) {
+        if (node.depth - read >= 2 && n - pos >= scan::kUnitsAtOnce) {
+            // A unit from '!' to DEL is a character of its own, read as nextFolded reads it.
+            const EightUnits u = scan::loadEight(text.data() + pos);
+            const EightUnits plain = EightUnits((u - eight(u'!')) <= eight(0x7F - u'!'));
+            const EightUnits lower = u + (EightUnits((u - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+            const int32_t lane = scan::firstLane(~(plain & EightUnits(lower == scan::loadEight(node.plain + read))));
+            if (const uint32_t left = node.depth - read; uint32_t(lane) >= left) {
+                pos += int32_t(left);
+                return true;
+            }
+            pos += lane;
+            read += uint32_t(lane);
+            if (lane == scan::kUnitsAtOnce) continue;
+            if (plain[lane]) return false;  // such a character, and another one is wanted
+        }
+        if (pos >= n || nextFolded(text, pos) != node.chars[read]) return false;
+        ++read;
+    }
+    return true;
+}
+
 [[gnu::always_inline]] inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos,
                                                      int32_t at, uint32_t read, std::vector<Hit>& out) const
 {
     const int32_t n = int32_t(text.size());
     for (; at >= 0; ++read) {
         const Node& node = nodes_[size_t(at)];
-        for (; read < node.depth; ++read)
-            if (pos >= n || nextFolded(text, pos) != node.chars[read]) return;
+        if (!readsAs(text, pos, node, read)) return;
+        read = node.depth;
         // Values of the same characters are found last one first.
         if (node.ending > 0)
             for (auto k = uint32_t(node.first) + node.ending; k-- > uint32_t(node.first);)

@@ -82,6 +82,7 @@ public:
 private:
     struct Entry {
         const UChar32* chars;
+        const char16_t* plain;  // see plain_
         uint32_t length;
         int32_t value;
     };
@@ -90,6 +91,7 @@ private:
     // Its children part them by the character after.
     struct Node {
         const UChar32* chars;  // of its first value
+        const char16_t* plain;  // of its first value, see plain_
         uint32_t depth;
         int32_t first;
         int32_t last;
@@ -103,12 +105,19 @@ private:
 
     int32_t childOf(const Node& node, UChar32 c) const;  // kNone: none
     void lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const;
+    // Whether the text from pos on reads as the node's characters from `read` up to its
+    // depth; pos moves past them. Compares eight units at a time where it can.
+    static bool readsAs(std::u16string_view text, int32_t& pos, const Node& node, uint32_t read);
     // Goes on from node `at`, reached by `read` characters of the text from start up to pos.
     void walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
               std::vector<Hit>& out) const;
     bool mayBeginAt(std::u16string_view text, int32_t pos) const;
 
     std::vector<Entry> sorted_;  // by characters, as order() says
+    // Per value in sorted_, its characters as the text's units that read as each of them
+    // alone (ASCII from '!' on, small letters), 0 for any other character, and eight 0
+    // after, so that eight of them are compared with eight units of the text at once.
+    std::vector<char16_t> plain_;
     std::vector<int32_t> order_;
     std::vector<Node> nodes_;                // the root first, of no characters; breadth first
     std::array<int32_t, 128> asciiChild_{};  // the root's child per folded ASCII character
