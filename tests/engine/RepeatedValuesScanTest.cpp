@@ -217,7 +217,7 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
         // block and beyond it, capitals, blanks of other kinds or runs, DEL and a control
         // character, letters beyond ASCII that fold to ASCII, and a text ending inside.
         {u"ABCDEFGHIJKLMNOPQRS abcdefghijklmnopqrx abcdefghijklmnopqr abcdefgX abcdefghiX ab  cdefgh\tijklmn "
-         u"ab\u00a0cdefgh ijklmn ab cdefgh ijklmn ABCDEFG\u00c9HIJ abcdefgh\u017fs abcdefghss ABCDEFGHSS "
+         u"ab\u00a0cdefgh ijklmn ab cdefgh ijklmn ABCDEFG\u00c9HIJ abcdefgahij ABCDEFGAHIJ abcdefg\x01hij abcdefgh\u017fs abcdefghss ABCDEFGHSS "
          u"kelvinkkelvin KELVIN\u212AKELVIN abc\x7f" u"defghijk abc\x01" u"defghijk abcdefghijklmnopq",
          {u"abcdefghijklmnopqrs", u"abcdefghijklmnopqrX", u"abcdefgh", u"abcdefghi", u"ab cdefgh ijklmn",
           u"abcdefg\u00e9hij", u"abcdefghss", u"kelvinkkelvin", u"abc\x7f" u"defghijk", u"abc\x01" u"defghijk",

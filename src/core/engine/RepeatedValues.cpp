@@ -32,6 +32,12 @@ bool isWordScalar(UChar32 c)
     return text::isWordScalar(c);
 }
 
+// A unit from '!' to DEL: a character of its own that needs no reading.
+inline bool isPlainUnit(UChar32 unit)
+{
+    return unit > u' ' && unit < 0x80;
+}
+
 // From U+00C0 on, Latin-1 holds letters and the signs × and ÷, no white space: read
 // and folded without a call, the capitals folding 32 on.
 inline bool isLatin1Upper(UChar32 c)
@@ -73,11 +79,11 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
     // Most characters are ASCII and no white space, and most blanks one space before
     // such a character: read without a call.
     const char16_t unit = s[size_t(pos)];
-    if ((unit > u' ' && unit < 0x80) || isLatin1Upper(unit)) {
+    if (isPlainUnit(unit) || isLatin1Upper(unit)) {
         ++pos;
         return unit;
     }
-    if (unit == u' ' && size_t(pos) + 1 < s.size() && s[size_t(pos) + 1] > u' ' && s[size_t(pos) + 1] < 0x80) {
+    if (unit == u' ' && size_t(pos) + 1 < s.size() && isPlainUnit(s[size_t(pos) + 1])) {
         ++pos;
         return kBlank;
     }
@@ -87,7 +93,7 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
 // The next character from pos on, case-folded; pos moves past it.
 inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
 {
-    if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
+    if (const char16_t unit = s[size_t(pos)]; isPlainUnit(unit)) {
         ++pos;  // ASCII, no white space
         return text::asciiLower(unit);
     } else if (isLatin1Upper(unit)) {
@@ -178,8 +184,8 @@ struct Value {
 // once when both ends are ASCII and no white space, as most are.
 std::optional<TextRange> contentOf(std::u16string_view text, TextRange range)
 {
-    const auto plain = [](char16_t unit) { return unit > u' ' && unit < 0x80; };
-    if (range.length > 0 && plain(text[size_t(range.location)]) && plain(text[size_t(range.end() - 1)])) return range;
+    if (range.length > 0 && isPlainUnit(text[size_t(range.location)]) && isPlainUnit(text[size_t(range.end() - 1)]))
+        return range;
     return text::contentRange(text, range);
 }
 
@@ -470,13 +476,13 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
     sorted_.reserve(sortable.size());
     size_t plainUnits = 0;
     for (const std::span<const UChar32> chars : values) plainUnits += chars.size() + scan::kUnitsAtOnce;
-    plain_.assign(plainUnits, u'\0');
+    plain_.assign(plainUnits, kNotPlain);
     char16_t* plain = plain_.data();
     for (const Sortable& s : sortable) {
         order_.push_back(s.value);
         const std::span<const UChar32> chars = values[size_t(s.value)];
         if (chars.empty()) continue;
-        for (size_t k = 0; k < chars.size(); ++k) plain[k] = chars[k] >= u'!' && chars[k] < 0x80 ? char16_t(chars[k]) : u'\0';
+        for (size_t k = 0; k < chars.size(); ++k) plain[k] = isPlainUnit(chars[k]) ? char16_t(chars[k]) : kNotPlain;
         sorted_.push_back({chars.data(), plain, uint32_t(chars.size()), s.value});
         plain += chars.size() + scan::kUnitsAtOnce;
     }
@@ -603,11 +609,12 @@ inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const N
     const int32_t n = int32_t(text.size());
     while (read < node.depth) {
         if (node.depth - read >= 2 && n - pos >= scan::kUnitsAtOnce) {
-            // A unit from '!' to DEL is a character of its own, read as nextFolded reads it.
+            // A unit equal to a plain one once folded is a character of its own, read as
+            // nextFolded reads it (the capitals, all a unit can no longer be, stand for
+            // the characters that are no plain unit).
             const EightUnits u = scan::loadEight(text.data() + pos);
-            const EightUnits plain = EightUnits((u - eight(u'!')) <= eight(0x7F - u'!'));
             const EightUnits lower = u + (EightUnits((u - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
-            const int32_t lane = scan::firstLane(~(plain & EightUnits(lower == scan::loadEight(node.plain + read))));
+            const int32_t lane = scan::firstLane(~EightUnits(lower == scan::loadEight(node.plain + read)));
             if (const uint32_t left = node.depth - read; uint32_t(lane) >= left) {
                 pos += int32_t(left);
                 return true;
@@ -615,7 +622,7 @@ inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const N
             pos += lane;
             read += uint32_t(lane);
             if (lane == scan::kUnitsAtOnce) continue;
-            if (plain[lane]) return false;  // such a character, and another one is wanted
+            if (isPlainUnit(text[size_t(pos)])) return false;  // such a character, and another one is wanted
         }
         if (pos >= n || nextFolded(text, pos) != node.chars[read]) return false;
         ++read;
@@ -673,7 +680,7 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
                 // Where a second character follows, ASCII and no white space, as most
                 // do, the two lead to the values at once.
                 const char16_t second = pos + 1 < n ? text[size_t(pos) + 1] : u'\0';
-                if (second > u' ' && second < 0x80) {
+                if (isPlainUnit(second)) {
                     const int32_t at = afterPair_[pairRow_[unit] + second];
                     if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
                     else if (at == kOneAtATime) lookUp(text, pos, out);
@@ -730,7 +737,7 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
                     continue;
                 }
             }
-            if (const char16_t unit = text[size_t(pos)]; unit > u' ' && unit < 0x80) {
+            if (const char16_t unit = text[size_t(pos)]; isPlainUnit(unit)) {
                 ++pos;  // ASCII, no white space
                 chars[size] = unit;
                 folded[size] = text::asciiLower(unit);

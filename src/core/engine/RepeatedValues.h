@@ -115,9 +115,10 @@ private:
 
     std::vector<Entry> sorted_;  // by characters, as order() says
     // Per value in sorted_, its characters as the text's units that read as each of them
-    // alone (ASCII from '!' on, small letters), 0 for any other character, and eight 0
+    // alone (ASCII from '!' on), kNotPlain for any other character, and eight kNotPlain
     // after, so that eight of them are compared with eight units of the text at once.
     std::vector<char16_t> plain_;
+    static constexpr char16_t kNotPlain = u'A';  // no unit reads as a capital letter
     std::vector<int32_t> order_;
     std::vector<Node> nodes_;                // the root first, of no characters; breadth first
     std::array<int32_t, 128> asciiChild_{};  // the root's child per folded ASCII character
