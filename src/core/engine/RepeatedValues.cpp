@@ -456,21 +456,27 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
 {
-    // Each value with its first three characters packed into one number in the same
-    // order (a missing character below any other), so most comparisons need no more.
+    // Each value with its first six characters packed into two numbers in the same
+    // order (a missing character below any other), so most comparisons need no more:
+    // many values share their first word.
+    constexpr size_t kPacked = 3;  // characters to a number, 21 bits each
+    auto pack = [&](std::span<const UChar32> chars, size_t from) {
+        uint64_t packed = 0;
+        for (size_t k = from; k < from + kPacked; ++k) packed = packed << 21 | (k < chars.size() ? uint64_t(chars[k]) + 1 : 0);
+        return packed;
+    };
     struct Sortable {
-        uint64_t prefix;
+        std::array<uint64_t, 2> prefix;
         int32_t value;
     };
     std::vector<Sortable> sortable(values.size());
-    for (size_t v = 0; v < sortable.size(); ++v) {
-        uint64_t prefix = 0;
-        for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < values[v].size() ? uint64_t(values[v][k]) + 1 : 0);
-        sortable[v] = {prefix, int32_t(v)};
-    }
+    for (size_t v = 0; v < sortable.size(); ++v) sortable[v] = {{pack(values[v], 0), pack(values[v], kPacked)}, int32_t(v)};
+    // The characters after those packed; equal numbers hold as many characters.
+    auto rest = [&](int32_t v) { return values[size_t(v)].subspan(std::min(values[size_t(v)].size(), 2 * kPacked)); };
     std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return std::ranges::lexicographical_compare(values[size_t(a.value)], values[size_t(b.value)]);
+        if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+        if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+        return std::ranges::lexicographical_compare(rest(a.value), rest(b.value));
     });
     order_.reserve(sortable.size());
     sorted_.reserve(sortable.size());
