@@ -147,6 +147,9 @@ void expectSameHits(std::u16string_view text, const std::vector<std::u16string>&
     const ValueStarts starts(spans);
     std::vector<ValueStarts::Hit> hits;
     starts.find(text, 0, int32_t(text.size()), hits);
+    EXPECT_TRUE(std::ranges::is_sorted(starts.order(), std::ranges::lexicographical_compare,
+                                       [&](int32_t v) { return values[size_t(v)]; }))
+        << utf8(text);
 
     // Each hit's range reads as its value.
     for (const ValueStarts::Hit& hit : hits) {
@@ -222,6 +225,11 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
          {u"abcdefghijklmnopqrs", u"abcdefghijklmnopqrX", u"abcdefgh", u"abcdefghi", u"ab cdefgh ijklmn",
           u"abcdefg\u00e9hij", u"abcdefghss", u"kelvinkkelvin", u"abc\x7f" u"defghijk", u"abc\x01" u"defghijk",
           u"abcdefghijklmnopqrstu"}},
+        // Values alike in their first six characters or fewer, prefixes of one another,
+        // and the highest code points, which the sorting packs.
+        {u"mark smith mark smithson mark smit marks mark \U0010FFFF\U0010FFFE \U0010FFFF\U0010FFFF\U0010FFFFa",
+         {u"mark smith", u"mark smithson", u"mark smit", u"mark s", u"mark", u"marks", u"mark smiths",
+          u"mark \U0010FFFF\U0010FFFE", u"\U0010FFFF\U0010FFFF\U0010FFFFa", u"\U0010FFFF\U0010FFFF", u"mark smith"}},
         // Latin-1 letters and signs, folded or not, first, second and further on.
         {u"\u00c9cole \u00e9COLE \u00d7x \u00f7x \u00f7\u00d7 \u00dey \u00fey \u00ff \u0178 \u00bf\u00c0 a\u00c0\u00d6\u00d8\u00de\u00df",
          {u"\u00e9cole", u"\u00d7x", u"\u00f7X", u"\u00f7\u00f7", u"\u00fey", u"\u00ff", u"\u00bf\u00e0", u"a\u00e0\u00f6\u00f8\u00fe\u00df"}},
