@@ -515,6 +515,9 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         nodes_[next].children = children;
         nodes_[next].childCount = uint32_t(int32_t(nodes_.size()) - children);
     }
+    for (uint32_t k = 0; k < nodes_[0].childCount; ++k)
+        if (const UChar32 c = nodes_[size_t(nodes_[0].children) + k].c; c >= 0x80)
+            wideFirsts_[size_t(c % 256) / 64] |= uint64_t(1) << (c % 64);
     asciiChild_.fill(kNone);
     pairRow_.fill(0);  // the first row leads nowhere
     afterPair_.reserve(128 * (nodes_[0].childCount + 1));
@@ -605,7 +608,11 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
             }
         }
     }
-    if (at == kOneAtATime) at = first < 0x80 ? asciiChild_[size_t(first)] : childOf(nodes_[0], first);
+    if (at == kOneAtATime) {
+        if (first < 0x80) at = asciiChild_[size_t(first)];
+        else if (wideFirsts_[size_t(first % 256) / 64] >> (first % 64) & 1) at = childOf(nodes_[0], first);
+        else return;
+    }
     walk(text, start, pos, at, read, out);
 }
 

@@ -122,6 +122,8 @@ private:
     std::vector<int32_t> order_;
     std::vector<Node> nodes_;                // the root first, of no characters; breadth first
     std::array<int32_t, 128> asciiChild_{};  // the root's child per folded ASCII character
+    // Which first characters beyond ASCII values may have, by the character's last 8 bits.
+    std::array<uint64_t, 4> wideFirsts_{};
     // Per two ASCII characters (capital letters as small ones): the node they lead to,
     // kNone, or kOneAtATime when a value of one character ends on the way; a row of 128
     // per first character (pairRow_) that begins a value.
