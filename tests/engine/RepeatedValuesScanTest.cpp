@@ -168,22 +168,29 @@ void expectSameHits(std::u16string_view text, const std::vector<std::u16string>&
     for (const ValueStarts::Hit& hit : byEnd) got.emplace_back(hit.value, hit.range.end());
     EXPECT_EQ(got, ReferenceAutomaton(values, starts.order()).scan(text)) << utf8(text);
 
-    if (!pieces) return;
     // Pieces that begin where characters begin find, together, what the whole text has.
-    std::vector<int32_t> borders{0, int32_t(text.size())};
+    auto expectJoinedSame = [&](std::vector<int32_t> borders) {
+        std::sort(borders.begin(), borders.end());
+        std::vector<ValueStarts::Hit> joined;
+        for (size_t k = 0; k + 1 < borders.size(); ++k) starts.find(text, borders[k], borders[k + 1], joined);
+        ASSERT_EQ(joined.size(), hits.size()) << utf8(text);
+        for (size_t k = 0; k < hits.size(); ++k) {
+            EXPECT_EQ(joined[k].value, hits[k].value) << utf8(text);
+            EXPECT_EQ(joined[k].range, hits[k].range) << utf8(text);
+        }
+    };
+    // A piece that starts after another is scanned in blocks of units, each with the
+    // unit before it: the rest of the text after its first character is one.
+    const auto n = int32_t(text.size());
+    if (n > 1) expectJoinedSame({0, U16_IS_TRAIL(text[1]) && U16_IS_LEAD(text[0]) ? 2 : 1, n});
+    if (!pieces) return;
+    std::vector<int32_t> borders{0, n};
     for (int k = 0; k < 3; ++k) {
         int32_t at = int32_t((*pieces)() % (text.size() + 1));
-        if (at > 0 && at < int32_t(text.size()) && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
+        if (at > 0 && at < n && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
         borders.push_back(at);
     }
-    std::sort(borders.begin(), borders.end());
-    std::vector<ValueStarts::Hit> joined;
-    for (size_t k = 0; k + 1 < borders.size(); ++k) starts.find(text, borders[k], borders[k + 1], joined);
-    ASSERT_EQ(joined.size(), hits.size()) << utf8(text);
-    for (size_t k = 0; k < hits.size(); ++k) {
-        EXPECT_EQ(joined[k].value, hits[k].value) << utf8(text);
-        EXPECT_EQ(joined[k].range, hits[k].range) << utf8(text);
-    }
+    expectJoinedSame(borders);
 }
 
 } // namespace
@@ -225,6 +232,10 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
          {u"abcdefghijklmnopqrs", u"abcdefghijklmnopqrX", u"abcdefgh", u"abcdefghi", u"ab cdefgh ijklmn",
           u"abcdefg\u00e9hij", u"abcdefghss", u"kelvinkkelvin", u"abc\x7f" u"defghijk", u"abc\x01" u"defghijk",
           u"abcdefghijklmnopqrstu"}},
+        // Blocks of 64 units from the second unit on: a word and a pair running from one
+        // block into the next, values inside them.
+        {u"a" + std::u16string(63, u'-') + u"xab\U0001D400ab" + std::u16string(60, u'-') + u"a\U0001D400 ab-b",
+         {u"ab", u"b", u"\xDC00", u"\U0001D400"}},
         // Values alike in their first six characters or fewer, prefixes of one another,
         // and the highest code points, which the sorting packs.
         {u"mark smith mark smithson mark smit marks mark \U0010FFFF\U0010FFFE \U0010FFFF\U0010FFFF\U0010FFFFa",
@@ -254,7 +265,8 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnRandomTexts)
         return s;
     };
     for (int round = 0; round < 3000; ++round) {
-        const std::u16string text = pick(random() % 40);
+        // Now and then long enough for blocks of units.
+        const std::u16string text = pick(round % 4 == 0 ? 40 + random() % 120 : random() % 40);
         std::vector<std::u16string> values;
         // Pieces of the text itself, trimmed as selected matches are, and some in other cases.
         for (int k = 0; k < 6 && !text.empty(); ++k) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <optional>
@@ -660,23 +661,54 @@ inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const N
     }
 }
 
+// Per lane, whether the unit is an ASCII word character.
+inline scan::EightUnits asciiWordLanes(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
+}
+
+// One bit per lane of a comparison's result, the first lane lowest.
+inline uint64_t laneBits(scan::EightUnits lanes)
+{
+    using EightBytes = uint8_t __attribute__((vector_size(8)));
+    const EightBytes bytes = __builtin_convertvector(lanes, EightBytes);
+    uint64_t highBits;
+    std::memcpy(&highBits, &bytes, sizeof highBits);
+    // Gathers the top bit of each byte into the top byte, the first lane lowest.
+    return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
+}
+
 // Where the ASCII word characters from pos on end, at limit at the latest.
 inline int32_t wordEnd(std::u16string_view text, int32_t pos, int32_t limit)
 {
-    using scan::EightUnits, scan::eight;
-    for (; limit - pos >= scan::kUnitsAtOnce; pos += scan::kUnitsAtOnce) {
-        const EightUnits u = scan::loadEight(text.data() + pos);
-        const EightUnits word =
-            scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
-        if (const int32_t lane = scan::firstLane(~word); lane < scan::kUnitsAtOnce) return pos + lane;
-    }
+    for (; limit - pos >= scan::kUnitsAtOnce; pos += scan::kUnitsAtOnce)
+        if (const int32_t lane = scan::firstLane(~asciiWordLanes(scan::loadEight(text.data() + pos)));
+            lane < scan::kUnitsAtOnce)
+            return pos + lane;
     while (pos < limit && isWordScalar(text[size_t(pos)]) && text[size_t(pos)] < 0x80) ++pos;
     return pos;
 }
 
-void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+[[gnu::always_inline]] inline void ValueStarts::lookUpAscii(std::u16string_view text, int32_t pos,
+                                                            std::vector<Hit>& out) const
 {
-    if (sorted_.empty()) return;
+    const char16_t unit = text[size_t(pos)];
+    if (!(unitKind_[unit] & kBegins)) return;
+    // Where a second character follows, ASCII and no white space, as most do, the two
+    // lead to the values at once.
+    const char16_t second = size_t(pos) + 1 < text.size() ? text[size_t(pos) + 1] : u'\0';
+    if (isPlainUnit(second)) {
+        const int32_t at = afterPair_[pairRow_[unit] + second];
+        if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
+        else if (at == kOneAtATime) lookUp(text, pos, out);
+    } else if (mayBeginAt(text, pos)) {
+        lookUp(text, pos, out);
+    }
+}
+
+void ValueStarts::findOneByOne(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+{
     const int32_t n = int32_t(text.size());
     bool afterWord = false;  // a value begins only where no word character comes before
     if (from > 0) {
@@ -688,21 +720,9 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
     for (int32_t pos = from, limit = std::min(n, to); pos < limit;) {
         // Most of the text is ASCII, told from the tables; no value begins with a blank.
         if (const char16_t unit = text[size_t(pos)]; unit < 0x80) {
-            const uint8_t kind = unitKind_[unit];
-            if (!afterWord && (kind & kBegins)) {
-                // Where a second character follows, ASCII and no white space, as most
-                // do, the two lead to the values at once.
-                const char16_t second = pos + 1 < n ? text[size_t(pos) + 1] : u'\0';
-                if (isPlainUnit(second)) {
-                    const int32_t at = afterPair_[pairRow_[unit] + second];
-                    if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
-                    else if (at == kOneAtATime) lookUp(text, pos, out);
-                } else if (mayBeginAt(text, pos)) {
-                    lookUp(text, pos, out);
-                }
-            }
+            if (!afterWord) lookUpAscii(text, pos, out);
             ++pos;
-            afterWord = kind & kWord;
+            afterWord = unitKind_[unit] & kWord;
             if (afterWord) pos = wordEnd(text, pos, limit);  // the rest of the word begins nothing
             continue;
         }
@@ -713,6 +733,58 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
         afterWord = isWordScalar(c);
         pos = next;
     }
+}
+
+int32_t ValueStarts::findInBlocks(std::u16string_view text, int32_t pos, int32_t limit, std::vector<Hit>& out) const
+{
+    using scan::EightUnits, scan::eight;
+    constexpr int32_t kBlock = 64;  // units, a bit each
+    // Whether the unit before the block is an ASCII word character.
+    uint64_t wordBefore = text[size_t(pos - 1)] < 0x80 && isWordScalar(text[size_t(pos - 1)]);
+    for (; limit - pos >= kBlock; pos += kBlock) {
+        uint64_t words = 0;
+        uint64_t blanks = 0;
+        for (int32_t k = 0; k < kBlock; k += scan::kUnitsAtOnce) {
+            const EightUnits u = scan::loadEight(text.data() + pos + k);
+            words |= laneBits(asciiWordLanes(u)) << k;
+            blanks |= laneBits(EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09))) << k;
+        }
+        // Places after no ASCII word unit, blanks left out: a value begins at none of the
+        // others. Those after a unit beyond ASCII are told apart one by one.
+        for (uint64_t places = ~(words << 1 | wordBefore | blanks); places != 0; places &= places - 1) {
+            const int32_t at = pos + std::countr_zero(places);
+            const char16_t before = text[size_t(at - 1)];
+            const char16_t unit = text[size_t(at)];
+            if (before >= 0x80) {
+                if (U16_IS_TRAIL(unit) && U16_IS_LEAD(before)) continue;  // inside a pair
+                int32_t start = at;
+                UChar32 c;
+                U16_PREV(text.data(), 0, start, c);
+                if (isWordScalar(c)) continue;
+            }
+            if (unit < 0x80) {
+                lookUpAscii(text, at, out);
+                continue;
+            }
+            int32_t next = at;
+            UChar32 c;
+            U16_NEXT(text.data(), next, int32_t(text.size()), c);
+            if (!isSpace(c)) lookUp(text, at, out);
+        }
+        wordBefore = words >> (kBlock - 1);
+    }
+    return pos;
+}
+
+void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+{
+    if (sorted_.empty()) return;
+    const int32_t limit = std::min(int32_t(text.size()), to);
+    // Blocks of units at a time, each with the unit before it; the last few units fill
+    // no block, and the text's first unit has none before it.
+    int32_t pos = from > 0 ? findInBlocks(text, from, limit, out) : from;
+    if (pos > from && pos < limit && U16_IS_TRAIL(text[size_t(pos)]) && U16_IS_LEAD(text[size_t(pos - 1)])) ++pos;
+    findOneByOne(text, pos, limit, out);
 }
 
 void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)

@@ -112,6 +112,13 @@ private:
     void walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
               std::vector<Hit>& out) const;
     bool mayBeginAt(std::u16string_view text, int32_t pos) const;
+    // Looks up the values at pos, an ASCII unit after no word character.
+    void lookUpAscii(std::u16string_view text, int32_t pos, std::vector<Hit>& out) const;
+    // find, a character at a time.
+    void findOneByOne(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const;
+    // find in whole blocks of units from pos > 0 on, up to limit at the latest; returns
+    // where the blocks end.
+    int32_t findInBlocks(std::u16string_view text, int32_t pos, int32_t limit, std::vector<Hit>& out) const;
 
     std::vector<Entry> sorted_;  // by characters, as order() says
     // Per value in sorted_, its characters as the text's units that read as each of them
