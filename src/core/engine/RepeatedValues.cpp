@@ -739,6 +739,7 @@ int32_t ValueStarts::findInBlocks(std::u16string_view text, int32_t pos, int32_t
 {
     using scan::EightUnits, scan::eight;
     constexpr int32_t kBlock = 64;  // units, a bit each
+    if (limit - pos < kBlock) return pos;
     // Whether the unit before the block is an ASCII word character.
     uint64_t wordBefore = text[size_t(pos - 1)] < 0x80 && isWordScalar(text[size_t(pos - 1)]);
     for (; limit - pos >= kBlock; pos += kBlock) {
@@ -780,9 +781,14 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
 {
     if (sorted_.empty()) return;
     const int32_t limit = std::min(int32_t(text.size()), to);
-    // Blocks of units at a time, each with the unit before it; the last few units fill
-    // no block, and the text's first unit has none before it.
-    int32_t pos = from > 0 ? findInBlocks(text, from, limit, out) : from;
+    // Blocks of units at a time, each with the unit before it: the text's first unit,
+    // which has none, and the last few, which fill no block, are read one by one.
+    int32_t pos = from;
+    if (pos == 0 && limit > 0) {
+        findOneByOne(text, 0, 1, out);
+        pos = 1;
+    }
+    pos = findInBlocks(text, pos, limit, out);
     if (pos > from && pos < limit && U16_IS_TRAIL(text[size_t(pos)]) && U16_IS_LEAD(text[size_t(pos - 1)])) ++pos;
     findOneByOne(text, pos, limit, out);
 }
