@@ -147,6 +147,9 @@ void expectSameHits(std::u16string_view text, const std::vector<std::u16string>&
     const ValueStarts starts(spans);
     std::vector<ValueStarts::Hit> hits;
     starts.find(text, 0, int32_t(text.size()), hits);
+    EXPECT_TRUE(std::ranges::is_sorted(starts.order(), std::ranges::lexicographical_compare,
+                                       [&](int32_t v) { return values[size_t(v)]; }))
+        << utf8(text);
 
     // Each hit's range reads as its value.
     for (const ValueStarts::Hit& hit : hits) {
@@ -165,22 +168,29 @@ void expectSameHits(std::u16string_view text, const std::vector<std::u16string>&
     for (const ValueStarts::Hit& hit : byEnd) got.emplace_back(hit.value, hit.range.end());
     EXPECT_EQ(got, ReferenceAutomaton(values, starts.order()).scan(text)) << utf8(text);
 
-    if (!pieces) return;
     // Pieces that begin where characters begin find, together, what the whole text has.
-    std::vector<int32_t> borders{0, int32_t(text.size())};
+    auto expectJoinedSame = [&](std::vector<int32_t> borders) {
+        std::sort(borders.begin(), borders.end());
+        std::vector<ValueStarts::Hit> joined;
+        for (size_t k = 0; k + 1 < borders.size(); ++k) starts.find(text, borders[k], borders[k + 1], joined);
+        ASSERT_EQ(joined.size(), hits.size()) << utf8(text);
+        for (size_t k = 0; k < hits.size(); ++k) {
+            EXPECT_EQ(joined[k].value, hits[k].value) << utf8(text);
+            EXPECT_EQ(joined[k].range, hits[k].range) << utf8(text);
+        }
+    };
+    // A piece that starts after another is scanned in blocks of units, each with the
+    // unit before it: the rest of the text after its first character is one.
+    const auto n = int32_t(text.size());
+    if (n > 1) expectJoinedSame({0, U16_IS_TRAIL(text[1]) && U16_IS_LEAD(text[0]) ? 2 : 1, n});
+    if (!pieces) return;
+    std::vector<int32_t> borders{0, n};
     for (int k = 0; k < 3; ++k) {
         int32_t at = int32_t((*pieces)() % (text.size() + 1));
-        if (at > 0 && at < int32_t(text.size()) && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
+        if (at > 0 && at < n && U16_IS_TRAIL(text[size_t(at)]) && U16_IS_LEAD(text[size_t(at - 1)])) ++at;
         borders.push_back(at);
     }
-    std::sort(borders.begin(), borders.end());
-    std::vector<ValueStarts::Hit> joined;
-    for (size_t k = 0; k + 1 < borders.size(); ++k) starts.find(text, borders[k], borders[k + 1], joined);
-    ASSERT_EQ(joined.size(), hits.size()) << utf8(text);
-    for (size_t k = 0; k < hits.size(); ++k) {
-        EXPECT_EQ(joined[k].value, hits[k].value) << utf8(text);
-        EXPECT_EQ(joined[k].range, hits[k].range) << utf8(text);
-    }
+    expectJoinedSame(borders);
 }
 
 } // namespace
@@ -213,6 +223,24 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnHardTexts)
         {u"abcdefghijklmnop_0123456789ab ab.abcdefgh ab abcdefg ab abcdefghi_ab Ab aB AB-ab abcdefghijklmno\u00e9ab ab",
          {u"ab", u"abcdefgh", u"b"}},
         {u"Xyzzyxyzzyxyzzy7 Xy xYz XYZZY xy", {u"xyzzy", u"xy", u"Xyz"}},
+        // Long values, compared eight units at a time: a difference at every place of a
+        // block and beyond it, capitals, blanks of other kinds or runs, DEL and a control
+        // character, letters beyond ASCII that fold to ASCII, and a text ending inside.
+        {u"ABCDEFGHIJKLMNOPQRS abcdefghijklmnopqrx abcdefghijklmnopqr abcdefgX abcdefghiX ab  cdefgh\tijklmn "
+         u"ab\u00a0cdefgh ijklmn ab cdefgh ijklmn ABCDEFG\u00c9HIJ abcdefgahij ABCDEFGAHIJ abcdefg\x01hij abcdefgh\u017fs abcdefghss ABCDEFGHSS "
+         u"kelvinkkelvin KELVIN\u212AKELVIN abc\x7f" u"defghijk abc\x01" u"defghijk abcdefghijklmnopq",
+         {u"abcdefghijklmnopqrs", u"abcdefghijklmnopqrX", u"abcdefgh", u"abcdefghi", u"ab cdefgh ijklmn",
+          u"abcdefg\u00e9hij", u"abcdefghss", u"kelvinkkelvin", u"abc\x7f" u"defghijk", u"abc\x01" u"defghijk",
+          u"abcdefghijklmnopqrstu"}},
+        // Blocks of 64 units from the second unit on: a word and a pair running from one
+        // block into the next, values inside them.
+        {u"a" + std::u16string(63, u'-') + u"xab\U0001D400ab" + std::u16string(60, u'-') + u"a\U0001D400 ab-b",
+         {u"ab", u"b", u"\xDC00", u"\U0001D400"}},
+        // Values alike in their first six characters or fewer, prefixes of one another,
+        // and the highest code points, which the sorting packs.
+        {u"mark smith mark smithson mark smit marks mark \U0010FFFF\U0010FFFE \U0010FFFF\U0010FFFF\U0010FFFFa",
+         {u"mark smith", u"mark smithson", u"mark smit", u"mark s", u"mark", u"marks", u"mark smiths",
+          u"mark \U0010FFFF\U0010FFFE", u"\U0010FFFF\U0010FFFF\U0010FFFFa", u"\U0010FFFF\U0010FFFF", u"mark smith"}},
         // Latin-1 letters and signs, folded or not, first, second and further on.
         {u"\u00c9cole \u00e9COLE \u00d7x \u00f7x \u00f7\u00d7 \u00dey \u00fey \u00ff \u0178 \u00bf\u00c0 a\u00c0\u00d6\u00d8\u00de\u00df",
          {u"\u00e9cole", u"\u00d7x", u"\u00f7X", u"\u00f7\u00f7", u"\u00fey", u"\u00ff", u"\u00bf\u00e0", u"a\u00e0\u00f6\u00f8\u00fe\u00df"}},
@@ -237,7 +265,8 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnRandomTexts)
         return s;
     };
     for (int round = 0; round < 3000; ++round) {
-        const std::u16string text = pick(random() % 40);
+        // Now and then long enough for blocks of units.
+        const std::u16string text = pick(round % 4 == 0 ? 40 + random() % 120 : random() % 40);
         std::vector<std::u16string> values;
         // Pieces of the text itself, trimmed as selected matches are, and some in other cases.
         for (int k = 0; k < 6 && !text.empty(); ++k) {
@@ -257,6 +286,43 @@ TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsOnRandomTexts)
         for (int k = 0; k < 2; ++k) {
             const std::u16string other = pick(1 + random() % 3);
             if (const std::u16string_view value = text::trim(other); !value.empty()) values.emplace_back(value);
+        }
+        expectSameHits(text, values, &random);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(RepeatedValuesScan, FindsWhatTheAutomatonFindsForLongValues)
+{
+    // Mostly ASCII, so that values run on for blocks of eight units before the text
+    // differs, with now and then a character that the reading or the folding treats apart.
+    const std::u16string alphabet[] = {
+        u"a", u"b", u"a", u"b", u"A", u"B", u"c", u"C", u"a", u"b", u" ", u" ", u"-", u"\x7f",
+        u"  ", u"\t", u"\u00a0", u"\u00e9", u"\u00c9", u"\u017F", u"s", u"S", u"\u212A", u"k", u"\U0001D400",
+    };
+    std::minstd_rand random(77);
+    auto pick = [&](size_t count) {
+        std::u16string s;
+        for (size_t k = 0; k < count; ++k) s += alphabet[random() % std::size(alphabet)];
+        return s;
+    };
+    for (int round = 0; round < 1500; ++round) {
+        // A few pieces repeated with small changes, so that long values nearly match.
+        std::u16string text;
+        const std::u16string piece = pick(8 + random() % 24);
+        for (int k = 0; k < 4; ++k) {
+            std::u16string copy = piece;
+            if (random() % 2) copy[random() % copy.size()] = u'b';
+            text += copy + pick(random() % 3);
+        }
+        std::vector<std::u16string> values;
+        for (int k = 0; k < 5; ++k) {
+            size_t from = random() % text.size();
+            size_t to = std::min(text.size(), from + 2 + random() % 30);
+            if (from > 0 && U16_IS_TRAIL(text[from]) && U16_IS_LEAD(text[from - 1])) --from;
+            if (to < text.size() && U16_IS_TRAIL(text[to]) && U16_IS_LEAD(text[to - 1])) ++to;
+            if (const std::u16string_view value = text::trim(std::u16string_view(text).substr(from, to - from)); !value.empty())
+                values.emplace_back(value);
         }
         expectSameHits(text, values, &random);
         if (::testing::Test::HasFailure()) return;

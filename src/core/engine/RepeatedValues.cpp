@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <optional>
@@ -30,6 +31,12 @@ bool isWordScalar(UChar32 c)
 {
     if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
     return text::isWordScalar(c);
+}
+
+// A unit from '!' to DEL: a character of its own that needs no reading.
+inline bool isPlainUnit(UChar32 unit)
+{
+    return unit > u' ' && unit < 0x80;
 }
 
 // From U+00C0 on, Latin-1 holds letters and the signs × and ÷, no white space: read
@@ -73,11 +80,11 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
     // Most characters are ASCII and no white space, and most blanks one space before
     // such a character: read without a call.
     const char16_t unit = s[size_t(pos)];
-    if ((unit > u' ' && unit < 0x80) || isLatin1Upper(unit)) {
+    if (isPlainUnit(unit) || isLatin1Upper(unit)) {
         ++pos;
         return unit;
     }
-    if (unit == u' ' && size_t(pos) + 1 < s.size() && s[size_t(pos) + 1] > u' ' && s[size_t(pos) + 1] < 0x80) {
+    if (unit == u' ' && size_t(pos) + 1 < s.size() && isPlainUnit(s[size_t(pos) + 1])) {
         ++pos;
         return kBlank;
     }
@@ -87,7 +94,7 @@ inline UChar32 nextCharacter(std::u16string_view s, int32_t& pos)
 // The next character from pos on, case-folded; pos moves past it.
 inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
 {
-    if (const char16_t unit = s[size_t(pos)]; unit > u' ' && unit < 0x80) {
+    if (const char16_t unit = s[size_t(pos)]; isPlainUnit(unit)) {
         ++pos;  // ASCII, no white space
         return text::asciiLower(unit);
     } else if (isLatin1Upper(unit)) {
@@ -178,8 +185,8 @@ struct Value {
 // once when both ends are ASCII and no white space, as most are.
 std::optional<TextRange> contentOf(std::u16string_view text, TextRange range)
 {
-    const auto plain = [](char16_t unit) { return unit > u' ' && unit < 0x80; };
-    if (range.length > 0 && plain(text[size_t(range.location)]) && plain(text[size_t(range.end() - 1)])) return range;
+    if (range.length > 0 && isPlainUnit(text[size_t(range.location)]) && isPlainUnit(text[size_t(range.end() - 1)]))
+        return range;
     return text::contentRange(text, range);
 }
 
@@ -450,33 +457,46 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
 {
-    // Each value with its first three characters packed into one number in the same
-    // order (a missing character below any other), so most comparisons need no more.
+    // Each value with its first six characters packed into two numbers in the same
+    // order (a missing character below any other), so most comparisons need no more:
+    // many values share their first word.
+    constexpr size_t kPacked = 3;  // characters to a number, 21 bits each
+    auto pack = [&](std::span<const UChar32> chars, size_t from) {
+        uint64_t packed = 0;
+        for (size_t k = from; k < from + kPacked; ++k) packed = packed << 21 | (k < chars.size() ? uint64_t(chars[k]) + 1 : 0);
+        return packed;
+    };
     struct Sortable {
-        uint64_t prefix;
+        std::array<uint64_t, 2> prefix;
         int32_t value;
     };
     std::vector<Sortable> sortable(values.size());
-    for (size_t v = 0; v < sortable.size(); ++v) {
-        uint64_t prefix = 0;
-        for (size_t k = 0; k < 3; ++k) prefix = prefix << 21 | (k < values[v].size() ? uint64_t(values[v][k]) + 1 : 0);
-        sortable[v] = {prefix, int32_t(v)};
-    }
+    for (size_t v = 0; v < sortable.size(); ++v) sortable[v] = {{pack(values[v], 0), pack(values[v], kPacked)}, int32_t(v)};
+    // The characters after those packed; equal numbers hold as many characters.
+    auto rest = [&](int32_t v) { return values[size_t(v)].subspan(std::min(values[size_t(v)].size(), 2 * kPacked)); };
     std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return std::ranges::lexicographical_compare(values[size_t(a.value)], values[size_t(b.value)]);
+        if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+        if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+        return std::ranges::lexicographical_compare(rest(a.value), rest(b.value));
     });
     order_.reserve(sortable.size());
     sorted_.reserve(sortable.size());
+    size_t plainUnits = 0;
+    for (const std::span<const UChar32> chars : values) plainUnits += chars.size() + scan::kUnitsAtOnce;
+    plain_.assign(plainUnits, kNotPlain);
+    char16_t* plain = plain_.data();
     for (const Sortable& s : sortable) {
         order_.push_back(s.value);
         const std::span<const UChar32> chars = values[size_t(s.value)];
-        if (!chars.empty()) sorted_.push_back({chars.data(), uint32_t(chars.size()), s.value});
+        if (chars.empty()) continue;
+        for (size_t k = 0; k < chars.size(); ++k) plain[k] = isPlainUnit(chars[k]) ? char16_t(chars[k]) : kNotPlain;
+        sorted_.push_back({chars.data(), plain, uint32_t(chars.size()), s.value});
+        plain += chars.size() + scan::kUnitsAtOnce;
     }
     // The nodes breadth first: each one parts its values by the character after those
     // they share, and each part shares as many more as its first and last value do.
     nodes_.reserve(2 * sorted_.size() + 1);  // each node but the leaves parts its values in two or more
-    nodes_.push_back({nullptr, 0, 0, int32_t(sorted_.size()), 0, 0});
+    nodes_.push_back({nullptr, nullptr, 0, 0, int32_t(sorted_.size()), 0, 0});
     for (size_t next = 0; next < nodes_.size(); ++next) {
         const Node node = nodes_[next];
         const auto children = int32_t(nodes_.size());
@@ -490,12 +510,15 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
             while (depth < a.length && depth < b.length && a.chars[depth] == b.chars[depth]) ++depth;
             uint32_t ending = 0;
             while (k + int32_t(ending) < end && sorted_[size_t(k) + ending].length == depth) ++ending;
-            nodes_.push_back({a.chars, depth, k, end, ending, c});
+            nodes_.push_back({a.chars, a.plain, depth, k, end, ending, c});
             k = end;
         }
         nodes_[next].children = children;
         nodes_[next].childCount = uint32_t(int32_t(nodes_.size()) - children);
     }
+    for (uint32_t k = 0; k < nodes_[0].childCount; ++k)
+        if (const UChar32 c = nodes_[size_t(nodes_[0].children) + k].c; c >= 0x80)
+            wideFirsts_[size_t(c % 256) / 64] |= uint64_t(1) << (c % 64);
     asciiChild_.fill(kNone);
     pairRow_.fill(0);  // the first row leads nowhere
     afterPair_.reserve(128 * (nodes_[0].childCount + 1));
@@ -586,8 +609,39 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
             }
         }
     }
-    if (at == kOneAtATime) at = first < 0x80 ? asciiChild_[size_t(first)] : childOf(nodes_[0], first);
+    if (at == kOneAtATime) {
+        if (first < 0x80) at = asciiChild_[size_t(first)];
+        else if (wideFirsts_[size_t(first % 256) / 64] >> (first % 64) & 1) at = childOf(nodes_[0], first);
+        else return;
+    }
     walk(text, start, pos, at, read, out);
+}
+
+inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const Node& node, uint32_t read)
+{
+    using scan::EightUnits, scan::eight;
+    const int32_t n = int32_t(text.size());
+    while (read < node.depth) {
+        if (node.depth - read >= 2 && n - pos >= scan::kUnitsAtOnce) {
+            // A unit equal to a plain one once folded is a character of its own, read as
+            // nextFolded reads it (the capitals, all a unit can no longer be, stand for
+            // the characters that are no plain unit).
+            const EightUnits u = scan::loadEight(text.data() + pos);
+            const EightUnits lower = u + (EightUnits((u - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+            const int32_t lane = scan::firstLane(~EightUnits(lower == scan::loadEight(node.plain + read)));
+            if (const uint32_t left = node.depth - read; uint32_t(lane) >= left) {
+                pos += int32_t(left);
+                return true;
+            }
+            pos += lane;
+            read += uint32_t(lane);
+            if (lane == scan::kUnitsAtOnce) continue;
+            if (isPlainUnit(text[size_t(pos)])) return false;  // such a character, and another one is wanted
+        }
+        if (pos >= n || nextFolded(text, pos) != node.chars[read]) return false;
+        ++read;
+    }
+    return true;
 }
 
 [[gnu::always_inline]] inline void ValueStarts::walk(std::u16string_view text, int32_t start, int32_t pos,
@@ -596,8 +650,8 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
     const int32_t n = int32_t(text.size());
     for (; at >= 0; ++read) {
         const Node& node = nodes_[size_t(at)];
-        for (; read < node.depth; ++read)
-            if (pos >= n || nextFolded(text, pos) != node.chars[read]) return;
+        if (!readsAs(text, pos, node, read)) return;
+        read = node.depth;
         // Values of the same characters are found last one first.
         if (node.ending > 0)
             for (auto k = uint32_t(node.first) + node.ending; k-- > uint32_t(node.first);)
@@ -607,23 +661,54 @@ inline void ValueStarts::lookUp(std::u16string_view text, int32_t start, std::ve
     }
 }
 
+// Per lane, whether the unit is an ASCII word character.
+inline scan::EightUnits asciiWordLanes(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
+}
+
+// One bit per lane of a comparison's result, the first lane lowest.
+inline uint64_t laneBits(scan::EightUnits lanes)
+{
+    using EightBytes = uint8_t __attribute__((vector_size(8)));
+    const EightBytes bytes = __builtin_convertvector(lanes, EightBytes);
+    uint64_t highBits;
+    std::memcpy(&highBits, &bytes, sizeof highBits);
+    // Gathers the top bit of each byte into the top byte, the first lane lowest.
+    return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
+}
+
 // Where the ASCII word characters from pos on end, at limit at the latest.
 inline int32_t wordEnd(std::u16string_view text, int32_t pos, int32_t limit)
 {
-    using scan::EightUnits, scan::eight;
-    for (; limit - pos >= scan::kUnitsAtOnce; pos += scan::kUnitsAtOnce) {
-        const EightUnits u = scan::loadEight(text.data() + pos);
-        const EightUnits word =
-            scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
-        if (const int32_t lane = scan::firstLane(~word); lane < scan::kUnitsAtOnce) return pos + lane;
-    }
+    for (; limit - pos >= scan::kUnitsAtOnce; pos += scan::kUnitsAtOnce)
+        if (const int32_t lane = scan::firstLane(~asciiWordLanes(scan::loadEight(text.data() + pos)));
+            lane < scan::kUnitsAtOnce)
+            return pos + lane;
     while (pos < limit && isWordScalar(text[size_t(pos)]) && text[size_t(pos)] < 0x80) ++pos;
     return pos;
 }
 
-void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+[[gnu::always_inline]] inline void ValueStarts::lookUpAscii(std::u16string_view text, int32_t pos,
+                                                            std::vector<Hit>& out) const
 {
-    if (sorted_.empty()) return;
+    const char16_t unit = text[size_t(pos)];
+    if (!(unitKind_[unit] & kBegins)) return;
+    // Where a second character follows, ASCII and no white space, as most do, the two
+    // lead to the values at once.
+    const char16_t second = size_t(pos) + 1 < text.size() ? text[size_t(pos) + 1] : u'\0';
+    if (isPlainUnit(second)) {
+        const int32_t at = afterPair_[pairRow_[unit] + second];
+        if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
+        else if (at == kOneAtATime) lookUp(text, pos, out);
+    } else if (mayBeginAt(text, pos)) {
+        lookUp(text, pos, out);
+    }
+}
+
+void ValueStarts::findOneByOne(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+{
     const int32_t n = int32_t(text.size());
     bool afterWord = false;  // a value begins only where no word character comes before
     if (from > 0) {
@@ -635,21 +720,9 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
     for (int32_t pos = from, limit = std::min(n, to); pos < limit;) {
         // Most of the text is ASCII, told from the tables; no value begins with a blank.
         if (const char16_t unit = text[size_t(pos)]; unit < 0x80) {
-            const uint8_t kind = unitKind_[unit];
-            if (!afterWord && (kind & kBegins)) {
-                // Where a second character follows, ASCII and no white space, as most
-                // do, the two lead to the values at once.
-                const char16_t second = pos + 1 < n ? text[size_t(pos) + 1] : u'\0';
-                if (second > u' ' && second < 0x80) {
-                    const int32_t at = afterPair_[pairRow_[unit] + second];
-                    if (at >= 0) walk(text, pos, pos + 2, at, 2, out);
-                    else if (at == kOneAtATime) lookUp(text, pos, out);
-                } else if (mayBeginAt(text, pos)) {
-                    lookUp(text, pos, out);
-                }
-            }
+            if (!afterWord) lookUpAscii(text, pos, out);
             ++pos;
-            afterWord = kind & kWord;
+            afterWord = unitKind_[unit] & kWord;
             if (afterWord) pos = wordEnd(text, pos, limit);  // the rest of the word begins nothing
             continue;
         }
@@ -660,6 +733,64 @@ void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::
         afterWord = isWordScalar(c);
         pos = next;
     }
+}
+
+int32_t ValueStarts::findInBlocks(std::u16string_view text, int32_t pos, int32_t limit, std::vector<Hit>& out) const
+{
+    using scan::EightUnits, scan::eight;
+    constexpr int32_t kBlock = 64;  // units, a bit each
+    if (limit - pos < kBlock) return pos;
+    // Whether the unit before the block is an ASCII word character.
+    uint64_t wordBefore = text[size_t(pos - 1)] < 0x80 && isWordScalar(text[size_t(pos - 1)]);
+    for (; limit - pos >= kBlock; pos += kBlock) {
+        uint64_t words = 0;
+        uint64_t blanks = 0;
+        for (int32_t k = 0; k < kBlock; k += scan::kUnitsAtOnce) {
+            const EightUnits u = scan::loadEight(text.data() + pos + k);
+            words |= laneBits(asciiWordLanes(u)) << k;
+            blanks |= laneBits(EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09))) << k;
+        }
+        // Places after no ASCII word unit, blanks left out: a value begins at none of the
+        // others. Those after a unit beyond ASCII are told apart one by one.
+        for (uint64_t places = ~(words << 1 | wordBefore | blanks); places != 0; places &= places - 1) {
+            const int32_t at = pos + std::countr_zero(places);
+            const char16_t before = text[size_t(at - 1)];
+            const char16_t unit = text[size_t(at)];
+            if (before >= 0x80) {
+                if (U16_IS_TRAIL(unit) && U16_IS_LEAD(before)) continue;  // inside a pair
+                int32_t start = at;
+                UChar32 c;
+                U16_PREV(text.data(), 0, start, c);
+                if (isWordScalar(c)) continue;
+            }
+            if (unit < 0x80) {
+                lookUpAscii(text, at, out);
+                continue;
+            }
+            int32_t next = at;
+            UChar32 c;
+            U16_NEXT(text.data(), next, int32_t(text.size()), c);
+            if (!isSpace(c)) lookUp(text, at, out);
+        }
+        wordBefore = words >> (kBlock - 1);
+    }
+    return pos;
+}
+
+void ValueStarts::find(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const
+{
+    if (sorted_.empty()) return;
+    const int32_t limit = std::min(int32_t(text.size()), to);
+    // Blocks of units at a time, each with the unit before it: the text's first unit,
+    // which has none, and the last few, which fill no block, are read one by one.
+    int32_t pos = from;
+    if (pos == 0 && limit > 0) {
+        findOneByOne(text, 0, 1, out);
+        pos = 1;
+    }
+    pos = findInBlocks(text, pos, limit, out);
+    if (pos > from && pos < limit && U16_IS_TRAIL(text[size_t(pos)]) && U16_IS_LEAD(text[size_t(pos - 1)])) ++pos;
+    findOneByOne(text, pos, limit, out);
 }
 
 void MatchCharacters::reserve(std::span<const RedactionCandidate> selected)
@@ -697,7 +828,7 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
                     continue;
                 }
             }
-            if (const char16_t unit = text[size_t(pos)]; unit > u' ' && unit < 0x80) {
+            if (const char16_t unit = text[size_t(pos)]; isPlainUnit(unit)) {
                 ++pos;  // ASCII, no white space
                 chars[size] = unit;
                 folded[size] = text::asciiLower(unit);

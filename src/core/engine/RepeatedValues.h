@@ -82,6 +82,7 @@ public:
 private:
     struct Entry {
         const UChar32* chars;
+        const char16_t* plain;  // see plain_
         uint32_t length;
         int32_t value;
     };
@@ -90,6 +91,7 @@ private:
     // Its children part them by the character after.
     struct Node {
         const UChar32* chars;  // of its first value
+        const char16_t* plain;  // of its first value, see plain_
         uint32_t depth;
         int32_t first;
         int32_t last;
@@ -103,15 +105,32 @@ private:
 
     int32_t childOf(const Node& node, UChar32 c) const;  // kNone: none
     void lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const;
+    // Whether the text from pos on reads as the node's characters from `read` up to its
+    // depth; pos moves past them. Compares eight units at a time where it can.
+    static bool readsAs(std::u16string_view text, int32_t& pos, const Node& node, uint32_t read);
     // Goes on from node `at`, reached by `read` characters of the text from start up to pos.
     void walk(std::u16string_view text, int32_t start, int32_t pos, int32_t at, uint32_t read,
               std::vector<Hit>& out) const;
     bool mayBeginAt(std::u16string_view text, int32_t pos) const;
+    // Looks up the values at pos, an ASCII unit after no word character.
+    void lookUpAscii(std::u16string_view text, int32_t pos, std::vector<Hit>& out) const;
+    // find, a character at a time.
+    void findOneByOne(std::u16string_view text, int32_t from, int32_t to, std::vector<Hit>& out) const;
+    // find in whole blocks of units from pos > 0 on, up to limit at the latest; returns
+    // where the blocks end.
+    int32_t findInBlocks(std::u16string_view text, int32_t pos, int32_t limit, std::vector<Hit>& out) const;
 
     std::vector<Entry> sorted_;  // by characters, as order() says
+    // Per value in sorted_, its characters as the text's units that read as each of them
+    // alone (ASCII from '!' on), kNotPlain for any other character, and eight kNotPlain
+    // after, so that eight of them are compared with eight units of the text at once.
+    std::vector<char16_t> plain_;
+    static constexpr char16_t kNotPlain = u'A';  // no unit reads as a capital letter
     std::vector<int32_t> order_;
     std::vector<Node> nodes_;                // the root first, of no characters; breadth first
     std::array<int32_t, 128> asciiChild_{};  // the root's child per folded ASCII character
+    // Which first characters beyond ASCII values may have, by the character's last 8 bits.
+    std::array<uint64_t, 4> wideFirsts_{};
     // Per two ASCII characters (capital letters as small ones): the node they lead to,
     // kNone, or kOneAtATime when a value of one character ends on the way; a row of 128
     // per first character (pairRow_) that begins a value.
