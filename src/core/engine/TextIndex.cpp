@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
-#include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -150,6 +150,24 @@ uint32_t lowerAsciiWord(const char16_t* letters, int32_t length, char16_t* key)
     return hash;
 }
 
+// The full case folding of a word into the keys from `at` on, growing them when the
+// room after `at` is short: straight into place, as a string of its own cost more than
+// folding the few words beyond Latin-1. Returns the folding's length.
+size_t foldInto(const char16_t* word, int32_t length, std::u16string& keys, size_t at)
+{
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t folded = u_strFoldCase(keys.data() + at, int32_t(keys.size() - at), word, length,
+                                             U_FOLD_CASE_DEFAULT, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            keys.resize(at + size_t(folded));
+            continue;
+        }
+        if (U_FAILURE(status)) text::fatal("cannot fold the case of a word");
+        return size_t(folded);
+    }
+}
+
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
 bool separatesRuns(char16_t c)
 {
@@ -291,9 +309,8 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
                 if (folded.size() == 2) at[1] = folded[1];
             }
         } else {
-            icu::UnicodeString folded(s + start, end - start);
-            folded.foldCase(U_FOLD_CASE_DEFAULT);
-            std::copy(folded.getBuffer(), folded.getBuffer() + folded.length(), room(size_t(folded.length())));
+            room(0, 3 * size_t(end - start));  // what most foldings take at most
+            written += foldInto(s + start, end - start, keys, written);
         }
         w.keyLength = uint32_t(written - w.keyOffset);
         if (!ascii) w.keyHash = keyHash(std::u16string_view(keys.data() + w.keyOffset, w.keyLength));
