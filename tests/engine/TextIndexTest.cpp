@@ -297,17 +297,17 @@ TEST(TextIndex, EveryKindOfUnitAtEveryPlaceOfABlock)
 
 TEST(Vocabulary, AnswersAsTheListDoes)
 {
-    // "glbvs" and "yacxa" share a hash, as do "glbvp" and "yacxb": keys are told apart
+    // "adrog" and "aozay" share a hash, as do "ansli" and "apzhr": keys are told apart
     // by their units once their hashes agree, listed or not.
     const std::vector<std::u16string> listed = {u"iban", u"id",    u"identifier", u"kto",
-                                                u"glbvs", u"yacxa", u"yacxb",      u"stra\u00DFe"};
+                                                u"adrog", u"aozay", u"apzhr",      u"stra\u00DFe"};
     const scan::Vocabulary vocabulary(listed);
     const std::vector<std::pair<std::u16string, bool>> cases = {
-        {u"iban", true},   {u"id", true},      {u"identifier", true}, {u"glbvs", true},      {u"yacxb", true},
-        {u"yacxa", true},  {u"glbvp", false},  {u"i", false},         {u"ibans", false},     {u"identifie", false},
+        {u"iban", true},   {u"id", true},      {u"identifier", true}, {u"adrog", true},      {u"apzhr", true},
+        {u"aozay", true},  {u"ansli", false},  {u"i", false},         {u"ibans", false},     {u"identifie", false},
         {u"", false},      {u"stra\u00DFe", true}, {u"strasse", false}, {u"kto", true},       {u"KTO", false}};
-    ASSERT_EQ(scan::keyHash(u"glbvs"), scan::keyHash(u"yacxa"));
-    ASSERT_EQ(scan::keyHash(u"glbvp"), scan::keyHash(u"yacxb"));
+    ASSERT_EQ(scan::keyHash(u"adrog"), scan::keyHash(u"aozay"));
+    ASSERT_EQ(scan::keyHash(u"ansli"), scan::keyHash(u"apzhr"));
     for (const auto& [key, expected] : cases) EXPECT_EQ(vocabulary.contains(key), expected) << text::toUtf8(key);
     EXPECT_TRUE(vocabulary.prefixOf(u"identifiers"));
     EXPECT_FALSE(vocabulary.prefixOf(u"i"));

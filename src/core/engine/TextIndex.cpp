@@ -116,38 +116,48 @@ WordBits wordBits(const char16_t* s)
     return {byteBits(letterBytes(b)), byteBits(SixteenBytes(b >= bytes(0x80)) | SixteenBytes(b == bytes(0)))};
 }
 
-// keyHash is FNV-1a over the key's units.
-constexpr uint32_t kKeyHashBasis = 2166136261u;
-uint32_t keyHashStep(uint32_t hash, char16_t c)
+// keyHash takes the key four units at a time, as one 64-bit number (units past its end
+// count as zero), in a step of FNV-1a's kind, and folds the top half of the last product
+// into the bottom half: a word of a few letters costs a multiplication or two rather than
+// one per unit.
+constexpr uint64_t kKeyHashBasis = 0xCBF29CE484222325u;
+constexpr int32_t kUnitsPerStep = 4;
+uint64_t keyHashStep(uint64_t hash, uint64_t units)
 {
-    return (hash ^ c) * 16777619u;
+    return (hash ^ units) * 0x9E3779B97F4A7C15u;
+}
+uint32_t keyHashEnd(uint64_t hash)
+{
+    return uint32_t(hash ^ (hash >> 32));
 }
 
 // The lower case of ASCII letters into key, and keyHash of it.
 uint32_t lowerAsciiKey(const char16_t* letters, int32_t length, char16_t* key)
 {
-    uint32_t hash = kKeyHashBasis;
-    for (int32_t k = 0; k < length; ++k) {
-        key[k] = char16_t(letters[k] | 0x20);
-        hash = keyHashStep(hash, key[k]);
-    }
-    return hash;
+    for (int32_t k = 0; k < length; ++k) key[k] = char16_t(letters[k] | 0x20);
+    return keyHash(std::u16string_view(key, size_t(length)));
 }
 
 // The same for a word whose letters are followed by at least eight more units of the
 // text, into a key with room for eight units past its end: lowered eight units at a
-// time (what lands past the end is overwritten by the next key or cut off at the end).
+// time (what lands past the end is overwritten by the next key or cut off at the end),
+// and hashed from the key as written, what lies past its end masked off.
 uint32_t lowerAsciiWord(const char16_t* letters, int32_t length, char16_t* key)
 {
     for (int32_t k = 0; k < length; k += kUnitsAtOnce) {
         const EightUnits lowered = loadEight(letters + k) | eight(0x20);
         std::memcpy(key + k, &lowered, sizeof lowered);
     }
-    uint32_t hash = kKeyHashBasis;
-    int32_t k = 0;
-    for (; k + 2 <= length; k += 2) hash = keyHashStep(keyHashStep(hash, key[k]), key[k + 1]);
-    if (k < length) hash = keyHashStep(hash, key[k]);
-    return hash;
+    uint64_t hash = kKeyHashBasis;
+    for (int32_t k = 0;; k += kUnitsPerStep) {
+        uint64_t units;
+        std::memcpy(&units, key + k, sizeof units);
+        if (k + kUnitsPerStep >= length) {
+            units &= ~uint64_t(0) >> (16 * (k + kUnitsPerStep - length));
+            return keyHashEnd(keyHashStep(hash, units));
+        }
+        hash = keyHashStep(hash, units);
+    }
 }
 
 // The full case folding of a word into the keys from `at` on, growing them when the
@@ -622,9 +632,19 @@ TextRange TextIndex::lineAt(int32_t pos) const
 
 uint32_t keyHash(std::u16string_view key)
 {
-    uint32_t h = kKeyHashBasis;
-    for (char16_t c : key) h = keyHashStep(h, c);
-    return h;
+    uint64_t hash = kKeyHashBasis;
+    size_t k = 0;
+    for (; k + kUnitsPerStep <= key.size(); k += kUnitsPerStep) {
+        uint64_t units;
+        std::memcpy(&units, key.data() + k, sizeof units);
+        hash = keyHashStep(hash, units);
+    }
+    if (k < key.size()) {
+        uint64_t units = 0;
+        for (size_t j = 0; k + j < key.size(); ++j) units |= uint64_t(key[k + j]) << (16 * j);
+        hash = keyHashStep(hash, units);
+    }
+    return keyHashEnd(hash);
 }
 
 Vocabulary::Vocabulary(std::initializer_list<std::u16string_view> folded)
