@@ -139,19 +139,18 @@ uint32_t lowerAsciiKey(const char16_t* letters, int32_t length, char16_t* key)
 }
 
 // The same for a word whose letters are followed by at least eight more units of the
-// text, into a key with room for eight units past its end: lowered eight units at a
-// time (what lands past the end is overwritten by the next key or cut off at the end),
-// and hashed from the key as written, what lies past its end masked off.
+// text, into a key with room for eight units past its end: lowered and hashed four units
+// at a time (what lands past the end is overwritten by the next key or cut off at the
+// end, and masked off the hash).
 uint32_t lowerAsciiWord(const char16_t* letters, int32_t length, char16_t* key)
 {
-    for (int32_t k = 0; k < length; k += kUnitsAtOnce) {
-        const EightUnits lowered = loadEight(letters + k) | eight(0x20);
-        std::memcpy(key + k, &lowered, sizeof lowered);
-    }
+    constexpr uint64_t kLowerCaseBits = 0x0020002000200020u;
     uint64_t hash = kKeyHashBasis;
     for (int32_t k = 0;; k += kUnitsPerStep) {
         uint64_t units;
-        std::memcpy(&units, key + k, sizeof units);
+        std::memcpy(&units, letters + k, sizeof units);
+        units |= kLowerCaseBits;
+        std::memcpy(key + k, &units, sizeof units);
         if (k + kUnitsPerStep >= length) {
             units &= ~uint64_t(0) >> (16 * (k + kUnitsPerStep - length));
             return keyHashEnd(keyHashStep(hash, units));
@@ -225,7 +224,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
     // The keys are written in place, into room made a little ahead of them (never past
     // the room reserved, which would copy them), and the string is cut to what was
     // written at the end: appending word by word cost more than the letters. A key
-    // written eight units at a time needs room for a few units past its end.
+    // written four units at a time needs room for a few units past its end.
     constexpr size_t kAhead = 256;
     size_t written = 0;
     const auto room = [&](size_t length, size_t past = 0) {
@@ -241,7 +240,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
     while (i < n) {
         // Most words, a block of units at a time: the ASCII words that end inside it,
         // before anything beyond ASCII. The rest is read a unit or a word at a time.
-        // Keys are lowered eight units at a time: the blocks stop short of the end.
+        // Keys are lowered four units at a time: the blocks stop short of the end.
         const int32_t lastBlock = n - kBlock - kUnitsAtOnce;
         if (i <= lastBlock) {
             int32_t block = i;
