@@ -13,10 +13,6 @@
 #include <memory>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace hushmark::scan {
 
 namespace {
@@ -49,44 +45,6 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Sixteen units as bytes, for tests that tell ASCII and Latin-1 characters apart: a
-// unit up to 0xFE keeps its value, any other becomes 0xFF or 0, never an ASCII letter,
-// digit or mark of punctuation. Then one test reads sixteen units, and a bit per unit
-// says where it holds.
-using SixteenBytes = uint8_t __attribute__((vector_size(16)));
-constexpr int32_t kBlock = 16;
-
-constexpr SixteenBytes bytes(uint8_t b)
-{
-    return SixteenBytes{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
-}
-
-#if defined(__SSE2__)
-SixteenBytes narrowSixteen(const char16_t* s)
-{
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kUnitsAtOnce));
-    return SixteenBytes(_mm_packus_epi16(low, high));  // beyond 0xFF: 0xFF, or 0 from 0x8000 on
-}
-uint32_t byteBits(SixteenBytes set)
-{
-    return uint32_t(_mm_movemask_epi8(__m128i(set)));
-}
-#else
-SixteenBytes narrowSixteen(const char16_t* s)
-{
-    SixteenBytes b;
-    for (int k = 0; k < kBlock; ++k) b[k] = s[k] < 0xFF ? uint8_t(s[k]) : uint8_t(0xFF);
-    return b;
-}
-uint32_t byteBits(SixteenBytes set)
-{
-    uint32_t bits = 0;
-    for (int k = 0; k < kBlock; ++k) bits |= uint32_t(set[k] >> 7) << k;
-    return bits;
-}
-#endif
-
 // The end of the ASCII letters from i on.
 int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
 {
@@ -100,7 +58,7 @@ int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
 
 SixteenBytes letterBytes(SixteenBytes b)
 {
-    return SixteenBytes(((b | bytes(0x20)) - bytes(u'a')) <= bytes(u'z' - u'a'));
+    return SixteenBytes(((b | sixteen(0x20)) - sixteen(u'a')) <= sixteen(u'z' - u'a'));
 }
 
 // A block's ASCII letters, and the units beyond ASCII (and NUL, which stands for some
@@ -113,7 +71,7 @@ struct WordBits {
 WordBits wordBits(const char16_t* s)
 {
     const SixteenBytes b = narrowSixteen(s);
-    return {byteBits(letterBytes(b)), byteBits(SixteenBytes(b >= bytes(0x80)) | SixteenBytes(b == bytes(0)))};
+    return {byteBits(letterBytes(b)), byteBits(SixteenBytes(b >= sixteen(0x80)) | SixteenBytes(b == sixteen(0)))};
 }
 
 // keyHash takes the key four units at a time, as one 64-bit number (units past its end
@@ -241,7 +199,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
         // Most words, a block of units at a time: the ASCII words that end inside it,
         // before anything beyond ASCII. The rest is read a unit or a word at a time.
         // Keys are lowered four units at a time: the blocks stop short of the end.
-        const int32_t lastBlock = n - kBlock - kUnitsAtOnce;
+        const int32_t lastBlock = n - kBlockUnits - kUnitsAtOnce;
         if (i <= lastBlock) {
             int32_t block = i;
             WordBits bits = wordBits(s + block);
@@ -249,21 +207,21 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
             for (;;) {
                 const uint32_t ahead = (bits.letters | bits.others) >> at;
                 if (!ahead) {
-                    at = kBlock;
+                    at = kBlockUnits;
                     break;
                 }
                 at += std::countr_zero(ahead);
                 if ((bits.others >> at) & 1) break;
                 const int32_t start = block + at;
                 int32_t end = at + std::countr_zero(~bits.letters >> at);
-                if (end == kBlock) {  // on into the next block
-                    if (block + kBlock > lastBlock) break;
-                    block += kBlock;
+                if (end == kBlockUnits) {  // on into the next block
+                    if (block + kBlockUnits > lastBlock) break;
+                    block += kBlockUnits;
                     bits = wordBits(s + block);
                     end = std::countr_zero(~bits.letters);
                     at = start - block;
                 }
-                if (end == kBlock || ((bits.others >> end) & 1)) break;
+                if (end == kBlockUnits || ((bits.others >> end) & 1)) break;
                 const auto length = uint32_t(block + end - start);
                 const auto offset = uint32_t(written);
                 const uint32_t hash = lowerAsciiWord(s + start, int32_t(length), room(length, kUnitsAtOnce));
@@ -271,7 +229,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
                 at = end;
             }
             i = block + at;
-            if (at == kBlock) continue;
+            if (at == kBlockUnits) continue;
         }
         const int32_t start = i;
         UChar32 c = s[i];
@@ -425,14 +383,14 @@ struct RunBits {
 [[gnu::always_inline]] inline RunBits runBits(const char16_t* s)
 {
     const SixteenBytes b = narrowSixteen(s);
-    const auto is = [&](char16_t c) { return SixteenBytes(b == bytes(uint8_t(c))); };
+    const auto is = [&](char16_t c) { return SixteenBytes(b == sixteen(uint8_t(c))); };
     // From 0x80 to 0xA5 (NEL, NBSP, the pound and yen signs and a few rare others) at once.
-    const SixteenBytes notPlain = SixteenBytes(b <= bytes(u' ')) | SixteenBytes((b - bytes(0x80)) <= bytes(0xA5 - 0x80)) |
-                                  is(0xFF) | SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') | is(u'.') |
+    const SixteenBytes notPlain = SixteenBytes(b <= sixteen(u' ')) | SixteenBytes((b - sixteen(0x80)) <= sixteen(0xA5 - 0x80)) |
+                                  is(0xFF) | SixteenBytes((b - sixteen(u'0')) <= sixteen(u':' - u'0')) | is(u'@') | is(u'.') |
                                   is(u'-') | is(u'+') | is(u'(') | is(u'$');
     const SixteenBytes breaks = is(u'\n') | is(u'\r') | is(u'\f');
     // A '.' ends "www." after a 'w', and may follow one in the block before.
-    const uint32_t dots = byteBits(is(u'.')) & ~(byteBits(SixteenBytes((b | bytes(0x20)) == bytes(u'w'))) << 1) & ~1u;
+    const uint32_t dots = byteBits(is(u'.')) & ~(byteBits(SixteenBytes((b | sixteen(0x20)) == sixteen(u'w'))) << 1) & ~1u;
     return {byteBits(breaks | is(u' ') | is(u'\t')), byteBits(breaks), byteBits(~notPlain), dots | byteBits(is(u':'))};
 }
 
@@ -446,18 +404,18 @@ public:
     // unit by unit.
     int32_t from(int32_t i, std::vector<TextIndex::Run>& runs, std::vector<int32_t>& lineBreaks)
     {
-        for (;; i = at_ + kBlock) {
+        for (;; i = at_ + kBlockUnits) {
             if (!load(i)) return i;
-            for (int32_t k = skipGaps(i - at_, lineBreaks); k < kBlock;) {
+            for (int32_t k = skipGaps(i - at_, lineBreaks); k < kBlockUnits;) {
                 if (!((bits_.plain >> k) & 1)) return at_ + k;
                 const int32_t start = at_ + k;
                 int32_t end = k + std::countr_zero(~bits_.plain >> k);
-                if (end == kBlock) {  // on into the next block
-                    if (!load(at_ + kBlock)) return start;
+                if (end == kBlockUnits) {  // on into the next block
+                    if (!load(at_ + kBlockUnits)) return start;
                     end = std::countr_zero(~bits_.plain);
                 }
-                if (end < kBlock - 1 && ((bits_.enders >> end) & 1) && ((bits_.gaps >> (end + 1)) & 1)) ++end;
-                if (end == kBlock || !((bits_.gaps >> end) & 1)) return start;
+                if (end < kBlockUnits - 1 && ((bits_.enders >> end) & 1) && ((bits_.gaps >> (end + 1)) & 1)) ++end;
+                if (end == kBlockUnits || !((bits_.gaps >> end) & 1)) return start;
                 runs.push_back({start, at_ + end, 0});
                 k = skipGaps(end, lineBreaks);
             }
@@ -468,8 +426,8 @@ private:
     // Keeps the bits of the block at i unless they are kept already; false near the end.
     bool load(int32_t i)
     {
-        if (uint32_t(i - at_) < uint32_t(kBlock)) return true;
-        if (i > n_ - kBlock) return false;
+        if (uint32_t(i - at_) < uint32_t(kBlockUnits)) return true;
+        if (i > n_ - kBlockUnits) return false;
         at_ = i;
         bits_ = runBits(s_ + i);
         return true;
@@ -486,7 +444,7 @@ private:
 
     const char16_t* s_;
     int32_t n_;
-    int32_t at_ = -kBlock;  // where the kept block starts; none yet
+    int32_t at_ = -kBlockUnits;  // where the kept block starts; none yet
     RunBits bits_{};
 };
 
