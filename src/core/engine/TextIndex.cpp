@@ -135,6 +135,95 @@ size_t foldInto(const char16_t* word, int32_t length, std::u16string& keys, size
     }
 }
 
+// The index's keys, written in place into room made a little ahead of them (never past
+// the room reserved, which would copy them), and cut to what was written at the end:
+// appending word by word cost more than the letters. A key written four units at a time
+// needs room for a few units past its end.
+class KeyWriter {
+public:
+    explicit KeyWriter(std::u16string& keys) : keys_(keys) {}
+    size_t written() const { return written_; }
+    // Room for length units, and for `past` more after them, which are not written.
+    char16_t* room(size_t length, size_t past = 0)
+    {
+        if (written_ + length + past > keys_.size())
+            keys_.resize(std::max(written_ + length + past, std::min(written_ + length + kAhead, keys_.capacity())));
+        char16_t* at = keys_.data() + written_;
+        written_ += length;
+        return at;
+    }
+    // The full case folding of a word.
+    void fold(const char16_t* word, int32_t length)
+    {
+        room(0, 3 * size_t(length));  // what most foldings take at most
+        written_ += foldInto(word, length, keys_, written_);
+    }
+    std::u16string_view since(size_t offset) const { return {keys_.data() + offset, written_ - offset}; }
+    void finish() { keys_.resize(written_); }
+
+private:
+    static constexpr size_t kAhead = 256;
+    std::u16string& keys_;
+    size_t written_ = 0;
+};
+
+// The word that opens at i, when a letter does, read a unit or a word at a time with
+// its key; returns where the next word can open.
+int32_t readWord(const char16_t* s, int32_t i, int32_t n, KeyWriter& keys, std::vector<TextIndex::Word>& words)
+{
+    const int32_t start = i;
+    UChar32 c = s[i];
+    if (c < 0x80) {
+        ++i;
+        if (!isAsciiLetter(char16_t(c))) return i;
+    } else {
+        U16_NEXT(s, i, n, c);
+        if (!isWordLetter(c)) return i;
+    }
+    bool ascii = c < 0x80;
+    bool marks = false;
+    int32_t end = asciiLettersEnd(s, i, n);  // most words, to their end
+    while (end < n) {
+        const char16_t unit = s[end];
+        if (unit < 0x80) {
+            if (!isAsciiLetter(unit) || marks) break;
+            ++end;
+            continue;
+        }
+        int32_t next = end;
+        U16_NEXT(s, next, n, c);
+        if (isWordLetter(c) && !marks) {
+            ascii = false;
+        } else if (isWordMark(c)) {
+            marks = true;
+            ascii = false;
+        } else {
+            break;
+        }
+        end = next;
+    }
+    TextIndex::Word w{start, end, uint32_t(keys.written()), 0};
+    if (ascii) {
+        // Most words: lowered and hashed in one pass.
+        w.keyHash = lowerAsciiKey(s + start, end - start, keys.room(size_t(end - start)));
+    } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
+        for (int32_t k = start; k < end; ++k) {
+            char16_t buffer[2];
+            const std::u16string_view folded = text::foldLatin1(s[k], buffer);
+            // Written unit by unit: a copy of one or two units called memmove.
+            char16_t* at = keys.room(folded.size());
+            at[0] = folded[0];
+            if (folded.size() == 2) at[1] = folded[1];
+        }
+    } else {
+        keys.fold(s + start, end - start);
+    }
+    w.keyLength = uint32_t(keys.written() - w.keyOffset);
+    if (!ascii) w.keyHash = keyHash(keys.since(w.keyOffset));
+    words.push_back(w);
+    return end;
+}
+
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
 bool separatesRuns(char16_t c)
 {
@@ -179,19 +268,7 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
 {
     words.reserve(text_.size() / 6);
     keys.reserve(text_.size() + kUnitsAtOnce);
-    // The keys are written in place, into room made a little ahead of them (never past
-    // the room reserved, which would copy them), and the string is cut to what was
-    // written at the end: appending word by word cost more than the letters. A key
-    // written four units at a time needs room for a few units past its end.
-    constexpr size_t kAhead = 256;
-    size_t written = 0;
-    const auto room = [&](size_t length, size_t past = 0) {
-        if (written + length + past > keys.size())
-            keys.resize(std::max(written + length + past, std::min(written + length + kAhead, keys.capacity())));
-        char16_t* at = keys.data() + written;
-        written += length;
-        return at;
-    };
+    KeyWriter keyWriter(keys);
     const char16_t* s = text_.data();
     const int32_t n = length();
     int32_t i = 0;
@@ -223,68 +300,17 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
                 }
                 if (end == kBlockUnits || ((bits.others >> end) & 1)) break;
                 const auto length = uint32_t(block + end - start);
-                const auto offset = uint32_t(written);
-                const uint32_t hash = lowerAsciiWord(s + start, int32_t(length), room(length, kUnitsAtOnce));
+                const auto offset = uint32_t(keyWriter.written());
+                const uint32_t hash = lowerAsciiWord(s + start, int32_t(length), keyWriter.room(length, kUnitsAtOnce));
                 words.push_back({start, block + end, offset, length, hash});
                 at = end;
             }
             i = block + at;
             if (at == kBlockUnits) continue;
         }
-        const int32_t start = i;
-        UChar32 c = s[i];
-        if (c < 0x80) {
-            ++i;
-            if (!isAsciiLetter(char16_t(c))) continue;
-        } else {
-            U16_NEXT(s, i, n, c);
-            if (!isWordLetter(c)) continue;
-        }
-        bool ascii = c < 0x80;
-        bool marks = false;
-        int32_t end = asciiLettersEnd(s, i, n);  // most words, to their end
-        while (end < n) {
-            const char16_t unit = s[end];
-            if (unit < 0x80) {
-                if (!isAsciiLetter(unit) || marks) break;
-                ++end;
-                continue;
-            }
-            int32_t next = end;
-            U16_NEXT(s, next, n, c);
-            if (isWordLetter(c) && !marks) {
-                ascii = false;
-            } else if (isWordMark(c)) {
-                marks = true;
-                ascii = false;
-            } else {
-                break;
-            }
-            end = next;
-        }
-        Word w{start, end, uint32_t(written), 0};
-        if (ascii) {
-            // Most words: lowered and hashed in one pass.
-            w.keyHash = lowerAsciiKey(s + start, end - start, room(size_t(end - start)));
-        } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
-            for (int32_t k = start; k < end; ++k) {
-                char16_t buffer[2];
-                const std::u16string_view folded = text::foldLatin1(s[k], buffer);
-                // Written unit by unit: a copy of one or two units called memmove.
-                char16_t* at = room(folded.size());
-                at[0] = folded[0];
-                if (folded.size() == 2) at[1] = folded[1];
-            }
-        } else {
-            room(0, 3 * size_t(end - start));  // what most foldings take at most
-            written += foldInto(s + start, end - start, keys, written);
-        }
-        w.keyLength = uint32_t(written - w.keyOffset);
-        if (!ascii) w.keyHash = keyHash(std::u16string_view(keys.data() + w.keyOffset, w.keyLength));
-        words.push_back(w);
-        i = end;
+        i = readWord(s, i, n, keyWriter, words);
     }
-    keys.resize(written);
+    keyWriter.finish();
 }
 
 namespace {
