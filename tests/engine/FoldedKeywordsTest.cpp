@@ -123,6 +123,10 @@ TEST(FoldedKeywordsTest, startsOfEachFindsWhatEveryPositionFinds)
         u"\u00df", u"\u1E9E", u"\u017Ftra\u00dfe", u"\u212Aelvin", u"\u0130stanbul", u"\uFB01", u"\uFB00alcon",
         u"\uFB06ra\u00dfe", u"\U0001D41Falcon", u"\U0001F600", u"\U00010400\U00010428", u"\xD800x", u"\xDC00",
         u"c\u0301", u"fa\u0301lcon", u"p", u"C", u"\u01C4", u"\xFC", u"f\xFCr", u"s\u00df", u"S\u017F", u"f\uFB01",
+        // Units whose low byte is an opening's, from 0x8000 on too, and NUL: the blocks
+        // are compared as bytes.
+        u"\u0163ontoso", u"\u8066alcon", u"f\u8061lcon", u"f\u0161lcon", u"\uFF46alcon", std::u16string_view(u"c\0o", 3),
+        std::u16string_view(u"\0 co", 4),
     };
     std::vector<std::u16string> shifted;
     for (size_t shift = 0; shift < 70; ++shift) {
@@ -144,6 +148,7 @@ TEST(FoldedKeywordsTest, startsOfEachFindsWhatEveryPositionFinds)
         Keywords{u"falcon", u"fa", u"c\u0301", u"ss", u"st", u"\U00010428", u"pr", u"k"},
         Keywords{u"falcon", u"contoso", u"project", u"strasse", u"kelvin", u"istanbul", u"ff", u"dz", u"x"},
         Keywords{{u"Falcon", u"PROJECT ", u"\xDCBER", u"\U00010400", u"c"}, true},
+        Keywords{u" c", u"fa", u"\u0163o"},
     };
     for (const Keywords& keywords : openings)
         for (const std::u16string& text : shifted)

@@ -66,6 +66,36 @@ TEST(TextIndex, KeysLongerThanTheText)
     EXPECT_EQ(keys, (std::vector<std::u16string>{ss, fi, abc}));
 }
 
+TEST(TextIndex, KeysBeyondLatin1AreTheFullFoldingOfTheWord)
+{
+    // Folded straight into the keys: words whose folding takes three units for every
+    // unit (\u0390, \uFB03), long words among short ones, supplementary letters, marks,
+    // and the letters whose simple and full foldings differ.
+    std::u16string longGreek;
+    for (int k = 0; k < 40; ++k) longGreek += u"\u0390\u03A3\uFB03";
+    const std::u16string words[] = {u"\u0390\uFB03\u0390",
+                                    longGreek,
+                                    u"\u0130stanbul",
+                                    u"\U00010400\U00010428\U00010401",
+                                    u"\u1E9E\u212A\u017F\u01C5",
+                                    u"\u1F80\u1FB3\u1FFC",
+                                    u"\u041F\u0440\u0438\u0432\u0435\u0442",
+                                    u"\u0149n",
+                                    u"\uFF21\uFF4E\uFF4E\uFF41",
+                                    u"\u0100\u0301\u0327"};
+    std::u16string text;
+    for (const std::u16string& w : words) text += w + u" ";
+    text += text;  // the second time with the keys' room grown
+    const scan::TextIndex index(text);
+    ASSERT_EQ(index.words().size(), 2 * std::size(words));
+    for (size_t k = 0; k < index.words().size(); ++k) {
+        const auto& w = index.words()[k];
+        EXPECT_EQ(text::slice(text, {w.start, w.end - w.start}), words[k % std::size(words)]);
+        EXPECT_EQ(index.key(w), text::foldCase(words[k % std::size(words)])) << k;
+        EXPECT_EQ(w.keyHash, scan::keyHash(index.key(w)));
+    }
+}
+
 TEST(TextIndex, ALetterAfterMarksOpensAWord)
 {
     // ICU's \b looks through marks, so "card" after a lone mark may open a label.
@@ -267,17 +297,17 @@ TEST(TextIndex, EveryKindOfUnitAtEveryPlaceOfABlock)
 
 TEST(Vocabulary, AnswersAsTheListDoes)
 {
-    // "glbvs" and "yacxa" share a hash, as do "glbvp" and "yacxb": keys are told apart
+    // "adrog" and "aozay" share a hash, as do "ansli" and "apzhr": keys are told apart
     // by their units once their hashes agree, listed or not.
     const std::vector<std::u16string> listed = {u"iban", u"id",    u"identifier", u"kto",
-                                                u"glbvs", u"yacxa", u"yacxb",      u"stra\u00DFe"};
+                                                u"adrog", u"aozay", u"apzhr",      u"stra\u00DFe"};
     const scan::Vocabulary vocabulary(listed);
     const std::vector<std::pair<std::u16string, bool>> cases = {
-        {u"iban", true},   {u"id", true},      {u"identifier", true}, {u"glbvs", true},      {u"yacxb", true},
-        {u"yacxa", true},  {u"glbvp", false},  {u"i", false},         {u"ibans", false},     {u"identifie", false},
+        {u"iban", true},   {u"id", true},      {u"identifier", true}, {u"adrog", true},      {u"apzhr", true},
+        {u"aozay", true},  {u"ansli", false},  {u"i", false},         {u"ibans", false},     {u"identifie", false},
         {u"", false},      {u"stra\u00DFe", true}, {u"strasse", false}, {u"kto", true},       {u"KTO", false}};
-    ASSERT_EQ(scan::keyHash(u"glbvs"), scan::keyHash(u"yacxa"));
-    ASSERT_EQ(scan::keyHash(u"glbvp"), scan::keyHash(u"yacxb"));
+    ASSERT_EQ(scan::keyHash(u"adrog"), scan::keyHash(u"aozay"));
+    ASSERT_EQ(scan::keyHash(u"ansli"), scan::keyHash(u"apzhr"));
     for (const auto& [key, expected] : cases) EXPECT_EQ(vocabulary.contains(key), expected) << text::toUtf8(key);
     EXPECT_TRUE(vocabulary.prefixOf(u"identifiers"));
     EXPECT_FALSE(vocabulary.prefixOf(u"i"));

@@ -7,10 +7,6 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -148,7 +144,7 @@ private:
     std::array<uint32_t, 256> slots_{};  // the unit, then its folding's first; 0 while empty
 };
 
-// What blocks of eight units are compared with: a keyword's first two units, with the
+// What blocks of units are compared with: a keyword's first two units, with the
 // case bit set on both sides (so one comparison takes both cases of a letter, and a few
 // more units that are then looked at closer). A second unit beyond ASCII, in the text
 // or the keyword, is not compared: it may fold to anything, or only such a unit can.
@@ -168,54 +164,43 @@ std::vector<Opening> openings(const Keywords& keywords)
     return out;
 }
 
-// One bit per lane of two comparisons' results, the first's first lane lowest.
-inline uint32_t laneBits(EightUnits low, EightUnits high)
-{
-#ifdef __SSE2__
-    // Each lane of all ones or none narrowed to a byte, then the bytes' top bits.
-    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(__m128i(low), __m128i(high))));
-#else
-    uint32_t bits = 0;
-    for (int lane = 0; lane < kUnitsAtOnce; ++lane)
-        bits |= uint32_t(low[lane] & 1) << lane | uint32_t(high[lane] & 1) << (lane + kUnitsAtOnce);
-    return bits;
-#endif
-}
-
 // Calls visit with every unit from the start on that is beyond ASCII or may open a
-// keyword, in order, comparing blocks of eight units with N openings at once (N fixed,
-// so that they stay in registers; a unit beyond ASCII stands where there is none).
-// Returns where the blocks end.
+// keyword, in order (and with NUL and a unit that opens a keyword before NUL, which it
+// looks at in vain). Blocks of sixteen units are narrowed to bytes, where every unit
+// beyond ASCII has its top bit set or is 0, and compared with N openings at once (N
+// fixed, so that they stay in registers; 0x80, which no unit with the case bit set
+// equals, stands where there is none). Returns where the blocks end.
 template <size_t N, typename Visit>
 int32_t visitBlocks(std::u16string_view text, const std::vector<Opening>& given, Visit&& visit)
 {
-    std::array<EightUnits, N> firsts;
-    std::array<EightUnits, N> seconds;
-    std::array<EightUnits, N> anySecond;  // all lanes set where the second unit is not compared
+    std::array<SixteenBytes, N> firsts;
+    std::array<SixteenBytes, N> seconds;
+    std::array<SixteenBytes, N> anySecond;  // all lanes set where the second unit is not compared
     for (size_t k = 0; k < N; ++k) {
-        const Opening o = given.empty() ? Opening{0xFFFF, 0} : given[k];
-        firsts[k] = eight(o.first);
-        seconds[k] = eight(o.second);
-        anySecond[k] = eight(o.second ? 0 : 0xFFFF);
+        const Opening o = given.empty() ? Opening{0x80, 0} : given[k];
+        firsts[k] = sixteen(uint8_t(o.first));
+        seconds[k] = sixteen(uint8_t(o.second));
+        anySecond[k] = sixteen(o.second ? 0 : 0xFF);
     }
+    const auto beyondAscii = [](SixteenBytes b) { return byteBits(b) | byteBits(SixteenBytes(b == sixteen(0))); };
     const auto mayOpen = [&](const char16_t* s) {
-        const EightUnits first = loadEight(s);
-        const EightUnits caselessFirst = first | eight(0x20);
-        std::array<EightUnits, N> opens;  // by the first unit alone
-        EightUnits any = EightUnits(first >= eight(0x80));
-        for (size_t k = 0; k < N; ++k) {
-            opens[k] = EightUnits(caselessFirst == firsts[k]);
+        const SixteenBytes first = narrowSixteen(s);
+        const SixteenBytes caselessFirst = first | sixteen(0x20);
+        std::array<SixteenBytes, N> opens;  // by the first unit alone
+        SixteenBytes any = opens[0] = SixteenBytes(caselessFirst == firsts[0]);
+        for (size_t k = 1; k < N; ++k) {
+            opens[k] = SixteenBytes(caselessFirst == firsts[k]);
             any |= opens[k];
         }
+        const uint32_t wide = beyondAscii(first);
         // Most blocks hold no first unit of a keyword: their second units are not read.
-        if (!anyLane(any)) return any;
-        const EightUnits second = loadEight(s + 1);
-        const EightUnits caselessSecond = second | eight(0x20);
-        const EightUnits wideSecond = EightUnits(second >= eight(0x80));
-        EightUnits lanes = EightUnits(first >= eight(0x80));
-        for (size_t k = 0; k < N; ++k)
-            lanes |= opens[k] & (EightUnits(caselessSecond == seconds[k]) | wideSecond | anySecond[k]);
-        return lanes;
+        const uint32_t anyBits = byteBits(any);
+        if (!anyBits) return wide;
+        const SixteenBytes second = narrowSixteen(s + 1);
+        const SixteenBytes caselessSecond = second | sixteen(0x20);
+        SixteenBytes lanes = opens[0] & (SixteenBytes(caselessSecond == seconds[0]) | anySecond[0]);
+        for (size_t k = 1; k < N; ++k) lanes |= opens[k] & (SixteenBytes(caselessSecond == seconds[k]) | anySecond[k]);
+        return wide | byteBits(lanes) | (anyBits & beyondAscii(second));
     };
     // Sixty-four units are compared before any is looked at: no call between the blocks
     // makes the comparisons' constants leave their registers.
@@ -225,8 +210,7 @@ int32_t visitBlocks(std::u16string_view text, const std::vector<Opening>& given,
     int32_t i = 0;
     for (; i + kChunk < n; i += kChunk) {  // the last block reads one unit past the chunk
         uint64_t found = 0;
-        for (int32_t b = 0; b < kChunk; b += 2 * kUnitsAtOnce)
-            found |= uint64_t(laneBits(mayOpen(units + i + b), mayOpen(units + i + b + kUnitsAtOnce))) << b;
+        for (int32_t b = 0; b < kChunk; b += kBlockUnits) found |= uint64_t(mayOpen(units + i + b)) << b;
         for (; found != 0; found &= found - 1) visit(i + std::countr_zero(found));
     }
     return i;

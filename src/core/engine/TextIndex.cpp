@@ -4,7 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
-#include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -12,10 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace hushmark::scan {
 
@@ -49,44 +45,6 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Sixteen units as bytes, for tests that tell ASCII and Latin-1 characters apart: a
-// unit up to 0xFE keeps its value, any other becomes 0xFF or 0, never an ASCII letter,
-// digit or mark of punctuation. Then one test reads sixteen units, and a bit per unit
-// says where it holds.
-using SixteenBytes = uint8_t __attribute__((vector_size(16)));
-constexpr int32_t kBlock = 16;
-
-constexpr SixteenBytes bytes(uint8_t b)
-{
-    return SixteenBytes{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
-}
-
-#if defined(__SSE2__)
-SixteenBytes narrowSixteen(const char16_t* s)
-{
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kUnitsAtOnce));
-    return SixteenBytes(_mm_packus_epi16(low, high));  // beyond 0xFF: 0xFF, or 0 from 0x8000 on
-}
-uint32_t byteBits(SixteenBytes set)
-{
-    return uint32_t(_mm_movemask_epi8(__m128i(set)));
-}
-#else
-SixteenBytes narrowSixteen(const char16_t* s)
-{
-    SixteenBytes b;
-    for (int k = 0; k < kBlock; ++k) b[k] = s[k] < 0xFF ? uint8_t(s[k]) : uint8_t(0xFF);
-    return b;
-}
-uint32_t byteBits(SixteenBytes set)
-{
-    uint32_t bits = 0;
-    for (int k = 0; k < kBlock; ++k) bits |= uint32_t(set[k] >> 7) << k;
-    return bits;
-}
-#endif
-
 // The end of the ASCII letters from i on.
 int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
 {
@@ -100,7 +58,7 @@ int32_t asciiLettersEnd(const char16_t* s, int32_t i, int32_t n)
 
 SixteenBytes letterBytes(SixteenBytes b)
 {
-    return SixteenBytes(((b | bytes(0x20)) - bytes(u'a')) <= bytes(u'z' - u'a'));
+    return SixteenBytes(((b | sixteen(0x20)) - sixteen(u'a')) <= sixteen(u'z' - u'a'));
 }
 
 // A block's ASCII letters, and the units beyond ASCII (and NUL, which stands for some
@@ -113,41 +71,157 @@ struct WordBits {
 WordBits wordBits(const char16_t* s)
 {
     const SixteenBytes b = narrowSixteen(s);
-    return {byteBits(letterBytes(b)), byteBits(SixteenBytes(b >= bytes(0x80)) | SixteenBytes(b == bytes(0)))};
+    return {byteBits(letterBytes(b)), byteBits(SixteenBytes(b >= sixteen(0x80)) | SixteenBytes(b == sixteen(0)))};
 }
 
-// keyHash is FNV-1a over the key's units.
-constexpr uint32_t kKeyHashBasis = 2166136261u;
-uint32_t keyHashStep(uint32_t hash, char16_t c)
+// keyHash takes the key four units at a time, as one 64-bit number (units past its end
+// count as zero), in a step of FNV-1a's kind, and folds the top half of the last product
+// into the bottom half: a word of a few letters costs a multiplication or two rather than
+// one per unit.
+constexpr uint64_t kKeyHashBasis = 0xCBF29CE484222325u;
+constexpr int32_t kUnitsPerStep = 4;
+uint64_t keyHashStep(uint64_t hash, uint64_t units)
 {
-    return (hash ^ c) * 16777619u;
+    return (hash ^ units) * 0x9E3779B97F4A7C15u;
+}
+uint32_t keyHashEnd(uint64_t hash)
+{
+    return uint32_t(hash ^ (hash >> 32));
 }
 
 // The lower case of ASCII letters into key, and keyHash of it.
 uint32_t lowerAsciiKey(const char16_t* letters, int32_t length, char16_t* key)
 {
-    uint32_t hash = kKeyHashBasis;
-    for (int32_t k = 0; k < length; ++k) {
-        key[k] = char16_t(letters[k] | 0x20);
-        hash = keyHashStep(hash, key[k]);
-    }
-    return hash;
+    for (int32_t k = 0; k < length; ++k) key[k] = char16_t(letters[k] | 0x20);
+    return keyHash(std::u16string_view(key, size_t(length)));
 }
 
 // The same for a word whose letters are followed by at least eight more units of the
-// text, into a key with room for eight units past its end: lowered eight units at a
-// time (what lands past the end is overwritten by the next key or cut off at the end).
+// text, into a key with room for eight units past its end: lowered and hashed four units
+// at a time (what lands past the end is overwritten by the next key or cut off at the
+// end, and masked off the hash).
 uint32_t lowerAsciiWord(const char16_t* letters, int32_t length, char16_t* key)
 {
-    for (int32_t k = 0; k < length; k += kUnitsAtOnce) {
-        const EightUnits lowered = loadEight(letters + k) | eight(0x20);
-        std::memcpy(key + k, &lowered, sizeof lowered);
+    constexpr uint64_t kLowerCaseBits = 0x0020002000200020u;
+    uint64_t hash = kKeyHashBasis;
+    for (int32_t k = 0;; k += kUnitsPerStep) {
+        uint64_t units;
+        std::memcpy(&units, letters + k, sizeof units);
+        units |= kLowerCaseBits;
+        std::memcpy(key + k, &units, sizeof units);
+        if (k + kUnitsPerStep >= length) {
+            units &= ~uint64_t(0) >> (16 * (k + kUnitsPerStep - length));
+            return keyHashEnd(keyHashStep(hash, units));
+        }
+        hash = keyHashStep(hash, units);
     }
-    uint32_t hash = kKeyHashBasis;
-    int32_t k = 0;
-    for (; k + 2 <= length; k += 2) hash = keyHashStep(keyHashStep(hash, key[k]), key[k + 1]);
-    if (k < length) hash = keyHashStep(hash, key[k]);
-    return hash;
+}
+
+// The full case folding of a word into the keys from `at` on, growing them when the
+// room after `at` is short: straight into place, as a string of its own cost more than
+// folding the few words beyond Latin-1. Returns the folding's length.
+size_t foldInto(const char16_t* word, int32_t length, std::u16string& keys, size_t at)
+{
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t folded = u_strFoldCase(keys.data() + at, int32_t(keys.size() - at), word, length,
+                                             U_FOLD_CASE_DEFAULT, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            keys.resize(at + size_t(folded));
+            continue;
+        }
+        if (U_FAILURE(status)) text::fatal("cannot fold the case of a word");
+        return size_t(folded);
+    }
+}
+
+// The index's keys, written in place into room made a little ahead of them (never past
+// the room reserved, which would copy them), and cut to what was written at the end:
+// appending word by word cost more than the letters. A key written four units at a time
+// needs room for a few units past its end.
+class KeyWriter {
+public:
+    explicit KeyWriter(std::u16string& keys) : keys_(keys) {}
+    size_t written() const { return written_; }
+    // Room for length units, and for `past` more after them, which are not written.
+    char16_t* room(size_t length, size_t past = 0)
+    {
+        if (written_ + length + past > keys_.size())
+            keys_.resize(std::max(written_ + length + past, std::min(written_ + length + kAhead, keys_.capacity())));
+        char16_t* at = keys_.data() + written_;
+        written_ += length;
+        return at;
+    }
+    // The full case folding of a word.
+    void fold(const char16_t* word, int32_t length)
+    {
+        room(0, 3 * size_t(length));  // what most foldings take at most
+        written_ += foldInto(word, length, keys_, written_);
+    }
+    std::u16string_view since(size_t offset) const { return {keys_.data() + offset, written_ - offset}; }
+    void finish() { keys_.resize(written_); }
+
+private:
+    static constexpr size_t kAhead = 256;
+    std::u16string& keys_;
+    size_t written_ = 0;
+};
+
+// The word that opens at i, when a letter does, read a unit or a word at a time with
+// its key; returns where the next word can open.
+int32_t readWord(const char16_t* s, int32_t i, int32_t n, KeyWriter& keys, std::vector<TextIndex::Word>& words)
+{
+    const int32_t start = i;
+    UChar32 c = s[i];
+    if (c < 0x80) {
+        ++i;
+        if (!isAsciiLetter(char16_t(c))) return i;
+    } else {
+        U16_NEXT(s, i, n, c);
+        if (!isWordLetter(c)) return i;
+    }
+    bool ascii = c < 0x80;
+    bool marks = false;
+    int32_t end = asciiLettersEnd(s, i, n);  // most words, to their end
+    while (end < n) {
+        const char16_t unit = s[end];
+        if (unit < 0x80) {
+            if (!isAsciiLetter(unit) || marks) break;
+            ++end;
+            continue;
+        }
+        int32_t next = end;
+        U16_NEXT(s, next, n, c);
+        if (isWordLetter(c) && !marks) {
+            ascii = false;
+        } else if (isWordMark(c)) {
+            marks = true;
+            ascii = false;
+        } else {
+            break;
+        }
+        end = next;
+    }
+    TextIndex::Word w{start, end, uint32_t(keys.written()), 0};
+    if (ascii) {
+        // Most words: lowered and hashed in one pass.
+        w.keyHash = lowerAsciiKey(s + start, end - start, keys.room(size_t(end - start)));
+    } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
+        for (int32_t k = start; k < end; ++k) {
+            char16_t buffer[2];
+            const std::u16string_view folded = text::foldLatin1(s[k], buffer);
+            // Written unit by unit: a copy of one or two units called memmove.
+            char16_t* at = keys.room(folded.size());
+            at[0] = folded[0];
+            if (folded.size() == 2) at[1] = folded[1];
+        }
+    } else {
+        keys.fold(s + start, end - start);
+    }
+    w.keyLength = uint32_t(keys.written() - w.keyOffset);
+    if (!ascii) w.keyHash = keyHash(keys.since(w.keyOffset));
+    words.push_back(w);
+    return end;
 }
 
 // Splits runs: white space that every notion of \s and \h in the patterns excludes.
@@ -194,27 +268,15 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
 {
     words.reserve(text_.size() / 6);
     keys.reserve(text_.size() + kUnitsAtOnce);
-    // The keys are written in place, into room made a little ahead of them (never past
-    // the room reserved, which would copy them), and the string is cut to what was
-    // written at the end: appending word by word cost more than the letters. A key
-    // written eight units at a time needs room for a few units past its end.
-    constexpr size_t kAhead = 256;
-    size_t written = 0;
-    const auto room = [&](size_t length, size_t past = 0) {
-        if (written + length + past > keys.size())
-            keys.resize(std::max(written + length + past, std::min(written + length + kAhead, keys.capacity())));
-        char16_t* at = keys.data() + written;
-        written += length;
-        return at;
-    };
+    KeyWriter keyWriter(keys);
     const char16_t* s = text_.data();
     const int32_t n = length();
     int32_t i = 0;
     while (i < n) {
         // Most words, a block of units at a time: the ASCII words that end inside it,
         // before anything beyond ASCII. The rest is read a unit or a word at a time.
-        // Keys are lowered eight units at a time: the blocks stop short of the end.
-        const int32_t lastBlock = n - kBlock - kUnitsAtOnce;
+        // Keys are lowered four units at a time: the blocks stop short of the end.
+        const int32_t lastBlock = n - kBlockUnits - kUnitsAtOnce;
         if (i <= lastBlock) {
             int32_t block = i;
             WordBits bits = wordBits(s + block);
@@ -222,85 +284,33 @@ void TextIndex::gatherWords(std::vector<Word>& words, std::u16string& keys) cons
             for (;;) {
                 const uint32_t ahead = (bits.letters | bits.others) >> at;
                 if (!ahead) {
-                    at = kBlock;
+                    at = kBlockUnits;
                     break;
                 }
                 at += std::countr_zero(ahead);
                 if ((bits.others >> at) & 1) break;
                 const int32_t start = block + at;
                 int32_t end = at + std::countr_zero(~bits.letters >> at);
-                if (end == kBlock) {  // on into the next block
-                    if (block + kBlock > lastBlock) break;
-                    block += kBlock;
+                if (end == kBlockUnits) {  // on into the next block
+                    if (block + kBlockUnits > lastBlock) break;
+                    block += kBlockUnits;
                     bits = wordBits(s + block);
                     end = std::countr_zero(~bits.letters);
                     at = start - block;
                 }
-                if (end == kBlock || ((bits.others >> end) & 1)) break;
+                if (end == kBlockUnits || ((bits.others >> end) & 1)) break;
                 const auto length = uint32_t(block + end - start);
-                const auto offset = uint32_t(written);
-                const uint32_t hash = lowerAsciiWord(s + start, int32_t(length), room(length, kUnitsAtOnce));
+                const auto offset = uint32_t(keyWriter.written());
+                const uint32_t hash = lowerAsciiWord(s + start, int32_t(length), keyWriter.room(length, kUnitsAtOnce));
                 words.push_back({start, block + end, offset, length, hash});
                 at = end;
             }
             i = block + at;
-            if (at == kBlock) continue;
+            if (at == kBlockUnits) continue;
         }
-        const int32_t start = i;
-        UChar32 c = s[i];
-        if (c < 0x80) {
-            ++i;
-            if (!isAsciiLetter(char16_t(c))) continue;
-        } else {
-            U16_NEXT(s, i, n, c);
-            if (!isWordLetter(c)) continue;
-        }
-        bool ascii = c < 0x80;
-        bool marks = false;
-        int32_t end = asciiLettersEnd(s, i, n);  // most words, to their end
-        while (end < n) {
-            const char16_t unit = s[end];
-            if (unit < 0x80) {
-                if (!isAsciiLetter(unit) || marks) break;
-                ++end;
-                continue;
-            }
-            int32_t next = end;
-            U16_NEXT(s, next, n, c);
-            if (isWordLetter(c) && !marks) {
-                ascii = false;
-            } else if (isWordMark(c)) {
-                marks = true;
-                ascii = false;
-            } else {
-                break;
-            }
-            end = next;
-        }
-        Word w{start, end, uint32_t(written), 0};
-        if (ascii) {
-            // Most words: lowered and hashed in one pass.
-            w.keyHash = lowerAsciiKey(s + start, end - start, room(size_t(end - start)));
-        } else if (std::all_of(s + start, s + end, [](char16_t u) { return u < 0x100; })) {
-            for (int32_t k = start; k < end; ++k) {
-                char16_t buffer[2];
-                const std::u16string_view folded = text::foldLatin1(s[k], buffer);
-                // Written unit by unit: a copy of one or two units called memmove.
-                char16_t* at = room(folded.size());
-                at[0] = folded[0];
-                if (folded.size() == 2) at[1] = folded[1];
-            }
-        } else {
-            icu::UnicodeString folded(s + start, end - start);
-            folded.foldCase(U_FOLD_CASE_DEFAULT);
-            std::copy(folded.getBuffer(), folded.getBuffer() + folded.length(), room(size_t(folded.length())));
-        }
-        w.keyLength = uint32_t(written - w.keyOffset);
-        if (!ascii) w.keyHash = keyHash(std::u16string_view(keys.data() + w.keyOffset, w.keyLength));
-        words.push_back(w);
-        i = end;
+        i = readWord(s, i, n, keyWriter, words);
     }
-    keys.resize(written);
+    keyWriter.finish();
 }
 
 namespace {
@@ -399,14 +409,14 @@ struct RunBits {
 [[gnu::always_inline]] inline RunBits runBits(const char16_t* s)
 {
     const SixteenBytes b = narrowSixteen(s);
-    const auto is = [&](char16_t c) { return SixteenBytes(b == bytes(uint8_t(c))); };
+    const auto is = [&](char16_t c) { return SixteenBytes(b == sixteen(uint8_t(c))); };
     // From 0x80 to 0xA5 (NEL, NBSP, the pound and yen signs and a few rare others) at once.
-    const SixteenBytes notPlain = SixteenBytes(b <= bytes(u' ')) | SixteenBytes((b - bytes(0x80)) <= bytes(0xA5 - 0x80)) |
-                                  is(0xFF) | SixteenBytes((b - bytes(u'0')) <= bytes(u':' - u'0')) | is(u'@') | is(u'.') |
+    const SixteenBytes notPlain = SixteenBytes(b <= sixteen(u' ')) | SixteenBytes((b - sixteen(0x80)) <= sixteen(0xA5 - 0x80)) |
+                                  is(0xFF) | SixteenBytes((b - sixteen(u'0')) <= sixteen(u':' - u'0')) | is(u'@') | is(u'.') |
                                   is(u'-') | is(u'+') | is(u'(') | is(u'$');
     const SixteenBytes breaks = is(u'\n') | is(u'\r') | is(u'\f');
     // A '.' ends "www." after a 'w', and may follow one in the block before.
-    const uint32_t dots = byteBits(is(u'.')) & ~(byteBits(SixteenBytes((b | bytes(0x20)) == bytes(u'w'))) << 1) & ~1u;
+    const uint32_t dots = byteBits(is(u'.')) & ~(byteBits(SixteenBytes((b | sixteen(0x20)) == sixteen(u'w'))) << 1) & ~1u;
     return {byteBits(breaks | is(u' ') | is(u'\t')), byteBits(breaks), byteBits(~notPlain), dots | byteBits(is(u':'))};
 }
 
@@ -420,18 +430,18 @@ public:
     // unit by unit.
     int32_t from(int32_t i, std::vector<TextIndex::Run>& runs, std::vector<int32_t>& lineBreaks)
     {
-        for (;; i = at_ + kBlock) {
+        for (;; i = at_ + kBlockUnits) {
             if (!load(i)) return i;
-            for (int32_t k = skipGaps(i - at_, lineBreaks); k < kBlock;) {
+            for (int32_t k = skipGaps(i - at_, lineBreaks); k < kBlockUnits;) {
                 if (!((bits_.plain >> k) & 1)) return at_ + k;
                 const int32_t start = at_ + k;
                 int32_t end = k + std::countr_zero(~bits_.plain >> k);
-                if (end == kBlock) {  // on into the next block
-                    if (!load(at_ + kBlock)) return start;
+                if (end == kBlockUnits) {  // on into the next block
+                    if (!load(at_ + kBlockUnits)) return start;
                     end = std::countr_zero(~bits_.plain);
                 }
-                if (end < kBlock - 1 && ((bits_.enders >> end) & 1) && ((bits_.gaps >> (end + 1)) & 1)) ++end;
-                if (end == kBlock || !((bits_.gaps >> end) & 1)) return start;
+                if (end < kBlockUnits - 1 && ((bits_.enders >> end) & 1) && ((bits_.gaps >> (end + 1)) & 1)) ++end;
+                if (end == kBlockUnits || !((bits_.gaps >> end) & 1)) return start;
                 runs.push_back({start, at_ + end, 0});
                 k = skipGaps(end, lineBreaks);
             }
@@ -442,8 +452,8 @@ private:
     // Keeps the bits of the block at i unless they are kept already; false near the end.
     bool load(int32_t i)
     {
-        if (uint32_t(i - at_) < uint32_t(kBlock)) return true;
-        if (i > n_ - kBlock) return false;
+        if (uint32_t(i - at_) < uint32_t(kBlockUnits)) return true;
+        if (i > n_ - kBlockUnits) return false;
         at_ = i;
         bits_ = runBits(s_ + i);
         return true;
@@ -460,7 +470,7 @@ private:
 
     const char16_t* s_;
     int32_t n_;
-    int32_t at_ = -kBlock;  // where the kept block starts; none yet
+    int32_t at_ = -kBlockUnits;  // where the kept block starts; none yet
     RunBits bits_{};
 };
 
@@ -605,9 +615,19 @@ TextRange TextIndex::lineAt(int32_t pos) const
 
 uint32_t keyHash(std::u16string_view key)
 {
-    uint32_t h = kKeyHashBasis;
-    for (char16_t c : key) h = keyHashStep(h, c);
-    return h;
+    uint64_t hash = kKeyHashBasis;
+    size_t k = 0;
+    for (; k + kUnitsPerStep <= key.size(); k += kUnitsPerStep) {
+        uint64_t units;
+        std::memcpy(&units, key.data() + k, sizeof units);
+        hash = keyHashStep(hash, units);
+    }
+    if (k < key.size()) {
+        uint64_t units = 0;
+        for (size_t j = 0; k + j < key.size(); ++j) units |= uint64_t(key[k + j]) << (16 * j);
+        hash = keyHashStep(hash, units);
+    }
+    return keyHashEnd(hash);
 }
 
 Vocabulary::Vocabulary(std::initializer_list<std::u16string_view> folded)

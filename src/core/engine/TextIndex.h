@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hushmark::scan {
 
 // Horizontal white space as ICU's \h: tab and the space separators (Zs). The one
@@ -80,6 +84,44 @@ inline int32_t firstLane(EightUnits lanes)
     if (halves[1]) return 4 + std::countr_zero(halves[1]) / 16;
     return kUnitsAtOnce;
 }
+
+// Sixteen units as bytes, for tests that tell ASCII and Latin-1 characters apart: a
+// unit up to 0xFE keeps its value, any other becomes 0xFF or 0, never an ASCII letter,
+// digit or mark of punctuation. Then one test reads sixteen units, and a bit per unit
+// says where it holds.
+using SixteenBytes = uint8_t __attribute__((vector_size(16)));
+constexpr int32_t kBlockUnits = 16;
+
+constexpr SixteenBytes sixteen(uint8_t b)
+{
+    return SixteenBytes{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+}
+
+#if defined(__SSE2__)
+inline SixteenBytes narrowSixteen(const char16_t* s)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kUnitsAtOnce));
+    return SixteenBytes(_mm_packus_epi16(low, high));  // beyond 0xFF: 0xFF, or 0 from 0x8000 on
+}
+inline uint32_t byteBits(SixteenBytes set)
+{
+    return uint32_t(_mm_movemask_epi8(__m128i(set)));
+}
+#else
+inline SixteenBytes narrowSixteen(const char16_t* s)
+{
+    SixteenBytes b;
+    for (int k = 0; k < kBlockUnits; ++k) b[k] = s[k] < 0xFF ? uint8_t(s[k]) : uint8_t(0xFF);
+    return b;
+}
+inline uint32_t byteBits(SixteenBytes set)
+{
+    uint32_t bits = 0;
+    for (int k = 0; k < kBlockUnits; ++k) bits |= uint32_t(set[k] >> 7) << k;
+    return bits;
+}
+#endif
 
 class TextIndex {
 public:
