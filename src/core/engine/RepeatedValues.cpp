@@ -668,17 +668,6 @@ inline scan::EightUnits asciiWordLanes(scan::EightUnits u)
     return scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
 }
 
-// One bit per lane of a comparison's result, the first lane lowest.
-inline uint64_t laneBits(scan::EightUnits lanes)
-{
-    using EightBytes = uint8_t __attribute__((vector_size(8)));
-    const EightBytes bytes = __builtin_convertvector(lanes, EightBytes);
-    uint64_t highBits;
-    std::memcpy(&highBits, &bytes, sizeof highBits);
-    // Gathers the top bit of each byte into the top byte, the first lane lowest.
-    return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
-}
-
 // Where the ASCII word characters from pos on end, at limit at the latest.
 inline int32_t wordEnd(std::u16string_view text, int32_t pos, int32_t limit)
 {
@@ -747,8 +736,8 @@ int32_t ValueStarts::findInBlocks(std::u16string_view text, int32_t pos, int32_t
         uint64_t blanks = 0;
         for (int32_t k = 0; k < kBlock; k += scan::kUnitsAtOnce) {
             const EightUnits u = scan::loadEight(text.data() + pos + k);
-            words |= laneBits(asciiWordLanes(u)) << k;
-            blanks |= laneBits(EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09))) << k;
+            words |= scan::laneBits(asciiWordLanes(u)) << k;
+            blanks |= scan::laneBits(EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09))) << k;
         }
         // Places after no ASCII word unit, blanks left out: a value begins at none of the
         // others. Those after a unit beyond ASCII are told apart one by one.

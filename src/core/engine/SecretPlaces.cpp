@@ -205,17 +205,6 @@ bool isLetter(UChar32 c)
     return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
 }
 
-// One bit per lane of a comparison's result, the first lane in the lowest bit.
-uint64_t laneBits(EightUnits lanes)
-{
-    using EightBytes = uint8_t __attribute__((vector_size(8)));
-    const EightBytes bytes = __builtin_convertvector(lanes, EightBytes);
-    uint64_t highBits;
-    std::memcpy(&highBits, &bytes, sizeof highBits);
-    // Gathers the top bit of each byte into the top byte, the first lane lowest.
-    return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
-}
-
 // Each unit in [from, to) that may open a mark, shown to `mark`, and each letter that
 // follows no letter, shown to `found`: where the expressions that open with a word can
 // start (their look-behinds and word boundary refuse a letter before). Eight units at a
@@ -263,15 +252,15 @@ void forEachPlace(std::u16string_view text, int32_t from, int32_t to, Mark mark,
             uint64_t markUnits = 0;
             for (int32_t block = 0; block < units; block += kUnitsAtOnce) {
                 const EightUnits eightUnits = scan::loadEight(s + chunk + block);
-                const uint64_t letterBits = laneBits(scan::asciiLetterLanes(eightUnits)) << block;
+                const uint64_t letterBits = scan::laneBits(scan::asciiLetterLanes(eightUnits)) << block;
                 letters |= letterBits;
                 openers |= letterBits;
                 // Units beyond ASCII and mark units are rare: most blocks have neither.
                 const EightUnits beyondAscii = EightUnits(eightUnits >= eight(0x80));
                 const EightUnits markers = markLanes(eightUnits);
                 if (scan::anyLane(beyondAscii | markers)) {
-                    openers |= laneBits(beyondAscii) << block;
-                    markUnits |= laneBits(markers) << block;
+                    openers |= scan::laneBits(beyondAscii) << block;
+                    markUnits |= scan::laneBits(markers) << block;
                 }
             }
             for (; markUnits; markUnits &= markUnits - 1) mark(chunk + std::countr_zero(markUnits));

@@ -84,6 +84,16 @@ inline int32_t firstLane(EightUnits lanes)
     if (halves[1]) return 4 + std::countr_zero(halves[1]) / 16;
     return kUnitsAtOnce;
 }
+// One bit per lane of a comparison's result, the first lane lowest.
+inline uint64_t laneBits(EightUnits lanes)
+{
+    using EightBytes = uint8_t __attribute__((vector_size(8)));
+    const EightBytes bytes = __builtin_convertvector(lanes, EightBytes);
+    uint64_t highBits;
+    std::memcpy(&highBits, &bytes, sizeof highBits);
+    // Gathers the top bit of each byte into the top byte, the first lane lowest.
+    return ((highBits & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
+}
 
 // Sixteen units as bytes, for tests that tell ASCII and Latin-1 characters apart: a
 // unit up to 0xFE keeps its value, any other becomes 0xFF or 0, never an ASCII letter,
