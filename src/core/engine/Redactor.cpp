@@ -5,6 +5,7 @@
 #include "core/engine/ContactPatterns.h"
 #include "core/engine/DetectionJobs.h"
 #include "core/engine/FoldedKeywords.h"
+#include "core/engine/HeapReuse.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/RedactionDetectors.h"
 #include "core/engine/RedactionReplacements.h"
@@ -654,6 +655,7 @@ Protection protect(std::u16string_view text, const std::vector<GlossaryRule>& ru
                    const std::vector<std::u16string>& allowlist, const std::vector<ModelSpan>& extra,
                    const std::vector<CustomFormat>& formats, bool strict, const NameTagger& tagger)
 {
+    HeapReuse::keepFreedMemory();
     std::vector<GlossaryRule> keptRules;
     for (const auto& r : rules)
         if (r.isEnabled) keptRules.push_back(r);
