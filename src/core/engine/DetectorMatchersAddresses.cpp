@@ -266,12 +266,8 @@ namespace {
 // ends the run, which may fold to ASCII or refuse the word.
 Verdict englishStreetWordAt(std::u16string_view text, int32_t pos)
 {
-    static const size_t longest = [] {
-        size_t most = 0;
-        for (const scan::TableWord& w : DetectorWords::englishStreets) most = std::max(most, w.text.size());
-        return most;
-    }();
-    char16_t folded[16];
+    constexpr size_t longest = longestWord(DetectorWords::englishStreets);
+    char16_t folded[longest];
     size_t length = 0;
     int32_t end = pos;
     for (char16_t c = at(text, end); isAsciiLetter(c); c = at(text, ++end)) {

@@ -147,11 +147,8 @@ namespace {
 // or undecided where a character outside ASCII other than "ä" and a blank ends the run.
 Verdict monthNameAt(std::u16string_view text, int32_t pos)
 {
-    static const std::vector<scan::TableWord> names(std::begin(DetectorWords::months), std::end(DetectorWords::months));
-    static const size_t longest =
-        std::max_element(names.begin(), names.end(), [](auto& a, auto& b) { return a.text.size() < b.text.size(); })
-            ->text.size();
-    char16_t folded[16];
+    constexpr size_t longest = longestWord(DetectorWords::months);
+    char16_t folded[longest];
     size_t length = 0;
     int32_t end = pos;
     char16_t c = at(text, end);
@@ -161,8 +158,9 @@ Verdict monthNameAt(std::u16string_view text, int32_t pos)
     }
     if (c >= 0x80 && !scan::isHorizontalSpace(c)) return kUndecided;
     const std::u16string_view run(folded, length);
-    const auto name = std::find_if(names.begin(), names.end(), [&](const scan::TableWord& w) { return w.text == run; });
-    if (length == 0 || name == names.end()) return kNone;
+    const auto name = std::find_if(std::begin(DetectorWords::months), std::end(DetectorWords::months),
+                                   [&](const scan::TableWord& w) { return w.text == run; });
+    if (length == 0 || name == std::end(DetectorWords::months)) return kNone;
     if (at(text, end) == u'.' && name->stop != scan::FullStop::none) ++end;
     else if (name->stop == scan::FullStop::required) return kNone;
     return {Kind::match, end};

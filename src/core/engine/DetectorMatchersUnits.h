@@ -7,10 +7,12 @@
 #include "core/engine/DetectorMatchers.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/Text.h"
+#include "core/engine/WordTable.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -139,6 +141,16 @@ inline bool isLetterMarkNumberOrUnderscore(std::u16string_view text, int32_t pos
     if (before) U16_PREV(text.data(), 0, pos, c);
     else U16_NEXT(text.data(), pos, int32_t(text.size()), c);
     return c == u'_' || isLetterMarkOrNumber(c);
+}
+
+// The length of a table's longest word: a run folded for comparison with the words
+// never needs more units, so a buffer of this size holds every run worth comparing.
+template <size_t N>
+constexpr size_t longestWord(const scan::TableWord (&words)[N])
+{
+    size_t most = 0;
+    for (const scan::TableWord& w : words) most = w.text.size() > most ? w.text.size() : most;
+    return most;
 }
 
 // An ASCII word (lower case) at pos in any letter case: its end, none, or undecided.
