@@ -24,18 +24,12 @@ namespace {
 // [\p{L}\p{N}] (no marks) at a code point.
 bool letterOrNumberAt(std::u16string_view text, int32_t pos)
 {
-    if (size_t(pos) >= text.size()) return false;
-    UChar32 c;
-    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+    return codePointAt(text, pos, [](UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; });
 }
 
 bool letterAt(std::u16string_view text, int32_t pos)
 {
-    if (size_t(pos) >= text.size()) return false;
-    UChar32 c;
-    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
-    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
+    return codePointAt(text, pos, [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; });
 }
 
 // The end of an upper-case letter (\p{Lu}) at pos, none without one.

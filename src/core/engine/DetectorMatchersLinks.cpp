@@ -56,10 +56,9 @@ std::optional<int32_t> labelStopAt(std::u16string_view text, int32_t pos)
 // A letter, mark, number, "_" or "-" at pos, or "@" where `at` says so.
 bool refusedAfterHost(std::u16string_view text, int32_t pos, bool at)
 {
-    if (size_t(pos) >= text.size()) return false;
-    UChar32 c;
-    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
-    return c == u'_' || c == u'-' || (at && c == u'@') || isLetterMarkOrNumber(c);
+    return codePointAt(text, pos, [at](UChar32 c) {
+        return c == u'_' || c == u'-' || (at && c == u'@') || isLetterMarkOrNumber(c);
+    });
 }
 
 // The look-ahead after a host name: (?![\p{L}\p{M}\p{N}_@-]|\.[\p{L}\p{M}\p{N}_-]).
@@ -146,12 +145,10 @@ Verdict topLevelDomain(std::u16string_view text, int32_t pos)
 Verdict bareDomain(std::u16string_view text, int32_t start)
 {
     constexpr int kLabelsMost = 10;
-    if (start > 0) {
-        int32_t p = start;
-        UChar32 c;
-        U16_PREV(text.data(), 0, p, c);
-        if (isLetterMarkOrNumber(c) || (c < 0x80 && isOneOf(char16_t(c), u"_.@/-"))) return kNone;
-    }
+    const auto refusedBefore = [](UChar32 c) {
+        return isLetterMarkOrNumber(c) || (c < 0x80 && isOneOf(char16_t(c), u"_.@/-"));
+    };
+    if (codePointBefore(text, start, refusedBefore)) return kNone;
     int32_t stops[kLabelsMost];
     int labels = 0;
     for (int32_t p = start; labels < kLabelsMost;) {
@@ -229,13 +226,7 @@ Verdict mailTopLevelDomain(std::u16string_view text, int32_t pos)
     if (punycode.kind == Kind::undecided) return punycode;
     if (punycode.kind == Kind::match) {
         const int32_t end = runOf(text, punycode.end, [](UChar32 c) { return isAsciiAlphanumeric(c) || c == u'-'; });
-        if (at(text, end) >= 0x80 && isLetterMarkOrNumber([&] {
-                UChar32 c;
-                int32_t i = end;
-                U16_NEXT(text.data(), i, int32_t(text.size()), c);
-                return c;
-            }()))
-            return kUndecided;  // may fold to an ASCII letter
+        if (at(text, end) >= 0x80 && letterMarkOrNumberAt(text, end)) return kUndecided;  // may fold to an ASCII letter
         if (end > punycode.end && endsMailAddress(text, end)) return {Kind::match, end};
     }
     int letters = 0;
@@ -273,12 +264,8 @@ Verdict link(std::u16string_view text, int32_t start)
 {
     // Most places open with none of the schemes' first letters.
     if (const char16_t first = at(text, start); first < 0x80 && !isOneOf(char16_t(first | 0x20), u"hfw")) return kNone;
-    if (start > 0) {
-        int32_t p = start;
-        UChar32 c;
-        U16_PREV(text.data(), 0, p, c);
-        if (c == u'_' || c == u'@' || isLetterMarkOrNumber(c)) return kNone;
-    }
+    if (codePointBefore(text, start, [](UChar32 c) { return c == u'_' || c == u'@' || isLetterMarkOrNumber(c); }))
+        return kNone;
     // The schemes in the expression's order, "https" before "http".
     Verdict scheme = wordAt(text, start, u"http");
     if (scheme.kind == Kind::match) {
@@ -298,12 +285,7 @@ Verdict link(std::u16string_view text, int32_t start)
 
 Verdict email(std::u16string_view text, int32_t start)
 {
-    if (start > 0) {
-        int32_t p = start;
-        UChar32 c;
-        U16_PREV(text.data(), 0, p, c);
-        if (c == u'.' || isLocalPartUnit(c)) return kNone;
-    }
+    if (codePointBefore(text, start, [](UChar32 c) { return c == u'.' || isLocalPartUnit(c); })) return kNone;
     // The local part's runs, joined by single full stops, run as far as they can: "@"
     // must follow.
     int32_t pos = runOf(text, start, isLocalPartUnit);

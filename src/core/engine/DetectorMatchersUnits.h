@@ -59,36 +59,44 @@ inline bool isWordOrSign(UChar32 c)
     return c == u'/' || c == u'-' || isLetterMarkOrNumber(c);
 }
 
-inline bool letterMarkOrNumberBefore(std::u16string_view text, int32_t pos)
+// Whether `is` takes the code point that ends before pos (that starts at pos): false at
+// the text's start (end); a lone surrogate is a code point of its own.
+template <typename Is>
+inline bool codePointBefore(std::u16string_view text, int32_t pos, Is is)
 {
     if (pos <= 0) return false;
     UChar32 c;
     U16_PREV(text.data(), 0, pos, c);
-    return isLetterMarkOrNumber(c);
+    return is(c);
+}
+
+template <typename Is>
+inline bool codePointAt(std::u16string_view text, int32_t pos, Is is)
+{
+    if (size_t(pos) >= text.size()) return false;
+    UChar32 c;
+    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
+    return is(c);
+}
+
+inline bool letterMarkOrNumberBefore(std::u16string_view text, int32_t pos)
+{
+    return codePointBefore(text, pos, isLetterMarkOrNumber);
 }
 
 inline bool letterMarkOrNumberAt(std::u16string_view text, int32_t pos)
 {
-    if (size_t(pos) >= text.size()) return false;
-    UChar32 c;
-    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
-    return isLetterMarkOrNumber(c);
+    return codePointAt(text, pos, isLetterMarkOrNumber);
 }
 
 inline bool wordOrSignBefore(std::u16string_view text, int32_t pos)
 {
-    if (pos <= 0) return false;
-    UChar32 c;
-    U16_PREV(text.data(), 0, pos, c);
-    return isWordOrSign(c);
+    return codePointBefore(text, pos, isWordOrSign);
 }
 
 inline bool wordOrSignAt(std::u16string_view text, int32_t pos)
 {
-    if (size_t(pos) >= text.size()) return false;
-    UChar32 c;
-    U16_NEXT(text.data(), pos, int32_t(text.size()), c);
-    return isWordOrSign(c);
+    return codePointAt(text, pos, isWordOrSign);
 }
 
 // A separator that a digit follows: blanks, one of `marks` and blanks, or blanks alone
@@ -136,11 +144,8 @@ inline bool isOneOf(char16_t c, std::u16string_view set)
 
 inline bool isLetterMarkNumberOrUnderscore(std::u16string_view text, int32_t pos, bool before)
 {
-    if (before ? pos <= 0 : size_t(pos) >= text.size()) return false;
-    UChar32 c;
-    if (before) U16_PREV(text.data(), 0, pos, c);
-    else U16_NEXT(text.data(), pos, int32_t(text.size()), c);
-    return c == u'_' || isLetterMarkOrNumber(c);
+    const auto is = [](UChar32 c) { return c == u'_' || isLetterMarkOrNumber(c); };
+    return before ? codePointBefore(text, pos, is) : codePointAt(text, pos, is);
 }
 
 // The length of a table's longest word: a run folded for comparison with the words
