@@ -1,6 +1,7 @@
 #include "core/engine/SecretDetector.h"
 
 #include "core/engine/Concurrency.h"
+#include "core/engine/DetectorMatchers.h"
 #include "core/engine/DetectorWords.h"
 #include "core/engine/PatternScan.h"
 #include "core/engine/SecretMatchers.h"
@@ -659,39 +660,6 @@ struct ScanInput {
     bool planned() const { return mode == scan::ScanMode::planned; }
 };
 
-// The matches at ascending starts, as scan::forEachMatch finds them at a plan's starts, by
-// a hand matcher that leaves to the expression only the starts it cannot decide.
-template <typename ByHand>
-void forEachMatchAt(const icu::RegexPattern& expression, std::u16string_view text, const std::vector<int32_t>& starts,
-                    ByHand byHand, const std::function<void(TextRange)>& fn)
-{
-    using Kind = SecretMatchers::Verdict::Kind;
-    const auto n = int32_t(text.size());
-    const icu::UnicodeString view = text::alias(text);
-    std::unique_ptr<icu::RegexMatcher> m;  // made at the first start left undecided
-    int32_t lastEnd = 0;
-    for (int32_t start : starts) {
-        if (start < lastEnd || start >= n) continue;
-        SecretMatchers::Verdict v = byHand(text, start);
-        if (v.kind == Kind::undecided) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (!m) {
-                m.reset(expression.matcher(view, status));
-                if (U_FAILURE(status) || !m) return;
-                m->useTransparentBounds(true);
-                m->useAnchoringBounds(false);
-            }
-            m->region(start, n, status);
-            const bool matched = U_SUCCESS(status) && m->lookingAt(status);
-            v = {matched ? Kind::match : Kind::none, matched ? m->end(status) : 0};
-            if (U_FAILURE(status)) return;  // an ICU error ends the scan quietly, as forEachMatch's
-        }
-        if (v.kind != Kind::match) continue;
-        fn({start, v.end - start});
-        lastEnd = v.end;
-    }
-}
-
 Hits directHits(const ScanInput& in, const SecretPattern& direct)
 {
     Hits hits;
@@ -787,18 +755,15 @@ Hits hitsOf(Scan scan, const ScanInput& in)
     case urlScan: return urlHits(in);
     case connectionScan: return connectionHits(in);
     case knownTokenScan:
-        if (in.planned()) {
-            Hits hits;
-            forEachMatchAt(knownToken(), in.index.text(), knownTokenPlaces(in.places).starts, SecretMatchers::knownToken,
-                           [&](TextRange r) { hits.push_back(r); });
-            return hits;
-        }
-        return directHits(in, directMatches()[scan]);
     case jwtScan:
         if (in.planned()) {
+            // A hand matcher leaves to the expression only the starts it cannot decide.
+            const SecretPattern& direct = directMatches()[scan];
+            const DetectorMatchers::Judge byHand =
+                scan == knownTokenScan ? SecretMatchers::knownToken : SecretMatchers::webToken;
             Hits hits;
-            forEachMatchAt(jwt(), in.index.text(), jwtPlaces(in.places).starts, SecretMatchers::webToken,
-                           [&](TextRange r) { hits.push_back(r); });
+            DetectorMatchers::forEachMatch(direct.pattern.expression(), byHand, in.index.text(),
+                                           direct.places(in.places).starts, [&](TextRange r) { hits.push_back(r); });
             return hits;
         }
         return directHits(in, directMatches()[scan]);
