@@ -13,7 +13,6 @@
 #include <array>
 #include <bit>
 #include <bitset>
-#include <cstring>
 #include <functional>
 #include <string>
 
