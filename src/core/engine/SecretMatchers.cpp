@@ -409,7 +409,7 @@ namespace {
 // A web token's unit: [A-Za-z0-9_-].
 bool isTokenUnit(char16_t u)
 {
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+    return isAsciiAlnum(u) || u == u'_' || u == u'-';
 }
 
 char16_t unitAt(std::u16string_view text, int32_t pos)
