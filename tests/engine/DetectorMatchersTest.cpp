@@ -107,6 +107,10 @@ Found judged(std::u16string_view text, int32_t start)
     }
 }
 
+// Lone surrogates, which the matchers must read as code points of their own.
+const std::u16string lead(1, char16_t(0xD800));
+const std::u16string trail(1, char16_t(0xDC00));
+
 // A matcher that always decides.
 template <DetectorMatchers::Matcher byHand>
 Found decided(std::u16string_view text, int32_t start)
@@ -116,8 +120,6 @@ Found decided(std::u16string_view text, int32_t start)
 
 TEST(DetectorMatchers, NationalPhoneAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> texts = {
         u"Call 030 1234567 or (030) 123 45 67, 0151-2345678, 089/12345678 today.",
         u"(12)34 (1234567)12 (12) 12345678 (12)\t\u00A012 ()12 (1)12 (12 34",
@@ -152,8 +154,6 @@ TEST(DetectorMatchers, InternationalPhoneAgreesWithItsExpression)
         u"\U00010400+12 345 +12 345\U00010400 +12 345\U0001D7CE 00+1 0012+34 +12(34)56",
     };
     expectSameAtEveryStart("internationalPhone", decided<DetectorMatchers::internationalPhone>, texts);
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> pieces = {
         u"+", u"00", u"0", u"1", u"12", u"123", u"1234", u"12345", u"123456", u"12345678", u"123456789",
         u"12345678901234", u"123456789012345", u"(", u")", u"(30)", u"(123456)", u".", u"-", u"/", u"x",
@@ -166,8 +166,6 @@ TEST(DetectorMatchers, InternationalPhoneAgreesWithItsExpression)
 
 TEST(DetectorMatchers, CardAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> texts = {
         u"Card 4111 1111 1111 1111, 4111-1111-1111-1111 and 4111111111111111; 5500\u00A00000\u202F0000 0004.",
         u"1234567890123 123456789012 12345678901234567890 1234567890123456789 12345678901234567890123456789012",
@@ -229,8 +227,6 @@ TEST(DetectorMatchers, DayFirstDateAgreesWithItsExpression)
 
 TEST(DetectorMatchers, AmountWithCurrencyAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> ascii = {
         u"EUR 1.234,56, 1,234.56 USD, US$5, CA$ 12, C$3, A$4, $ 1 000 000, 12 $, 3.5 million euros, EUR -12",
         u"euros 5, euro5, Euros 5, 5 euro, 5 euros, 5 eurosx, 5 EURO, 5 dollars, 5 dollar, 5 Pounds, 5 franken",
@@ -263,8 +259,6 @@ TEST(DetectorMatchers, AmountWithCurrencyAgreesWithItsExpression)
 
 TEST(DetectorMatchers, GermanAddressAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> ascii = {
         u"Hauptstra\u00DFe 12, 10115 Berlin. Am Ring 5; Karl-Marx-Allee 90a, Unter den Linden 7, Stra\u00DFe des 17. Juni 114",
         u"stra\u00DFe 5 Hauptstr. 5a Hauptstr 5 Hauptstr.5 Str. 3 STR. 3 Marktstr.  7 b, Kirchweg 12 ab Bahnhofstra\u00DFe 12 a.",
@@ -301,7 +295,6 @@ TEST(DetectorMatchers, GermanAddressAgreesWithItsExpression)
 TEST(DetectorMatchers, LabeledIdentifierAgreesWithItsExpression)
 {
     constexpr auto byHand = judged<DetectorMatchers::labeledIdentifier, true>;
-    const std::u16string lead(1, char16_t(0xD800));
     const std::vector<std::u16string> ascii = {
         u"Customer ID: 98765, Kundennummer: KD-2023-0042. Steuer-ID 12 345 678 901; passport number: AB 1234567",
         u"Sozialversicherungsnummer 12 123456 M 123 Rechnung Nr. 2024/117 Social  Security Number #7 order id: 12/",
@@ -339,7 +332,6 @@ TEST(DetectorMatchers, LabeledIdentifierAgreesWithItsExpression)
 TEST(DetectorMatchers, LabeledCardAgreesWithItsExpression)
 {
     constexpr auto byHand = judged<DetectorMatchers::labeledCard, true>;
-    const std::u16string lead(1, char16_t(0xD800));
     const std::vector<std::u16string> ascii = {
         u"Card number: 4111 1111 1111 1111, card no. 4111111111111111; Card No 4111-1111-1111-1111 CARD#4111111111111111",
         u"credit card 5500 0000 0000 0004 Debit  Card  Number = 4111111111111111 Kreditkartennummer:4111111111111111",
@@ -368,7 +360,6 @@ TEST(DetectorMatchers, LabeledCardAgreesWithItsExpression)
 
 TEST(DetectorMatchers, IbanPrefixAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
     const std::vector<std::u16string> texts = {
         u"DE89 3704 0044 0532 0130 00, de89370400440532013000, GB29NWBK60161331926819 and FR76 3000 6000 0112 3456 7890 189.",
         u"DE89 3704\n0044 0532 DE89 3704 \r\n 0044 0532 DE89 3704\r0044 0532 DE89\u00A03704\u202F0044 0532 DE89  3704 0044 0532",
@@ -388,7 +379,6 @@ TEST(DetectorMatchers, IbanPrefixAgreesWithItsExpression)
 
 TEST(DetectorMatchers, IPv4AgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
     const std::vector<std::u16string> texts = {
         u"Hosts 192.168.10.24, 10.0.0.1:8080 and 255.255.255.255; not 1.2.3 nor 1.2.3.4.5 nor 1234.1.1.1 or 1.1.1.1234.",
         u"a1.2.3.4 _1.2.3.4 .1.2.3.4 1.2.3.4a 1.2.3.4_ 1.2.3.4. 1.2.3.4.x 1.2.3.4.5 1..2.3.4 1.2.3.4\u0301 \u03011.2.3.4",
@@ -405,8 +395,6 @@ TEST(DetectorMatchers, IPv4AgreesWithItsExpression)
 
 TEST(DetectorMatchers, BareDomainAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::u16string longLabel(63, u'a');
     const std::vector<std::u16string> ascii = {
         u"See www.example.de/kontakt, mail.example.COM. or shop.example.co.uk:8080/a?b#c and Example.Org!",
@@ -438,8 +426,6 @@ TEST(DetectorMatchers, BareDomainAgreesWithItsExpression)
 
 TEST(DetectorMatchers, WrittenDateAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> ascii = {
         u"On 3. Oktober 2022, 3 Oct 2022, 03 oct. 2022 and October 3rd, 2022; Oct. 3 2022, OCT 3RD,2022 or May 31st  1999.",
         u"0 May 2020 00 May 2020 1 May 2020 9 May 2020 10 May 2020 29 May 2020 30 May 2020 31 May 2020 32 May 2020 123 May 2020",
@@ -482,8 +468,6 @@ Found englishAddress(std::u16string_view text, int32_t start)
 
 TEST(DetectorMatchers, EnglishAddressHeadAndTailAgreeWithTheExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> ascii = {
         u"221B Baker Street, London NW1 6XE, 10 Downing St. London, 1600 Pennsylvania Ave NW, Washington, DC 20500",
         u"12 Main St Springfield, IL 62704 12 Main St.x 12 Main Stx 12 Main St5 12 Main Rd. Apt 4, Boston, MA 02118-1234",
@@ -514,7 +498,6 @@ TEST(DetectorMatchers, EnglishAddressHeadAndTailAgreeWithTheExpression)
 
 TEST(DetectorMatchers, SocialSecurityAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
     const std::vector<std::u16string> ascii = {
         u"SSN 123-45-6789, 123-45-678 1234-56-7890 123-456-7890 12-345-6789 x123-45-6789 123-45-6789x 123-45-67890",
         u"-123-45-6789- 123-45-6789.5 (123-45-6789) 123 45 6789 123--45-6789 123-45-6789-1 _123-45-6789_ 000-00-0000",
@@ -533,7 +516,6 @@ TEST(DetectorMatchers, SocialSecurityAgreesWithItsExpression)
 
 TEST(DetectorMatchers, LinkAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
     const std::vector<std::u16string> ascii = {
         u"See https://example.com/a?b=1#c, http://x.org HTTP://X.ORG Https://a ftp://files.example.com www.example.de/k.",
         u"xhttp://a _http://a @www.a 1www.a http:// http://<a> http:/a https:/a httpss://a ftps://a www. www.\" wwww.a",
@@ -555,8 +537,6 @@ TEST(DetectorMatchers, LinkAgreesWithItsExpression)
 
 TEST(DetectorMatchers, EmailAgreesWithItsExpression)
 {
-    const std::u16string lead(1, char16_t(0xD800));
-    const std::u16string trail(1, char16_t(0xDC00));
     const std::vector<std::u16string> ascii = {
         u"Write to jane.doe@example.com, J.Doe+tag@mail.example.co.uk or a!#$%&*+/=?^_`{|}~'-b@x.io; not .a@b.com a..b@c.de",
         u"a@b a@b.c a@b.cd a@b.c1 a@b.cd1 a@b.cd- a@b.cd_ a@b.cd.e1 a@b.cd.ef a@b-c.de a@b--c.de a@-b.de a@b-.de a@b.de-x",
