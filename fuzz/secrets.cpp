@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace hushmark;
@@ -29,23 +30,23 @@ void check(std::u16string_view text, const std::vector<RedactionCandidate>& hits
     }
 }
 
+// The expression of the planned pattern so named.
+const icu::RegexPattern& plannedExpression(std::string_view name)
+{
+    for (const scan::PlannedPattern& planned : SecretDetector::plannedPatterns())
+        if (planned.name == name) return planned.expression();
+    std::abort();
+}
+
 const icu::RegexPattern& knownTokenExpression()
 {
-    static const icu::RegexPattern& p = [] {
-        for (const scan::PlannedPattern& planned : SecretDetector::plannedPatterns())
-            if (std::string(planned.name) == "knownToken") return std::cref(planned.expression());
-        std::abort();
-    }();
+    static const icu::RegexPattern& p = plannedExpression("knownToken");
     return p;
 }
 
 const icu::RegexPattern& webTokenExpression()
 {
-    static const icu::RegexPattern& p = [] {
-        for (const scan::PlannedPattern& planned : SecretDetector::plannedPatterns())
-            if (std::string(planned.name) == "jwt") return std::cref(planned.expression());
-        std::abort();
-    }();
+    static const icu::RegexPattern& p = plannedExpression("jwt");
     return p;
 }
 
