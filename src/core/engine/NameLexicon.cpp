@@ -161,15 +161,6 @@ constexpr std::u16string_view kLegalForms[] = {
     u"SAS", u"SpA", u"AB", u"ASA", u"Oy"};
 
 
-// Keys are short words. Over an ASCII key the hash equals the hash of the key's UTF-8
-// bytes, which the international names are filtered by.
-uint64_t keyHash(std::u16string_view key)
-{
-    uint64_t h = kKeyHashStart;
-    for (char16_t c : key) h = keyHashStep(h, c);
-    return h;
-}
-
 struct KeyHash {
     size_t operator()(const std::u16string& key) const { return size_t(keyHash(key)); }
 };
