@@ -306,28 +306,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// Whether a sorted list of lines ("\n" after each) holds the key: bisection, finding the
-// line around the middle, comparing, and keeping the half that can still hold the key.
-bool inSortedLines(std::string_view list, std::string_view key)
-{
-    size_t low = 0;
-    size_t high = list.size();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        const size_t start = middle == 0 ? 0 : list.rfind('\n', middle - 1) + 1;  // npos + 1 == 0
-        const size_t end = list.find('\n', middle);
-        const int order = key.compare(list.substr(start, end - start));
-        if (order == 0) return true;
-        if (order < 0) high = start;
-        else low = end + 1;
-    }
-    return false;
-}
-
-} // namespace
-
 SortedLines::SortedLines(std::string_view list) : list_(list)
 {
     // Blocks start at the first line kBlockBytes or more after the start before: only
@@ -554,10 +532,11 @@ WordFacts lookupAsciiWord(std::u16string_view word, uint64_t hash)
 
 bool isCommonEnglishWord(std::u16string_view word)
 {
+    static const SortedLines common(
+        std::string_view(namedata::kCommonEnglishWords, sizeof namedata::kCommonEnglishWords - 1));
     std::u16string lower;
     appendLowerKey(word, lower);
-    return inSortedLines(std::string_view(namedata::kCommonEnglishWords, sizeof namedata::kCommonEnglishWords - 1),
-                         text::toUtf8(lower));
+    return common.contains(text::toUtf8(lower));
 }
 
 int maxPhraseWords()
