@@ -11,6 +11,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -308,6 +309,9 @@ private:
 
 SortedLines::SortedLines(std::string_view list) : list_(list)
 {
+    // Every line, the last one included, ends in '\n': the walks find each line's end
+    // without a bound.
+    assert(list_.empty() || list_.back() == '\n');
     // Blocks start at the first line kBlockBytes or more after the start before: only
     // the lines that start a block are read, not the whole list.
     size_t group = 0;
