@@ -170,8 +170,7 @@ public:
     void add(const TextIndex::Word& w, const TextIndex::Word* next)
     {
         using L = KeywordLists;
-        const KeywordLists& keywords = keywords_;
-        const uint32_t lists = keywords.of(index_, w);
+        const uint32_t lists = keywords_.of(index_, w);
         if (lists == 0) return;
         if ((lists & L::label) && labelBefore(w, next)) starts[labeled].push_back(w.start);
         if (lists & L::title) starts[titled].push_back(w.start);
@@ -182,7 +181,7 @@ public:
         } else if (lists & L::contactLead) {
             int32_t p = w.end;
             while (scan::isHorizontalSpace(index_.at(p))) ++p;
-            if (p > w.end && startsAt(next, p) && (keywords.of(index_, *next) & L::contactNoun))
+            if (p > w.end && startsAt(next, p) && (keywords_.of(index_, *next) & L::contactNoun))
                 starts[contactSentence].push_back(w.start);
         }
         if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w, next)) walkBackFrom(w);
