@@ -103,5 +103,18 @@ TEST(NameLexicon, SortedLinesAgreeWithASet)
     }
 }
 
+// The most frequent English words in any letter case, the list's first and last among
+// them; a word beside one, or a prefix of one, is none.
+TEST(NameLexicon, CommonEnglishWords)
+{
+    const struct {
+        std::u16string_view word;
+        bool common;
+    } cases[] = {{u"a", true},        {u"A", true},     {u"zur", true},   {u"Meeting", true},
+                 {u"CALL", true},     {u"zurr", false}, {u"Meetin", false}, {u"Xylqor", false},
+                 {u"aaaa", false}};
+    for (const auto& c : cases) EXPECT_EQ(lex::isCommonEnglishWord(c.word), c.common) << text::toUtf8(std::u16string(c.word));
+}
+
 } // namespace
 } // namespace hushmark

@@ -11,6 +11,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -161,15 +162,6 @@ constexpr std::u16string_view kLegalForms[] = {
     u"SAS", u"SpA", u"AB", u"ASA", u"Oy"};
 
 
-// Keys are short words. Over an ASCII key the hash equals the hash of the key's UTF-8
-// bytes, which the international names are filtered by.
-uint64_t keyHash(std::u16string_view key)
-{
-    uint64_t h = kKeyHashStart;
-    for (char16_t c : key) h = keyHashStep(h, c);
-    return h;
-}
-
 struct KeyHash {
     size_t operator()(const std::u16string& key) const { return size_t(keyHash(key)); }
 };
@@ -315,30 +307,11 @@ private:
 
 } // namespace
 
-namespace {
-
-// Whether a sorted list of lines ("\n" after each) holds the key: bisection, finding the
-// line around the middle, comparing, and keeping the half that can still hold the key.
-bool inSortedLines(std::string_view list, std::string_view key)
-{
-    size_t low = 0;
-    size_t high = list.size();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        const size_t start = middle == 0 ? 0 : list.rfind('\n', middle - 1) + 1;  // npos + 1 == 0
-        const size_t end = list.find('\n', middle);
-        const int order = key.compare(list.substr(start, end - start));
-        if (order == 0) return true;
-        if (order < 0) high = start;
-        else low = end + 1;
-    }
-    return false;
-}
-
-} // namespace
-
 SortedLines::SortedLines(std::string_view list) : list_(list)
 {
+    // Every line, the last one included, ends in '\n': the walks find each line's end
+    // without a bound.
+    assert(list_.empty() || list_.back() == '\n');
     // Blocks start at the first line kBlockBytes or more after the start before: only
     // the lines that start a block are read, not the whole list.
     size_t group = 0;
@@ -563,10 +536,11 @@ WordFacts lookupAsciiWord(std::u16string_view word, uint64_t hash)
 
 bool isCommonEnglishWord(std::u16string_view word)
 {
+    static const SortedLines common(
+        std::string_view(namedata::kCommonEnglishWords, sizeof namedata::kCommonEnglishWords - 1));
     std::u16string lower;
     appendLowerKey(word, lower);
-    return inSortedLines(std::string_view(namedata::kCommonEnglishWords, sizeof namedata::kCommonEnglishWords - 1),
-                         text::toUtf8(lower));
+    return common.contains(text::toUtf8(lower));
 }
 
 int maxPhraseWords()

@@ -53,6 +53,14 @@ constexpr uint64_t keyHashStep(uint64_t h, char16_t unit)
 {
     return (h ^ unit) * 1099511628211ull;
 }
+// The hash of a whole key. Over an ASCII key it equals the hash of the key's UTF-8 bytes,
+// which the international names are filtered by.
+constexpr uint64_t keyHash(std::u16string_view key)
+{
+    uint64_t h = kKeyHashStart;
+    for (const char16_t c : key) h = keyHashStep(h, c);
+    return h;
+}
 // lookupWord of a word of ASCII units only, whose key (the word ASCII-lowered) hashes
 // to `hash`: for a reader that hashed the word while it read it.
 WordFacts lookupAsciiWord(std::u16string_view word, uint64_t hash);

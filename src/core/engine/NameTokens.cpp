@@ -175,9 +175,7 @@ void Tokenizer::lookUp(Token& t, bool oneRun, uint64_t keyHash)
         facts = recent_.facts(name, keyHash, [&] { return lex::lookupAsciiWord(name, keyHash); });
     } else {
         // Any hash of the units finds the word again.
-        uint64_t h = lex::kKeyHashStart;
-        for (const char16_t c : name) h = lex::keyHashStep(h, c);
-        facts = recent_.facts(name, h, [&] { return lex::lookupWord(name, key_); });
+        facts = recent_.facts(name, lex::keyHash(name), [&] { return lex::lookupWord(name, key_); });
     }
     t.flags = facts.flags;
     // A possessive is never a legal form; without one the word is its key's own.

@@ -646,7 +646,7 @@ public:
             pos = end;
             if (runsOn) visitFolded(piece, {w->start, end - w->start});
             // The hash's bit first: it turns most words away without reading the text.
-            else if (brands_.mayHold(w->keyHash) && mayOpenKey(w->start) && mayHold(w->keyHash, end))
+            else if (mayHold(w->keyHash, end) && mayOpenKey(w->start))
                 lookUp(piece, {w->start, end - w->start}, index_.key(*w), w->keyHash);
         }
         if (readGaps) visitGap(piece, pos, to, to);

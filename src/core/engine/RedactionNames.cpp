@@ -170,8 +170,7 @@ public:
     void add(const TextIndex::Word& w, const TextIndex::Word* next)
     {
         using L = KeywordLists;
-        const KeywordLists& keywords = keywords_;
-        const uint32_t lists = keywords.of(index_, w);
+        const uint32_t lists = keywords_.of(index_, w);
         if (lists == 0) return;
         if ((lists & L::label) && labelBefore(w, next)) starts[labeled].push_back(w.start);
         if (lists & L::title) starts[titled].push_back(w.start);
@@ -182,7 +181,7 @@ public:
         } else if (lists & L::contactLead) {
             int32_t p = w.end;
             while (scan::isHorizontalSpace(index_.at(p))) ++p;
-            if (p > w.end && startsAt(next, p) && (keywords.of(index_, *next) & L::contactNoun))
+            if (p > w.end && startsAt(next, p) && (keywords_.of(index_, *next) & L::contactNoun))
                 starts[contactSentence].push_back(w.start);
         }
         if ((lists & L::assignVerb) && scan::isHorizontalSpace(index_.at(w.start - 1)) && objectAfter(w, next)) walkBackFrom(w);
@@ -430,26 +429,6 @@ bool isPunctuation(UChar32 c)
     return (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0;
 }
 
-// Whether an ASCII word, trimmed of punctuation and lower-cased, may be one of nonNames():
-// false for most names at the cost of a table look-up, by their first letter and length.
-bool asciiWordMayBeNonName(std::u16string_view word)
-{
-    constexpr size_t kLongest = 31;
-    static const auto lengthsByFirst = [] {
-        std::array<uint32_t, 0x80> lengths{};
-        for (const std::u16string_view w : nonNames())
-            if (w[0] < 0x80 && w.size() <= kLongest) lengths[w[0]] |= uint32_t(1) << w.size();
-            else std::fill(lengths.begin(), lengths.end(), ~uint32_t(0));  // no shortcut then
-        return lengths;
-    }();
-    size_t start = 0;
-    size_t end = word.size();
-    while (start < end && isPunctuation(word[start])) ++start;
-    while (end > start && isPunctuation(word[end - 1])) --end;
-    if (start == end) return true;
-    return end - start > kLongest || (lengthsByFirst[text::asciiLower(word[start])] >> (end - start)) & 1;
-}
-
 // nonNames() for words of Latin-1 units, the common case, without lower-casing a copy or
 // a general hash. (A unit beyond Latin-1 may lower-case into one, as the Kelvin sign or
 // the capital sharp s do: such words take the general look-up.)
@@ -630,10 +609,6 @@ private:
             const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
             return (!planned || mayLowerToNonName(word)) && isNonName(word);
         };
-        const auto asciiEndsName = [&](int32_t wordStart, int32_t wordEnd) {
-            const std::u16string_view word = text.substr(size_t(wordStart), size_t(wordEnd - wordStart));
-            return asciiWordMayBeNonName(word) && endsName(wordStart, wordEnd);
-        };
         // Past the first, every position the walk reaches is a character boundary.
         const bool startsCharacter = restStart == 0 || [&] {
             int32_t before = restStart;
@@ -644,44 +619,25 @@ private:
         // The tests hold a planned scan's shorter way against a whole-text scan's.
         if (startsCharacter && planned)
             if (const std::optional<int32_t> end = unitNameEnd(restStart, restEnd)) return *end;
-        const std::u16string_view rest = text.substr(size_t(restStart), size_t(restEnd - restStart));
         int32_t keptEnd = -1;
         int32_t pos = restStart;
-        if (startsCharacter && std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c < 0x80; })) {
-            // Every ASCII unit is a character of its own (CR LF is white space either way).
-            const auto isSpace = [&](int32_t at) {
-                const char16_t c = text[size_t(at)];
-                return c == u' ' || (c >= u'\t' && c <= u'\r');
-            };
-            while (pos < restEnd) {
-                if (isSpace(pos)) {
-                    ++pos;
-                    continue;
-                }
-                const int32_t wordStart = pos;
-                while (pos < restEnd && !isSpace(pos)) ++pos;
-                if (asciiEndsName(wordStart, pos)) break;
-                keptEnd = pos;
+        const auto characterAt = [&](int32_t at) {
+            return at == restStart && !startsCharacter ? g_.clusterAt(at) : characterFrom(text, g_, at);
+        };
+        while (pos < restEnd) {
+            TextRange cluster = characterAt(pos);
+            if (clusterIsWhiteSpace(text, cluster)) {
+                pos = cluster.end();
+                continue;
             }
-        } else {
-            const auto characterAt = [&](int32_t at) {
-                return at == restStart && !startsCharacter ? g_.clusterAt(at) : characterFrom(text, g_, at);
-            };
+            const int32_t wordStart = pos;
             while (pos < restEnd) {
-                TextRange cluster = characterAt(pos);
-                if (clusterIsWhiteSpace(text, cluster)) {
-                    pos = cluster.end();
-                    continue;
-                }
-                const int32_t wordStart = pos;
-                while (pos < restEnd) {
-                    cluster = characterAt(pos);
-                    if (clusterIsWhiteSpace(text, cluster)) break;
-                    pos = std::min(cluster.end(), restEnd);
-                }
-                if (endsName(wordStart, pos)) break;
-                keptEnd = pos;
+                cluster = characterAt(pos);
+                if (clusterIsWhiteSpace(text, cluster)) break;
+                pos = std::min(cluster.end(), restEnd);
             }
+            if (endsName(wordStart, pos)) break;
+            keptEnd = pos;
         }
         return keptEnd;
     }
