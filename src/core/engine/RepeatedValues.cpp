@@ -457,6 +457,14 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
 {
+    sortValues(values);
+    buildNodes();
+    buildPairTables();
+    markPairs();
+}
+
+void ValueStarts::sortValues(const std::vector<std::span<const UChar32>>& values)
+{
     // Each value with its first six characters packed into two numbers in the same
     // order (a missing character below any other), so most comparisons need no more:
     // many values share their first word.
@@ -493,6 +501,10 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         sorted_.push_back({chars.data(), plain, uint32_t(chars.size()), s.value});
         plain += chars.size() + scan::kUnitsAtOnce;
     }
+}
+
+void ValueStarts::buildNodes()
+{
     // The nodes breadth first: each one parts its values by the character after those
     // they share, and each part shares as many more as its first and last value do.
     nodes_.reserve(2 * sorted_.size() + 1);  // each node but the leaves parts its values in two or more
@@ -516,6 +528,10 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         nodes_[next].children = children;
         nodes_[next].childCount = uint32_t(int32_t(nodes_.size()) - children);
     }
+}
+
+void ValueStarts::buildPairTables()
+{
     for (uint32_t k = 0; k < nodes_[0].childCount; ++k)
         if (const UChar32 c = nodes_[size_t(nodes_[0].children) + k].c; c >= 0x80)
             wideFirsts_[size_t(c % 256) / 64] |= uint64_t(1) << (c % 64);
@@ -547,7 +563,10 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
     for (size_t row = 0; row < afterPair_.size(); row += 128)
         for (char16_t capital = u'A'; capital <= u'Z'; ++capital)
             afterPair_[row + capital] = afterPair_[row + text::asciiLower(capital)];
+}
 
+void ValueStarts::markPairs()
+{
     // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
     std::array<std::array<uint64_t, 2>, 128> readAs{};
     for (char16_t unit = 0; unit < 0x80; ++unit) {

@@ -103,6 +103,11 @@ private:
     static constexpr int32_t kNone = -1;
     static constexpr int32_t kOneAtATime = -2;  // see afterPair_
 
+    // The constructor's stages, in order.
+    void sortValues(const std::vector<std::span<const UChar32>>& values);  // sorted_, plain_, order_
+    void buildNodes();       // nodes_, from sorted_
+    void buildPairTables();  // wideFirsts_, asciiChild_, pairRow_, afterPair_, from nodes_
+    void markPairs();        // unitKind_, pairs_, from asciiChild_ and nodes_
     int32_t childOf(const Node& node, UChar32 c) const;  // kNone: none
     void lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const;
     // Whether the text from pos on reads as the node's characters from `read` up to its
