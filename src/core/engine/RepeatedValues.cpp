@@ -250,7 +250,6 @@ private:
 struct Values {
     std::vector<Value> list;
     std::vector<size_t> rangeOf;
-    std::vector<uint32_t> ownLength;  // per match, see MatchCharacters::Match
 
     static std::span<const UChar32> charsOf(const Value& v) { return {v.chars, v.length}; }
     static std::span<const UChar32> foldedOf(const Value& v) { return {v.folded, v.length}; }
@@ -275,7 +274,6 @@ Values collectValues(const std::vector<RedactionCandidate>& selected, const std:
 {
     Values values;
     values.rangeOf.resize(selected.size());
-    values.ownLength.resize(selected.size());
     // The values by key, in open addressing; a table at most half full.
     size_t slots = 16;
     while (slots < 2 * selected.size()) slots *= 2;
@@ -285,7 +283,6 @@ Values collectValues(const std::vector<RedactionCandidate>& selected, const std:
         for (const MatchCharacters::Match& m : piece.matches) {
             assert(i < selected.size());
             values.rangeOf[i] = i;
-            values.ownLength[i] = m.ownLength;
             const Value v{i, m.anyCase, piece.chars.data() + m.offset, piece.folded.data() + m.offset, m.length,
                           m.keyHash};
             ++i;
@@ -847,7 +844,6 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
             folded[size] = hushmark::Redactor::folded(read);
         }
         m.length = uint32_t(size) - m.offset;
-        if (*content == c.range) m.ownLength = m.length;
         const std::span<const UChar32> own{chars.data() + m.offset, m.length};
         m.anyCase = matchesAnyCase(c, own);
         m.keyHash = keyHash(m.anyCase, m.anyCase ? std::span<const UChar32>{folded.data() + m.offset, m.length} : own) | 1;

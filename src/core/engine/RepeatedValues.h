@@ -32,17 +32,11 @@ struct Repeated {
 // The characters of selected matches as the search for their repeats compares them
 // (white space runs read as one blank; also case-folded). Read in pieces side by side.
 struct MatchCharacters {
-    static constexpr uint32_t kUntrimmed = UINT32_MAX;
-
     struct Match {
         bool anyCase = false;  // the value matches in any letter case (see below)
         uint32_t offset = 0;   // of its characters in chars and folded
         uint32_t length = 0;
         uint64_t keyHash = 0;  // of what tells values apart; 0: the match has no content
-        // How many characters it holds when its range has no white space at either end,
-        // else kUntrimmed. A value that many characters long ending where the match ends
-        // is the match itself.
-        uint32_t ownLength = kUntrimmed;
     };
 
     std::vector<Match> matches;
