@@ -487,7 +487,13 @@ void ValueStarts::sortValues(const std::vector<std::span<const UChar32>>& values
     order_.reserve(sortable.size());
     sorted_.reserve(sortable.size());
     size_t plainUnits = 0;
-    for (const std::span<const UChar32> chars : values) plainUnits += chars.size() + scan::kUnitsAtOnce;
+    for (const std::span<const UChar32> chars : values) {
+        // find looks for no value where white space stands, in blocks of units or one by
+        // one as they fall: a value with a blank at its start would be found or missed by
+        // where it lies.
+        assert(chars.empty() || (!isSpace(chars.front()) && !isSpace(chars.back())));
+        plainUnits += chars.size() + scan::kUnitsAtOnce;
+    }
     plain_.assign(plainUnits, kNotPlain);
     char16_t* plain = plain_.data();
     for (const Sortable& s : sortable) {

@@ -61,8 +61,8 @@ public:
         TextRange range;
     };
 
-    // Each value's folded characters, none of them white space at either end; they must
-    // outlive this.
+    // Each value's folded characters, none of them white space at either end (find
+    // looks for none where white space stands); they must outlive this.
     explicit ValueStarts(const std::vector<std::span<const UChar32>>& values);
 
     // The values in ascending order of their characters; of values with the same
