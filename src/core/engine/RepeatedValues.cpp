@@ -2,6 +2,7 @@
 
 #include "core/engine/Concurrency.h"
 #include "core/engine/TextIndex.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -40,20 +41,16 @@ inline bool isPlainUnit(UChar32 unit)
 }
 
 // From U+00C0 on, Latin-1 holds letters and the signs × and ÷, no white space: read
-// and folded without a call, the capitals folding 32 on.
+// and folded without a call (text::latin1Lower).
 inline bool isLatin1Upper(UChar32 c)
 {
     return c >= 0xC0 && c <= 0xFF;
-}
-inline UChar32 latin1Folded(UChar32 c)
-{
-    return c <= 0xDE && c != 0xD7 ? c + 0x20 : c;
 }
 
 UChar32 folded(UChar32 c)
 {
     if (c < 0x80) return text::asciiLower(char16_t(c));
-    if (isLatin1Upper(c)) return latin1Folded(c);
+    if (isLatin1Upper(c)) return text::latin1Lower(char16_t(c));
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
@@ -99,7 +96,7 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
         return text::asciiLower(unit);
     } else if (isLatin1Upper(unit)) {
         ++pos;
-        return latin1Folded(unit);
+        return text::latin1Lower(unit);
     }
     return folded(nextCharacter(s, pos));
 }
