@@ -101,6 +101,27 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
     return folded(nextCharacter(s, pos));
 }
 
+// Per lane, whether the unit is an ASCII word character.
+inline scan::EightUnits asciiWordLanes(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
+}
+
+// Per lane, whether the unit is ASCII white space.
+inline scan::EightUnits asciiSpaceLanes(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
+}
+
+// The units with ASCII capitals as small letters.
+inline scan::EightUnits asciiLowered(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return u + (EightUnits((u - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+}
+
 // Reads eight units into chars and folded, a white space unit as a blank, and returns
 // how many of them are read right: those before the first that is not ASCII or is white
 // space before more, each of which is one character.
@@ -109,7 +130,7 @@ inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* fo
     using scan::EightUnits, scan::eight;
     const EightUnits u = scan::loadEight(units);
     const EightUnits wide = EightUnits(u >= eight(0x80));
-    const EightUnits space = EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
+    const EightUnits space = asciiSpaceLanes(u);
     // Per lane, whether the unit after it may begin a run of white space; past the
     // eighth lane it may.
     const std::array<uint64_t, 2> stop = scan::laneHalves(wide | space);
@@ -117,7 +138,7 @@ inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* fo
     EightUnits nextStops;
     std::memcpy(&nextStops, nextHalves.data(), sizeof nextStops);
     const EightUnits read = (u & ~space) | (space & eight(kBlank));
-    const EightUnits lower = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+    const EightUnits lower = asciiLowered(read);
     using EightChars = uint32_t __attribute__((vector_size(32)));
     const EightChars wideRead = __builtin_convertvector(read, EightChars);
     const EightChars wideLower = __builtin_convertvector(lower, EightChars);
@@ -646,7 +667,7 @@ inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const N
             // nextFolded reads it (the capitals, all a unit can no longer be, stand for
             // the characters that are no plain unit).
             const EightUnits u = scan::loadEight(text.data() + pos);
-            const EightUnits lower = u + (EightUnits((u - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+            const EightUnits lower = asciiLowered(u);
             const int32_t lane = scan::firstLane(~EightUnits(lower == scan::loadEight(node.plain + read)));
             if (const uint32_t left = node.depth - read; uint32_t(lane) >= left) {
                 pos += int32_t(left);
@@ -678,13 +699,6 @@ inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const N
         if (node.childCount == 0 || pos >= n) return;
         at = childOf(node, nextFolded(text, pos));
     }
-}
-
-// Per lane, whether the unit is an ASCII word character.
-inline scan::EightUnits asciiWordLanes(scan::EightUnits u)
-{
-    using scan::EightUnits, scan::eight;
-    return scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
 }
 
 // Where the ASCII word characters from pos on end, at limit at the latest.
@@ -756,7 +770,7 @@ int32_t ValueStarts::findInBlocks(std::u16string_view text, int32_t pos, int32_t
         for (int32_t k = 0; k < kBlock; k += scan::kUnitsAtOnce) {
             const EightUnits u = scan::loadEight(text.data() + pos + k);
             words |= scan::laneBits(asciiWordLanes(u)) << k;
-            blanks |= scan::laneBits(EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09))) << k;
+            blanks |= scan::laneBits(asciiSpaceLanes(u)) << k;
         }
         // Places after no ASCII word unit, blanks left out: a value begins at none of the
         // others. Those after a unit beyond ASCII are told apart one by one.
