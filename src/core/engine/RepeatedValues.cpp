@@ -838,27 +838,25 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
         m.offset = uint32_t(size);
         const auto content = contentOf(text, c.range);
         if (!content) continue;
-        for (int32_t pos = content->location; pos < content->end(); ++size) {
+        for (int32_t pos = content->location; pos < content->end();) {
             // Eight units at a time while they lie in the match; never more characters
             // than units, so the room holds them.
             if (content->end() - pos >= scan::kUnitsAtOnce) {
                 const int32_t count = readPlainUnits(text.data() + pos, &chars[size], &folded[size]);
                 pos += count;
                 size += size_t(count);
-                if (count == scan::kUnitsAtOnce) {
-                    --size;
-                    continue;
-                }
+                if (count == scan::kUnitsAtOnce) continue;
             }
             if (const char16_t unit = text[size_t(pos)]; isPlainUnit(unit)) {
                 ++pos;  // ASCII, no white space
                 chars[size] = unit;
                 folded[size] = text::asciiLower(unit);
-                continue;
+            } else {
+                const UChar32 read = nextCharacter(text, pos);
+                chars[size] = read;
+                folded[size] = hushmark::Redactor::folded(read);
             }
-            const UChar32 read = nextCharacter(text, pos);
-            chars[size] = read;
-            folded[size] = hushmark::Redactor::folded(read);
+            ++size;
         }
         m.length = uint32_t(size) - m.offset;
         const std::span<const UChar32> own{chars.data() + m.offset, m.length};
