@@ -391,7 +391,6 @@ TEST(RepeatedValuesScan, ReadsMatchesAsOneAtATime)
             const std::span<const UChar32> gotFolded{read.folded.data() + m.offset, m.length};
             ASSERT_TRUE(std::ranges::equal(gotChars, chars)) << utf8(text) << " " << k;
             ASSERT_TRUE(std::ranges::equal(gotFolded, folded)) << utf8(text) << " " << k;
-            EXPECT_EQ(m.ownLength, content == selected[k].range ? m.length : Redactor::MatchCharacters::kUntrimmed);
         }
     }
 }

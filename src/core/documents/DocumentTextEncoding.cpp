@@ -1,5 +1,7 @@
 #include "core/documents/DocumentTextEncoding.h"
 
+#include "core/engine/Unicode.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -176,24 +178,6 @@ std::optional<std::u16string> decode(ByteView bytes)
 
 bool isUtf8(ByteView bytes) { return walkUtf8(bytes, nullptr).has_value(); }
 
-std::size_t utf8Length(std::u16string_view text)
-{
-    std::size_t total = 0;
-    const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t u = text[i];
-        if (u < 0x80) {
-            total += 1;
-        } else if (u < 0x800) {
-            total += 2;
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            total += 4;
-            ++i;
-        } else {
-            total += 3;  // the BMP, or a lone surrogate written as U+FFFD
-        }
-    }
-    return total;
-}
+std::size_t utf8Length(std::u16string_view s) { return text::utf8Length(s); }
 
 } // namespace hushmark::DocumentTextEncoding

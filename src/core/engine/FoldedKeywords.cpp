@@ -157,9 +157,13 @@ struct Opening {
 std::vector<Opening> openings(const Keywords& keywords)
 {
     std::vector<Opening> out;
+    std::bitset<128 * 128> seen;  // both units are ASCII
     for (auto [first, second] : keywords.asciiOpenings()) {
         const Opening o{char16_t(first | 0x20), second > 0 && second < 0x80 ? char16_t(second | 0x20) : u'\0'};
-        if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+        if (const size_t pair = size_t(o.first) << 7 | o.second; !seen.test(pair)) {
+            seen.set(pair);
+            out.push_back(o);
+        }
     }
     return out;
 }

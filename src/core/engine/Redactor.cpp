@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace hushmark::Redactor {
@@ -86,11 +87,13 @@ std::vector<std::vector<int32_t>> aliasStarts(std::u16string_view text, const st
     // prefix is looked for once.
     std::vector<std::u16string> prefixes;
     std::vector<size_t> prefixOf;
+    std::unordered_map<std::u16string, size_t> indexOf;  // thousands of aliases are not compared pairwise
+    indexOf.reserve(aliases.size());
     for (std::u16string_view alias : aliases) {
         std::u16string prefix = text::foldCase(alias).substr(0, kCompared);
-        const auto same = std::find(prefixes.begin(), prefixes.end(), prefix);
-        prefixOf.push_back(size_t(same - prefixes.begin()));
-        if (same == prefixes.end()) prefixes.push_back(std::move(prefix));
+        const auto [at, added] = indexOf.try_emplace(prefix, prefixes.size());
+        if (added) prefixes.push_back(std::move(prefix));
+        prefixOf.push_back(at->second);
     }
     const std::vector<std::vector<int32_t>> starts = scan::startsOfEach(text, scan::Keywords(prefixes));
     std::vector<std::vector<int32_t>> out;

@@ -2,6 +2,7 @@
 
 #include "core/engine/Concurrency.h"
 #include "core/engine/TextIndex.h"
+#include "core/engine/Unicode.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -40,20 +41,16 @@ inline bool isPlainUnit(UChar32 unit)
 }
 
 // From U+00C0 on, Latin-1 holds letters and the signs × and ÷, no white space: read
-// and folded without a call, the capitals folding 32 on.
+// and folded without a call (text::latin1Lower).
 inline bool isLatin1Upper(UChar32 c)
 {
     return c >= 0xC0 && c <= 0xFF;
-}
-inline UChar32 latin1Folded(UChar32 c)
-{
-    return c <= 0xDE && c != 0xD7 ? c + 0x20 : c;
 }
 
 UChar32 folded(UChar32 c)
 {
     if (c < 0x80) return text::asciiLower(char16_t(c));
-    if (isLatin1Upper(c)) return latin1Folded(c);
+    if (isLatin1Upper(c)) return text::latin1Lower(char16_t(c));
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
@@ -99,9 +96,30 @@ inline UChar32 nextFolded(std::u16string_view s, int32_t& pos)
         return text::asciiLower(unit);
     } else if (isLatin1Upper(unit)) {
         ++pos;
-        return latin1Folded(unit);
+        return text::latin1Lower(unit);
     }
     return folded(nextCharacter(s, pos));
+}
+
+// Per lane, whether the unit is an ASCII word character.
+inline scan::EightUnits asciiWordLanes(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
+}
+
+// Per lane, whether the unit is ASCII white space.
+inline scan::EightUnits asciiSpaceLanes(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
+}
+
+// The units with ASCII capitals as small letters.
+inline scan::EightUnits asciiLowered(scan::EightUnits u)
+{
+    using scan::EightUnits, scan::eight;
+    return u + (EightUnits((u - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
 }
 
 // Reads eight units into chars and folded, a white space unit as a blank, and returns
@@ -112,7 +130,7 @@ inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* fo
     using scan::EightUnits, scan::eight;
     const EightUnits u = scan::loadEight(units);
     const EightUnits wide = EightUnits(u >= eight(0x80));
-    const EightUnits space = EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09));
+    const EightUnits space = asciiSpaceLanes(u);
     // Per lane, whether the unit after it may begin a run of white space; past the
     // eighth lane it may.
     const std::array<uint64_t, 2> stop = scan::laneHalves(wide | space);
@@ -120,7 +138,7 @@ inline int32_t readPlainUnits(const char16_t* units, UChar32* chars, UChar32* fo
     EightUnits nextStops;
     std::memcpy(&nextStops, nextHalves.data(), sizeof nextStops);
     const EightUnits read = (u & ~space) | (space & eight(kBlank));
-    const EightUnits lower = read + (EightUnits((read - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+    const EightUnits lower = asciiLowered(read);
     using EightChars = uint32_t __attribute__((vector_size(32)));
     const EightChars wideRead = __builtin_convertvector(read, EightChars);
     const EightChars wideLower = __builtin_convertvector(lower, EightChars);
@@ -250,7 +268,6 @@ private:
 struct Values {
     std::vector<Value> list;
     std::vector<size_t> rangeOf;
-    std::vector<uint32_t> ownLength;  // per match, see MatchCharacters::Match
 
     static std::span<const UChar32> charsOf(const Value& v) { return {v.chars, v.length}; }
     static std::span<const UChar32> foldedOf(const Value& v) { return {v.folded, v.length}; }
@@ -275,7 +292,6 @@ Values collectValues(const std::vector<RedactionCandidate>& selected, const std:
 {
     Values values;
     values.rangeOf.resize(selected.size());
-    values.ownLength.resize(selected.size());
     // The values by key, in open addressing; a table at most half full.
     size_t slots = 16;
     while (slots < 2 * selected.size()) slots *= 2;
@@ -285,7 +301,6 @@ Values collectValues(const std::vector<RedactionCandidate>& selected, const std:
         for (const MatchCharacters::Match& m : piece.matches) {
             assert(i < selected.size());
             values.rangeOf[i] = i;
-            values.ownLength[i] = m.ownLength;
             const Value v{i, m.anyCase, piece.chars.data() + m.offset, piece.folded.data() + m.offset, m.length,
                           m.keyHash};
             ++i;
@@ -457,6 +472,14 @@ void mergeRepeats(const std::vector<RedactionCandidate>& selected, const std::ve
 
 ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
 {
+    sortValues(values);
+    buildNodes();
+    buildPairTables();
+    markPairs();
+}
+
+void ValueStarts::sortValues(const std::vector<std::span<const UChar32>>& values)
+{
     // Each value with its first six characters packed into two numbers in the same
     // order (a missing character below any other), so most comparisons need no more:
     // many values share their first word.
@@ -482,7 +505,13 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
     order_.reserve(sortable.size());
     sorted_.reserve(sortable.size());
     size_t plainUnits = 0;
-    for (const std::span<const UChar32> chars : values) plainUnits += chars.size() + scan::kUnitsAtOnce;
+    for (const std::span<const UChar32> chars : values) {
+        // find looks for no value where white space stands, in blocks of units or one by
+        // one as they fall: a value with a blank at its start would be found or missed by
+        // where it lies.
+        assert(chars.empty() || (!isSpace(chars.front()) && !isSpace(chars.back())));
+        plainUnits += chars.size() + scan::kUnitsAtOnce;
+    }
     plain_.assign(plainUnits, kNotPlain);
     char16_t* plain = plain_.data();
     for (const Sortable& s : sortable) {
@@ -493,6 +522,10 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         sorted_.push_back({chars.data(), plain, uint32_t(chars.size()), s.value});
         plain += chars.size() + scan::kUnitsAtOnce;
     }
+}
+
+void ValueStarts::buildNodes()
+{
     // The nodes breadth first: each one parts its values by the character after those
     // they share, and each part shares as many more as its first and last value do.
     nodes_.reserve(2 * sorted_.size() + 1);  // each node but the leaves parts its values in two or more
@@ -516,6 +549,10 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
         nodes_[next].children = children;
         nodes_[next].childCount = uint32_t(int32_t(nodes_.size()) - children);
     }
+}
+
+void ValueStarts::buildPairTables()
+{
     for (uint32_t k = 0; k < nodes_[0].childCount; ++k)
         if (const UChar32 c = nodes_[size_t(nodes_[0].children) + k].c; c >= 0x80)
             wideFirsts_[size_t(c % 256) / 64] |= uint64_t(1) << (c % 64);
@@ -547,7 +584,10 @@ ValueStarts::ValueStarts(const std::vector<std::span<const UChar32>>& values)
     for (size_t row = 0; row < afterPair_.size(); row += 128)
         for (char16_t capital = u'A'; capital <= u'Z'; ++capital)
             afterPair_[row + capital] = afterPair_[row + text::asciiLower(capital)];
+}
 
+void ValueStarts::markPairs()
+{
     // Per folded ASCII character, the units that read as it: 128 bits, as a pair's second.
     std::array<std::array<uint64_t, 2>, 128> readAs{};
     for (char16_t unit = 0; unit < 0x80; ++unit) {
@@ -627,7 +667,7 @@ inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const N
             // nextFolded reads it (the capitals, all a unit can no longer be, stand for
             // the characters that are no plain unit).
             const EightUnits u = scan::loadEight(text.data() + pos);
-            const EightUnits lower = u + (EightUnits((u - eight(u'A')) <= eight(u'Z' - u'A')) & eight(0x20));
+            const EightUnits lower = asciiLowered(u);
             const int32_t lane = scan::firstLane(~EightUnits(lower == scan::loadEight(node.plain + read)));
             if (const uint32_t left = node.depth - read; uint32_t(lane) >= left) {
                 pos += int32_t(left);
@@ -659,13 +699,6 @@ inline bool ValueStarts::readsAs(std::u16string_view text, int32_t& pos, const N
         if (node.childCount == 0 || pos >= n) return;
         at = childOf(node, nextFolded(text, pos));
     }
-}
-
-// Per lane, whether the unit is an ASCII word character.
-inline scan::EightUnits asciiWordLanes(scan::EightUnits u)
-{
-    using scan::EightUnits, scan::eight;
-    return scan::asciiLetterLanes(u) | EightUnits((u - eight(u'0')) <= eight(9)) | EightUnits(u == eight(u'_'));
 }
 
 // Where the ASCII word characters from pos on end, at limit at the latest.
@@ -737,7 +770,7 @@ int32_t ValueStarts::findInBlocks(std::u16string_view text, int32_t pos, int32_t
         for (int32_t k = 0; k < kBlock; k += scan::kUnitsAtOnce) {
             const EightUnits u = scan::loadEight(text.data() + pos + k);
             words |= scan::laneBits(asciiWordLanes(u)) << k;
-            blanks |= scan::laneBits(EightUnits(u == eight(u' ')) | EightUnits((u - eight(0x09)) <= eight(0x0D - 0x09))) << k;
+            blanks |= scan::laneBits(asciiSpaceLanes(u)) << k;
         }
         // Places after no ASCII word unit, blanks left out: a value begins at none of the
         // others. Those after a unit beyond ASCII are told apart one by one.
@@ -805,30 +838,27 @@ void MatchCharacters::read(std::u16string_view text, std::span<const RedactionCa
         m.offset = uint32_t(size);
         const auto content = contentOf(text, c.range);
         if (!content) continue;
-        for (int32_t pos = content->location; pos < content->end(); ++size) {
+        for (int32_t pos = content->location; pos < content->end();) {
             // Eight units at a time while they lie in the match; never more characters
             // than units, so the room holds them.
             if (content->end() - pos >= scan::kUnitsAtOnce) {
                 const int32_t count = readPlainUnits(text.data() + pos, &chars[size], &folded[size]);
                 pos += count;
                 size += size_t(count);
-                if (count == scan::kUnitsAtOnce) {
-                    --size;
-                    continue;
-                }
+                if (count == scan::kUnitsAtOnce) continue;
             }
             if (const char16_t unit = text[size_t(pos)]; isPlainUnit(unit)) {
                 ++pos;  // ASCII, no white space
                 chars[size] = unit;
                 folded[size] = text::asciiLower(unit);
-                continue;
+            } else {
+                const UChar32 read = nextCharacter(text, pos);
+                chars[size] = read;
+                folded[size] = hushmark::Redactor::folded(read);
             }
-            const UChar32 read = nextCharacter(text, pos);
-            chars[size] = read;
-            folded[size] = hushmark::Redactor::folded(read);
+            ++size;
         }
         m.length = uint32_t(size) - m.offset;
-        if (*content == c.range) m.ownLength = m.length;
         const std::span<const UChar32> own{chars.data() + m.offset, m.length};
         m.anyCase = matchesAnyCase(c, own);
         m.keyHash = keyHash(m.anyCase, m.anyCase ? std::span<const UChar32>{folded.data() + m.offset, m.length} : own) | 1;

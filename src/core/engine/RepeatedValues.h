@@ -32,17 +32,11 @@ struct Repeated {
 // The characters of selected matches as the search for their repeats compares them
 // (white space runs read as one blank; also case-folded). Read in pieces side by side.
 struct MatchCharacters {
-    static constexpr uint32_t kUntrimmed = UINT32_MAX;
-
     struct Match {
         bool anyCase = false;  // the value matches in any letter case (see below)
         uint32_t offset = 0;   // of its characters in chars and folded
         uint32_t length = 0;
         uint64_t keyHash = 0;  // of what tells values apart; 0: the match has no content
-        // How many characters it holds when its range has no white space at either end,
-        // else kUntrimmed. A value that many characters long ending where the match ends
-        // is the match itself.
-        uint32_t ownLength = kUntrimmed;
     };
 
     std::vector<Match> matches;
@@ -67,8 +61,8 @@ public:
         TextRange range;
     };
 
-    // Each value's folded characters, none of them white space at either end; they must
-    // outlive this.
+    // Each value's folded characters, none of them white space at either end (find
+    // looks for none where white space stands); they must outlive this.
     explicit ValueStarts(const std::vector<std::span<const UChar32>>& values);
 
     // The values in ascending order of their characters; of values with the same
@@ -103,6 +97,11 @@ private:
     static constexpr int32_t kNone = -1;
     static constexpr int32_t kOneAtATime = -2;  // see afterPair_
 
+    // The constructor's stages, in order.
+    void sortValues(const std::vector<std::span<const UChar32>>& values);  // sorted_, plain_, order_
+    void buildNodes();       // nodes_, from sorted_
+    void buildPairTables();  // wideFirsts_, asciiChild_, pairRow_, afterPair_, from nodes_
+    void markPairs();        // unitKind_, pairs_, from asciiChild_ and nodes_
     int32_t childOf(const Node& node, UChar32 c) const;  // kNone: none
     void lookUp(std::u16string_view text, int32_t start, std::vector<Hit>& out) const;
     // Whether the text from pos on reads as the node's characters from `read` up to its

@@ -64,6 +64,9 @@ inline EightUnits asciiLetterLanes(EightUnits units)
 {
     return EightUnits(((units | eight(0x20)) - eight(u'a')) <= eight(u'z' - u'a'));
 }
+// Units and lanes copied into whole numbers are told apart by shifts and masks that take
+// the first one as the lowest, here and in the key hashes.
+static_assert(std::endian::native == std::endian::little, "the first unit of a word must be its lowest");
 // The lanes of a comparison's result as two halves of four lanes, 16 bits each.
 inline std::array<uint64_t, 2> laneHalves(EightUnits lanes)
 {

@@ -44,16 +44,6 @@ struct Archive {
     std::vector<Category> enabled;
 };
 
-size_t utf8Length(std::u16string_view s)
-{
-    size_t bytes = 0;
-    for (const text::CodePoint p : text::codePoints(s)) {
-        const int32_t c = p.value;
-        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;  // a lone surrogate is written as U+FFFD: 3
-    }
-    return bytes;
-}
-
 // No line break and no control character: an alias or code name must stay one line.
 bool isValidField(std::u16string_view s)
 {
@@ -92,7 +82,7 @@ std::u16string replacementKey(const GlossaryRule& rule)
 
 void validateReplacement(const GlossaryRule& rule)
 {
-    if (utf8Length(rule.replacement) > maximumFieldBytes || !isValidField(rule.replacement))
+    if (text::utf8Length(rule.replacement) > maximumFieldBytes || !isValidField(rule.replacement))
         throw Failure(Kind::invalidRule);
     if (rule.mode == ReplacementMode::mask) {
         std::u16string_view trimmed = text::trim(rule.replacement);
@@ -124,7 +114,7 @@ public:
             if (!byID_.emplace(rule.id, i).second) throw Failure(Kind::duplicateRule);
             validateReplacement(rule);
             for (const auto& alias : rule.aliases) {
-                if (utf8Length(alias) > maximumFieldBytes || !isValidField(alias) ||
+                if (text::utf8Length(alias) > maximumFieldBytes || !isValidField(alias) ||
                     text::trim(alias).empty() || alias.find(u',') != std::u16string::npos)
                     throw Failure(Kind::invalidRule);
                 if (!byAlias_.emplace(aliasKey(alias), i).second) throw Failure(Kind::duplicateAlias);
